@@ -6,6 +6,7 @@
 #include <reze/MFnTypedAttribute.h>
 #include <reze/MGlobal.h>
 #include <reze/MPxData.h>
+#include <reze/MPxGeometryIterator.h>
 
 #include "display/reze/MKDisplayCache.h"
 #include "display/reze/MorvekSurfaceCallback.h"
@@ -45,6 +46,36 @@ MBoundingBox MorvekSurfaceShape::boundingBox() const
     if (value->m_displayCache) box = value->m_displayCache->GetBoundingBox();
     delete value;
     return box;
+}
+
+namespace {
+
+// The display cache's vertices, one point each.
+class SurfacePoints : public MPxGeometryIterator {
+public:
+    SurfacePoints(MKDisplayCache* cache, MObjectArray& components) : MPxGeometryIterator(cache, components), m_cache(cache)
+    {
+        setMaxPoints(cache->GetVertCount());
+    }
+    MPoint point() const override
+    {
+        const DorvantaSDK::KPoint3* p = m_cache->GetPosition(index());
+        return p ? MPoint(p->x, p->y, p->z) : MPoint();
+    }
+
+private:
+    MKDisplayCache* m_cache;
+};
+
+} // namespace
+
+MPxGeometryIterator* MorvekSurfaceShape::geometryIteratorSetup(MObjectArray& componentList, MObject&, bool)
+{
+    MorvekSurfaceCallback* value = getDisplayCallback();
+    if (!value) return nullptr;
+    MKDisplayCache* cache = value->m_displayCache;
+    delete value;
+    return cache ? new SurfacePoints(cache, componentList) : nullptr;
 }
 
 MStatus MorvekSurfaceShape::legalConnection(const MPlug& plug, const MPlug& otherPlug, bool asSrc, bool& isLegal) const

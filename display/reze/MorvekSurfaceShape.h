@@ -24,6 +24,10 @@ public:
                         MPointArray* cache) override {}
     void componentToPlugs(MObject& component, MSelectionList& list) const override {}
     MObject geometryData() const override { return MObject(); }
+    // The points of the surface as the shape draws it (the display cache's vertices, in the shape's
+    // space), for the host to frame; null without a display cache.
+    MPxGeometryIterator* geometryIteratorSetup(MObjectArray& componentList, MObject& components,
+                                               bool forReadOnly = false) override;
     // Only a sculpt node may feed "displayCbk"; everything else is left to the host.
     MStatus legalConnection(const MPlug& plug, const MPlug& otherPlug, bool asSrc, bool& isLegal) const override;
 

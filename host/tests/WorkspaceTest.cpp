@@ -317,6 +317,26 @@ TEST_F(WorkspaceTest, FFramesTheBoundingSphereToFillTheView) {
     EXPECT_LT(highX, w);
 }
 
+// `f` frames what the view shows of the selected object: a plug-in shape drawn under the object's
+// transform in place of its hidden mesh is framed by the points it gives (3 out along each axis),
+// whichever of the object's shapes is selected; hidden shapes and locators are not framed.
+TEST_F(WorkspaceTest, FFramesWhatTheViewShowsOfTheSelectedObject) {
+    mel("polySphere -n ball -r 1 -sx 24 -sy 16; createNode testShape -n stand -p ball;"
+        "createNode testLocator -n far -p ball; setAttr far.localPositionX 40");
+    for (const char* chosen : {"ballShape", "ball"}) {
+        SCOPED_TRACE(chosen);
+        // The mesh hidden, the plug-in shape shown: the camera stands back to fit the points at 3.
+        mel("setAttr ballShape.visibility 0; setAttr stand.visibility 1; select -r " + std::string(chosen));
+        key(Qt::Key_F);
+        const double shown = camera().centerOfInterest;
+        EXPECT_LT((camera().centerOfInterestPoint() - MPoint(0, 0, 0)).length(), 1e-6);
+        // The plug-in shape hidden, the mesh shown: the unit ball's sphere, a third as large.
+        mel("setAttr ballShape.visibility 1; setAttr stand.visibility 0");
+        key(Qt::Key_F);
+        EXPECT_NEAR(3.0, shown / camera().centerOfInterest, 1e-4);
+    }
+}
+
 // Types a line of letters, digits, spaces and signs where the keys go now.
 void typeLine(const std::string& text) {
     for (char c : text) {

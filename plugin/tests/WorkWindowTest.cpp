@@ -3,6 +3,7 @@
 // and strength sliders and keys, and the brush cursor following the pointer while it hovers.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -336,3 +337,35 @@ TEST_F(WorkWindow, TheBrushRingFollowsTheHoveringPointerInThePicture) {
 }
 
 }  // namespace
+
+// `f` (the view's "viewFit") frames the head as the view shows it whatever the tool: with the
+// sculpt tool current the view shows the sculpt through the node's own surface in place of the
+// hidden mesh, and a move stroke that pulls the top of the head far out is framed as the select
+// tool frames it. "@tag x y z distance" lines give the camera after each framing.
+TEST(WorkWindowFraming, FFramesTheSculptedHeadTheSameWithEveryTool) {
+    const std::string out = shelltest::rezebatchOutput(
+        "-interactive -plugin " + std::string(MORVEK_MODULE) + " -command '"
+        "global proc framed(string $tag) {"
+        "  setAttr persp.translate 0 0.05 3.6; setAttr persp.rotate 0 0 0; setAttr perspShape.centerOfInterest 3.6;"
+        "  viewFit; float $t[] = `getAttr persp.translate`;"
+        "  print(\"@\" + $tag + \" \" + $t[0] + \" \" + $t[1] + \" \" + $t[2] + \" \" + `getAttr perspShape.centerOfInterest` + \"\\n\"); }"
+        "polySphere -n head -r 1 -sx 32 -sy 24; string $nd = `Morvek -create -node head`;"
+        "select -r $nd; MorvekSubdivs -newsubdiv; MorvekSubdivs -outputLevel 1; MorvekSubdivs -active 1;"
+        "select -r head; MorvekSculpt -mode 0; framed(\"plain\");"
+        "setAttr persp.translate 0 0.05 3.6; setAttr ($nd + \".toolSize[0]\") 0.3;"
+        "viewStroke -steps 10 0.0 0.8 0.6 0.0 1.8 0.6; framed(\"sculpting\");"
+        "setToolTo selectSuperContext; framed(\"selecting\");'");
+    auto framing = [&](const std::string& tag) {
+        std::vector<double> v(4, 0.0);
+        const size_t at = out.find("@" + tag + " ");
+        EXPECT_NE(at, std::string::npos) << tag << "\n" << out;
+        if (at != std::string::npos)
+            std::sscanf(out.c_str() + at + tag.size() + 2, "%lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3]);
+        return v;
+    };
+    const std::vector<double> plain = framing("plain"), sculpting = framing("sculpting"),
+                              selecting = framing("selecting");
+    // The pulled top is framed: the camera stands well back from where it framed the plain head.
+    EXPECT_GT(selecting[3], 1.1 * plain[3]) << out;
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(selecting[i], sculpting[i], 1e-3) << i;
+}

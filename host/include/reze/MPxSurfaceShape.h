@@ -6,6 +6,7 @@
 
 class MObjectArray;
 class MPointArray;
+class MPxGeometryIterator;
 class MSelectionList;
 
 class MPxSurfaceShape : public MPxNode {
@@ -27,6 +28,12 @@ public:
     virtual void componentToPlugs(MObject& component, MSelectionList& list) const {}
     // The shape's geometry as a data object; null when it has none to give.
     virtual MObject geometryData() const { return MObject(); }
+    // A new iterator over the shape's points (the caller deletes it); null when the shape has no
+    // points to give.
+    virtual MPxGeometryIterator* geometryIteratorSetup(MObjectArray& componentList, MObject& components,
+                                                       bool forReadOnly = false) {
+        return nullptr;
+    }
 
     // Whether renderers include the shape (true unless the shape says otherwise).
     void setRenderable(bool on) { renderable_ = on; }

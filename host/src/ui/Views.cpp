@@ -10,6 +10,12 @@
 #include <reze/MFnDagNode.h>
 #include <reze/MFnMesh.h>
 #include <reze/MPointArray.h>
+#include <reze/MPxGeometryIterator.h>
+#include <reze/MPxSurfaceShape.h>
+#include <reze/MFnDependencyNode.h>
+#include <reze/MObjectArray.h>
+#include <reze/MPlug.h>
+#include <memory>
 #include <reze/MGlobal.h>
 #include <reze/MItDag.h>
 #include <reze/MSceneMessage.h>
@@ -213,43 +219,93 @@ void Ui::navigate(View& v, Navigate how, int dx, int dy) {
     refresh(v);
 }
 
+namespace {
+
+bool plugFlag(const MObject& node, const char* name, bool otherwise) {
+    MStatus st;
+    MPlug p = MFnDependencyNode(node).findPlug(name, &st);
+    return st && !p.isNull() ? p.asBool() : otherwise;
+}
+
+// Adds the world points of what the view shows of the object at `path` and below: every mesh's
+// vertices, and the points of the plug-in surface shapes, whose own iterators give them (or the
+// corners of their boxes when they give none). Hidden and intermediate shapes, locators (a brush
+// circle, a cursor) and everything below a hidden node stay out.
+void addShownPoints(MDagPath& path, std::vector<MPoint>& points, MBoundingBox& box) {
+    const MObject node = path.node();
+    if (!plugFlag(node, "visibility", true)) return;
+    auto add = [&](const MPoint& p) {
+        box.expand(p);
+        points.push_back(p);
+    };
+    const MMatrix world = path.inclusiveMatrix();
+    if (node.hasFn(MFn::kMesh)) {
+        MPointArray vertices;
+        if (!plugFlag(node, "intermediateObject", false) && MFnMesh(path).getPoints(vertices, MSpace::kWorld))
+            for (const MPoint& p : vertices) add(p);
+    } else if (auto* shape = dynamic_cast<MPxSurfaceShape*>(MFnDependencyNode(node).userNode())) {
+        if (!plugFlag(node, "intermediateObject", false)) {
+            MObjectArray components;
+            MObject none;
+            std::unique_ptr<MPxGeometryIterator> it(shape->geometryIteratorSetup(components, none, true));
+            if (it) {
+                for (it->reset(); !it->isDone(); it->next()) add(it->point() * world);
+            } else if (shape->isBounded()) {
+                const MBoundingBox b = shape->boundingBox();
+                const MPoint a = b.min(), c = b.max();
+                for (int i = 0; i < 8; ++i) add(MPoint(i & 1 ? c.x : a.x, i & 2 ? c.y : a.y, i & 4 ? c.z : a.z) * world);
+            }
+        }
+    }
+    for (unsigned int i = 0; i < path.childCount(); ++i) {
+        path.push(path.child(i));
+        addShownPoints(path, points, box);
+        path.pop();
+    }
+}
+
+}  // namespace
+
 bool Ui::frameSelection(View& v) {
     Camera* cam = v.camera;
     if (!cam) return false;
     MSelectionList selected;
     MGlobal::getActiveSelectionList(selected);
-    // The framed points: every vertex of the meshes, where the views show them.
+    // The framed points: what the view shows of the selected objects (a selected shape stands for
+    // its object, so that a shape drawn in place of a hidden one is framed as the view shows it).
     std::vector<MPoint> points;
     MBoundingBox box;
-    auto add = [&](const MDagPath& shapePath) {
-        MPointArray world;
-        if (!MFnMesh(shapePath).getPoints(world, MSpace::kWorld)) return;
-        for (const MPoint& p : world) {
-            box.expand(p);
-            points.push_back(p);
-        }
-    };
-    // The meshes below the selected objects; the whole scene's when the selection holds none.
-    auto collect = [&](bool everything) {
-        for (MItDag meshes(MItDag::kDepthFirst, MFn::kMesh); !meshes.isDone(); meshes.next()) {
+    std::vector<MDagPath> objects;
+    for (unsigned int i = 0; i < selected.length(); ++i) {
+        MDagPath chosen;
+        if (!selected.getDagPath(i, chosen)) continue;
+        if (!chosen.hasFn(MFn::kTransform) && chosen.length() > 1) chosen.pop();
+        // An object once, and not again below a chosen parent.
+        bool known = false;
+        for (const MDagPath& o : objects)
+            for (MDagPath up = chosen; up.length() > 0 && !known; up.pop()) known = up == o;
+        if (known) continue;
+        objects.erase(std::remove_if(objects.begin(), objects.end(),
+                                     [&](const MDagPath& o) {
+                                         for (MDagPath up = o; up.length() > 0; up.pop())
+                                             if (up == chosen) return true;
+                                         return false;
+                                     }),
+                      objects.end());
+        objects.push_back(chosen);
+    }
+    for (MDagPath& o : objects) addShownPoints(o, points, box);
+    // Everything the view shows when the selection shows nothing.
+    if (points.empty())
+        for (MItDag top(MItDag::kBreadthFirst); !top.isDone(); top.next()) {
             MDagPath path;
-            meshes.getPath(path);
-            if (MFnDagNode(path).isIntermediateObject()) continue;
-            bool take = everything;
-            for (unsigned int i = 0; i < selected.length() && !take; ++i) {
-                MDagPath chosen;
-                if (!selected.getDagPath(i, chosen)) continue;
-                // Selected when the chosen object is the mesh or one of its parents.
-                for (MDagPath up = path; up.length() > 0 && !take; up.pop()) take = up == chosen;
-            }
-            if (take) add(path);
+            top.getPath(path);
+            if (path.length() != 1) continue;
+            addShownPoints(path, points, box);
         }
-    };
-    collect(false);
-    if (points.empty()) collect(true);
     if (points.empty()) return false;
     cam->sync();
-    // The bounding sphere about the box's centre: as tight as the farthest vertex.
+    // The bounding sphere about the box's centre: as tight as the farthest point.
     const MPoint centre = box.center();
     double radius = 0.0;
     for (const MPoint& p : points) radius = std::max(radius, (p - centre).length());

@@ -12,6 +12,7 @@
 #include <reze/MPxContext.h>
 #include <reze/MPxContextCommand.h>
 #include <reze/MPxLocatorNode.h>
+#include <reze/MPxGeometryIterator.h>
 #include <reze/MPxSurfaceShape.h>
 #include <reze/MPxSurfaceShapeUI.h>
 
@@ -68,6 +69,18 @@ struct TestShape : MPxSurfaceShape {
     }
     void postConstructor() override { setRenderable(false); }
     bool isBounded() const override { return true; }
+    // Its points: 3 out from its centre along each axis, both ways.
+    struct Points : MPxGeometryIterator {
+        Points(MObjectArray& components) : MPxGeometryIterator(nullptr, components) { setMaxPoints(6); }
+        MPoint point() const override {
+            MPoint p;
+            (index() % 3 == 0 ? p.x : index() % 3 == 1 ? p.y : p.z) = index() < 3 ? 3.0 : -3.0;
+            return p;
+        }
+    };
+    MPxGeometryIterator* geometryIteratorSetup(MObjectArray& components, MObject&, bool) override {
+        return new Points(components);
+    }
     MStatus legalConnection(const MPlug& plug, const MPlug&, bool asSrc, bool& isLegal) const override {
         if (plug.attribute() != closed || asSrc) return MStatus::kUnknownParameter;
         isLegal = false;
