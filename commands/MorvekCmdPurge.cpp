@@ -9,13 +9,16 @@
 #include <reze/MFnPointArrayData.h>
 #include <reze/MGlobal.h>
 #include <reze/MIntArray.h>
+#include <reze/MPxNode.h>
 #include <reze/MPlugArray.h>
 #include <reze/MPointArray.h>
 #include "commands/MorvekCmd.h"
 #include "commands/MorvekCmdPlugs.h"
 #include "commands/MorvekCommandSteps.h"
+#include "commands/MorvekToolContextLink.h"
 #include "commands/SceneNodeProtocol.h"
 #include "nodes/sculpt/MorvekNode2Codes.h"
+#include "reze/binding/MKNode.h"
 #include "reze/util/GraphWalks.h"
 #include "reze/util/MorvekTypeIds.h"
 #include "reze/util/NodeFinders.h"
@@ -48,6 +51,21 @@ bool readBaseDelta(const MObject& node, int code, MPointArray& points) {
     if (p.param2.isNull() || !p.param2.getValue(data) || data.apiType() != MFn::kPointArrayData) return false;
     points = MFnPointArrayData(data).array();
     return true;
+}
+
+// A node in a sculpt session shows its sculpt through its own surface shape, its mesh hidden: the
+// session ends first, while the node is still wired to the mesh, so that the mesh is shown again
+// (a bypassed node finds no mesh to show) and the session's last strokes are in the delta read.
+// The sculpt tool ends it as a tool change does; a session without the tool gets the finish code.
+void endSession(const MObject& node) {
+    auto* engine = dynamic_cast<MKNode*>(MFnDependencyNode(node).userNode());
+    if (!engine || !engine->IsSculpting()) return;
+    if (GetCurrentToolContext()) MGlobal::executeCommand("setToolTo selectSuperContext", false, false);
+    if (!engine->IsSculpting()) return;
+    const int kFinishSculpt = 1;   // the same code on both node kinds
+    MorvekCmdPlugs p;
+    p.find(node, PlugReport::kSilent, {"commnad", "execute"});
+    p.send(kFinishSculpt, p.execute, 201);
 }
 
 void refuse(const MObject& node, const char* why) {
@@ -86,6 +104,7 @@ MStatus MorvekCmd::purge(const MArgDatabase& db) {
 // Each replacement is done at once, so the graph is as it says before the next node is looked at.
 bool MorvekCmd::replaceByType(const MObject& node, bool keepTweak, bool deleteNode) {
     unsigned int id = typeIdOf(node);
+    if (id == MorvekTypeIds::kLegacyNode || id == MorvekTypeIds::kSculptNode) endSession(node);
     bool replaced = false;
     if (id == MorvekTypeIds::kLegacyNode) replaced = replaceLegacyByTweak(node);
     else if (id == MorvekTypeIds::kSculptNode) replaced = replaceByTweak(node, keepTweak, deleteNode);

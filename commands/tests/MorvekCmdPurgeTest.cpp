@@ -4,7 +4,10 @@
 #include <reze/MFnPointArrayData.h>
 #include <reze/MFnTypedAttribute.h>
 #include <reze/MPxDeformerNode.h>
+#include <map>
+#include <sstream>
 #include "commands/tests/MorvekCmdFixture.h"
+#include "plugin/tests/ShellFixture.h"
 #include "reze/util/GraphWalks.h"
 #include "core/Host.h"
 #include "dg/BaseTypes.h"
@@ -276,3 +279,72 @@ TEST_F(MorvekCmdPurgeLegacy, LegacyNodeIsReplacedAndDeleted) {
 }
 
 }  // namespace
+
+namespace {
+
+// A subdivided head sculpted with the move brush at level 2, shown at output level 2, in rezebatch
+// with the module loaded. "@tag count radius sums" lines give the output's vertices (their count,
+// the largest radius and three weighted sums), "@shown V" whether the mesh is shown.
+const char* const kSculptedHead =
+    "global proc report(string $tag) {"
+    "  int $n[] = `polyEvaluate -v head`; float $m = 0; float $sx = 0; float $sy = 0; float $sz = 0;"
+    "  float $p[] = `getAttr (\"headShape.vt[0:\" + ($n[0] - 1) + \"]\")`;"
+    "  for ($i = 0; $i < $n[0]; $i++) {"
+    "    float $x = $p[3 * $i]; float $y = $p[3 * $i + 1]; float $z = $p[3 * $i + 2];"
+    "    float $r = sqrt($x * $x + $y * $y + $z * $z); if ($r > $m) $m = $r;"
+    "    $sx += $x * ($i % 7 + 1); $sy += $y * ($i % 11 + 1); $sz += $z * ($i % 13 + 1); }"
+    "  print(\"@\" + $tag + \" \" + $n[0] + \" \" + $m + \" \" + $sx + \" \" + $sy + \" \" + $sz + \"\\n\");"
+    "  print(\"@shown\" + $tag + \" \" + `getAttr headShape.visibility` + \"\\n\"); }"
+    "polySphere -n head -r 1 -sx 32 -sy 24; string $nd = `Morvek -create -node head`;"
+    "select -r $nd; MorvekSubdivs -newsubdiv; MorvekSubdivs -newsubdiv; MorvekSubdivs -outputLevel 2;"
+    "setAttr persp.translate 0 0.05 3.6; setAttr persp.rotate 0 0 0; setAttr ($nd + \".toolSize[0]\") 0.2;"
+    "select -r head; MorvekSculpt -mode 0; viewStroke -steps 8 0.0 0.0 0.9 0.3 0.3 0.9;";
+
+std::map<std::string, std::string> headReports(const std::string& script) {
+    const std::string out = shelltest::rezebatchOutput("-interactive -plugin " + std::string(MORVEK_MODULE) +
+                                                       " -command '" + kSculptedHead + script + "'");
+    std::map<std::string, std::string> tagged{{"output", out}};
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find('@');
+        if (at == std::string::npos) continue;
+        std::istringstream words(line.substr(at + 1));
+        std::string tag;
+        words >> tag;
+        tagged[tag] = line.substr(at + 1 + tag.size());
+    }
+    return tagged;
+}
+
+}  // namespace
+
+// A purge keeps the node's effect on the base shape: at output level 2 the mesh goes back to the
+// base cage, holding the shape the node shows at output level 0 (a tweak node offsets the base
+// vertices, it cannot hold finer levels). Undo brings the level-2 mesh back as it was.
+TEST(MorvekCmdPurgeLevels, AtAnOutputLevelTheMeshKeepsTheSculptedBaseShape) {
+    std::map<std::string, std::string> r = headReports(
+        "setToolTo selectSuperContext; report(\"level2\");"
+        "select -r $nd; MorvekSubdivs -outputLevel 0; report(\"level0\"); MorvekSubdivs -outputLevel 2;"
+        "select -r $nd; Morvek -purgethis; report(\"purged\"); undo; report(\"undone\"); redo; report(\"redone\");");
+    ASSERT_EQ(r.count("purged"), 1u) << r["output"];
+    EXPECT_NE(r["level0"], r["level2"]);
+    EXPECT_EQ(r["purged"], r["level0"]) << r["output"];
+    EXPECT_EQ(r["undone"], r["level2"]);
+    EXPECT_EQ(r["redone"], r["level0"]);
+    EXPECT_EQ(r["shownpurged"], " 1");
+}
+
+// A purge while the sculpt tool works on the node ends the session first: the mesh, hidden while
+// the node's own surface drew the sculpt, is shown again with the sculpted base shape, and stays
+// shown after the tool is put down.
+TEST(MorvekCmdPurgeLevels, DuringASculptSessionTheMeshIsShownAgain) {
+    std::map<std::string, std::string> r = headReports(
+        "Morvek -purge $nd; report(\"purged\"); setToolTo selectSuperContext; report(\"off\");"
+        "undo; report(\"undone\"); select -r $nd; MorvekSubdivs -outputLevel 0; report(\"level0\");");
+    ASSERT_EQ(r.count("purged"), 1u) << r["output"];
+    EXPECT_EQ(r["shownpurged"], " 1") << r["output"];
+    EXPECT_EQ(r["shownoff"], " 1");
+    EXPECT_EQ(r["purged"], r["level0"]) << r["output"];
+    EXPECT_EQ(r["undone"].substr(0, 6), " 12034") << r["output"];
+    EXPECT_EQ(r["output"].find("no outputGeom connections"), std::string::npos) << r["output"];
+}
