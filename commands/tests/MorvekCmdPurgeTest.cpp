@@ -1,5 +1,6 @@
 // Replacing sculpt nodes by their tweaks with the main node command, driven by MEL with the module
 // loaded: the mesh keeps the sculpted points through its tweak node once the node is gone.
+#include <cmath>
 #include <reze/MFnNumericAttribute.h>
 #include <reze/MFnPointArrayData.h>
 #include <reze/MFnTypedAttribute.h>
@@ -167,6 +168,44 @@ TEST_F(MorvekCmdPurge, PurgeThisKeepsTheShapeThroughUndoAndRedo) {
         EXPECT_TRUE(near(before, pointsOf(shape)));
         EXPECT_TRUE(s.lines(Line::kError).empty());
     }
+}
+
+// A node below a skin cluster, as the README puts one there: the skin turns the plane a quarter
+// about z. The node's sculpt is in the space the skin puts out, so it goes into a tweak node after
+// the skin, not into the one above it, whose offsets the skin would turn; the mesh keeps its shape
+// through the purge, its undo and its redo.
+TEST_F(MorvekCmdPurge, TheSculptOfANodeBelowASkinStaysAfterTheSkin) {
+    const std::string made = sculptedPlane("skinned", "");
+    const std::string above = sourceOf(made + ".inputGeom");
+    const std::string tweakAbove = above.substr(0, above.find('.'));
+    ASSERT_TRUE(obj(tweakAbove).hasFn(MFn::kTweak)) << above;
+    run("createNode joint -n bend; setAttr bend.rotateZ 90; createNode skinCluster -n bendSkin;"
+        "connectAttr bend.worldMatrix[0] bendSkin.matrix[0]; connectAttr " + above + " bendSkin.input[0].inputGeometry;"
+        "connectAttr -f bendSkin.outputGeometry[0] " + made + ".inputGeom");
+    for (int v = 0; v < 9; ++v) run("setAttr bendSkin.weightList[" + std::to_string(v) + "].weights[0] 1");
+    const std::vector<MPoint> before = pointsOf("skinnedShape");
+    ASSERT_EQ(9u, before.size());
+    // Turned: the plane's corners leave the plane y = 0.
+    ASSERT_GT(std::abs(before[0].y), 0.5);
+
+    s.clearJournal();
+    run("select -r " + made + "; Morvek -purgethis");
+    EXPECT_TRUE(obj(made).isNull());
+    EXPECT_TRUE(near(before, pointsOf("skinnedShape")));
+    const std::string feeding = sourceOf("skinnedShape.inMesh");
+    const std::string tweakAfter = feeding.substr(0, feeding.find('.'));
+    EXPECT_TRUE(obj(tweakAfter).hasFn(MFn::kTweak)) << feeding;
+    EXPECT_EQ("bendSkin.outputGeometry[0]", sourceOf(tweakAfter + ".input[0].inputGeometry"));
+    EXPECT_EQ(0.0, plugOf(tweakAbove, "vlist").elementByLogicalIndex(0).child(0).elementByLogicalIndex(4).child(1).asDouble());
+
+    run("undo");
+    ASSERT_FALSE(obj(made).isNull());
+    EXPECT_EQ("bendSkin.outputGeometry[0]", sourceOf(made + ".inputGeom"));
+    EXPECT_TRUE(near(before, pointsOf("skinnedShape")));
+    run("redo");
+    EXPECT_TRUE(obj(made).isNull());
+    EXPECT_TRUE(near(before, pointsOf("skinnedShape")));
+    EXPECT_TRUE(s.lines(Line::kError).empty()) << s.lastError();
 }
 
 // A node that cannot be bypassed is refused with an error, and the scene stays as it was.

@@ -291,6 +291,36 @@ TEST_F(SkinnedCube, WalksAnswerTheirStartAndTheNearerOfTwo) {
     EXPECT_TRUE(s.lines(Line::kError).empty()) << s.lastError();
 }
 
+// The tweak node of a node's own chain, in the space of its input: one above a skin cluster is
+// not it (the skin turns its offsets before they reach the node), nor the tweak of another mesh
+// connected to one of the node's other inputs; one between the skin and the node is.
+TEST_F(SkinnedCube, TheTweakFoundIsTheOneTheNodesInputSees) {
+    run("createNode tweak -n beforeSkin; connectAttr -f bodyShape.outMesh beforeSkin.input[0].inputGeometry;"
+        "connectAttr -f beforeSkin.outputGeometry[0] skin.input[0].inputGeometry;"
+        "createNode MorvekND -n nd; connectAttr -f skin.outputGeometry[0] nd.inputGeom;"
+        "connectAttr -f nd.outputGeom skinnedShape.inMesh");
+    MObject found = obj("ctrl");
+    EXPECT_FALSE(FindTweak(obj("nd"), found));
+    EXPECT_FALSE(FindTweak(obj("skinnedShape"), found));
+    EXPECT_EQ(nameOf(found), "ctrl");
+    // The skin itself reaches the tweak above it.
+    ASSERT_TRUE(FindTweak(obj("skin"), found));
+    EXPECT_EQ(nameOf(found), "beforeSkin");
+
+    run("polyCube -n other; createNode tweak -n otherTweak; connectAttr otherShape.outMesh otherTweak.input[0].inputGeometry;"
+        "createNode mesh -n otherOut; connectAttr otherTweak.outputGeometry[0] otherOut.inMesh;"
+        "connectAttr otherOut.outMesh nd.param2");
+    EXPECT_FALSE(FindTweak(obj("nd"), found));
+
+    run("createNode tweak -n afterSkin; connectAttr -f skin.outputGeometry[0] afterSkin.input[0].inputGeometry;"
+        "connectAttr -f afterSkin.outputGeometry[0] nd.inputGeom");
+    ASSERT_TRUE(FindTweak(obj("nd"), found));
+    EXPECT_EQ(nameOf(found), "afterSkin");
+    ASSERT_TRUE(FindTweak(obj("skinnedShape"), found));
+    EXPECT_EQ(nameOf(found), "afterSkin");
+    EXPECT_TRUE(s.lines(Line::kError).empty()) << s.lastError();
+}
+
 // A skin of the type "fmSkinCluster" takes control transforms on its matrix inputs: each stands
 // for the first joint upstream of it. Joints J (with child Jc) and K drive the controls "ca" and
 // "cb" (both by J) and "ck" (by K).

@@ -9,6 +9,7 @@
 #include <reze/MObject.h>
 #include <reze/MObjectArray.h>
 
+// The first tweak node upstream that no skin cluster or other mesh lies between.
 bool FindTweak(const MObject& node, MObject& tweak);                          // upstream
 int EnumTweaks(const MObject& node, MObjectArray& tweaks);                    // upstream, appends
 bool FindSkinCluster(const MObject& node, MObject& skin);                     // upstream
