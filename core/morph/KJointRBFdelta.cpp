@@ -1,5 +1,7 @@
 #include "core/morph/KJointRBFdelta.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -134,6 +136,10 @@ void KJointRBFdelta::SampleWeights(KPoseParts* part, bool skipDisabled, float sc
         if (counted[k]) total += w[k];
     if (total != 0.0f)
         for (float& x : w) x /= total;
+    // The setting takes any float, but a pose weighed past this carries its offsets out of the
+    // float range once they are added up (inf and NaN in the shape), so it acts as this one does.
+    const float kLargestScale = 1000.0f;
+    scale = std::isnan(scale) ? 0.0f : std::max(-kLargestScale, std::min(scale, kLargestScale));
     for (int k = 0; k < S; ++k)
         if (count[k] > 0) w[k] *= scale;
 }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -171,6 +173,44 @@ TEST(CorrectivePoseDeltaParallel, PartsApplyThroughTheirOwnMasks)
     lower->SetEnabled(false);
     ASSERT_TRUE(rig.delta->ComputeDeltaXfn(-1));
     EXPECT_EQ(rig.At(0), KPoint3(1.0f, 0.0f, 0.0f));
+}
+
+// The scale takes any float: past the largest one it acts as, the pose weights no longer carry
+// offsets out of the float range, whole body or through overlapping parts.
+TEST(CorrectivePoseDeltaParallel, AHugeScaleKeepsTheOffsetsFinite)
+{
+    const float huge = std::numeric_limits<float>::max();
+    for (const float scale : {huge, -huge, 1e30f, std::numeric_limits<float>::infinity()}) {
+        SCOPED_TRACE(scale);
+        for (const bool withParts : {false, true}) {
+            SCOPED_TRACE(withParts);
+            PoseRig rig;
+            rig.node.settings.rbfScale = scale;
+            rig.AddPose(0, KPoint3(1.5f, 0.0f, 0.0f));
+            rig.AddPose(1, KPoint3(0.0f, 3.0f, 0.0f));
+            rig.AddJoint("a", {0.5f, 1.5f}, 0.5f);
+            rig.AddJoint("b", {1.0f, 1.0f}, 0.5f);
+            if (withParts) {
+                TestPartsCollection* parts = new TestPartsCollection();
+                *rig.node.PosePartsRef() = parts;
+                for (const char* joint : {"a", "b"}) {
+                    TestParts* part = new TestParts();
+                    part->SetName(joint);
+                    part->AddJoint("a");
+                    part->AddJoint("b");
+                    parts->Add(part);
+                }
+            }
+            ASSERT_TRUE(rig.delta->ComputeDeltaXfn(-1));
+            for (int v = 0; v < rig.count; ++v) {
+                const KPoint3 p = rig.At(v);
+                ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << v;
+            }
+            // The poses still point the way the scale's sign says.
+            EXPECT_EQ(rig.At(0).x > 0.0f, scale > 0.0f);
+            EXPECT_EQ(rig.At(1).y > 0.0f, scale > 0.0f);
+        }
+    }
 }
 
 TEST(CorrectivePoseDeltaParallel, NothingToComputeAnswersFalse)
