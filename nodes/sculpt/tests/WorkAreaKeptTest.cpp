@@ -1,8 +1,9 @@
 // The sculpt in the work area as a user meets it, in rezebatch with the module loaded: a stroke on
 // a subdivided head stays in the output mesh when the output level changes and comes back to the
 // same vertices, and a scene saved after it gives the same vertices at every level when it is
-// opened in a new process, before and after a new sculpt session. The legacy deformer keeps its
-// sculpt through a time change and a reopened scene.
+// opened in a new process, before and after a new sculpt session. The legacy deformer keeps the
+// sculpt of its work area through a time change and a reopened scene (where it comes back as a
+// sculpt node), and so does a sculpt node stroked on a mesh that a legacy deformer deforms below it.
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -48,10 +49,29 @@ const char* const kReopened =
     "string $nds[] = `ls -type MorvekND`; for ($l in {0, 1, 2}) atLevel($nds[0], $l, \"reopened\");"
     "select -r head; MorvekSculpt -mode 0; setToolTo selectSuperContext; report(\"session\");";
 
-// The same head under a legacy deformer, sculpted once, then a time change.
+// The same head under a legacy deformer "mv", its work area sculpted through the node's own
+// operations (the sculpt tool and strokes work on sculpt nodes only): a copy of the head with its
+// front raised is imported as target 0 and loaded into the work area, with nothing selected, so
+// that no sculpt node is made on the way. Then a time change; "@kinds" lists the nodes there are.
 const char* const kSculptLegacy =
     "polySphere -n head -r 1 -sx 32 -sy 24; deformer -type Morvek -n mv head; report(\"plain\");"
-    "strokeHead(\"mv\"); currentTime 5; report(\"time\");";
+    "polySphere -n shaped -r 1 -sx 32 -sy 24; createNode tweak -n lift;"
+    "connectAttr shapedShape.outMesh lift.input[0].inputGeometry;"
+    "int $n[] = `polyEvaluate -v shaped`; float $p[] = `getAttr (\"shapedShape.vt[0:\" + ($n[0] - 1) + \"]\")`;"
+    "for ($i = 0; $i < $n[0]; $i++) if ($p[3 * $i + 2] > 0.5) setAttr (\"lift.vlist[0].vertex[\" + $i + \"]\") 0 0 0.1;"
+    "connectAttr lift.outputGeometry[0] mv.param2;"
+    "setAttr mv.param0 0; setAttr mv.commnad 16; setAttr mv.execute 1;"
+    "disconnectAttr lift.outputGeometry[0] mv.param2; delete shaped lift; select -cl;"
+    "setAttr mv.param0 0; setAttr mv.commnad 10; setAttr mv.execute 1; report(\"stroke\");"
+    "currentTime 5; report(\"time\");"
+    "print(\"@kinds \" + size(`ls -type Morvek`) + \" \" + size(`ls -type MorvekND`) + \"\\n\");";
+
+// The same head under a legacy deformer, stroked with the sculpt tool: the tool puts a sculpt node
+// on the mesh above the legacy deformer and sculpts that; then a time change.
+const char* const kStrokeOverLegacy =
+    "polySphere -n head -r 1 -sx 32 -sy 24; deformer -type Morvek -n mv head; report(\"plain\");"
+    "strokeHead(\"mv\"); currentTime 5; report(\"time\");"
+    "print(\"@kinds \" + size(`ls -type Morvek`) + \" \" + size(`ls -type MorvekND`) + \"\\n\");";
 
 // The reports of a new rezebatch process (the scene file opened first when given) that runs the
 // script; the whole output under "output".
@@ -108,11 +128,33 @@ TEST(WorkAreaKept, TheSculptStaysThroughLevelChangesAndAReopenedScene) {
     EXPECT_EQ(second["session"], first["stroke"]);
 }
 
-// The legacy node keeps its sculpt through a time change and a reopened scene as well.
+// The legacy node keeps the sculpt of its work area through a time change and a reopened scene, in
+// which it is converted into a sculpt node that shows the same vertices.
 TEST(WorkAreaKept, TheLegacyNodeKeepsItsSculptThroughATimeChangeAndAReopenedScene) {
     const std::string path = shelltest::tempDir() + "/workAreaKeptLegacy.rza";
     std::map<std::string, std::string> first = reports(kSculptLegacy + saveAs(path));
     ASSERT_EQ(first.count("stroke"), 1u) << first["output"];
+    // The legacy node is the only node: it holds the sculpt.
+    EXPECT_EQ(first["kinds"], " 1 0") << first["output"];
+    EXPECT_NE(first["stroke"], first["plain"]);
+    // The raised front reaches past the sphere's radius.
+    EXPECT_GT(radius(first["stroke"]), 1.05);
+    EXPECT_EQ(first["time"], first["stroke"]);
+    std::map<std::string, std::string> second = reports(
+        "report(\"reopened\"); print(\"@kinds \" + size(`ls -type Morvek`) + \" \" + size(`ls -type MorvekND`) + "
+        "\"\\n\");",
+        path);
+    EXPECT_EQ(second["kinds"], " 0 1") << second["output"];
+    EXPECT_EQ(second["reopened"], first["stroke"]) << second["output"];
+}
+
+// A stroke of the sculpt tool on a mesh that a legacy deformer deforms sculpts a sculpt node the
+// tool puts on the mesh; the stroke stays through a time change and a reopened scene.
+TEST(WorkAreaKept, ASculptNodeOverALegacyDeformerKeepsItsStrokeThroughATimeChangeAndAReopenedScene) {
+    const std::string path = shelltest::tempDir() + "/workAreaKeptOverLegacy.rza";
+    std::map<std::string, std::string> first = reports(kStrokeOverLegacy + saveAs(path));
+    ASSERT_EQ(first.count("stroke"), 1u) << first["output"];
+    EXPECT_EQ(first["kinds"], " 1 1") << first["output"];
     EXPECT_NE(first["stroke"], first["plain"]);
     EXPECT_EQ(first["time"], first["stroke"]);
     std::map<std::string, std::string> second = reports("report(\"reopened\");", path);
