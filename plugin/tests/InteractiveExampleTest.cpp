@@ -1,16 +1,26 @@
-// The interactive example in a real window: examples/interactive.sh under a virtual X server,
-// a stroke dragged across the head with the X server's own pointer events, and the window's
-// pixels read back from the server before and after the stroke.
+// The interactive example in a real window: examples/interactive.sh on a virtual X server of the
+// test's own, a stroke dragged across the head with the X server's own pointer events, and the
+// window's pixels read back from the server before and after the stroke. Every step waits for what
+// it needs to see (the window laid out, the picture drawn and settled), however long a loaded
+// machine takes, up to a deadline far past any sane one.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <memory>
 #include <vector>
 #include "plugin/tests/ShellFixture.h"
 
@@ -54,87 +64,204 @@ int changedPixels(const XwdImage& a, const XwdImage& b, int x0, int y0, int x1, 
     return n;
 }
 
-// Shell lines that wait until the example says it is ready and its window "Reze" is there ($w),
-// then until the window has its full layout: it is mapped at the view's size first and takes the
-// command line and the settings a moment later, later still on a busy machine. $pid is the
-// example's process; the script ends with 3 when it dies first, with 4 when no window shows.
-std::string waitForTheWindow(const std::string& log) {
-    return "for i in $(seq 1 600); do\n"
-           "  grep -q 'Sculpt with' '" + log + "' && w=$(xdotool search --name '^Reze$' | head -1) && [ -n \"$w\" ] && break\n"
-           "  kill -0 $pid 2>/dev/null || exit 3\n"
-           "  sleep 0.5\n"
-           "done\n"
-           "[ -n \"$w\" ] || exit 4\n"
-           "for i in $(seq 1 120); do\n"
-           "  for c in $(xdotool search --name '^Reze$'); do\n"
-           "    eval $(xdotool getwindowgeometry --shell $c)\n"
-           "    [ \"$WIDTH\" -gt 640 ] && [ \"$HEIGHT\" -gt 480 ] && w=$c && break 2\n"
-           "  done\n"
-           "  sleep 0.5\n"
-           "done\n";
+// Polls `ok` until it holds or `seconds` have passed; whether it held.
+bool waitFor(double seconds, const std::function<bool()>& ok) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        if (ok()) return true;
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
 }
 
-// Runs a driving script under a virtual X server of the given screen and answers what it printed;
-// the script must end with 0.
-std::string runUnderXvfb(const std::string& script, const std::string& screen) {
-    const std::string command = "timeout 900 xvfb-run -a -s '-screen 0 " + screen + "' bash '" + script + "' 2>&1";
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[512];
-        while (size_t k = fread(buf, 1, sizeof buf, p)) out.append(buf, k);
-        EXPECT_EQ(0, pclose(p)) << out;
-    }
-    return out;
+// The deadline of each wait: no step of a working example takes a fraction of it.
+const double kPatience = 600.0;
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
+
+// A virtual X server on a display number it picks itself, named by DISPLAY for the commands the
+// test runs while it lives.
+class VirtualDisplay {
+public:
+    explicit VirtualDisplay(const std::string& screen) {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        // The server writes its display number into the pipe once it takes connections.
+        const std::string numberFd = std::to_string(fds[1]);
+        m_pid = fork();
+        if (m_pid == 0) {
+            close(fds[0]);
+            const int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, 1);
+            dup2(quiet, 2);
+            execlp("Xvfb", "Xvfb", "-displayfd", numberFd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
+                   "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        pollfd ready{fds[0], POLLIN, 0};
+        char c = 0;
+        while (m_pid > 0 && poll(&ready, 1, int(kPatience * 1000)) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (!number.empty()) m_display.reset(new shelltest::ScopedEnv("DISPLAY", ":" + number));
+    }
+    ~VirtualDisplay() {
+        m_display.reset();
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    bool running() const { return m_display != nullptr; }
+
+private:
+    pid_t m_pid = -1;
+    std::unique_ptr<shelltest::ScopedEnv> m_display;
+};
+
+// A shell command line started in the background with its output in a log file; ended when the
+// object goes.
+class Background {
+public:
+    Background(const std::string& command, const std::string& log) : m_log(log) {
+        // Made before the fork: the child only executes.
+        const std::string line = "exec > '" + log + "' 2>&1; " + command;
+        m_pid = fork();
+        if (m_pid == 0) {
+            execl("/bin/bash", "bash", "-c", line.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~Background() {
+        if (m_pid > 0 && alive()) kill(m_pid, SIGTERM);
+        if (m_pid > 0) waitpid(m_pid, nullptr, 0);
+    }
+    bool alive() {
+        if (m_pid <= 0 || m_ended) return false;
+        m_ended = waitpid(m_pid, nullptr, WNOHANG) == m_pid;
+        return !m_ended;
+    }
+    std::string log() const { return fileText(m_log); }
+
+private:
+    pid_t m_pid = -1;
+    bool m_ended = false;
+    std::string m_log;
+};
+
+// The example's top window "Reze" once it has its full layout: it is mapped at the view's size
+// first and takes the command line and the settings a moment later.
+struct Window {
+    std::string id;
+    int x = 0, y = 0, width = 0, height = 0;
+    bool find(int leastWidth, int leastHeight) {
+        std::istringstream ids(shelltest::shellOutput("xdotool search --name '^Reze$' 2>/dev/null"));
+        for (std::string w; ids >> w;) {
+            std::istringstream geometry(shelltest::shellOutput("xdotool getwindowgeometry --shell " + w + " 2>/dev/null"));
+            Window found;
+            found.id = w;
+            for (std::string line; std::getline(geometry, line);) {
+                const size_t eq = line.find('=');
+                if (eq == std::string::npos) continue;
+                const std::string key = line.substr(0, eq);
+                const int value = std::atoi(line.c_str() + eq + 1);
+                if (key == "X") found.x = value;
+                if (key == "Y") found.y = value;
+                if (key == "WIDTH") found.width = value;
+                if (key == "HEIGHT") found.height = value;
+            }
+            if (found.width > leastWidth && found.height > leastHeight) {
+                *this = found;
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+// The screen's picture once it shows what `shows` asks and has stopped changing: two dumps in a
+// row are the same over the rectangle. False at the deadline, with the last dump kept.
+bool settledPicture(const std::string& file, int x0, int y0, int x1, int y1, XwdImage& picture,
+                    const std::function<bool(const XwdImage&)>& shows) {
+    XwdImage last;
+    return waitFor(kPatience, [&] {
+        std::system(("xwd -root -silent > '" + file + "' 2>/dev/null").c_str());
+        XwdImage now;
+        if (!now.read(file) || now.width < x1 || now.height < y1) return false;
+        const bool same = last.width == now.width && last.height == now.height && changedPixels(last, now, x0, y0, x1, y1) == 0;
+        picture = now;
+        last = now;
+        return same && shows(now);
+    });
+}
+
+// The head shows lit in the middle of the view against the grey of its corner.
+bool headShown(const XwdImage& p, int x, int y, int viewWidth, int viewHeight, int below) {
+    const unsigned char* corner = p.at(x + 5, y + 5);
+    const unsigned char* middle = p.at(x + viewWidth / 2, y + viewHeight / 2 + below);
+    return std::abs(middle[2] - corner[2]) > 30;
+}
+
+bool toolsThere() {
+    for (const char* tool : {"Xvfb", "xdotool", "xwd"})
+        if (!onPath(tool)) return false;
+    return true;
+}
+
+std::string buildFolder() { return std::string(REZEBATCH).substr(0, std::string(REZEBATCH).rfind("/host/")); }
 
 TEST(InteractiveExample, AStrokeInTheWindowShowsOnTheHead) {
-    for (const char* tool : {"xvfb-run", "xdotool", "xwd"})
-        if (!onPath(tool)) GTEST_SKIP() << tool << " is not installed (scripts/setup.sh installs it)";
+    if (!toolsThere()) GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed (scripts/setup.sh installs them)";
+    VirtualDisplay display("1024x768x24");
+    ASSERT_TRUE(display.running());
     const std::string dir = shelltest::tempDir();
-    const std::string build = std::string(REZEBATCH).substr(0, std::string(REZEBATCH).rfind("/host/"));
-    const std::string log = dir + "/interactive.log", before = dir + "/before.xwd", after = dir + "/after.xwd";
-    // The window is found by its title once the example says it is ready; the stroke crosses the
-    // face from left to right of the view's centre with the left button held.
-    std::ofstream(dir + "/drive.sh") << "cd '" << MORVEK_SOURCE_DIR << "'\n"
-        << "BUILD='" << build << "' examples/interactive.sh -verbose > '" << log << "' 2>&1 &\n"
-        << "pid=$!\n"
-        << waitForTheWindow(log)
-        << "eval $(xdotool getwindowgeometry --shell $w)\n"
-        << "echo \"window $X $Y $WIDTH $HEIGHT\"\n"
-        << "sleep 2; xwd -root -silent > '" << before << "'\n"
-        << "cx=$((X + 320)); cy=$((Y + 240 - 20))\n"
-        << "xdotool mousemove $((cx - 110)) $cy; sleep 0.5; xdotool mousedown 1\n"
-        << "for k in $(seq 1 22); do xdotool mousemove $((cx - 110 + k * 10)) $cy; sleep 0.1; done\n"
-        << "xdotool mouseup 1\n"
-        << "for i in $(seq 1 240); do grep -q MorvekStroke '" << log << "' && break; sleep 0.5; done\n"
-        << "sleep 4; xwd -root -silent > '" << after << "'\n"
-        << "kill $pid; wait $pid 2>/dev/null; exit 0\n";
-    const std::string out = runUnderXvfb(dir + "/drive.sh", "1024x768x24");
-    std::ifstream logFile(log);
-    std::stringstream logText;
-    logText << logFile.rdbuf();
-    int x = 0, y = 0, w = 0, h = 0;
-    ASSERT_EQ(4, std::sscanf(out.c_str() + std::min(out.size(), out.find("window ")), "window %d %d %d %d", &x, &y, &w, &h))
-        << out << logText.str();
+    Background example("cd '" + std::string(MORVEK_SOURCE_DIR) + "' && BUILD='" + buildFolder() +
+                           "' exec examples/interactive.sh -verbose",
+                       dir + "/interactive.log");
+    // The window is found by its title once the example says it is ready, with its full layout.
+    Window win;
+    ASSERT_TRUE(waitFor(kPatience, [&] {
+        return !example.alive() || (example.log().find("Sculpt with") != std::string::npos && win.find(640, 480));
+    }));
+    ASSERT_TRUE(example.alive()) << example.log();
     // The view keeps its 640 x 480 in the window's top-left corner; the command line runs under it
     // and the tool's settings beside it.
-    EXPECT_GT(w, 640);
-    EXPECT_GT(h, 480);
-    w = 640;
-    h = 480;
-    XwdImage a, b;
-    ASSERT_TRUE(a.read(before));
-    ASSERT_TRUE(b.read(after));
-    ASSERT_LE(x + w, a.width);
-    ASSERT_LE(y + h, a.height);
-    EXPECT_NE(logText.str().find("MorvekStroke"), std::string::npos) << logText.str();
+    const int x = win.x, y = win.y, w = 640, h = 480;
+    XwdImage before;
+    ASSERT_TRUE(settledPicture(dir + "/before.xwd", x, y, x + w, y + h, before,
+                               [&](const XwdImage& p) { return headShown(p, x, y, w, h, 60); }))
+        << example.log();
+    ASSERT_LE(x + w, before.width);
+    ASSERT_LE(y + h, before.height);
+
+    // The stroke crosses the face from left to right of the view's centre with the left button
+    // held; the moves are paced as a hand's.
+    const int cx = x + 320, cy = y + 240 - 20;
+    std::ostringstream drag;
+    drag << "xdotool mousemove " << cx - 110 << " " << cy << "; sleep 0.5; xdotool mousedown 1; "
+         << "for k in $(seq 1 22); do xdotool mousemove $((" << cx - 110 << " + k * 10)) " << cy
+         << "; sleep 0.1; done; xdotool mouseup 1";
+    std::system(drag.str().c_str());
+    // The stroke is done once the tool has echoed its command and the picture shows it and settles.
+    ASSERT_TRUE(waitFor(kPatience, [&] { return example.log().find("MorvekStroke") != std::string::npos; }))
+        << example.log();
+    XwdImage after;
+    const int x0 = x + w / 2 - 140, y0 = y + h / 2 - 100, x1 = x + w / 2 + 140, y1 = y + h / 2 + 60;
+    EXPECT_TRUE(settledPicture(dir + "/after.xwd", x, y, x + w, y + h, after,
+                               [&](const XwdImage& p) { return changedPixels(before, p, x0, y0, x1, y1) > 1500; }))
+        << example.log();
     // The head fills the middle of the view, lit, against the grey background of the corners.
-    const unsigned char* corner = b.at(x + 5, y + 5);
-    const unsigned char* middle = b.at(x + w / 2, y + h / 2 + 60);
-    EXPECT_GT(std::abs(middle[2] - corner[2]), 30);
+    EXPECT_TRUE(headShown(after, x, y, w, h, 60));
     // The stroke changed the picture along its path, and the view's corners stayed as they were.
-    EXPECT_GT(changedPixels(a, b, x + w / 2 - 140, y + h / 2 - 100, x + w / 2 + 140, y + h / 2 + 60), 1500);
-    EXPECT_EQ(0, changedPixels(a, b, x, y, x + 60, y + 40));
+    EXPECT_GT(changedPixels(before, after, x0, y0, x1, y1), 1500);
+    EXPECT_EQ(0, changedPixels(before, after, x, y, x + 60, y + 40));
 }
 
 // The README's window command, with a display and nothing else set, opens the window on it; the
@@ -142,33 +269,48 @@ TEST(InteractiveExample, AStrokeInTheWindowShowsOnTheHead) {
 // joints at each evaluation, the levels set) nor Qt's notes; a larger window shows the head at
 // once, without waiting for a change in the scene.
 TEST(InteractiveExample, TheWindowCommandOpensOnTheDisplayQuietlyAndRedrawsWhenResized) {
-    for (const char* tool : {"xvfb-run", "xdotool", "xwd"})
-        if (!onPath(tool)) GTEST_SKIP() << tool << " is not installed (scripts/setup.sh installs it)";
+    if (!toolsThere()) GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed (scripts/setup.sh installs them)";
+    VirtualDisplay display("1280x1024x24");
+    ASSERT_TRUE(display.running());
     const std::string dir = shelltest::tempDir();
-    const std::string build = std::string(REZEBATCH).substr(0, std::string(REZEBATCH).rfind("/host/"));
-    const std::string log = dir + "/window.log", after = dir + "/resized.xwd";
-    std::ofstream(dir + "/drive.sh") << "cd '" << MORVEK_SOURCE_DIR << "'\n"
-        << "unset QT_QPA_PLATFORM\n"
-        << "BUILD='" << build << "' scripts/rezebatch -interactive -loop -script examples/demo_common.mel "
-        << "-script examples/interactive.mel -command 'currentTime 3; currentTime 4' > '" << log << "' 2>&1 &\n"
-        << "pid=$!\n"
-        << waitForTheWindow(log)
-        << "sleep 2\n"
-        << "eval $(xdotool getwindowgeometry --shell $w)\n"
-        << "xdotool windowsize $w $((WIDTH + 160)) $((HEIGHT + 120))\n"
-        << "sleep 3\n"
-        << "eval $(xdotool getwindowgeometry --shell $w)\n"
-        << "echo \"window $X $Y $WIDTH $HEIGHT\"\n"
-        << "xwd -root -silent > '" << after << "'\n"
-        << "kill $pid; wait $pid 2>/dev/null; exit 0\n";
-    const std::string out = runUnderXvfb(dir + "/drive.sh", "1280x1024x24");
-    std::ifstream logFile(log);
-    std::stringstream logText;
-    logText << logFile.rdbuf();
-    const std::string terminal = logText.str();
-    int x = 0, y = 0, w = 0, h = 0;
-    ASSERT_EQ(4, std::sscanf(out.c_str() + std::min(out.size(), out.find("window ")), "window %d %d %d %d", &x, &y, &w, &h))
-        << out << terminal;
+    Background example("cd '" + std::string(MORVEK_SOURCE_DIR) + "' && unset QT_QPA_PLATFORM && BUILD='" +
+                           buildFolder() + "' exec scripts/rezebatch -interactive -loop -script examples/demo_common.mel "
+                           "-script examples/interactive.mel -command 'currentTime 3; currentTime 4'",
+                       dir + "/window.log");
+    Window win;
+    ASSERT_TRUE(waitFor(kPatience, [&] {
+        return !example.alive() || (example.log().find("Sculpt with") != std::string::npos && win.find(640, 480));
+    }));
+    ASSERT_TRUE(example.alive()) << example.log();
+    XwdImage picture;
+    ASSERT_TRUE(settledPicture(dir + "/shown.xwd", win.x, win.y, win.x + 640, win.y + 480, picture,
+                               [&](const XwdImage& p) { return headShown(p, win.x, win.y, 640, 480, 40); }))
+        << example.log();
+
+    const Window small = win;
+    std::system(("xdotool windowsize " + win.id + " " + std::to_string(small.width + 160) + " " +
+                 std::to_string(small.height + 120))
+                    .c_str());
+    // The view grew with the window (the settings keep 344 pixels beside it, the command line 40
+    // under it) and shows the head lit in its middle against the grey of its corner, which is no
+    // longer black.
+    ASSERT_TRUE(waitFor(kPatience, [&] { return win.find(small.width + 100, small.height + 80); })) << example.log();
+    const int x = win.x, y = win.y, viewWidth = win.width - 344, viewHeight = win.height - 40;
+    ASSERT_GT(viewWidth, 640);
+    EXPECT_TRUE(settledPicture(dir + "/resized.xwd", x, y, x + viewWidth, y + viewHeight, picture,
+                               [&](const XwdImage& p) {
+                                   const unsigned char* corner = p.at(x + 5, y + 5);
+                                   return corner[0] + corner[1] + corner[2] > 150 &&
+                                          headShown(p, x, y, viewWidth, viewHeight, 40);
+                               }))
+        << example.log();
+    ASSERT_LE(x + viewWidth, picture.width);
+    ASSERT_LE(y + viewHeight, picture.height);
+    const unsigned char* corner = picture.at(x + 5, y + 5);
+    EXPECT_GT(corner[0] + corner[1] + corner[2], 150);
+    EXPECT_TRUE(headShown(picture, x, y, viewWidth, viewHeight, 40));
+
+    const std::string terminal = example.log();
     EXPECT_NE(terminal.find("Sculpt with the left button"), std::string::npos) << terminal;
     for (const char* quiet : {"GL_MAX_TEXTURE_SIZE", "GL_RENDERER", "joint neck", "(set) num levels", "Subdivs done",
                               "propagateSizeHints", "MorvekStroke"})
@@ -176,18 +318,6 @@ TEST(InteractiveExample, TheWindowCommandOpensOnTheDisplayQuietlyAndRedrawsWhenR
     // What went wrong still shows: the time change ended the sculpt tool.
     EXPECT_NE(terminal.find("// Warning: The time change ended the tool MorvekToolContext1"), std::string::npos)
         << terminal;
-    XwdImage picture;
-    ASSERT_TRUE(picture.read(after));
-    ASSERT_LE(x + w, picture.width);
-    ASSERT_LE(y + h, picture.height);
-    // The view grew with the window and shows the head lit in its middle against the grey of its
-    // corner, which is no longer black.
-    const int viewWidth = w - 344, viewHeight = h - 40;
-    ASSERT_GT(viewWidth, 640);
-    const unsigned char* corner = picture.at(x + 5, y + 5);
-    const unsigned char* middle = picture.at(x + viewWidth / 2, y + viewHeight / 2 + 40);
-    EXPECT_GT(corner[0] + corner[1] + corner[2], 150);
-    EXPECT_GT(std::abs(middle[2] - corner[2]), 30);
 }
 
 }  // namespace
