@@ -1,7 +1,8 @@
 // A lead and its follower as a user drives them from MEL with the module loaded: what the lead is
 // asked to do, the follower does on its own share, inside a multi-mesh sculpt and outside one. A
 // follower's result is compared with the same code or command applied to a node of the same mesh
-// standing alone; a loop of lead connections made by hand passes an operation around once.
+// standing alone, for the sculpt node and for the legacy node; a loop of lead connections made by
+// hand passes an operation around once.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -33,12 +34,56 @@ const char* kProcs =
     // The NEUTRAL that storing a target needs, from the rest shape.
     "  lfCode($n, 182, 0);"
     "}"
+    // A legacy node $n deforming a sphere "$nOut" in place.
+    "global proc lfBindLegacy(string $n, float $r, int $d, float $x, float $y, float $z) {"
+    "  polySphere -n ($n + \"Out\") -r $r -sx $d -sy $d;"
+    "  deformer -type Morvek -n $n ($n + \"Out\");"
+    "  connectAttr -f time1.outTime ($n + \".inTime\");"
+    "  setAttr ($n + \"Out.translate\") $x $y $z;"
+    "  getAttr ($n + \"OutShape.vt[0]\");"
+    "}"
+    "global proc lfCodeF(string $n, int $c, int $p, float $f1, float $f3) {"
+    "  setAttr ($n + \".param1\") $f1; setAttr ($n + \".param3\") $f3; lfCode($n, $c, $p);"
+    "}"
     // The index of the node's last target.
     "global proc int lfLast(string $n) { lfCode($n, 19, 0); return `getAttr ($n + \".param0\")` - 1; }"
     "global proc lfStoreLast(string $n) { int $last = lfLast($n); MorvekTarget -load $last; }";
 
+// One row per code or command that the lead passes on to its followers, or that works on the
+// composite of a multi-mesh sculpt. Each node of a linked pair (lead and follower) and of a pair
+// standing alone has its work area sunk below its surface, and `before` runs on each node by itself;
+// the pair is then linked and, for a row in a session, the lead's session (and each lone node's
+// own) is opened; `apply` runs on the lead and on each lone node (the command with the node's mesh
+// selected), and the sessions end. Each node of the linked pair must then match its lone twin: the
+// work area, the counts and names; then, with each work area cleared, `load` run on each node by
+// itself must give back the same.
+// A row whose operation the lead keeps to itself (`leadOnly` names why) leaves the lone follower's
+// twin untouched; where the lead passes on another code than its own (`passed`), the lone
+// follower's twin is given that one.
+struct Row {
+    const char* name;
+    const char* before;
+    const char* apply;
+    bool session;
+    const char* load;
+    const char* leadOnly = nullptr;
+    const char* passed = nullptr;
+};
+
+// The procedure that binds a node of a kind, and the codes by which the kind is asked: the sculpt
+// node and the legacy node number their codes differently.
+struct Kind {
+    const char* bind;
+    bool legacy;
+    int importDisplacement, workArea, clear, targets, targetName, tracks, trackName, groups, groupName, mixTargets,
+        mixTargetName, activeTrack, poses, levels, neutralEmpty, mixKeys;
+};
+const Kind kSculpt{"lfBind", false, 129, 105, 106, 19, 7, 35, 36, 45, 46, 219, 223, 42, 145, 90, 196, 235};
+const Kind kLegacy{"lfBindLegacy", true, 123, 100, 101, 19, 7, 32, 33, 42, 43, 203, 207, 39, 136, 85, 181, 219};
+
 struct LeadFollower : shelltest::Loaded {
     std::string black;
+    const Kind* kind = &kSculpt;
     void SetUp() override {
         Loaded::SetUp();
         run(commandtest::uiStubs());
@@ -73,16 +118,16 @@ struct LeadFollower : shelltest::Loaded {
     // A lead over a sphere and a follower over a small one in front of it (the head and the eye of
     // a face), or two such nodes standing alone.
     void bindPair(const std::string& lead, const std::string& follower) {
-        run("lfBind(\"" + lead + "\", 3, 16, 0, 0, 0)");
-        run("lfBind(\"" + follower + "\", 0.5, 8, -0.8, 0.6, 2.7)");
+        run(std::string(kind->bind) + "(\"" + lead + "\", 3, 16, 0, 0, 0)");
+        run(std::string(kind->bind) + "(\"" + follower + "\", 0.5, 8, -0.8, 0.6, 2.7)");
     }
     void sink(const std::string& n) {
         run("setAttr " + n + ".dimpDispFile -type \"string\" \"" + black + "\"");
-        code(n, 129);
+        code(n, kind->importDisplacement);
     }
     // The work area's base offsets as the node answers them.
     std::vector<MPoint> workArea(const std::string& n) {
-        code(n, 105);
+        code(n, kind->workArea);
         MObject data = MFnDependencyNode(sculpttest::obj(n)).findPlug("param2").asMObject();
         std::vector<MPoint> out;
         if (data.isNull()) return out;
@@ -96,23 +141,85 @@ struct LeadFollower : shelltest::Loaded {
         const struct {
             const char* what;
             int count, name;
-        } lists[] = {{"targets", 19, 7}, {"tracks", 35, 36}, {"groups", 45, 46}, {"mix targets", 219, 223}};
+        } lists[] = {{"targets", kind->targets, kind->targetName},
+                     {"tracks", kind->tracks, kind->trackName},
+                     {"groups", kind->groups, kind->groupName},
+                     {"mix targets", kind->mixTargets, kind->mixTargetName}};
         for (const auto& l : lists) {
             const int k = answer(n, l.count);
             o << l.what << " " << k << ":";
             for (int i = 0; i < k; ++i) o << " " << name(n, l.name, i);
             o << "\n";
         }
-        o << "active track " << answer(n, 42) << ", poses " << answer(n, 145) << ", levels " << answer(n, 90)
-          << ", NEUTRAL empty " << answer(n, 196) << "\n";
-        const int mix = answer(n, 219);
-        for (int i = 0; i < mix; ++i) o << "mix keys " << answer(n, 235, i) << "\n";
-        const int tracks = answer(n, 35);
-        for (int i = 0; i < tracks; ++i)
-            o << "track enabled " << run(on("select -r $nOutShape; MorvekTracks -q -en " + std::to_string(i), n)) << "\n";
+        o << "active track " << answer(n, kind->activeTrack) << ", poses " << answer(n, kind->poses) << ", levels "
+          << answer(n, kind->levels) << ", NEUTRAL empty " << answer(n, kind->neutralEmpty) << "\n";
+        const int mix = answer(n, kind->mixTargets);
+        for (int i = 0; i < mix; ++i) o << "mix keys " << answer(n, kind->mixKeys, i) << "\n";
+        const int tracks = answer(n, kind->tracks);
+        for (int i = 0; i < tracks; ++i) {
+            // The legacy node answers whether a track is on in param1.
+            if (kind->legacy) code(n, 41, i);
+            o << "track enabled "
+              << run(kind->legacy ? "getAttr " + n + ".param1"
+                                  : on("select -r $nOutShape; MorvekTracks -q -en " + std::to_string(i), n))
+              << "\n";
+        }
         std::string text = o.str();
         for (size_t at = text.find(n); at != std::string::npos; at = text.find(n, at + 2)) text.replace(at, n.size(), "$n");
         return text;
+    }
+    // Runs each row on new nodes of the fixture's kind (see Row).
+    void sweep(const Row* rows, size_t count) {
+        int k = 0;
+        for (size_t r = 0; r < count; ++r) {
+            const Row& row = rows[r];
+            SCOPED_TRACE(row.name);
+            const std::string id = std::to_string(k++);
+            const std::string lead = "head" + id, follower = "eye" + id, soloLead = "soloHead" + id,
+                              soloFollower = "soloEye" + id;
+            bindPair(lead, follower);
+            bindPair(soloLead, soloFollower);
+            for (const std::string& n : {lead, follower, soloLead, soloFollower}) {
+                sink(n);
+                run(on("select -r $nOutShape; ", n) + on(row.before, n));
+            }
+            // The follow command links sculpt nodes; legacy nodes are linked by hand.
+            run(kind->legacy ? "connectAttr " + lead + ".followers " + follower + ".lead; setAttr " + lead + ".multiSculpt 1"
+                             : "MorvekFollow -connect " + lead + " " + follower + "; MorvekFollow -multiSculpt 1 " + lead);
+            struct Applied {
+                std::string node;
+                const char* mel;
+            };
+            std::vector<Applied> applied{{lead, row.apply}, {soloLead, row.apply}};
+            if (!row.leadOnly) applied.push_back({soloFollower, row.passed ? row.passed : row.apply});
+            if (row.session)
+                for (const Applied& a : applied) code(a.node, 0);
+            for (const Applied& a : applied) run(on("select -r $nOutShape; ", a.node) + on(a.mel, a.node));
+            if (row.session)
+                for (const Applied& a : applied) code(a.node, 1);
+
+            const std::pair<std::string, std::string> twins[] = {{lead, soloLead}, {follower, soloFollower}};
+            for (const auto& [n, solo] : twins) {
+                const std::vector<MPoint> got = workArea(n), want = workArea(solo);
+                EXPECT_EQ(differing(got, want), 0) << n << ": " << moved(got) << " moved, alone " << moved(want);
+                EXPECT_EQ(items(n), items(solo)) << n;
+            }
+            if (!*row.load) continue;
+            // Each node loads by itself: a load that opens a session (the legacy node's does)
+            // sculpts no multi-mesh composite.
+            run("setAttr " + lead + ".multiSculpt 0");
+            for (const std::string& n : {lead, follower, soloLead, soloFollower}) {
+                code(n, kind->clear);
+                run(on("select -r $nOutShape; ", n) + on(row.load, n));
+            }
+            for (const auto& [n, solo] : twins) {
+                const std::vector<MPoint> got = workArea(n), want = workArea(solo);
+                EXPECT_EQ(differing(got, want), 0) << n << " loaded: " << moved(got) << " moved, alone " << moved(want);
+                // Not an empty load on both sides: the share the row is about (the lead's where it
+                // keeps the operation to itself) gives the work area back.
+                if (n == (row.leadOnly ? lead : follower)) EXPECT_GT(moved(want), 0) << solo << " loaded";
+            }
+        }
     }
     static int moved(const std::vector<MPoint>& w) {
         int k = 0;
@@ -130,29 +237,8 @@ struct LeadFollower : shelltest::Loaded {
     }
 };
 
-// One row per code or command that the lead passes on to its followers, or that works on the
-// composite of a multi-mesh sculpt. Each node of a linked pair (lead and follower) and of a pair
-// standing alone has its work area sunk below its surface, and `before` runs on each node by itself;
-// the pair is then linked and, for a row in a session, the lead's session (and each lone node's
-// own) is opened; `apply` runs on the lead and on each lone node (the command with the node's mesh
-// selected), and the sessions end. Each node of the linked pair must then match its lone twin: the
-// work area, the counts and names; then, with each work area cleared, `load` run on each node by
-// itself must give back the same.
-// A row whose operation the lead keeps to itself (`leadOnly` names why) leaves the lone follower's
-// twin untouched; where the lead passes on another code than its own (`passed`), the lone
-// follower's twin is given that one.
-struct Row {
-    const char* name;
-    const char* before;
-    const char* apply;
-    bool session;
-    const char* load;
-    const char* leadOnly = nullptr;
-    const char* passed = nullptr;
-};
-
 TEST_F(LeadFollower, AFollowerDoesWhatItsLeadDoesOnItsOwnShare) {
-    const char* const kLoadLast = "lfCode(\"$n\", 10, lfLast(\"$n\"))";
+    const char* const kLoadLast = "lfCode(\"$n\", 0, 0); lfCode(\"$n\", 10, lfLast(\"$n\")); lfCode(\"$n\", 1, 0)";
     const char* const kNewStored = "MorvekTarget -nt; lfStoreLast(\"$n\")";
     const char* const kKeyed = "currentTime 0; getAttr $nOutShape.vt[0]; currentTime 12; getAttr $nOutShape.vt[0]";
     const char* const kTwoTracks = "MorvekTracks -nt 1; MorvekTracks -nt 1";
@@ -169,6 +255,9 @@ TEST_F(LeadFollower, AFollowerDoesWhatItsLeadDoesOnItsOwnShare) {
         // The lead's new target stays empty; each follower stores its work area into its own.
         {"MorvekTarget -nt (22)", "", "MorvekTarget -nt", false, kLoadLast, nullptr, kNewStored},
         {"MorvekTarget -nt (22), in a session", "", "MorvekTarget -nt", true, kLoadLast, nullptr, kNewStored},
+        // A session that changed the work area: each follower stores its own share of it.
+        {"MorvekTarget -nt (22) after an inversion (107), in a session", "", "lfCode(\"$n\", 107, 0); MorvekTarget -nt",
+         true, kLoadLast, nullptr, "lfCode(\"$n\", 107, 0); MorvekTarget -nt; lfStoreLast(\"$n\")"},
         {"MorvekTracks -nt (39)", "", "MorvekTracks -nt 1", false, ""},
         {"MorvekTracks -dt (40)", kTwoTracks, "MorvekTracks -dt 1", false, ""},
         {"MorvekTracks -ac (41)", kTwoTracks, "MorvekTracks -ac 1", false, ""},
@@ -180,13 +269,17 @@ TEST_F(LeadFollower, AFollowerDoesWhatItsLeadDoesOnItsOwnShare) {
          "a group member is passed on from a multi-mesh composite only"},
         {"MorvekGroups -da (54), in a session", kMemberStored, "lfCode(\"$n\", 106, 0); MorvekGroups -da 0 0", true, ""},
         {"MorvekMixTarget -nt (220)", "", "MorvekMixTarget -nt", false, "MorvekMixTarget -delta 0"},
-        // In a session a compensated mix target takes only what the session changed, and a
-        // follower (never in a session itself) its whole work area: this row stores plainly.
+        // A plain mix target takes the whole work area; a compensated one only what the session
+        // changed (the row after the inversion below), on the lead and on each follower's share.
         {"MorvekMixTarget -nt (220), in a session", kPlainMix, "MorvekMixTarget -nt", true, "MorvekMixTarget -delta 0"},
+        {"MorvekMixTarget -nt (220) after an inversion, compensated, in a session", "",
+         "lfCode(\"$n\", 107, 0); MorvekMixTarget -nt", true, "MorvekMixTarget -delta 0"},
         {"MorvekMixTarget -delta (225), in a session", kMixStored, "lfCode(\"$n\", 106, 0); MorvekMixTarget -delta 0",
          true, ""},
         {"MorvekMixTarget -load (226)", kMixStored, "MorvekMixTarget -load 0", false, "MorvekMixTarget -delta 0",
          nullptr, "MorvekMixTarget -nt"},
+        {"MorvekMixTarget -load (226), in a session", kMixStored, "MorvekMixTarget -load 0", true,
+         "MorvekMixTarget -delta 0", nullptr, "MorvekMixTarget -nt"},
         {"MorvekMixTarget -keyframe (233)", kMixStored, "MorvekMixTarget -keyframe 0", false, ""},
         {"MorvekNeutral -keyframe (188)", "lfCode(\"$n\", 182, 0)", "MorvekNeutral -keyframe 12", false, kKeyed},
         {"MorvekSubdivs -newsubdiv (97), in a session", "", "MorvekSubdivs -newsubdiv", true, ""},
@@ -195,51 +288,66 @@ TEST_F(LeadFollower, AFollowerDoesWhatItsLeadDoesOnItsOwnShare) {
         {"MorvekSubdivs -delsubdiv (98), in a session", "MorvekSubdivs -newsubdiv", "MorvekSubdivs -delsubdiv", true,
          ""},
         {"MorvekPose -np (146)", "", "MorvekPose -np", false, "", "poses are the lead's own"},
+        // Clearing or inverting the work area in a multi-mesh session acts on every mesh.
+        {"clear (106), in a session", "", "lfCode(\"$n\", 106, 0)", true, ""},
+        {"invert (107), in a session", "", "lfCode(\"$n\", 107, 0)", true, ""},
     };
-    int k = 0;
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        const std::string id = std::to_string(k++);
-        const std::string lead = "head" + id, follower = "eye" + id, soloLead = "soloHead" + id,
-                          soloFollower = "soloEye" + id;
-        bindPair(lead, follower);
-        bindPair(soloLead, soloFollower);
-        for (const std::string& n : {lead, follower, soloLead, soloFollower}) {
-            sink(n);
-            run(on("select -r $nOutShape; ", n) + on(row.before, n));
-        }
-        run("MorvekFollow -connect " + lead + " " + follower + "; MorvekFollow -multiSculpt 1 " + lead);
-        struct Applied {
-            std::string node;
-            const char* mel;
-        };
-        std::vector<Applied> applied{{lead, row.apply}, {soloLead, row.apply}};
-        if (!row.leadOnly) applied.push_back({soloFollower, row.passed ? row.passed : row.apply});
-        if (row.session)
-            for (const Applied& a : applied) code(a.node, 0);
-        for (const Applied& a : applied) run(on("select -r $nOutShape; ", a.node) + on(a.mel, a.node));
-        if (row.session)
-            for (const Applied& a : applied) code(a.node, 1);
+    sweep(rows, std::size(rows));
+}
 
-        const std::pair<std::string, std::string> twins[] = {{lead, soloLead}, {follower, soloFollower}};
-        for (const auto& [n, solo] : twins) {
-            const std::vector<MPoint> got = workArea(n), want = workArea(solo);
-            EXPECT_EQ(differing(got, want), 0) << n << ": " << moved(got) << " moved, alone " << moved(want);
-            EXPECT_EQ(items(n), items(solo)) << n;
-        }
-        if (!*row.load) continue;
-        for (const std::string& n : {lead, follower, soloLead, soloFollower}) {
-            code(n, 106);
-            run(on("select -r $nOutShape; ", n) + on(row.load, n));
-        }
-        for (const auto& [n, solo] : twins) {
-            const std::vector<MPoint> got = workArea(n), want = workArea(solo);
-            EXPECT_EQ(differing(got, want), 0) << n << " loaded: " << moved(got) << " moved, alone " << moved(want);
-            // Not an empty load on both sides: the share the row is about (the lead's where it
-            // keeps the operation to itself) gives the work area back.
-            if (n == (row.leadOnly ? lead : follower)) EXPECT_GT(moved(want), 0) << solo << " loaded";
-        }
-    }
+// The legacy node's codes that it passes on to its followers or that work on the composite of a
+// multi-mesh sculpt, by the same rows.
+TEST_F(LeadFollower, ALegacyFollowerDoesWhatItsLeadDoesOnItsOwnShare) {
+    kind = &kLegacy;
+    // Loads run in a session of the node's own: outside one the legacy node's loads ask the sculpt
+    // command for one, which goes by the tool and the selection.
+    const char* const kLoad0 = "lfCode(\"$n\", 0, 0); lfCode(\"$n\", 10, 0); lfCode(\"$n\", 1, 0)";
+    const char* const kStored = "lfCode(\"$n\", 9, 0)";
+    // Outside a session the legacy node stores no work area into a target: it is stored in one.
+    const char* const kSessionStored = "lfCode(\"$n\", 0, 0); lfCode(\"$n\", 9, 0); lfCode(\"$n\", 1, 0)";
+    const char* const kNewStored = "lfCode(\"$n\", 22, 0); lfCode(\"$n\", 9, lfLast(\"$n\"))";
+    const char* const kLoadLast = "lfCode(\"$n\", 0, 0); lfCode(\"$n\", 10, lfLast(\"$n\")); lfCode(\"$n\", 1, 0)";
+    const char* const kKeyed = "currentTime 0; getAttr $nOutShape.vt[0]; currentTime 12; getAttr $nOutShape.vt[0]";
+    const char* const kTwoTracks = "lfCode(\"$n\", 36, 1); lfCode(\"$n\", 36, 1)";
+    const char* const kMixStored = "lfCode(\"$n\", 204, 0)";
+    const char* const kMixLoad = "lfCode(\"$n\", 0, 0); lfCode(\"$n\", 209, 0); lfCode(\"$n\", 1, 0)";
+    const char* const kGroup = "lfCode(\"$n\", 46, 0)";
+    const Row rows[] = {
+        {"store (9), in a session", "", kStored, true, kLoad0},
+        {"store (9)", "", kStored, false, "", "a target is passed on from a multi-mesh composite only"},
+        {"load (10), in a session", "lfCode(\"$n\", 9, 0); lfCode(\"$n\", 101, 0)", kLoad0, true, ""},
+        {"key (11)", kSessionStored, "lfCodeF(\"$n\", 11, 0, 12, 0)", false, kKeyed},
+        {"extra target (22)", "", "lfCode(\"$n\", 22, 0)", false, "", nullptr, kNewStored},
+        {"extra target (22), in a session", "", "lfCode(\"$n\", 22, 0)", true, kLoadLast, nullptr, kNewStored},
+        {"extra target (22) after an inversion (102), in a session", "", "lfCode(\"$n\", 102, 0); lfCode(\"$n\", 22, 0)",
+         true, kLoadLast, nullptr, "lfCode(\"$n\", 102, 0); lfCode(\"$n\", 22, 0); lfCode(\"$n\", 9, lfLast(\"$n\"))"},
+        {"add track (36)", "", "lfCode(\"$n\", 36, 1)", false, ""},
+        {"delete track (37)", kTwoTracks, "lfCode(\"$n\", 37, 1)", false, ""},
+        {"active track (38)", kTwoTracks, "lfCode(\"$n\", 38, 1)", false, ""},
+        {"track enabled (40)", kTwoTracks, "lfCodeF(\"$n\", 40, 1, 0, 0)", false, ""},
+        {"add group (46)", "", kGroup, false, ""},
+        {"group to followers (56)", kGroup, "lfCode(\"$n\", 56, 0)", false, ""},
+        {"group weight (58)", kGroup, "lfCodeF(\"$n\", 58, 0, 0.5, 0.5)", false, ""},
+        {"key group (59)", kGroup, "lfCodeF(\"$n\", 59, 0, 0.5, 0.5)", false, ""},
+        {"sync group followers (60)", kGroup, "lfCode(\"$n\", 60, 0)", false, ""},
+        {"subdivide (92), in a session", "", "lfCode(\"$n\", 92, 0)", true, ""},
+        {"delete top level (93), in a session", "lfCode(\"$n\", 92, 0)", "lfCode(\"$n\", 93, 0)", true, ""},
+        {"clear (101), in a session", "", "lfCode(\"$n\", 101, 0)", true, ""},
+        {"invert (102), in a session", "", "lfCode(\"$n\", 102, 0)", true, ""},
+        {"corrective keys (168)", "", "lfCode(\"$n\", 168, 0)", false, kKeyed},
+        {"NEUTRAL key (173)", "", "lfCodeF(\"$n\", 173, 0, 12, 0)", false, ""},
+        {"new mix target (204)", "", kMixStored, false, kMixLoad},
+        {"new mix target (204), in a session", "setAttr $n.mixTargComp 0", kMixStored, true, kMixLoad},
+        {"new mix target (204) after an inversion, compensated, in a session", "",
+         "lfCode(\"$n\", 102, 0); lfCode(\"$n\", 204, 0)", true, kMixLoad},
+        {"load mix target (209), in a session", kMixStored, "lfCode(\"$n\", 101, 0); lfCode(\"$n\", 209, 0)", true, ""},
+        {"store mix target (210)", kMixStored, "lfCode(\"$n\", 210, 0)", false, kMixLoad, nullptr, kMixStored},
+        {"store mix target (210), in a session", kMixStored, "lfCode(\"$n\", 210, 0)", true, kMixLoad, nullptr,
+         kMixStored},
+        {"mix key (217)", kMixStored, "lfCode(\"$n\", 217, 0)", false, ""},
+        {"sync mix followers (220)", kMixStored, "lfCode(\"$n\", 220, 0)", false, ""},
+    };
+    sweep(rows, std::size(rows));
 }
 
 // A node whose "followers" feeds its own "lead", and three nodes in a ring: an operation passed on

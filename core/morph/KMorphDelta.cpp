@@ -128,9 +128,13 @@ void KMorphDelta::ClearLevel()
     if (KSubdivMeshI* m = GetMesh()) m->ZeroVerts();
 }
 
+// With a composite attached the evaluation still lays the tracks and mix targets onto the own
+// delta mesh, from which the composite's piece is refreshed afterwards: that mesh is cleared too,
+// or the evaluation would add onto what it held before and the lead's work area would grow.
 void KMorphDelta::ClearAll()
 {
     if (KSubdivMeshI* m = GetMesh()) m->ZeroAllLevels();
+    if (meshComp && deltaMesh) deltaMesh->ZeroAllLevels();
 }
 
 void KMorphDelta::SetDirty(bool dirty)

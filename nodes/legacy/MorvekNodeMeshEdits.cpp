@@ -6,6 +6,7 @@
 #include "core/subdiv/KColorDelta.h"
 #include "core/morph/KMorphDelta.h"
 #include "core/subdiv/KSubdivMesh.h"
+#include "core/subdiv/KSubdivMeshComp.h"
 #include "display/core/KDisplayCache.h"
 #include "maps/core/KMaterial.h"
 #include "maps/core/KMaterialSet.h"
@@ -49,6 +50,12 @@ void rewriteGeometry(KNode& node, bool negate) {
     if (!mesh) return;
     if (negate) mesh->NegateAllLevels();
     else mesh->ZeroAllLevels();
+    // A multi-mesh session works on the composite, which the session's end hands back: the edit
+    // goes there as well, to every mesh of the sculpt.
+    if (KSubdivMeshComp* composite = node.GetMorphDelta() ? node.GetMorphDelta()->GetMeshComp() : nullptr) {
+        if (negate) composite->NegateAllLevels();
+        else composite->ZeroAllLevels();
+    }
     node.UpdateOctTreeRebuild();
     if (node.IsSculpting()) node.fillSculptCache();
 }

@@ -161,6 +161,15 @@ bool MorvekNode::buildComposition() {
     }
     delta->SetMeshComp(deltas);
     object->SetCompMesh(positions);
+    // A follower is never in a session of its own: it keeps its work area as the session found
+    // it, so that a weighted mix target stores on its share what the session changed there, as
+    // the lead's does on its own.
+    for (KNode* f : FollowersRef()) {
+        if (f->IsSculpting()) continue;
+        KSubdivMeshI*& entry = f->EntryCacheRef();
+        delete entry;
+        entry = f->GetDeltaMesh() ? new KSubdivMesh(*f->GetDeltaMesh(), false) : nullptr;
+    }
     MorvekGatherCompositeSelection(*this);
     return false;
 }
@@ -196,6 +205,11 @@ void MorvekNode::splitComposition() {
     const std::vector<KNode*> followers = FollowersRef();
     FollowersRef().clear();
     handBack(followers, false, true);
+    for (KNode* f : followers) {
+        if (f->IsSculpting()) continue;
+        delete f->EntryCacheRef();
+        f->EntryCacheRef() = nullptr;
+    }
     // Whatever was handed back, the composites go: a lead left holding them (their part counts
     // differ) would sculpt pieces nobody owns any more.
     KMeshObject* object = GetMeshObject();

@@ -296,7 +296,10 @@ void MorvekNode::codeAddExtraTarget(MPlugArray&) {
     refreshSwatch(dynamic_cast<MKMorphTarget*>(AddExtraTarget()));
     storeBlindData();
     // Each follower appends its own extra target (and passes the request on), passes over code
-    // 126, and stores its work area into the new target, which has the same index.
+    // 126, and stores its work area into the new target, which has the same index. In a
+    // multi-mesh session the followers' work areas are in the composite: each is handed its
+    // share first.
+    if (composite(*this)) splitCompositionQuiet();
     sendToFollowers(MorvekLegacyCode::eCreateTargetFromDelta, "execute", 899, [n](MFnDependencyNode& f) {
         f.findPlug("commnad").setValue(static_cast<int>(MorvekLegacyCode::eAddExtraTarget));
         f.findPlug("execute0").setValue(898);

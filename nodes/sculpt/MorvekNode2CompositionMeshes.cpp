@@ -131,6 +131,15 @@ int MorvekNode2::composeFollowers() {
     }
     delta->SetMeshComp(deltaComp);
     object->SetCompMesh(baseComp);
+    // A follower is never in a session of its own: it keeps its work area as the session found
+    // it, so that a compensated mix target stores on its share what the session changed there, as
+    // the lead's does on its own.
+    for (KNode* f : FollowersRef()) {
+        if (f->IsSculpting()) continue;
+        KSubdivMeshI*& entry = f->EntryCacheRef();
+        delete entry;
+        entry = f->GetDeltaMesh() ? new KSubdivMesh(*f->GetDeltaMesh(), false) : nullptr;
+    }
     gatherCompositeSelection();
     std::printf("bcomp num meshes %i\n", baseComp->GetMeshCount());
     std::printf("dcomp num meshes %i\n", deltaComp->GetMeshCount());
@@ -182,6 +191,11 @@ int MorvekNode2::decomposeFollowers() {
     KSubdivMeshComp* deltaComp = delta ? delta->GetMeshComp() : nullptr;
     if (!baseComp && !deltaComp) return 0;
     if (matchingComposites(object, delta)) handBack(*this, followers, false, true);
+    for (KNode* f : followers) {
+        if (f->IsSculpting()) continue;
+        delete f->EntryCacheRef();
+        f->EntryCacheRef() = nullptr;
+    }
     const int level = deltaComp ? deltaComp->GetCurrentLevel() : baseComp->GetCurrentLevel();
     if (delta) delta->SetMeshComp(nullptr);
     if (object) object->SetCompMesh(nullptr);

@@ -11,6 +11,7 @@
 #include "core/morph/KMorphDelta.h"
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KSubdivMesh.h"
+#include "core/subdiv/KSubdivMeshComp.h"
 #include "display/core/KDisplayCache.h"
 #include "display/reze/MorvekStencilCallback.h"
 #include "maps/core/KMaterial.h"
@@ -110,6 +111,12 @@ static void rewriteGeometry(MorvekNode2& node, bool negate) {
     if (KSubdivMesh* mesh = delta->GetDeltaMesh()) {
         if (negate) mesh->NegateAllLevels();
         else mesh->ZeroAllLevels();
+    }
+    // A multi-mesh session works on the composite, which the session's end hands back: the edit
+    // goes there as well, to every mesh of the sculpt.
+    if (KSubdivMeshComp* composite = delta->GetMeshComp()) {
+        if (negate) composite->NegateAllLevels();
+        else composite->ZeroAllLevels();
     }
     node.UpdateOctTreeRebuild();
     if (node.IsSculpting()) {

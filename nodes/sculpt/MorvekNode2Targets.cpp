@@ -394,7 +394,9 @@ void MorvekNode2::codeAddExtraTarget(MorvekCodeCall&) {
     }
     refreshBlindData();
     // Each follower adds its own extra target, bakes its upstream tweaks and stores its work area
-    // into the new target, which has the same index.
+    // into the new target, which has the same index. In a multi-mesh session the followers' work
+    // areas are in the composite: each is handed its share first.
+    if (composed()) distributeFollowerDeltas();
     MObjectArray followers;
     connectedFollowers(followers);
     for (unsigned int k = 0; k < followers.length(); ++k) {
