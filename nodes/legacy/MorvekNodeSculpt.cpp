@@ -235,6 +235,11 @@ bool MorvekNode::finishSculptSession(bool apply) {
         display.setValue(MObject());
     }
     setGeomShapeVisibility(true);
+    // While painting, the session drew the colours and the meshes' own colour display was off;
+    // the meshes shown again now show the painted colours themselves.
+    bool painting = false;
+    plug(aAffectVertColor).getValue(painting);
+    if (painting) updateVertexColorDisplay(true);
     glFlush();
     finishMultiSculpt();
 

@@ -266,6 +266,9 @@ void MorvekNode2::FinishSculpt(bool apply) {
         display.setValue(MObject());
     }
     setGeomShapeVisibility(true);
+    // While painting, the session drew the colours and the meshes' own colour display was off;
+    // the meshes shown again now show the painted colours themselves.
+    if (plugBool(aAffectVertColor)) setDownstreamDisplayColors(true);
     glFlush();
     finishMultiSculpt();
     // The detail cache was made from the multi-mesh composite or before the last edits: make it

@@ -148,27 +148,28 @@ TEST_F(Reopened, VertexColoursPaintedWithTheToolStay) {
 
 
 // The paint in the view itself once the tool is put down, where the mesh draws its colour set.
-// Painting colours turns the mesh's colour display off, and a vertex-colour session ends with the
-// node's affectVertColor still on: the view then shows the mesh without the paint. The tool taken
-// up in the geometry mode and put down again turns the colour display back on: the band is there
-// at output level 1 and at level 0, and in new processes from either file type.
-TEST_F(Reopened, PaintedColoursShowInTheViewOnceTheMeshShowsThem) {
+// Painting colours turns the mesh's colour display off while the session draws them; a session
+// that ends with painting still on turns it back on, so the band is in the view at once, after a
+// second painting session, at output level 1 and at level 0, and in new processes from either
+// file type.
+TEST_F(Reopened, PaintedColoursShowInTheViewOnceTheToolIsPutDown) {
     const std::string rza = dir() + "/paintShown.rza", rzb = dir() + "/paintShown.rzb";
     const std::string shown = "print(\"@dcol \" + `getAttr headShape.displayColors` + \"\\n\");";
     const std::string out = batch(
         "headWith(0); paintStroke(4, \"" + pic("shownStroke") + "\"); setToolTo selectSuperContext;" + shown +
-        "writeViewImage \"" + pic("shownEnded") + "\"; select -r head; MorvekSculpt -mode 0;"
-        "setToolTo selectSuperContext;" + shown + "writeViewImage \"" + pic("shownLevel1") + "\";"
+        "writeViewImage \"" + pic("shownEnded") + "\"; select -r head; MorvekSculpt -mode 4;"
+        "setToolTo selectSuperContext;" + shown + "writeViewImage \"" + pic("shownAgain") + "\";"
         "select -r `mv`; MorvekSubdivs -outputLevel 0; writeViewImage \"" + pic("shownLevel0") + "\";"
         "MorvekSubdivs -outputLevel 1;" + saveAs(rza) + saveAs(rzb));
     ASSERT_GT(redPixels(pic("shownStroke")), 5000) << out;
+    // Both times the tool is put down (painting still on), the mesh shows its colours.
     const size_t first = out.find("@dcol ");
     ASSERT_NE(first, std::string::npos) << out;
-    EXPECT_EQ(out.substr(first, 8), "@dcol 0\n") << out;
-    EXPECT_EQ(redPixels(pic("shownEnded")), 0) << out;
-    EXPECT_NE(out.find("@dcol 1\n", first), std::string::npos) << out;
-    const int level1 = redPixels(pic("shownLevel1"));
+    EXPECT_EQ(out.substr(first, 8), "@dcol 1\n") << out;
+    EXPECT_NE(out.find("@dcol 1\n", first + 8), std::string::npos) << out;
+    const int level1 = redPixels(pic("shownEnded"));
     EXPECT_GT(level1, 5000) << out;
+    EXPECT_NEAR(redPixels(pic("shownAgain")), level1, level1 / 20) << out;
     EXPECT_NEAR(redPixels(pic("shownLevel0")), level1, level1 / 20) << out;
     for (const std::string& file : {rza, rzb}) {
         const std::string name = file == rza ? "shownRza" : "shownRzb";
@@ -186,8 +187,11 @@ TEST_F(Reopened, TheLegacyNodeKeepsItsPaintedColours) {
     const std::string rza = dir() + "/paintKeptLegacy.rza", rzb = dir() + "/paintKeptLegacy.rzb";
     const std::string out = batch(
         "headWith(1); setAttr mv.affectGeometry 0; setAttr mv.affectVertColor 1;"
-        "code(\"mv\", 0); code(\"mv\", 103); code(\"mv\", 1); code(\"mv\", 0); code(\"mv\", 1);" +
+        "code(\"mv\", 0); code(\"mv\", 103); code(\"mv\", 1); code(\"mv\", 0); code(\"mv\", 1);"
+        "print(\"@dcol \" + `getAttr headShape.displayColors` + \"\\n\");" +
         saveAs(rza) + saveAs(rzb));
+    // Painting on, the session's end leaves the mesh showing its colours.
+    EXPECT_NE(out.find("@dcol 1\n"), std::string::npos) << out;
     std::vector<MColor> colours[2];
     for (int file = 0; file < 2; ++file) {
         SCOPED_TRACE(file);
