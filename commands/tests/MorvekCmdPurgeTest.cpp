@@ -6,7 +6,6 @@
 #include <reze/MFnTypedAttribute.h>
 #include <reze/MPxDeformerNode.h>
 #include <map>
-#include <sstream>
 #include "commands/tests/MorvekCmdFixture.h"
 #include "plugin/tests/ShellFixture.h"
 #include "reze/util/GraphWalks.h"
@@ -342,17 +341,7 @@ const char* const kSculptedHead =
 std::map<std::string, std::string> headReports(const std::string& script) {
     const std::string out = shelltest::rezebatchOutput("-interactive -plugin " + std::string(MORVEK_MODULE) +
                                                        " -command '" + kSculptedHead + script + "'");
-    std::map<std::string, std::string> tagged{{"output", out}};
-    std::istringstream lines(out);
-    for (std::string line; std::getline(lines, line);) {
-        const size_t at = line.find('@');
-        if (at == std::string::npos) continue;
-        std::istringstream words(line.substr(at + 1));
-        std::string tag;
-        words >> tag;
-        tagged[tag] = line.substr(at + 1 + tag.size());
-    }
-    return tagged;
+    return shelltest::taggedReports(out);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 #include "testing/HostSession.h"
@@ -60,6 +62,22 @@ inline std::string shellOutput(const std::string& command) {
         pclose(p);
     }
     return out;
+}
+
+// The reports in a process's output: each line holding "@tag rest" gives tagged[tag] = " rest";
+// the whole output is under "output".
+inline std::map<std::string, std::string> taggedReports(const std::string& out) {
+    std::map<std::string, std::string> tagged{{"output", out}};
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find('@');
+        if (at == std::string::npos) continue;
+        std::istringstream words(line.substr(at + 1));
+        std::string tag;
+        words >> tag;
+        tagged[tag] = line.substr(at + 1 + tag.size());
+    }
+    return tagged;
 }
 
 #ifdef REZEBATCH

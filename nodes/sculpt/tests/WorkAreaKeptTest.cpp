@@ -79,17 +79,7 @@ std::map<std::string, std::string> reports(const std::string& script, const std:
     const std::string out = shelltest::rezebatchOutput(
         "-interactive -plugin " + std::string(MORVEK_MODULE) + (scene.empty() ? "" : " -file \"" + scene + "\"") +
         " -command '" + kProcs + "' -command '" + script + "'");
-    std::map<std::string, std::string> tagged{{"output", out}};
-    std::istringstream lines(out);
-    for (std::string line; std::getline(lines, line);) {
-        const size_t at = line.find('@');
-        if (at == std::string::npos) continue;
-        std::istringstream words(line.substr(at + 1));
-        std::string tag;
-        words >> tag;
-        tagged[tag] = line.substr(at + 1 + tag.size());
-    }
-    return tagged;
+    return shelltest::taggedReports(out);
 }
 
 std::string saveAs(const std::string& path) {
