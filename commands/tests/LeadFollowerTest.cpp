@@ -303,7 +303,9 @@ TEST_F(LeadFollower, ALegacyFollowerDoesWhatItsLeadDoesOnItsOwnShare) {
     // command for one, which goes by the tool and the selection.
     const char* const kLoad0 = "lfCode(\"$n\", 0, 0); lfCode(\"$n\", 10, 0); lfCode(\"$n\", 1, 0)";
     const char* const kStored = "lfCode(\"$n\", 9, 0)";
-    // Outside a session the legacy node stores no work area into a target: it is stored in one.
+    // Storing outside a session needs a NEUTRAL with deltas (an empty one is refused with a
+    // warning); a session's start fills it from the input, as code 170 does.
+    const char* const kNeutral = "lfCode(\"$n\", 170, 0)";
     const char* const kSessionStored = "lfCode(\"$n\", 0, 0); lfCode(\"$n\", 9, 0); lfCode(\"$n\", 1, 0)";
     const char* const kNewStored = "lfCode(\"$n\", 22, 0); lfCode(\"$n\", 9, lfLast(\"$n\"))";
     const char* const kLoadLast = "lfCode(\"$n\", 0, 0); lfCode(\"$n\", 10, lfLast(\"$n\")); lfCode(\"$n\", 1, 0)";
@@ -314,10 +316,10 @@ TEST_F(LeadFollower, ALegacyFollowerDoesWhatItsLeadDoesOnItsOwnShare) {
     const char* const kGroup = "lfCode(\"$n\", 46, 0)";
     const Row rows[] = {
         {"store (9), in a session", "", kStored, true, kLoad0},
-        {"store (9)", "", kStored, false, "", "a target is passed on from a multi-mesh composite only"},
+        {"store (9)", kNeutral, kStored, false, kLoad0, "a target is passed on from a multi-mesh composite only"},
         {"load (10), in a session", "lfCode(\"$n\", 9, 0); lfCode(\"$n\", 101, 0)", kLoad0, true, ""},
         {"key (11)", kSessionStored, "lfCodeF(\"$n\", 11, 0, 12, 0)", false, kKeyed},
-        {"extra target (22)", "", "lfCode(\"$n\", 22, 0)", false, "", nullptr, kNewStored},
+        {"extra target (22)", kNeutral, "lfCode(\"$n\", 22, 0)", false, kLoadLast, nullptr, kNewStored},
         {"extra target (22), in a session", "", "lfCode(\"$n\", 22, 0)", true, kLoadLast, nullptr, kNewStored},
         {"extra target (22) after an inversion (102), in a session", "", "lfCode(\"$n\", 102, 0); lfCode(\"$n\", 22, 0)",
          true, kLoadLast, nullptr, "lfCode(\"$n\", 102, 0); lfCode(\"$n\", 22, 0); lfCode(\"$n\", 9, lfLast(\"$n\"))"},
