@@ -815,7 +815,9 @@ TEST(DisplayCacheParallel, ListedMarksAreTheMarksOneByOne)
 // special: a collapsed face (zero cross product), a face so small that the
 // squared length underflows (the cross product kept as it is), one so large
 // that it overflows, and a corner that is not a number; and for the faces
-// left over past the last four.
+// left over past the last four. A component that is not a number must be one
+// in both, but its sign and payload may differ: which operand's NaN an
+// instruction passes on depends on the order the compiler gave the operands.
 TEST(DisplayCacheParallel, FaceNormalsInFoursAreTheNormalsOneByOneToTheBit)
 {
     const int n = 9;
@@ -839,8 +841,16 @@ TEST(DisplayCacheParallel, FaceNormalsInFoursAreTheNormalsOneByOneToTheBit)
         changed.CalcChanged(false);
         std::vector<int> recorded;
         for (int f = 0; f < count; ++f) recorded.push_back((f * 7) % nf);
-        for (int f : recorded)
-            EXPECT_EQ(std::memcmp(changed.GetFaceNormal(f), full.GetFaceNormal(f), sizeof(KPoint3)), 0) << f;
+        for (int f : recorded) {
+            const float* a = &changed.GetFaceNormal(f)->x;
+            const float* b = &full.GetFaceNormal(f)->x;
+            for (int k = 0; k < 3; ++k) {
+                if (std::isnan(a[k]) || std::isnan(b[k]))
+                    EXPECT_TRUE(std::isnan(a[k]) && std::isnan(b[k])) << f << " " << k;
+                else
+                    EXPECT_EQ(std::memcmp(a + k, b + k, sizeof(float)), 0) << f << " " << k;
+            }
+        }
     }
 }
 
