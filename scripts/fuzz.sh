@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets in the checked clang tree (build/check: libFuzzer, AddressSanitizer and
-# UndefinedBehaviorSanitizer; the tests are built there too) and runs every one from its seed corpus.
+# Builds the fuzz targets with clang (libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer) and
+# runs every one from its seed corpus: a search in build/fuzz, with libFuzzer's coverage hooks on
+# every library; fixed runs in the checked tree build/check that scripts/test.sh builds its tests in.
 #
 #   scripts/fuzz.sh [SECONDS]   each target for SECONDS (default 60), new inputs kept under
-#                               build/check/corpus/<target>
+#                               build/fuzz/corpus/<target>
 #   FUZZ_RUNS=N scripts/fuzz.sh each target a fixed number of inputs with a fixed seed, so that a
 #                               run is repeatable (CI); targets whose inputs cost more run a share.
 #                               FUZZ_MAX_SECONDS (default 120) bounds each target's time as well, so
@@ -26,7 +27,7 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-"suppressions='$PWD/scripts/lsan.supp':print_suppressions=0"}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
-# target | binary under the checked tree | seed folder | share of FUZZ_RUNS in percent | extra options
+# target | binary under the tree | seed folder | share of FUZZ_RUNS in percent | extra options
 targets=(
   "mel|host/fuzz/fuzz_mel|host/fuzz/corpus|100|-max_len=4096 -dict=host/fuzz/mel.dict"
   "image|host/fuzz/fuzz_image|host/fuzz/corpus_image|100|-max_len=16384"
@@ -41,15 +42,23 @@ targets=(
 
 # shellcheck source=scripts/check_tree.sh
 source scripts/check_tree.sh
-configure_check_tree
+# The fixed runs replay the seeds and their mutations in the checked tree the tests use; a search
+# builds its own tree with the coverage hooks on every library, so that it is guided by them.
+if [[ -n "$runs" ]]; then
+  tree=$check_tree
+  configure_check_tree
+else
+  tree=build/fuzz
+  configure_check_tree "$tree" -DDORVANTA_FUZZ_COVERAGE=ON
+fi
 names=()
 for t in "${targets[@]}"; do names+=("fuzz_${t%%|*}"); done
-cmake --build "$check_tree" -j"$jobs" --target "${names[@]}"
+cmake --build "$tree" -j"$jobs" --target "${names[@]}"
 
 for t in "${targets[@]}"; do
   IFS='|' read -r name binary seeds share extra <<<"$t"
   # The fuzzer adds what it finds to its first corpus folder: a copy, never the seeds themselves.
-  work=$check_tree/corpus/$name
+  work=$tree/corpus/$name
   if [[ -n "$runs" ]]; then
     rm -rf "$work"
     count=$(( runs * share / 100 > 0 ? runs * share / 100 : 1 ))
@@ -60,10 +69,10 @@ for t in "${targets[@]}"; do
   mkdir -p "$work"
   echo "== fuzz_$name"
   # shellcheck disable=SC2086
-  "$check_tree/$binary" $limit $extra -timeout=20 -rss_limit_mb=3072 -print_final_stats=1 \
-      -artifact_prefix="$check_tree/$name-" "$work" "$seeds" 2>&1 | tee "$check_tree/$name.log"
+  "$tree/$binary" $limit $extra -timeout=20 -rss_limit_mb=3072 -print_final_stats=1 \
+      -artifact_prefix="$tree/$name-" "$work" "$seeds" 2>&1 | tee "$tree/$name.log"
   if [[ -n "$runs" ]]; then
-    done_runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$check_tree/$name.log")
+    done_runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$tree/$name.log")
     if [[ -n "$done_runs" && "$done_runs" -lt "$count" ]]; then
       echo "fuzz_$name: the time bound of $max_seconds s ended the run after $done_runs of $count inputs"
     fi
