@@ -325,13 +325,7 @@ namespace {
 // the largest radius and three weighted sums), "@shown V" whether the mesh is shown.
 const char* const kSculptedHead =
     "global proc report(string $tag) {"
-    "  int $n[] = `polyEvaluate -v head`; float $m = 0; float $sx = 0; float $sy = 0; float $sz = 0;"
-    "  float $p[] = `getAttr (\"headShape.vt[0:\" + ($n[0] - 1) + \"]\")`;"
-    "  for ($i = 0; $i < $n[0]; $i++) {"
-    "    float $x = $p[3 * $i]; float $y = $p[3 * $i + 1]; float $z = $p[3 * $i + 2];"
-    "    float $r = sqrt($x * $x + $y * $y + $z * $z); if ($r > $m) $m = $r;"
-    "    $sx += $x * ($i % 7 + 1); $sy += $y * ($i % 11 + 1); $sz += $z * ($i % 13 + 1); }"
-    "  print(\"@\" + $tag + \" \" + $n[0] + \" \" + $m + \" \" + $sx + \" \" + $sy + \" \" + $sz + \"\\n\");"
+    SHELLTEST_HEAD_REPORT_LINES
     "  print(\"@shown\" + $tag + \" \" + `getAttr headShape.visibility` + \"\\n\"); }"
     "polySphere -n head -r 1 -sx 32 -sy 24; string $nd = `Morvek -create -node head`;"
     "select -r $nd; MorvekSubdivs -newsubdiv; MorvekSubdivs -newsubdiv; MorvekSubdivs -outputLevel 2;"

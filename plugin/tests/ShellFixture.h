@@ -64,6 +64,18 @@ inline std::string shellOutput(const std::string& command) {
     return out;
 }
 
+// MEL lines that print "@TAG N M SX SY SZ" for the mesh head: its vertex count, the largest
+// radius and three sums that weigh every coordinate by its vertex (the body of a procedure with a
+// string $tag; a literal, so that tests can join it to their own lines).
+#define SHELLTEST_HEAD_REPORT_LINES \
+    "  int $n[] = `polyEvaluate -v head`; float $m = 0; float $sx = 0; float $sy = 0; float $sz = 0;" \
+    "  float $p[] = `getAttr (\"headShape.vt[0:\" + ($n[0] - 1) + \"]\")`;" \
+    "  for ($i = 0; $i < $n[0]; $i++) {" \
+    "    float $x = $p[3 * $i]; float $y = $p[3 * $i + 1]; float $z = $p[3 * $i + 2];" \
+    "    float $r = sqrt($x * $x + $y * $y + $z * $z); if ($r > $m) $m = $r;" \
+    "    $sx += $x * ($i % 7 + 1); $sy += $y * ($i % 11 + 1); $sz += $z * ($i % 13 + 1); }" \
+    "  print(\"@\" + $tag + \" \" + $n[0] + \" \" + $m + \" \" + $sx + \" \" + $sy + \" \" + $sz + \"\\n\");"
+
 // The reports in a process's output: each line holding "@tag rest" gives tagged[tag] = " rest";
 // the whole output is under "output".
 inline std::map<std::string, std::string> taggedReports(const std::string& out) {

@@ -17,13 +17,8 @@ namespace {
 // three sums that weigh every coordinate by its vertex, at full precision.
 const char* const kProcs =
     "global proc report(string $tag) {"
-    "  int $n[] = `polyEvaluate -v head`; float $m = 0; float $sx = 0; float $sy = 0; float $sz = 0;"
-    "  float $p[] = `getAttr (\"headShape.vt[0:\" + ($n[0] - 1) + \"]\")`;"
-    "  for ($i = 0; $i < $n[0]; $i++) {"
-    "    float $x = $p[3 * $i]; float $y = $p[3 * $i + 1]; float $z = $p[3 * $i + 2];"
-    "    float $r = sqrt($x * $x + $y * $y + $z * $z); if ($r > $m) $m = $r;"
-    "    $sx += $x * ($i % 7 + 1); $sy += $y * ($i % 11 + 1); $sz += $z * ($i % 13 + 1); }"
-    "  print(\"@\" + $tag + \" \" + $n[0] + \" \" + $m + \" \" + $sx + \" \" + $sy + \" \" + $sz + \"\\n\"); }"
+    SHELLTEST_HEAD_REPORT_LINES
+    " }"
     "global proc atLevel(string $nd, int $l, string $tag) {"
     "  select -r $nd; MorvekSubdivs -outputLevel $l; report($tag + $l); }"
     // One stroke of the move brush across the face, seen from the front, and the session's end.
