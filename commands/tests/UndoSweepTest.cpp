@@ -97,6 +97,7 @@ std::vector<Row> rows(const std::string& obj) {
         {"import a target", "MorvekImport n -ti 0 -source shapedShape", "MorvekImport n -ti 0 -source flatShape"},
         {"export a target", "MorvekExport n -ti 2", "MorvekExport n -ti 999"},
         {"target from an OBJ file", "Morvek -importObj 1 \"" + obj + "\"", "Morvek -importObj 999 \"" + obj + "\""},
+        {"load a target into the work area", "MorvekTarget -d 1", "MorvekTarget -d 999"},
         {"make the NEUTRAL", "MorvekNeutral -load 0", ""},
         {"neutralise", "Morvek -neutralize true", "select -cl; Morvek -neutralize true"},
         {"corrective space", "MorvekFlexor -s 0", "MorvekFlexor -j 999"},

@@ -108,10 +108,14 @@ struct PendingSum {
     KTargetSum sum;
 };
 
-// into += from over n vertices: global ones, or the current level's.
+// into += from over n vertices: global ones, or the current level's. Global vertices reach
+// through every level of from, whichever level is current: a mesh shown at its base still
+// carries the detail of the levels above it.
 void AddMesh(KNode& node, KSubdivMesh* into, const KSubdivMesh* from, int n, bool plain)
 {
-    n = std::min(n, plain ? std::min(into->GetVertCount(), from->GetVertCount()) : from->GetVertCount());
+    const int levels = from->GetLevelCount();
+    const int globals = levels > 0 ? from->GetLevelVertCount(levels - 1) : from->GetVertCount();
+    n = std::min(n, plain ? std::min(into->GetVertCount(), from->GetVertCount()) : globals);
     node.RunPass(n, [into, from, plain](int begin, int end) {
         for (int i = begin; i < end; ++i) {
             if (plain)

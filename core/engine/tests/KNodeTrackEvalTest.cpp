@@ -641,6 +641,30 @@ TEST(KNodeTrackEvalFrames, AFinerLevelTurnsOnItsOwnFrames)
     ExpectNear(node.GetDeltaMesh()->GetGlobalVert(4), KPoint3(-1, 0, 0), "base at the base");
 }
 
+// Without tracks the delta is the neutral's displacement, on every level asked for, whichever
+// level the delta mesh shows: showing the base must not drop the finer level's neutral.
+TEST(KNodeTrackEvalFrames, TheNeutralReachesEveryLevelWhateverLevelIsShown)
+{
+    for (int shown : {1, 0}) {
+        SCOPED_TRACE(shown);
+        FramedNode node(2, 1);
+        KSubdivMesh* delta = node.GetDeltaMesh();
+        ASSERT_EQ(delta->GetLevelCount(), 2);
+        node.LiftNeutral(1.0f);
+        delta->SetCurrentLevel(shown);
+        node.BuildFrames();
+        const KSubdivMesh* disp = node.object->GetNeutralDisp();
+        ASSERT_TRUE(disp);
+        node.GetMorphDelta()->EvalTracksXfn(0, -1, true, 2);
+        const int fine = delta->GetLevelVertCount(1);
+        ASSERT_GT(fine, delta->GetLevelVertCount(0));
+        for (int i = 0; i < fine; ++i) {
+            ASSERT_GT(disp->GetGlobalVert(i).Length(), 0.5f) << i;
+            ExpectNear(delta->GetGlobalVert(i), disp->GetGlobalVert(i), "the neutral's displacement");
+        }
+    }
+}
+
 TEST(KNodeTrackEvalParallel, CorrectivesThroughFramesCoverALargeGrid)
 {
     FramedNode node(60);
