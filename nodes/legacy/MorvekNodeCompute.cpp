@@ -153,7 +153,10 @@ MStatus MorvekNode::compute(const MPlug& pulled, MDataBlock& data) {
         colors->WriteToMesh(outMesh, outMesh, level, true);
         LogStepIfOpen("vert colors updated\n");
     }
-    if ((level > 0 || level == -1) && sculpted) {
+    // An output made from the sculpt object rather than passed through from the input carries no
+    // UVs of its own: it takes the object's at every level, the base level too, or painting
+    // colours at the base level would strip the mesh of its texture layout.
+    if ((level > 0 || level == -1 || neutralized || colors) && sculpted) {
         LogStepIfOpen("gonna update UVs\n");
         for (int i = 0; i < object->UVChannelCount(); ++i)
             if (auto* uvs = dynamic_cast<MUVSubdivChannel*>(object->UVChannelAt(i)))

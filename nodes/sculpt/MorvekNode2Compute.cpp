@@ -286,6 +286,10 @@ MStatus MorvekNode2::compute(const MPlug& pulled, MDataBlock& data) {
         hostObject && hostObject->GetNeutralShapeBases() ? dynamic_cast<MKSubdivMesh*>(hostObject->GetNeutralShapeMesh())
                                                          : nullptr;
     const bool neutralized = neutralize && neutralMesh;
+    // An output made from the sculpt object rather than passed through from the input carries no
+    // UVs of its own: it takes the object's at every level, the base level too, or painting
+    // colours at the base level would strip the mesh of its texture layout.
+    const bool exported = neutralized || !((O == 0 && !colors) || !hostObject);
     if (neutralized) {
         hostObject->AddObjectGroups(neutralMesh, m_inputMesh, output, O, quads);
         LogStepIfOpen("export done\n");
@@ -308,7 +312,7 @@ MStatus MorvekNode2::compute(const MPlug& pulled, MDataBlock& data) {
         colors->WriteToMesh(outMesh, outMesh, O, true);
         LogStepIfOpen("vert colors updated\n");
     }
-    if ((O > 0 || O == -1) && hostObject && hostMesh) {
+    if ((O > 0 || O == -1 || exported) && hostObject && hostMesh) {
         LogStepIfOpen("gonna update UVs\n");
         for (int i = 0; i < hostObject->UVChannelCount(); ++i)
             if (MUVSubdivChannel* uvs = dynamic_cast<MUVSubdivChannel*>(hostObject->UVChannelAt(i)))

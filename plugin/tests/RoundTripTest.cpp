@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <reze/MFnMesh.h>
+#include <reze/MImage.h>
 #include <reze/MVector.h>
 #include "plugin/tests/WorkAreaFixture.h"
 
@@ -29,7 +31,7 @@ struct RoundTrip : WorkArea {
         ASSERT_EQ(all.size(), 42u);
         for (size_t v = 0; v < all.size(); ++v) expectPoint(all[v], want, "vertex " + std::to_string(v));
     }
-    // `got` is `want` within 1e-4 at every vertex; one failure names how many differ and the worst.
+    // `got` is `want` within `tolerance` at every entry; one failure names how many differ and the worst.
     void expectSame(const std::vector<MPoint>& got, const std::vector<MPoint>& want, double tolerance = 1e-4) {
         ASSERT_EQ(got.size(), want.size());
         size_t differing = 0, worst = 0;
@@ -40,7 +42,7 @@ struct RoundTrip : WorkArea {
             if (d > tolerance) ++differing;
             if (d > most) most = d, worst = v;
         }
-        EXPECT_EQ(differing, 0u) << "largest difference " << most << " at vertex " << worst << ": got ("
+        EXPECT_EQ(differing, 0u) << "largest difference " << most << " at " << worst << ": got ("
                                  << got[worst].x << ", " << got[worst].y << ", " << got[worst].z << "), stored ("
                                  << want[worst].x << ", " << want[worst].y << ", " << want[worst].z << ")";
     }
@@ -57,6 +59,41 @@ struct RoundTrip : WorkArea {
         std::string type;
         s.mel("nodeType " + kind[0], &type);
         return workArea(type == "Morvek" ? kLegacySphere : kSculptSphere, kind[0]);
+    }
+    // The texel of `picture` at the centre of the UVs of every face of `mesh`, each channel read
+    // back to 0..1. The picture shows v = 1 at its top, so the host's memory, bottom row first,
+    // holds the map's row r (v = r / (height - 1)) in its row r.
+    std::vector<MPoint> texelsAtFaces(const std::string& picture, const std::string& mesh) {
+        MImage image;
+        if (!image.readFromFile(picture.c_str())) {
+            ADD_FAILURE() << "no picture " << picture;
+            return {};
+        }
+        unsigned int w = 0, h = 0;
+        image.getSize(w, h);
+        const unsigned char* p = image.pixels();
+        MSelectionList sel;
+        MObject o;
+        if (sel.add(mesh.c_str())) sel.getDependNode(0, o);
+        MFnMesh fn(o);
+        std::vector<MPoint> out;
+        if (fn.numUVs() == 0) {
+            ADD_FAILURE() << mesh << " has lost its UVs";
+            return out;
+        }
+        for (int f = 0; f < fn.numPolygons(); ++f) {
+            const int corners = fn.polygonVertexCount(f);
+            double u = 0, v = 0;
+            for (int k = 0; k < corners; ++k) {
+                float cu = 0, cv = 0;
+                fn.getPolygonUV(f, k, cu, cv);
+                u += cu / corners, v += cv / corners;
+            }
+            const size_t row = size_t((h - 1) * v), column = size_t((w - 1) * u);
+            const unsigned char* t = p + 4 * (row * w + column);
+            out.emplace_back(t[0] / 255.0, t[1] / 255.0, t[2] / 255.0);
+        }
+        return out;
     }
     // An OBJ file of the sphere "<node>P" with `vertex` raised by `lift` in y.
     std::string objOfSphere(const std::string& node, int vertex, double lift) {
@@ -131,6 +168,15 @@ std::string send(int code, int param0 = 0, float param1 = 0) {
 // cleared.
 enum How { kLoaded, kKept, kNewProcess, kShown };
 
+// What is compared: the work area's offsets; the stencil, shown as the output's colours once the
+// colours are made from it; or a map read back from the image the bake wrote, one texel at the
+// centre of every face's UVs: the normal map's directions ((x + 1) / 2 per channel, green not
+// flipped), the colour map's colours (one level per 1/255). The maps have no way back into a
+// node, so the texels are compared with the shape's own directions (the sunk sphere is a sphere
+// about the origin: its normal at a face's centre is the direction of that centre) and with the
+// painted colour.
+enum What { kWorkArea, kStencil, kNormalMap, kColourMap };
+
 // How a store and its load read on each node kind: MEL with $n for the node, $f for a file of the
 // test's own, $m for a mesh the store made; `setup` runs before the work area is laid.
 struct Pair {
@@ -141,7 +187,13 @@ struct Pair {
     std::string sculptSetup = "", legacySetup = "";
     // The sculpt node fills a pose from the work area only in a session.
     bool sculptOutside = true;
+    What what = kWorkArea;
 };
+
+// The colour painted by the rows that paint, and a picture size whose texels are small beside the
+// sphere's faces (an eighth of the UV square wide, a sixth high).
+const double kPaint[3] = {0.3, 0.6, 0.9};
+const unsigned int kMapSize = 256;
 
 // A blend shape "blendShape1" on the sphere "$nB" whose one target is the mesh $m, its weight keyed
 // 1 at frame 0 and 0.25 at frame 10.
@@ -258,7 +310,26 @@ TEST_F(RoundTrip, WhatIsStoredComesBack) {
         {"corrective sculpt played (177; 168)", send(177), "currentTime 1; getAttr $nOut.vt[0]; currentTime 0",
          send(168), "currentTime 1; pointPosition $nP.vtx[0]; currentTime 0", false, true, kShown,
          "connectAttr time1.outTime $n.inTime"},
+        // A pose part "arm" whose mask is the painted stencil, stored (207; 191) and put back into
+        // the stencil (206; 190) once the stencil and the colours are cleared.
+        {"pose part mask (207, 206; 191, 190)", send(207), send(206), send(191), send(190), true, true, kLoaded,
+         "setAttr $n.param2 -type \"string\" \"arm, joint1\";" + send(198) + "; setAttr $n.affectStencil 1;" +
+             send(108) + "; setAttr $n.affectStencil 0",
+         "setAttr $n.param2 -type \"string\" \"arm, joint1\";" + send(183) + "; setAttr $n.affectStencil 1;" +
+             send(103) + "; setAttr $n.affectStencil 0",
+         true, kStencil},
+        // The work area baked into an object-space normal map (126; 120).
+        {"normal map (126; 120)", "setAttr $n.bakeNormalFile -type \"string\" \"$f.png\";" + send(126), "",
+         "setAttr $n.bakeNormalFile -type \"string\" \"$f.png\";" + send(120), "", true, true, kLoaded,
+         "setAttr $n.bakeNormalSpace 1", "setAttr $n.bakeNormalSpace 1", true, kNormalMap},
+        // Painted colours baked into a colour map (128; 122).
+        {"colour map (128; 122)", "setAttr $n.bakeVertColorFile -type \"string\" \"$f.png\";" + send(128), "",
+         "setAttr $n.bakeVertColorFile -type \"string\" \"$f.png\";" + send(122), "", true, true, kLoaded,
+         "setAttr $n.affectVertColor 1;" + send(108) + "; setAttr $n.affectVertColor 0",
+         "setAttr $n.affectVertColor 1;" + send(103) + "; setAttr $n.affectVertColor 0", true, kColourMap},
     };
+    // What the editor answers the pose-part codes: its list is refreshed, its first part selected.
+    run("global proc MorvekUpdatePartsList() {} global proc int MorvekGetSelectedPoseParts() { return 0; }");
     auto fill = [](std::string mel, const std::string& n, const std::string& f, const std::string& m) {
         for (auto [key, value] : {std::pair<const char*, const std::string*>{"$n", &n}, {"$f", &f}, {"$m", &m}})
             for (size_t at = mel.find(key); at != std::string::npos; at = mel.find(key, at + value->size()))
@@ -280,6 +351,10 @@ TEST_F(RoundTrip, WhatIsStoredComesBack) {
                 run("file -f -new");
                 plane(kind, n);
                 run("setAttr " + n + ".mixTargComp 1");
+                run("setAttr " + n + ".vertexPaintColor " + std::to_string(kPaint[0]) + " " + std::to_string(kPaint[1]) +
+                    " " + std::to_string(kPaint[2]));
+                if (pair.what != kWorkArea)
+                    run("setAttr " + n + ".bakeTexSize " + std::to_string(kMapSize) + " " + std::to_string(kMapSize));
                 const std::string setup = legacy ? pair.legacySetup : pair.sculptSetup;
                 if (!setup.empty()) run(fill(setup, n, f, ""));
                 run(session ? "select -r " + n + (legacy ? "P" : "") : std::string("select -cl"));
@@ -297,6 +372,56 @@ TEST_F(RoundTrip, WhatIsStoredComesBack) {
                 const std::vector<MPoint> stored = workArea(kind, n);
                 ASSERT_EQ(stored.size(), 42u);
                 for (size_t v = 0; v < 42; ++v) shape[v] += MVector(stored[v].x, stored[v].y, stored[v].z);
+                // What the row compares, as stored, and how it is read back, within `tolerance`.
+                const int clearCode = legacy ? 101 : 106;
+                const std::string picture = f + ".png", faces = legacy ? n + "PShape" : output;
+                auto readBack = [&]() -> std::vector<MPoint> {
+                    switch (pair.what) {
+                    case kStencil:
+                        run(fill(send(legacy ? 105 : 110) + "; setAttr $n.bakeVertColorFile -type \"string\" \"$f.png\";" +
+                                     send(legacy ? 122 : 128),
+                                 n, f, ""));
+                        return texelsAtFaces(picture, faces);
+                    case kNormalMap: {
+                        std::vector<MPoint> texels = texelsAtFaces(picture, faces);
+                        for (MPoint& t : texels) t = MPoint(2 * t.x - 1, 2 * t.y - 1, 2 * t.z - 1);
+                        return texels;
+                    }
+                    case kColourMap: return texelsAtFaces(picture, faces);
+                    default: return loadedWorkArea(n);
+                    }
+                };
+                std::vector<MPoint> kept = stored, keptOr;
+                double tolerance = 1e-4;
+                if (pair.what == kStencil) {
+                    kept = readBack();
+                    ASSERT_FALSE(kept.empty());
+                    tolerance = 0;
+                }
+                if (pair.what == kNormalMap || pair.what == kColourMap) {
+                    MSelectionList sel;
+                    MObject o;
+                    if (sel.add(faces.c_str())) sel.getDependNode(0, o);
+                    MFnMesh fn(o);
+                    kept.clear();
+                    for (int face = 0; face < fn.numPolygons(); ++face) {
+                        MIntArray c;
+                        fn.getPolygonVertices(face, c);
+                        auto at = [&](unsigned int k) { return MVector(shape[size_t(c[k])]); };
+                        // The centre of a triangle's UVs is its centre; that of a quad's lies on
+                        // both diagonals, so on whichever the quad is cut along, halfway.
+                        MVector one = c.length() == 4 ? at(0) + at(2) : at(0) + at(1) + at(2);
+                        MVector other = c.length() == 4 ? at(1) + at(3) : one;
+                        one.normalize();
+                        other.normalize();
+                        kept.push_back(pair.what == kColourMap ? MPoint(kPaint[0], kPaint[1], kPaint[2])
+                                                               : MPoint(one.x, one.y, one.z));
+                        keptOr.push_back(pair.what == kColourMap ? kept.back() : MPoint(other.x, other.y, other.z));
+                    }
+                    // A colour is cut down to its level below; a direction is the blend of its
+                    // vertices' own, sampled within a texel of the centre, then cut down.
+                    tolerance = pair.what == kColourMap ? 1.0 / 255 : 0.1;
+                }
                 std::vector<std::string> before, after, made;
                 s.melArray("ls -type mesh", before);
                 run(fill(legacy ? pair.legacyStore : pair.sculptStore, n, f, ""));
@@ -313,6 +438,16 @@ TEST_F(RoundTrip, WhatIsStoredComesBack) {
                     clear(kind, n);
                     expectEvery42(workArea(kind, n), kZero);
                 }
+                // The stencil and the colours made from it are cleared: only the part keeps them.
+                if (pair.what == kStencil) {
+                    run(fill("setAttr $n.affectGeometry 0; setAttr $n.affectStencil 1;" + send(clearCode) +
+                                 "; setAttr $n.affectStencil 0; setAttr $n.affectVertColor 1;" + send(clearCode) +
+                                 "; setAttr $n.affectVertColor 0",
+                             n, f, ""));
+                    const std::vector<MPoint> cleared = readBack();
+                    ASSERT_EQ(cleared.size(), kept.size());
+                    EXPECT_GT(std::abs(cleared[0].x - kept[0].x), 0.1) << "the stencil was not cleared";
+                }
                 if (pair.how == kNewProcess) {
                     const std::string scene = f + (std::string(pair.name).find(".rza") != std::string::npos ? ".rza" : ".rzb");
                     const std::string report = reportedByNewProcess(scene, output);
@@ -328,10 +463,13 @@ TEST_F(RoundTrip, WhatIsStoredComesBack) {
                     for (int v = 0; v < 42; ++v) shown.push_back(position(output + ".vtx[" + std::to_string(v) + "]"));
                     expectSame(shown, shape);
                 } else {
-                    run(fill(legacy ? pair.legacyLoad : pair.sculptLoad, n, f, made.empty() ? "" : made[0]));
-                    const std::vector<MPoint> back = loadedWorkArea(n);
-                    ASSERT_EQ(back.size(), 42u);
-                    expectSame(back, stored);
+                    const std::string load = legacy ? pair.legacyLoad : pair.sculptLoad;
+                    if (!load.empty()) run(fill(load, n, f, made.empty() ? "" : made[0]));
+                    const std::vector<MPoint> back = readBack();
+                    ASSERT_EQ(back.size(), kept.size());
+                    for (size_t i = 0; i < keptOr.size(); ++i)
+                        if (back[i].distanceTo(keptOr[i]) < back[i].distanceTo(kept[i])) kept[i] = keptOr[i];
+                    expectSame(back, kept, tolerance);
                     // The mix target keeps the blend shape's keys, and its track plays them.
                     if (std::string(pair.name).rfind("blend shape", 0) == 0) {
                         if (!legacy) EXPECT_EQ(run("select -r " + n + "Out; MorvekMixTarget -q -nk 0"), "2");
