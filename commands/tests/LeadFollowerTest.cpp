@@ -9,11 +9,13 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <reze/M3dView.h>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MFnPointArrayData.h>
 #include <reze/MImage.h>
 #include <reze/MPointArray.h>
 #include "commands/tests/CommandFixture.h"
+#include "testing/ViewEvents.h"
 
 namespace {
 
@@ -42,6 +44,14 @@ const char* kProcs =
     "  setAttr ($n + \"Out.translate\") $x $y $z;"
     "  getAttr ($n + \"OutShape.vt[0]\");"
     "}"
+    // A small brush that moves what it presses, its strength falling off from the centre.
+    "global proc lfBrush(string $n) {"
+    "  setAttr ($n + \".sculptMode\") 0; setAttr ($n + \".toolSize[0]\") 0.02; setAttr ($n + \".paintPressMult[0]\") 1;"
+    "  for ($r in {\"falloff\", \"falloff2\"}) {"
+    "    setAttr ($n + \".\" + $r + \"[0].\" + $r + \"_Position\") 0; setAttr ($n + \".\" + $r + \"[0].\" + $r + \"_FloatValue\") 1;"
+    "    setAttr ($n + \".\" + $r + \"[1].\" + $r + \"_Position\") 1; setAttr ($n + \".\" + $r + \"[1].\" + $r + \"_FloatValue\") 0;"
+    "  }"
+    "}"
     "global proc lfCodeF(string $n, int $c, int $p, float $f1, float $f3) {"
     "  setAttr ($n + \".param1\") $f1; setAttr ($n + \".param3\") $f3; lfCode($n, $c, $p);"
     "}"
@@ -68,6 +78,9 @@ struct Row {
     const char* load;
     const char* leadOnly = nullptr;
     const char* passed = nullptr;
+    // The sculpt tool's session: the node's mesh is stroked with the mouse before `apply` runs in
+    // it.
+    bool stroke = false;
 };
 
 // The procedure that binds a node of a kind, and the codes by which the kind is asked: the sculpt
@@ -76,20 +89,25 @@ struct Kind {
     const char* bind;
     bool legacy;
     int importDisplacement, workArea, clear, targets, targetName, tracks, trackName, groups, groupName, mixTargets,
-        mixTargetName, activeTrack, poses, levels, neutralEmpty, mixKeys;
+        mixTargetName, activeTrack, poses, levels, neutralEmpty, mixKeys, mixWeight;
 };
-const Kind kSculpt{"lfBind", false, 129, 105, 106, 19, 7, 35, 36, 45, 46, 219, 223, 42, 145, 90, 196, 235};
-const Kind kLegacy{"lfBindLegacy", true, 123, 100, 101, 19, 7, 32, 33, 42, 43, 203, 207, 39, 136, 85, 181, 219};
+const Kind kSculpt{"lfBind", false, 129, 105, 106, 19, 7, 35, 36, 45, 46, 219, 223, 42, 145, 90, 196, 235, 239};
+const Kind kLegacy{"lfBindLegacy", true, 123, 100, 101, 19, 7, 32, 33, 42, 43, 203, 207, 39, 136, 85, 181, 219, 223};
 
-struct LeadFollower : shelltest::Loaded {
+// An interactive session, so that the sculpt tool takes mouse strokes in the view.
+struct LeadFollower : ::testing::Test {
+    shelltest::Environment env;
+    reze::testing::HostSession s{shelltest::interactiveOptions()};
     std::string black;
     const Kind* kind = &kSculpt;
+    std::string run(const std::string& mel) { return shelltest::runIn(s, mel); }
     void SetUp() override {
-        Loaded::SetUp();
+        ASSERT_TRUE(s.loadPlugin(MORVEK_MODULE)) << s.lastError();
         run(commandtest::uiStubs());
         for (const char* proc : {"MorvekUpdateMixTargSliders", "MorvekUpdateTrackList"})
             run(std::string("global proc ") + proc + "() {}");
         run(kProcs);
+        run("MorvekToolContext lfTool");
         // A black displacement picture: its import sinks every vertex 0.5 below the surface.
         MImage image;
         image.create(8, 8, 4, MImage::kByte);
@@ -154,7 +172,11 @@ struct LeadFollower : shelltest::Loaded {
         o << "active track " << answer(n, kind->activeTrack) << ", poses " << answer(n, kind->poses) << ", levels "
           << answer(n, kind->levels) << ", NEUTRAL empty " << answer(n, kind->neutralEmpty) << "\n";
         const int mix = answer(n, kind->mixTargets);
-        for (int i = 0; i < mix; ++i) o << "mix keys " << answer(n, kind->mixKeys, i) << "\n";
+        for (int i = 0; i < mix; ++i) {
+            o << "mix keys " << answer(n, kind->mixKeys, i) << ", weight ";
+            code(n, kind->mixWeight, i);
+            o << run("getAttr " + n + ".param1") << "\n";
+        }
         const int tracks = answer(n, kind->tracks);
         for (int i = 0; i < tracks; ++i) {
             // The legacy node answers whether a track is on in param1.
@@ -194,7 +216,15 @@ struct LeadFollower : shelltest::Loaded {
             if (!row.leadOnly) applied.push_back({soloFollower, row.passed ? row.passed : row.apply});
             if (row.session)
                 for (const Applied& a : applied) code(a.node, 0);
-            for (const Applied& a : applied) run(on("select -r $nOutShape; ", a.node) + on(a.mel, a.node));
+            for (const Applied& a : applied) {
+                run(on("select -r $nOutShape; ", a.node));
+                if (row.stroke) {
+                    run("setToolTo lfTool");
+                    strokes();
+                }
+                run(on(a.mel, a.node));
+                if (row.stroke) run("setToolTo selectSuperContext");
+            }
             if (row.session)
                 for (const Applied& a : applied) code(a.node, 1);
 
@@ -221,6 +251,25 @@ struct LeadFollower : shelltest::Loaded {
             }
         }
     }
+    // Two mouse strokes seen from the left of the head, each with a small brush that moves what it
+    // presses: one down the head's side, far from the eye; one over the part of the eye that stands
+    // out of the head, where no ray meets the head. A node without the surface a stroke starts on
+    // keeps nothing of that stroke.
+    void strokes() {
+        run("setAttr persp.translate -12 0.6 3; setAttr persp.rotate 0 -90 0");
+        const MPoint paths[2][2] = {{{-3, 0, 0}, {-3, -0.8, 0}}, {{-1.2, 0.45, 3}, {-1.2, 0.75, 3}}};
+        M3dView view = M3dView::active3dView();
+        using reze::testing::Mouse;
+        for (const auto& path : paths) {
+            int x0, y0, x1, y1;
+            ASSERT_TRUE(view.worldToView(path[0], x0, y0));
+            ASSERT_TRUE(view.worldToView(path[1], x1, y1));
+            reze::testing::sendMouse(Mouse::Move, x0, y0, Qt::NoButton);
+            reze::testing::sendMouse(Mouse::Press, x0, y0);
+            for (int i = 1; i <= 8; ++i) reze::testing::sendMouse(Mouse::Move, x0 + (x1 - x0) * i / 8, y0 + (y1 - y0) * i / 8);
+            reze::testing::sendMouse(Mouse::Release, x1, y1);
+        }
+    }
     static int moved(const std::vector<MPoint>& w) {
         int k = 0;
         for (const MPoint& p : w) k += std::fabs(p.x) + std::fabs(p.y) + std::fabs(p.z) > 1e-6;
@@ -243,7 +292,13 @@ TEST_F(LeadFollower, AFollowerDoesWhatItsLeadDoesOnItsOwnShare) {
     const char* const kKeyed = "currentTime 0; getAttr $nOutShape.vt[0]; currentTime 12; getAttr $nOutShape.vt[0]";
     const char* const kTwoTracks = "MorvekTracks -nt 1; MorvekTracks -nt 1";
     const char* const kMixStored = "lfCode(\"$n\", 220, 0)";
+    const char* const kMixCleared = "lfCode(\"$n\", 220, 0); lfCode(\"$n\", 106, 0)";
     const char* const kPlainMix = "setAttr $n.mixTargComp 0";
+    const char* const kBlendMember = "lfCode(\"$n\", 0, 0); MorvekGroups -lo 0 0; lfCode(\"$n\", 1, 0); lfCode(\"$n\", 106, 0)";
+    const char* const kBlend = "lfCode(\"$n\", 60, 0); lfCodeF(\"$n\", 62, 0, 1, 1); lfCode(\"$n\", 64, 0)";
+    // A slider drag: a plain blend, then light ones of which every fifth applies.
+    const char* const kFallback = "MorvekMixTarget -blend 0 0.1; MorvekMixTarget -f -blend 0 0.2; MorvekMixTarget -f -blend 0 0.3; "
+                                  "MorvekMixTarget -f -blend 0 0.4; MorvekMixTarget -f -blend 0 0.5; MorvekMixTarget -f -blend 0 0.6";
     const char* const kMemberStored = "lfCode(\"$n\", 0, 0); MorvekGroups -lo 0 0; lfCode(\"$n\", 1, 0)";
     const Row rows[] = {
         {"MorvekTarget -load (9), in a session", "", "MorvekTarget -load 0", true, "lfCode(\"$n\", 10, 0)"},
@@ -287,6 +342,27 @@ TEST_F(LeadFollower, AFollowerDoesWhatItsLeadDoesOnItsOwnShare) {
          "a level is passed on in a multi-mesh sculpt only"},
         {"MorvekSubdivs -delsubdiv (98), in a session", "MorvekSubdivs -newsubdiv", "MorvekSubdivs -delsubdiv", true,
          ""},
+        // A stroke on the lead moves each mesh it presses; each follower keeps its share in its own
+        // work area and in the target it stores from it.
+        {"a stroke through the sculpt tool, stored by MorvekTarget -nt (22) in its session",
+         "lfCode(\"$n\", 106, 0); lfBrush(\"$n\")", kNewStored, false, kLoadLast, nullptr, nullptr, true},
+        // Undo in the sculpt tool's session takes the last stroke back from the follower it moved;
+        // the lead keeps its earlier stroke.
+        {"a stroke through the sculpt tool, undone (6)", "lfCode(\"$n\", 106, 0); lfBrush(\"$n\")", "undo", false, "",
+         nullptr, nullptr, true},
+        // The group tool's start (60), drags (62) and end (64) reach each follower; in a multi-mesh
+        // session the blend reaches the composite that the session hands back.
+        {"group blend (60, 62, 64)", kBlendMember, kBlend, false, ""},
+        {"group blend (60, 62, 64), in a session", kBlendMember, kBlend, true, ""},
+        {"MorvekFlexor -keyflexor (177)", "", "MorvekFlexor -keyflexor", false, ""},
+        {"MorvekFlexor -keyflexor (177), in a session", "", "MorvekFlexor -keyflexor", true, ""},
+        // A weight reaches each follower (236); in a session the animation is evaluated again on
+        // every mesh, at all levels (246) or, while a slider is dragged, at the base level (247).
+        // A new track weighs 1 until a weight is set; its curve's output reads 0.
+        {"sync mix followers (236)", kMixStored, "lfCode(\"$n\", 236, 0)", false, ""},
+        {"MorvekMixTarget -blend (236)", kMixCleared, "MorvekMixTarget -blend 0 0.5", false, ""},
+        {"MorvekMixTarget -blend (236, 246), in a session", kMixCleared, "MorvekMixTarget -blend 0 0.5", true, ""},
+        {"MorvekMixTarget -blend -fallback (236, 247), in a session", kMixCleared, kFallback, true, ""},
         {"MorvekPose -np (146)", "", "MorvekPose -np", false, "", "poses are the lead's own"},
         // Clearing or inverting the work area in a multi-mesh session acts on every mesh.
         {"clear (106), in a session", "", "lfCode(\"$n\", 106, 0)", true, ""},

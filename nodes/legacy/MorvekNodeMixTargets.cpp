@@ -387,8 +387,9 @@ void MorvekNode::SyncMixFollowers(MPlugArray&) {
     const int i = intOf(plug(aParam0));
     MPlug element;
     if (!connectedMixTrack(i, element)) return;
-    float v = 0.0f;
-    element.getValue(v);
+    // The weight the node mixes with: a track without keys weighs by the remembered weight or 1,
+    // whatever its curve's output reads.
+    const float v = getMixTracks(i);
     MObjectArray driven;
     MorvekFollowersToReach(plug(aFollowers), driven);
     for (unsigned int k = 0; k < driven.length(); ++k) {
@@ -397,7 +398,11 @@ void MorvekNode::SyncMixFollowers(MPlugArray&) {
         MStatus st;
         MPlug theirs = tracks.isNull() ? MPlug() : tracks.connectionByPhysicalIndex(static_cast<unsigned int>(i), &st);
         if (!st || theirs.isNull()) continue;
-        theirs.setValue(v);
+        // The element is driven by its curve, which a value set on the element would not outlast:
+        // the curve's output takes the weight, as the follower's weight is read from it.
+        MPlugArray sources;
+        if (theirs.connectedTo(sources, true, false) && sources.length() > 0) sources[0].setValue(v);
+        else theirs.setValue(v);
         // The follower remembers the weight, then passes it on to its own followers.
         for (const auto& [code, value] : {std::pair<int, int>{MorvekLegacyCode::eStoreMixWeight, 341},
                                           std::pair<int, int>{MorvekLegacyCode::eSyncMixFollowers, 345}}) {

@@ -422,6 +422,12 @@ void MorvekNode2::BlendGroup(MorvekCodeCall& call) {
     dirtyOutputGeom(call.affected);
     M3dView::active3dView().refresh();
     sendPadPointToFollowers(MorvekCode::eBlendGroup, k, x, y);
+    // The blend went into each node's own work area; a multi-mesh session sculpts and hands back
+    // the composite, which would otherwise keep what it held before the blend.
+    if (IsSculpting() && composed()) {
+        refreshDeltaComposite(-1);
+        fillSculptCache();
+    }
 }
 
 void MorvekNode2::KeyGroup(MorvekCodeCall&) {

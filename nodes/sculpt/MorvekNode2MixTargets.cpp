@@ -406,8 +406,9 @@ void MorvekNode2::SyncMixFollowers(MorvekCodeCall& call) {
     const int i = plugInt(aParam0);
     MPlug source;
     if (!mixTrackSource(i, source, call)) return;
-    float v = 0.0f;
-    source.getValue(v);
+    // The weight the node mixes with: a track without keys weighs by the remembered weight or 1,
+    // whatever its curve's output reads.
+    const float v = getMixTracks(i);
     MObjectArray followers;
     connectedFollowers(followers);
     for (unsigned int k = 0; k < followers.length(); ++k) {
