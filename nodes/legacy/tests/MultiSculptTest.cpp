@@ -1,6 +1,9 @@
 // Multi-mesh sculpting of the legacy node over its followers: the level-count check through the
 // follower protocol, the composites and the hand-back of the deltas by the follower list built
 // with them, composites of different part counts, and the end of a multi-sculpt.
+#include <algorithm>
+#include <cstdint>
+#include <vector>
 #include <reze/MPlugArray.h>
 #include "core/engine/KMeshObject.h"
 #include "core/morph/KMorphDelta.h"
@@ -92,6 +95,34 @@ TEST_F(Multi, DeltasGoBackByTheFollowerList) {
     EXPECT_EQ(lead->GetFollowerCount(), 0);
     EXPECT_EQ(deltaComposite(), nullptr);
     EXPECT_EQ(positionComposite(), nullptr);
+}
+
+// Growing the lead's face selection during a multi-sculpt grows each follower's by one ring too,
+// and the composite's selection is the lead's bytes followed by the follower's; shrinking takes
+// both back.
+TEST_F(Multi, GrowAndShrinkReachTheFollowers) {
+    link(1);
+    for (MorvekNode* n : {lead, follower}) {
+        KMeshObject* o = n->GetMeshObject();
+        ASSERT_TRUE(o->SetFaceSelected(0, 1, false));
+        o->UpdateLevelSelection();
+        o->UpdateHasSelection();
+    }
+    lead->initMultiSculpt();
+    ASSERT_EQ(lead->GetFollowerCount(), 1);
+    auto count = [](const std::vector<uint8_t>& bytes) { return std::count_if(bytes.begin(), bytes.end(), [](uint8_t b) { return b != 0; }); };
+    const auto before = count(follower->GetMeshObject()->GetBaseFaceSelection());
+    run("setAttr a.commnad 112; setAttr a.execute 1");
+    const std::vector<uint8_t>& grown = follower->GetMeshObject()->GetBaseFaceSelection();
+    EXPECT_GT(count(grown), before);
+    std::vector<uint8_t> joined = lead->GetMeshObject()->GetBaseFaceSelection();
+    joined.insert(joined.end(), grown.begin(), grown.end());
+    EXPECT_EQ(lead->GetMeshObject()->CompFaceSelRef(), joined);
+
+    run("setAttr a.commnad 113; setAttr a.execute 1; setAttr a.commnad 113; setAttr a.execute 1");
+    EXPECT_EQ(count(follower->GetMeshObject()->GetBaseFaceSelection()), 0);
+    EXPECT_EQ(count(lead->GetMeshObject()->CompFaceSelRef()), 0);
+    lead->splitComposition();
 }
 
 // Composites whose part counts differ hand nothing back but are still deleted and detached.
