@@ -40,8 +40,9 @@ float tile(float s) {
 
 using morvekdisp::FloatImage;
 
-// The pixel at UV (u, v): V is flipped, so that row 0 holds V = 1.
-const float* texel(const FloatImage& image, const KPoint2& uv) { return image.at(tile(uv.x), tile(1.0f - uv.y)); }
+// The pixel at UV (u, v). The picture's top row holds V = 1, as a baked map writes it; the host
+// keeps the bottom row first, so V counts rows from row 0 as the map's own rows do.
+const float* texel(const FloatImage& image, const KPoint2& uv) { return image.at(tile(uv.x), tile(uv.y)); }
 
 KPoint3 rgb(const FloatImage& image, const KPoint2& uv) {
     const float* p = texel(image, uv);

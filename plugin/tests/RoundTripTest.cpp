@@ -27,6 +27,18 @@ const Kind kSculptSphere = {"polySphere -n $nP -r 1 -sx 8 -sy 6; createNode Morv
                             129, 105, 106};
 
 struct RoundTrip : WorkArea {
+    std::string halves;
+    // A displacement picture whose lower half (v below 0.5; the host keeps the bottom row first)
+    // is black and whose upper half is white.
+    void SetUp() override {
+        WorkArea::SetUp();
+        MImage image;
+        image.create(8, 8, 4, MImage::kByte);
+        unsigned char* p = image.pixels();
+        for (int i = 0; i < 64; ++i) p[4 * i] = p[4 * i + 1] = p[4 * i + 2] = i < 32 ? 0 : 255, p[4 * i + 3] = 255;
+        halves = shelltest::tempDir() + "/round_trip_halves.png";
+        image.writeToFile(halves.c_str(), "png");
+    }
     void expectEvery42(const std::vector<MPoint>& all, const MPoint& want) {
         ASSERT_EQ(all.size(), 42u);
         for (size_t v = 0; v < all.size(); ++v) expectPoint(all[v], want, "vertex " + std::to_string(v));
@@ -188,6 +200,11 @@ struct Pair {
     // The sculpt node fills a pose from the work area only in a session.
     bool sculptOutside = true;
     What what = kWorkArea;
+    // The work area is laid unevenly: the lower half of the UV square (v below 0.5) sunk 0.5, the
+    // upper half raised 0.5.
+    bool uneven = false;
+    // How far what comes back may lie from what was stored.
+    double tolerance = 1e-4;
 };
 
 // The colour painted by the rows that paint, and a picture size whose texels are small beside the
@@ -303,6 +320,14 @@ TEST_F(RoundTrip, WhatIsStoredComesBack) {
          kBlendShape + "select -r $nOut; MorvekBlendShape -im blendShape1;" + send(225), send(4),
          kBlendShape + "setAttr $n.param2 -type \"string\" blendShape1;" + send(182) + ";" + send(209),
          true, true},
+        // The same of an uneven work area: the strengths are sampled between the vertices, so a
+        // vertex's texel may blend in a neighbour's across the change of side, by a level or two.
+        {"displacement map of an uneven work area (127, 129; 121, 123)",
+         "setAttr $n.bakeDispStrenFile -type \"string\" \"$f.png\";" + send(127),
+         "setAttr $n.dimpDispFile -type \"string\" \"$f.png\";" + send(129),
+         "setAttr $n.bakeDispStrenFile -type \"string\" \"$f.png\";" + send(121),
+         "setAttr $n.dimpDispFile -type \"string\" \"$f.png\";" + send(123), true, true, kLoaded, "", "", true,
+         kWorkArea, true, 0.01},
         // A corrective sculpt keyed at the current time, loaded back by its index.
         {"corrective sculpt (177, 180)", send(177), send(180), "", "", true, true},
         // The same keyed at the current time and played by its track on the output, at another
@@ -368,7 +393,12 @@ TEST_F(RoundTrip, WhatIsStoredComesBack) {
                 const std::string output = n + (legacy ? "P" : "Out");
                 std::vector<MPoint> shape;
                 for (int v = 0; v < 42; ++v) shape.push_back(position(output + ".vtx[" + std::to_string(v) + "]"));
-                sink(kind, n);
+                if (pair.uneven) {
+                    run("setAttr " + n + ".dimpDispFile -type \"string\" \"" + halves + "\"");
+                    code(n, kind.import);
+                } else {
+                    sink(kind, n);
+                }
                 const std::vector<MPoint> stored = workArea(kind, n);
                 ASSERT_EQ(stored.size(), 42u);
                 for (size_t v = 0; v < 42; ++v) shape[v] += MVector(stored[v].x, stored[v].y, stored[v].z);
@@ -392,7 +422,7 @@ TEST_F(RoundTrip, WhatIsStoredComesBack) {
                     }
                 };
                 std::vector<MPoint> kept = stored, keptOr;
-                double tolerance = 1e-4;
+                double tolerance = pair.tolerance;
                 if (pair.what == kStencil) {
                     kept = readBack();
                     ASSERT_FALSE(kept.empty());
