@@ -1,6 +1,7 @@
 // What is stored comes back: the work area stored (into targets, poses, corrective sculpts, files,
-// meshes, blend shapes, maps and scenes), cleared and loaded again, on both node kinds, inside a
-// sculpt session and outside one, and on a lead with a follower.
+// meshes, blend shapes, maps and scenes) and a pose part's mask, cleared and loaded again, and the
+// maps that have no way back read from their pictures, on both node kinds, inside a sculpt session
+// and outside one, and on a lead with a follower.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -219,6 +220,19 @@ const std::string kBlendShape =
     "connectAttr $m.outMesh blendShape1.inputTarget[0].inputTargetGroup[0].inputTargetItem[6000].inputGeomTarget;"
     "setKeyframe -t 0 -v 1 blendShape1.weight[0]; setKeyframe -t 10 -v 0.25 blendShape1.weight[0];";
 
+// A pose part "arm" on node $n, added by the code that follows.
+const std::string kPart = "setAttr $n.param2 -type \"string\" \"arm, joint1\";";
+
+// The stencil filled with the paint colour's mean by the fill code `fill`.
+std::string fillStencil(int fill) { return "; setAttr $n.affectStencil 1;" + send(fill) + "; setAttr $n.affectStencil 0"; }
+
+// The stencil and the colours cleared by the clear code `clear`, the work area left as it is.
+std::string clearPaint(int clear) {
+    return "setAttr $n.affectGeometry 0; setAttr $n.affectStencil 1;" + send(clear) +
+           "; setAttr $n.affectStencil 0; setAttr $n.affectVertColor 1;" + send(clear) +
+           "; setAttr $n.affectVertColor 0; setAttr $n.affectGeometry 1;";
+}
+
 // A skin cluster "$nS" of the joint "$nJ" between the sphere and the node.
 const std::string kSkin =
     "createNode joint -n $nJ; createNode skinCluster -n $nS; connectAttr $nJ.worldMatrix[0] $nS.matrix[0];";
@@ -261,8 +275,9 @@ std::vector<MPoint> pointsOf(const std::string& report, char tag) {
 // legacy node back as the sculpt node made from it, whose work area is compared. Left out, as the
 // nodes are meant to behave: a group member stored outside a session (it takes the rest shape,
 // not the work area), a sculpt node's pose outside a session (filled without deltas, and not
-// loaded), and a legacy node's corrective sculpt loaded by index (it has no such code: its track
-// plays it instead).
+// loaded), a legacy node's corrective sculpt loaded by index (it has no such code: its track
+// plays it instead), and a legacy node's pose part in a scene (it comes back as a sculpt node).
+// Rows that store something else say what they compare (see `What`) and within what.
 TEST_F(RoundTrip, WhatIsStoredComesBack) {
     const Pair pairs[] = {
         {"list target (9, 10)", send(9), send(10), send(9), send(10), true, true},
@@ -338,11 +353,15 @@ TEST_F(RoundTrip, WhatIsStoredComesBack) {
         // A pose part "arm" whose mask is the painted stencil, stored (207; 191) and put back into
         // the stencil (206; 190) once the stencil and the colours are cleared.
         {"pose part mask (207, 206; 191, 190)", send(207), send(206), send(191), send(190), true, true, kLoaded,
-         "setAttr $n.param2 -type \"string\" \"arm, joint1\";" + send(198) + "; setAttr $n.affectStencil 1;" +
-             send(108) + "; setAttr $n.affectStencil 0",
-         "setAttr $n.param2 -type \"string\" \"arm, joint1\";" + send(183) + "; setAttr $n.affectStencil 1;" +
-             send(103) + "; setAttr $n.affectStencil 0",
-         true, kStencil},
+         kPart + send(198) + fillStencil(108), kPart + send(183) + fillStencil(103), true, kStencil},
+        // The same part kept by a scene saved with the stencil and the colours cleared and
+        // opened again (a legacy node comes back as a sculpt node, whose codes differ).
+        {"pose part mask in a scene file (.rza)",
+         send(207) + ";" + clearPaint(106) + "file -rename \"$f.rza\"; file -save", "file -f -open \"$f.rza\";" + send(206),
+         "", "", true, true, kLoaded, kPart + send(198) + fillStencil(108), "", true, kStencil},
+        {"pose part mask in a scene file (.rzb)",
+         send(207) + ";" + clearPaint(106) + "file -rename \"$f.rzb\"; file -save", "file -f -open \"$f.rzb\";" + send(206),
+         "", "", true, true, kLoaded, kPart + send(198) + fillStencil(108), "", true, kStencil},
         // The work area baked into an object-space normal map (126; 120).
         {"normal map (126; 120)", "setAttr $n.bakeNormalFile -type \"string\" \"$f.png\";" + send(126), "",
          "setAttr $n.bakeNormalFile -type \"string\" \"$f.png\";" + send(120), "", true, true, kLoaded,
@@ -470,10 +489,7 @@ TEST_F(RoundTrip, WhatIsStoredComesBack) {
                 }
                 // The stencil and the colours made from it are cleared: only the part keeps them.
                 if (pair.what == kStencil) {
-                    run(fill("setAttr $n.affectGeometry 0; setAttr $n.affectStencil 1;" + send(clearCode) +
-                                 "; setAttr $n.affectStencil 0; setAttr $n.affectVertColor 1;" + send(clearCode) +
-                                 "; setAttr $n.affectVertColor 0",
-                             n, f, ""));
+                    run(fill(clearPaint(clearCode), n, f, ""));
                     const std::vector<MPoint> cleared = readBack();
                     ASSERT_EQ(cleared.size(), kept.size());
                     EXPECT_GT(std::abs(cleared[0].x - kept[0].x), 0.1) << "the stencil was not cleared";
