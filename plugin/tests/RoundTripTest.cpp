@@ -224,7 +224,9 @@ const std::string kBlendShape =
 const std::string kPart = "setAttr $n.param2 -type \"string\" \"arm, joint1\";";
 
 // The stencil filled with the paint colour's mean by the fill code `fill`.
-std::string fillStencil(int fill) { return "; setAttr $n.affectStencil 1;" + send(fill) + "; setAttr $n.affectStencil 0"; }
+std::string fillStencil(int fill) {
+    return "; setAttr $n.affectStencil 1;" + send(fill) + "; setAttr $n.affectStencil 0";
+}
 
 // The stencil and the colours cleared by the clear code `clear`, the work area left as it is.
 std::string clearPaint(int clear) {
@@ -276,8 +278,7 @@ std::vector<MPoint> pointsOf(const std::string& report, char tag) {
 // nodes are meant to behave: a group member stored outside a session (it takes the rest shape,
 // not the work area), a sculpt node's pose outside a session (filled without deltas, and not
 // loaded), a legacy node's corrective sculpt loaded by index (it has no such code: its track
-// plays it instead), and a legacy node's pose part in a scene (it comes back as a sculpt node).
-// Rows that store something else say what they compare (see `What`) and within what.
+// plays it instead). Rows that store something else say what they compare (see `What`) and within what.
 TEST_F(RoundTrip, WhatIsStoredComesBack) {
     const Pair pairs[] = {
         {"list target (9, 10)", send(9), send(10), send(9), send(10), true, true},
@@ -355,13 +356,15 @@ TEST_F(RoundTrip, WhatIsStoredComesBack) {
         {"pose part mask (207, 206; 191, 190)", send(207), send(206), send(191), send(190), true, true, kLoaded,
          kPart + send(198) + fillStencil(108), kPart + send(183) + fillStencil(103), true, kStencil},
         // The same part kept by a scene saved with the stencil and the colours cleared and
-        // opened again (a legacy node comes back as a sculpt node, whose codes differ).
+        // opened again; a legacy node comes back as a sculpt node, which puts the part back.
         {"pose part mask in a scene file (.rza)",
          send(207) + ";" + clearPaint(106) + "file -rename \"$f.rza\"; file -save", "file -f -open \"$f.rza\";" + send(206),
-         "", "", true, true, kLoaded, kPart + send(198) + fillStencil(108), "", true, kStencil},
+         send(191) + ";" + clearPaint(101) + "file -rename \"$f.rza\"; file -save", "file -f -open \"$f.rza\"\n" + send(206),
+         true, true, kLoaded, kPart + send(198) + fillStencil(108), kPart + send(183) + fillStencil(103), true, kStencil},
         {"pose part mask in a scene file (.rzb)",
          send(207) + ";" + clearPaint(106) + "file -rename \"$f.rzb\"; file -save", "file -f -open \"$f.rzb\";" + send(206),
-         "", "", true, true, kLoaded, kPart + send(198) + fillStencil(108), "", true, kStencil},
+         send(191) + ";" + clearPaint(101) + "file -rename \"$f.rzb\"; file -save", "file -f -open \"$f.rzb\"\n" + send(206),
+         true, true, kLoaded, kPart + send(198) + fillStencil(108), kPart + send(183) + fillStencil(103), true, kStencil},
         // The work area baked into an object-space normal map (126; 120).
         {"normal map (126; 120)", "setAttr $n.bakeNormalFile -type \"string\" \"$f.png\";" + send(126), "",
          "setAttr $n.bakeNormalFile -type \"string\" \"$f.png\";" + send(120), "", true, true, kLoaded,
@@ -424,13 +427,25 @@ TEST_F(RoundTrip, WhatIsStoredComesBack) {
                 // What the row compares, as stored, and how it is read back, within `tolerance`.
                 const int clearCode = legacy ? 101 : 106;
                 const std::string picture = f + ".png", faces = legacy ? n + "PShape" : output;
+                // The node in the place of n: a scene opened again brings a legacy node back as
+                // a sculpt node of its own name.
+                auto current = [&]() {
+                    std::vector<std::string> kind;
+                    s.melArray("ls -type Morvek -type MorvekND " + n, kind);
+                    if (kind.empty()) s.melArray("ls -type MorvekND", kind);
+                    return kind.size() == 1 ? kind[0] : n;
+                };
                 auto readBack = [&]() -> std::vector<MPoint> {
                     switch (pair.what) {
-                    case kStencil:
-                        run(fill(send(legacy ? 105 : 110) + "; setAttr $n.bakeVertColorFile -type \"string\" \"$f.png\";" +
-                                     send(legacy ? 122 : 128),
-                                 n, f, ""));
+                    case kStencil: {
+                        std::string type;
+                        s.mel("nodeType " + current(), &type);
+                        const bool legacyNow = type == "Morvek";
+                        run(fill(send(legacyNow ? 105 : 110) + "; setAttr $n.bakeVertColorFile -type \"string\" \"$f.png\";" +
+                                     send(legacyNow ? 122 : 128),
+                                 current(), f, ""));
                         return texelsAtFaces(picture, faces);
+                    }
                     case kNormalMap: {
                         std::vector<MPoint> texels = texelsAtFaces(picture, faces);
                         for (MPoint& t : texels) t = MPoint(2 * t.x - 1, 2 * t.y - 1, 2 * t.z - 1);
@@ -510,7 +525,10 @@ TEST_F(RoundTrip, WhatIsStoredComesBack) {
                     expectSame(shown, shape);
                 } else {
                     const std::string load = legacy ? pair.legacyLoad : pair.sculptLoad;
-                    if (!load.empty()) run(fill(load, n, f, made.empty() ? "" : made[0]));
+                    // Each line of the load runs on the node in the place of n when it starts.
+                    std::istringstream lines(load);
+                    for (std::string line; std::getline(lines, line);)
+                        run(fill(line, current(), f, made.empty() ? "" : made[0]));
                     const std::vector<MPoint> back = readBack();
                     ASSERT_EQ(back.size(), kept.size());
                     for (size_t i = 0; i < keptOr.size(); ++i)
