@@ -333,6 +333,10 @@ TEST_F(LeadFollower, AFollowerDoesWhatItsLeadDoesOnItsOwnShare) {
          true, ""},
         {"MorvekMixTarget -load (226)", kMixStored, "MorvekMixTarget -load 0", false, "MorvekMixTarget -delta 0",
          nullptr, "MorvekMixTarget -nt"},
+        // Each store outside a session gives every follower a new mix target of its own work area,
+        // compensated by the ones it holds; the lead stores none of its work area.
+        {"MorvekMixTarget -load (226) twice, compensated", kMixStored, "MorvekMixTarget -load 0; MorvekMixTarget -load 0",
+         false, "", nullptr, "MorvekMixTarget -nt; MorvekMixTarget -nt"},
         {"MorvekMixTarget -load (226), in a session", kMixStored, "MorvekMixTarget -load 0", true,
          "MorvekMixTarget -delta 0", nullptr, "MorvekMixTarget -nt"},
         {"MorvekMixTarget -keyframe (233)", kMixStored, "MorvekMixTarget -keyframe 0", false, ""},
@@ -454,6 +458,24 @@ TEST_F(LeadFollower, ALoopOfLeadConnectionsPassesAnOperationOnOnce) {
             EXPECT_EQ(answer(loop.ring[i], 45), groups[i] + 1) << loop.ring[i];
         }
     }
+}
+
+// A lead removed from the scene in the middle of its multi-mesh session: its follower takes its
+// share of what the session did and is shown again, as at the session's end.
+TEST_F(LeadFollower, ALeadRemovedInItsSessionHandsTheFollowerItsShare) {
+    bindPair("head", "eye");
+    run("lfBind(\"soloEye\", 0.5, 8, -0.8, 0.6, 2.7)");
+    for (const std::string& n : {"head", "eye", "soloEye"}) sink(n);
+    run("MorvekFollow -connect head eye; MorvekFollow -multiSculpt 1 head");
+    for (const std::string& n : {"head", "soloEye"}) code(n, 0);
+    EXPECT_EQ(run("getAttr eyeOutShape.visibility"), "0");
+    for (const std::string& n : {"head", "soloEye"}) code(n, 107);
+    run("delete head");
+    code("soloEye", 1);
+    const std::vector<MPoint> got = workArea("eye"), want = workArea("soloEye");
+    EXPECT_EQ(differing(got, want), 0) << moved(got) << " moved, alone " << moved(want);
+    EXPECT_GT(moved(want), 0);
+    EXPECT_EQ(run("getAttr eyeOutShape.visibility"), "1");
 }
 
 }  // namespace

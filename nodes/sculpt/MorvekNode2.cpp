@@ -51,6 +51,7 @@ MorvekNode2::MorvekNode2()
 // Deleting the watcher also takes it off the application's event filters. The falloff caches are
 // the node's: the engine only reads them.
 MorvekNode2::~MorvekNode2() {
+    watchRemoval(false);
     // A stencil locator that received this engine must not reach it once it is gone.
     if (MKDisplayStencilObj* stencil = MKDisplayStencilObj::Of(this)) stencil->SetNode(nullptr);
     SetStencilProjection(nullptr);

@@ -979,6 +979,10 @@ public:
     bool m_rebuildInput;
     bool m_skipTimeUpdate;
     KQtMouseUpWatcher2* m_mouseUpWatcher;
+    // While composed: the watch for this node's removal from the scene (0 when none).
+    unsigned long m_removalWatch = 0;
+    static void onNodeRemoved(MObject& node, void* lead);
+    void watchRemoval(bool on);
     bool m_mouseDown;
     // The weight last set for mix track i; kNoMixTrackWeight = none set.
     static const int kMixTrackWeights = 200;

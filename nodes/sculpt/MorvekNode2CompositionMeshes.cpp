@@ -20,6 +20,7 @@
 #include "nodes/common/MorvekFaceSelection.h"
 #include "nodes/common/MorvekComposition.h"
 #include "nodes/sculpt/MorvekNode2.h"
+#include <reze/MDGMessage.h>
 #include "reze/util/MorvekTypeIds.h"
 
 using namespace DorvantaSDK;
@@ -141,6 +142,7 @@ int MorvekNode2::composeFollowers() {
         entry = f->GetDeltaMesh() ? new KSubdivMesh(*f->GetDeltaMesh(), false) : nullptr;
     }
     gatherCompositeSelection();
+    watchRemoval(true);
     std::printf("bcomp num meshes %i\n", baseComp->GetMeshCount());
     std::printf("dcomp num meshes %i\n", deltaComp->GetMeshCount());
     std::fflush(stdout);
@@ -182,7 +184,21 @@ static void handBack(MorvekNode2& lead, const std::vector<KNode*>& followers, bo
     }
 }
 
+// A lead removed from the scene while composed hands each follower its share and shows it, as
+// the end of its session would: the followers would otherwise keep their work areas as the session
+// found them, hidden. The removal breaks the links first, so the hand-back goes by the list.
+void MorvekNode2::onNodeRemoved(MObject& node, void* lead) {
+    auto* self = static_cast<MorvekNode2*>(lead);
+    if (node == self->thisMObject()) self->decomposeFollowers();
+}
+
+void MorvekNode2::watchRemoval(bool on) {
+    if (m_removalWatch) MMessage::removeCallback(m_removalWatch);
+    m_removalWatch = on ? MDGMessage::addNodeRemovedCallback(onNodeRemoved, typeName, this) : 0;
+}
+
 int MorvekNode2::decomposeFollowers() {
+    watchRemoval(false);
     const std::vector<KNode*> followers = FollowersRef();
     FollowersRef().clear();
     KMeshObject* object = GetMeshObject();
