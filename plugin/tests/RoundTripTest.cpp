@@ -185,8 +185,8 @@ enum How { kLoaded, kKept, kNewProcess, kShown };
 // colours are made from it; or a map read back from the image the bake wrote, one texel at the
 // centre of every face's UVs: the normal map's directions ((x + 1) / 2 per channel, green not
 // flipped), the colour map's colours (one level per 1/255). The maps have no way back into a
-// node, so the texels are compared with the shape's own directions (the sunk sphere is a sphere
-// about the origin: its normal at a face's centre is the direction of that centre) and with the
+// node, so the texels are compared with the sculpted shape's own normals (each vertex's the
+// normalised sum of the unit normals of its triangles, blended at the face's centre) and with the
 // painted colour.
 enum What { kWorkArea, kStencil, kNormalMap, kColourMap };
 
@@ -365,10 +365,11 @@ TEST_F(RoundTrip, WhatIsStoredComesBack) {
          send(207) + ";" + clearPaint(106) + "file -rename \"$f.rzb\"; file -save", "file -f -open \"$f.rzb\";" + send(206),
          send(191) + ";" + clearPaint(101) + "file -rename \"$f.rzb\"; file -save", "file -f -open \"$f.rzb\"\n" + send(206),
          true, true, kLoaded, kPart + send(198) + fillStencil(108), kPart + send(183) + fillStencil(103), true, kStencil},
-        // The work area baked into an object-space normal map (126; 120).
+        // An uneven work area baked into an object-space normal map (126; 120): the step between the
+        // sunk and the raised half tilts the normals of the faces beside it far from the sphere's.
         {"normal map (126; 120)", "setAttr $n.bakeNormalFile -type \"string\" \"$f.png\";" + send(126), "",
          "setAttr $n.bakeNormalFile -type \"string\" \"$f.png\";" + send(120), "", true, true, kLoaded,
-         "setAttr $n.bakeNormalSpace 1", "setAttr $n.bakeNormalSpace 1", true, kNormalMap},
+         "setAttr $n.bakeNormalSpace 1", "setAttr $n.bakeNormalSpace 1", true, kNormalMap, true},
         // Painted colours baked into a colour map (128; 122).
         {"colour map (128; 122)", "setAttr $n.bakeVertColorFile -type \"string\" \"$f.png\";" + send(128), "",
          "setAttr $n.bakeVertColorFile -type \"string\" \"$f.png\";" + send(122), "", true, true, kLoaded,
@@ -415,6 +416,7 @@ TEST_F(RoundTrip, WhatIsStoredComesBack) {
                 const std::string output = n + (legacy ? "P" : "Out");
                 std::vector<MPoint> shape;
                 for (int v = 0; v < 42; ++v) shape.push_back(position(output + ".vtx[" + std::to_string(v) + "]"));
+                const std::vector<MPoint> rest = shape;
                 if (pair.uneven) {
                     run("setAttr " + n + ".dimpDispFile -type \"string\" \"" + halves + "\"");
                     code(n, kind.import);
@@ -467,24 +469,53 @@ TEST_F(RoundTrip, WhatIsStoredComesBack) {
                     MObject o;
                     if (sel.add(faces.c_str())) sel.getDependNode(0, o);
                     MFnMesh fn(o);
+                    std::vector<MIntArray> corners(size_t(fn.numPolygons()));
+                    for (int face = 0; face < fn.numPolygons(); ++face) fn.getPolygonVertices(face, corners[size_t(face)]);
+                    // The smooth normals of `at` as its triangles give them: each vertex's is the
+                    // normalised sum of the unit normals of the triangles that use it, every quad cut
+                    // along the diagonal from its corner `cut`.
+                    auto normals = [&](const std::vector<MPoint>& at, unsigned int cut) {
+                        std::vector<MVector> sum(at.size());
+                        auto add = [&](int a, int b, int c) {
+                            MVector n = (at[size_t(b)] - at[size_t(a)]) ^ (at[size_t(c)] - at[size_t(a)]);
+                            if (n.length() == 0) return;
+                            n.normalize();
+                            for (int v : {a, b, c}) sum[size_t(v)] += n;
+                        };
+                        for (const MIntArray& c : corners) {
+                            if (c.length() == 3) add(c[0], c[1], c[2]);
+                            if (c.length() != 4) continue;
+                            add(c[cut], c[cut + 1], c[cut + 2]);
+                            add(c[cut], c[cut + 2], c[(cut + 3) % 4]);
+                        }
+                        for (MVector& n : sum)
+                            if (n.length() > 0) n.normalize();
+                        return sum;
+                    };
+                    // At the centre of a face's UVs the corners' normals blend a third each on a
+                    // triangle; on a quad the centre lies halfway along the diagonal it is cut along.
+                    auto centre = [&](const std::vector<MVector>& n, const MIntArray& c, unsigned int cut) {
+                        MVector m = c.length() == 4 ? n[size_t(c[cut])] + n[size_t(c[cut + 2])]
+                                                    : n[size_t(c[0])] + n[size_t(c[1])] + n[size_t(c[2])];
+                        m.normalize();
+                        return MPoint(m.x, m.y, m.z);
+                    };
                     kept.clear();
-                    for (int face = 0; face < fn.numPolygons(); ++face) {
-                        MIntArray c;
-                        fn.getPolygonVertices(face, c);
-                        auto at = [&](unsigned int k) { return MVector(shape[size_t(c[k])]); };
-                        // The centre of a triangle's UVs is its centre; that of a quad's lies on
-                        // both diagonals, so on whichever the quad is cut along, halfway.
-                        MVector one = c.length() == 4 ? at(0) + at(2) : at(0) + at(1) + at(2);
-                        MVector other = c.length() == 4 ? at(1) + at(3) : one;
-                        one.normalize();
-                        other.normalize();
-                        kept.push_back(pair.what == kColourMap ? MPoint(kPaint[0], kPaint[1], kPaint[2])
-                                                               : MPoint(one.x, one.y, one.z));
-                        keptOr.push_back(pair.what == kColourMap ? kept.back() : MPoint(other.x, other.y, other.z));
+                    const MPoint paint(kPaint[0], kPaint[1], kPaint[2]);
+                    const std::vector<MVector> cutAt0 = normals(shape, 0), cutAt1 = normals(shape, 1),
+                                               restAt0 = normals(rest, 0);
+                    double tilt = 0;
+                    for (const MIntArray& c : corners) {
+                        kept.push_back(pair.what == kColourMap ? paint : centre(cutAt0, c, 0));
+                        keptOr.push_back(pair.what == kColourMap ? paint : centre(cutAt1, c, 1));
+                        tilt = std::max(tilt, kept.back().distanceTo(centre(restAt0, c, 0)));
                     }
+                    // The sculpt must turn the normals, or a bake of the rest surface would pass.
+                    if (pair.what == kNormalMap) EXPECT_GT(tilt, 0.3) << "the work area leaves the normals as they were";
                     // A colour is cut down to its level below; a direction is the blend of its
-                    // vertices' own, sampled within a texel of the centre, then cut down.
-                    tolerance = pair.what == kColourMap ? 1.0 / 255 : 0.1;
+                    // vertices' own, sampled within a texel of the centre (a face is at least 32
+                    // texels wide, and its corners' normals differ by less than 1), then cut down.
+                    tolerance = pair.what == kColourMap ? 1.0 / 255 : 0.05;
                 }
                 std::vector<std::string> before, after, made;
                 s.melArray("ls -type mesh", before);
