@@ -107,6 +107,7 @@ std::vector<Row> rows(const std::string& obj) {
         {"new group", "MorvekGroups -ng", "MorvekGroups -dg 999"},
         {"new track", "MorvekTracks -nt 1", "MorvekTracks -dt 999"},
         {"add a level", "MorvekSubdivs -newsubdiv", ""},
+        {"add a level above a level", "MorvekSubdivs -newsubdiv", ""},
         {"active level", "MorvekSubdivs -active 0", "MorvekSubdivs -active 9"},
         {"output level", "MorvekSubdivs -outputLevel 1", "MorvekSubdivs -outputLevel 9"},
         {"delete the top level", "MorvekSubdivs -delsubdiv", ""},

@@ -340,6 +340,8 @@ public:
     void dirtyDisplayCbk(MPlugArray& affected);
     // Moves the stored evaluation time on by one unit of its own, forcing a re-evaluation.
     void advanceEvalTime();
+    // After levels were added or dropped: the next evaluation evaluates the animated deltas anew.
+    void evaluateOnNewLevels();
 
     // ------------------------------------------------------------ session, ray cast and undo codes
     // (MorvekNode2SessionCodes.cpp)

@@ -173,6 +173,7 @@ void MorvekNode2::Subdivide(MorvekCodeCall& call) {
         progress.Part(0.8f, 1.0f);
         updatePoseSkin(plugInt(aBlendTarg));
         answer.setValue(1);
+        evaluateOnNewLevels();
         dirtyOutputGeom(call.affected);
         runMel(kRefreshOutputLevels);
         MGlobal::displayInfo("Subdivs done");
@@ -208,6 +209,7 @@ void MorvekNode2::CodeDeleteTopLevel(MorvekCodeCall& call) {
     } else {
         updatePoseSkin(plugInt(aBlendTarg));
         answer.setValue(1);
+        evaluateOnNewLevels();
         dirtyOutputGeom(call.affected);
         // The collection may have been replaced with the mesh's levels: read it again.
         KSubdivMesh* after = object->GetMesh();
@@ -224,7 +226,18 @@ void MorvekNode2::DeleteTopLevelFollower(MorvekCodeCall& call) { followLevelChan
 
 void MorvekNode2::followLevelChange(MorvekCodeCall& call, bool add) {
     auto change = [this, add] { return add ? SubdivideAll(false) : DeleteTopLevelXfn(false); };
-    if (MorvekFollowLevelChange(*this, plug(aParam0), change, kWho)) dirtyOutputGeom(call.affected);
+    if (MorvekFollowLevelChange(*this, plug(aParam0), change, kWho)) {
+        evaluateOnNewLevels();
+        dirtyOutputGeom(call.affected);
+    }
+}
+
+// Where the animation makes the sculpt delta, it was evaluated on the levels as they were, and
+// the targets have been carried to the new ones: the next evaluation evaluates it again, as after
+// a change of the output level, so that the mesh is the one any later evaluation gives. A sculpt
+// session's delta is the user's work and stays as it is.
+void MorvekNode2::evaluateOnNewLevels() {
+    if (!IsSculpting() && AnimationDrivesDelta()) EvalLevelRef() = kLevelChanged;
 }
 
 void MorvekNode2::refreshAfterMultiMeshLevels() {
