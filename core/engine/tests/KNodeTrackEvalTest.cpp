@@ -665,6 +665,31 @@ TEST(KNodeTrackEvalFrames, TheNeutralReachesEveryLevelWhateverLevelIsShown)
     }
 }
 
+// A corrective sculpt kept in object space goes through a scratch copy of the delta: its
+// finer-level offsets come out the same whichever level the delta mesh shows.
+TEST(KNodeTrackEvalFrames, AnObjectSpaceCorrectiveReachesTheFinerLevelWhateverLevelIsShown)
+{
+    std::vector<KPoint3> shownTop;
+    for (int shown : {1, 0}) {
+        SCOPED_TRACE(shown);
+        FramedNode node(2, 1);
+        KSubdivMesh* delta = node.GetDeltaMesh();
+        const int fine = delta->GetLevelVertCount(0) + 2;  // added by the level
+        node.settings.csSpace = eSpaceObject;
+        node.AddFlexor(0, fine, KPoint3(1, 0, 0));
+        node.AddTrack(kCorrective, {{0, 0}, {4000, 0}});
+        delta->SetCurrentLevel(shown);
+        node.BuildFrames();
+        node.GetMorphDelta()->EvalTracksXfn(2000, -1, true, 2);
+        EXPECT_GT(delta->GetGlobalVert(fine).Length(), 1.0f);  // both keys: 0.5625 + 0.5625
+        std::vector<KPoint3> all;
+        for (int i = 0; i < delta->GetLevelVertCount(1); ++i) all.push_back(delta->GetGlobalVert(i));
+        if (shownTop.empty()) shownTop = all;
+        ASSERT_EQ(all.size(), shownTop.size());
+        for (size_t i = 0; i < all.size(); ++i) ExpectNear(all[i], shownTop[i], "as with the top shown");
+    }
+}
+
 TEST(KNodeTrackEvalParallel, CorrectivesThroughFramesCoverALargeGrid)
 {
     FramedNode node(60);
