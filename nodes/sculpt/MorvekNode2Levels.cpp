@@ -226,10 +226,7 @@ void MorvekNode2::DeleteTopLevelFollower(MorvekCodeCall& call) { followLevelChan
 
 void MorvekNode2::followLevelChange(MorvekCodeCall& call, bool add) {
     auto change = [this, add] { return add ? SubdivideAll(false) : DeleteTopLevelXfn(false); };
-    if (MorvekFollowLevelChange(*this, plug(aParam0), change, kWho)) {
-        evaluateOnNewLevels();
-        dirtyOutputGeom(call.affected);
-    }
+    if (MorvekFollowLevelChange(*this, plug(aParam0), change, kWho)) dirtyOutputGeom(call.affected);
 }
 
 // Where the animation makes the sculpt delta, it was evaluated on the levels as they were, and
