@@ -9,6 +9,8 @@
 #include <reze/MPlugArray.h>
 #include "core/engine/KMeshObject.h"
 #include "core/engine/KNode.h"
+#include "core/foundation/KTextFile.h"
+#include "reze/binding/MKNode.h"
 #include "core/morph/KFlexorTarget.h"
 #include "core/morph/KMorphGroup.h"
 #include "core/morph/KMorphTarget.h"
@@ -238,4 +240,27 @@ void MorvekStoreDeltaAsNeutral(KNode& node, KMeshBasesUV2* bases, const char* wh
         stored = node.SetNeutralFromDelta(nullptr);
     }
     if (!stored) MGlobal::displayError(MString(who) + "can not create target.");
+}
+
+bool MorvekReadObjTargetPositions(MKNode& node, const MString& path, const char* who, std::vector<float>& xs,
+                                  std::vector<float>& ys, std::vector<float>& zs) {
+    const MString head = MString(who) + "can not import the OBJ file " + path + ": ";
+    KTextFile obj(path.asChar(), "r");
+    if (obj.IsNotOpen()) {
+        MGlobal::displayError(head + "it can not be opened.");
+        return false;
+    }
+    obj.ReadObjVertices(xs, ys, zs);
+    const KSubdivMesh* mesh = node.GetSubdivMesh();
+    const size_t count = mesh ? static_cast<size_t>(mesh->GetLevelVertCount(mesh->GetCurrentLevel())) : 0;
+    if (!count) {
+        MGlobal::displayError(head + "the node has no sculpt object.");
+        return false;
+    }
+    if (xs.size() != count) {
+        MGlobal::displayError(head + "it holds " + MString(std::to_string(xs.size()).c_str()) +
+                              " vertices, the mesh " + MString(std::to_string(count).c_str()) + ".");
+        return false;
+    }
+    return true;
 }

@@ -5,6 +5,7 @@
 // a new mix target. Main thread only.
 #include <memory>
 #include <string>
+#include <vector>
 #include <reze/MMatrix.h>
 #include <reze/MObject.h>
 #include <reze/MObjectArray.h>
@@ -17,6 +18,7 @@ class KMorphTarget;
 class KNode;
 class KSubdivMesh;
 }  // namespace DorvantaSDK
+class MKNode;
 
 // Replaces the joint records of `target` with one per joint that drives `node`, in collection order, once no
 // two joints share a name (each equal pair asks the user whether to rename one of them). True,
@@ -53,6 +55,13 @@ std::unique_ptr<DorvantaSDK::KSubdivMesh> MorvekTangentCopy(const DorvantaSDK::K
 void MorvekStoreDeltaAsNeutral(DorvantaSDK::KNode& node, DorvantaSDK::KMeshBasesUV2* bases, const char* who);
 // True when a list target, flexor, pose or group slot target holds geometry deltas.
 bool MorvekAnyTargetHoldsDeltas(DorvantaSDK::KNode& node);
+
+// Reads the OBJ file at `path` into one position per vertex of the active level of `node`'s sculpt
+// object (the "v" records, in file order). A file that cannot be opened, or that does not give one
+// position per vertex, shows "<who>can not import the OBJ file <path>: ..." and answers false: the
+// target is then left as it was, and the user is told why nothing changed.
+bool MorvekReadObjTargetPositions(MKNode& node, const MString& path, const char* who,
+                                  std::vector<float>& xs, std::vector<float>& ys, std::vector<float>& zs);
 
 // Marks the swatch of a host target (morph, pose or flexor) as not rendered and renders and writes
 // it again; nothing for a target without geometry or colour deltas.

@@ -6,11 +6,11 @@
 #include <reze/MGlobal.h>
 #include <reze/MTime.h>
 #include "core/engine/KMeshObject.h"
-#include "core/foundation/KTextFile.h"
 #include "core/morph/KControlCollection.h"
 #include "core/morph/KMorphDelta.h"
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KSubdivMesh.h"
+#include "nodes/common/MorvekTargetDataSteps.h"
 #include "nodes/common/MorvekTrackCurves.h"
 #include "nodes/legacy/MorvekNode.h"
 #include "reze/binding/MKMorphTarget.h"
@@ -269,15 +269,11 @@ void MorvekNode::ImportTargetFromObj(MPlugArray&) {
     MString path;
     plug(aParam2).getValue(path);
     std::vector<float> xs, ys, zs;
-    {
-        KTextFile obj(path.asChar(), "r");
-        obj.ReadObjVertices(xs, ys, zs);
+    if (!MorvekReadObjTargetPositions(*this, path, "MorvekNode: ", xs, ys, zs)) {
+        failCode(MStatus::kFailure);
+        return;
     }
-    // One position per vertex of the sculpt object's active level, or the target stays as it was
-    // (the engine would empty it).
-    KSubdivMesh* mesh = GetSubdivMesh();
-    const size_t count = mesh ? static_cast<size_t>(mesh->GetLevelVertCount(mesh->GetCurrentLevel())) : 0;
-    if (count && xs.size() == count && ys.size() == count && zs.size() == count) SetTargetFromPositions(xs, ys, zs, t);
+    SetTargetFromPositions(xs, ys, zs, t);
     refreshSwatch(t);
 }
 

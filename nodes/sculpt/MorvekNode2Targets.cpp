@@ -14,7 +14,6 @@
 #include <reze/MTime.h>
 #include "core/engine/KMeshObject.h"
 #include "core/foundation/KLog.h"
-#include "core/foundation/KTextFile.h"
 #include "core/morph/KControlCollection.h"
 #include "core/morph/KMorphControl2.h"
 #include "core/morph/KMorphDelta.h"
@@ -31,6 +30,7 @@
 #include "reze/binding/MKMorphTarget.h"
 #include "nodes/common/MorvekControlCollection.h"
 #include "nodes/common/MorvekEngineHooks.h"
+#include "nodes/common/MorvekTargetDataSteps.h"
 #include "reze/binding/MKProgressStep.h"
 
 using namespace DorvantaSDK;
@@ -355,20 +355,17 @@ void MorvekNode2::ImportTarget(MorvekCodeCall&) {
     runMel("MorvekUpdateSwatches");
 }
 
-void MorvekNode2::ImportTargetFromObj(MorvekCodeCall&) {
+void MorvekNode2::ImportTargetFromObj(MorvekCodeCall& call) {
     if (IsSculpting()) surfaceChanged = true;
     const int i = plugInt(aParam0);
     MKMorphTarget* t = hostTarget(*this, i, false);
     if (!t) return;
     std::vector<float> xs, ys, zs;
-    {
-        KTextFile obj(plugString(aParam2).asChar(), "r");
-        obj.ReadObjVertices(xs, ys, zs);
+    if (!MorvekReadObjTargetPositions(*this, plugString(aParam2), "MorvekNode2: ", xs, ys, zs)) {
+        call.fail();
+        return;
     }
-    // One position per vertex of the sculpt object's active level, or the target stays as it was.
-    KSubdivMesh* mesh = GetSubdivMesh();
-    const size_t count = mesh ? static_cast<size_t>(mesh->GetLevelVertCount(mesh->GetCurrentLevel())) : 0;
-    if (count && xs.size() == count && ys.size() == count && zs.size() == count) SetTargetFromPositions(xs, ys, zs, t);
+    SetTargetFromPositions(xs, ys, zs, t);
     const MMatrix world = swatchMatrix(false);
     t->SetSwatchRendered(false);
     t->UpdateSwatch(world);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 #include <reze/MFnMesh.h>
 #include <reze/MImage.h>
@@ -163,7 +164,36 @@ TEST_F(RoundTrip, ATargetFromAnObjFileGivesBackTheFilesShape) {
             expectPoint(work[size_t(v)], v == 9 ? MPoint(0, 0.5, 0) : kZero, "work area at " + std::to_string(v));
         if (!row.session && !legacy)
             expectPoint(position(n + "Out.vtx[9]"), MPoint(0.6124, 0, -0.6124), "the output's vertex 9");
+
+        // A file that cannot be opened, or one vertex short, is refused in words and fails the
+        // write that sent it; the target keeps the shape it held.
+        const std::string missing = shelltest::tempDir() + "/round_trip_none.obj";
+        const std::string cut = shelltest::tempDir() + "/round_trip_cut.obj";
+        {
+            std::ifstream whole(obj);
+            std::ofstream part(cut);
+            std::string line;
+            for (int v = 0; v < 41 && std::getline(whole, line); ++v) part << line << "\n";
+        }
+        const std::pair<std::string, std::string> bad[] = {{missing, "it can not be opened."},
+                                                          {cut, "it holds 41 vertices, the mesh 42."}};
+        for (const auto& [path, words] : bad) {
+            s.clearJournal();
+            run("setAttr " + n + ".param2 -type \"string\" \"" + path + "\"; setAttr " + n +
+                ".param0 0; setAttr " + n + ".commnad 17");
+            EXPECT_FALSE(s.mel("setAttr " + n + ".execute 1")) << path;
+            EXPECT_TRUE(s.saw(reze::testing::Line::kError, std::string(legacy ? "MorvekNode: " : "MorvekNode2: ") +
+                                                               "can not import the OBJ file " + path + ": " + words))
+                << s.lastError();
+        }
+        clear(row.kind, n);
+        code(n, 10, 0);
+        const std::vector<MPoint> kept = workArea(row.kind, n);
+        ASSERT_EQ(kept.size(), 42u);
+        for (int v = 0; v < 42; ++v)
+            expectPoint(kept[size_t(v)], v == 9 ? MPoint(0, 0.5, 0) : kZero, "kept target at " + std::to_string(v));
         std::remove(obj.c_str());
+        std::remove(cut.c_str());
     }
 }
 

@@ -433,8 +433,6 @@ TEST_F(Codes, WhatTheCodesChangeOnACube) {
     check({
         {10, "setAttr n.param0 0", "", "", kErr, ""},
         {10, "setAttr n.param0 " + all, "", "", kErr, "MorvekNode2: there is no target with such index"},
-        // an OBJ file that cannot be read leaves the target as it was
-        {17, "setAttr n.param0 0; setAttr n.param2 -type \"string\" \"no/such/file.obj\"", "", "", kErr, ""},
         {17, "setAttr n.param0 " + all, "", "", kErr, "MorvekNode2: there is no target with such index"},
     });
 

@@ -1,6 +1,8 @@
 // The target operations through the command protocol: names and counts, the index checks, a work
 // area stored into an empty target, keys on the phoneme track, the extra target with its follower
 // forms, the silent -100 and the joint-posing flag of the active track.
+#include <string>
+#include <utility>
 #include "core/morph/KControlCollection.h"
 #include "core/morph/KMorphControl2.h"
 #include "nodes/sculpt/tests/SavedStateFixture.h"
@@ -177,10 +179,20 @@ TEST_F(TargetCodes, ATargetFromAnObjFile) {
     EXPECT_NEAR(t->GetDelta(4).y, 0.0f, 1e-5f);
     EXPECT_NEAR(t->GetDelta(4).z, 0.5f, 1e-5f);
 
+    // A file one vertex short, or none at all, is refused in words, the write that sent it fails,
+    // and the target keeps what it held.
     n.GetTarget(6)->ResetDeltaStore(count);
     n.GetTarget(6)->AppendDelta(2, DorvantaSDK::KPoint3(1, 0, 0));
-    run("setAttr n.param0 6");
-    code("n", 17, bad);
-    ASSERT_EQ(n.GetTarget(6)->GetDeltas().size(), 1u);
-    EXPECT_EQ(n.GetTarget(6)->GetDelta(2).x, 1.0f);
+    const std::string none = shelltest::tempDir() + "/none.obj";
+    const std::pair<std::string, std::string> refused[] = {
+        {bad, "it holds " + std::to_string(count - 1) + " vertices, the mesh " + std::to_string(count) + "."},
+        {none, "it can not be opened."}};
+    for (const auto& [path, why] : refused) {
+        run("setAttr n.param0 6; setAttr n.param2 -type \"string\" \"" + path + "\"; setAttr n.commnad 17");
+        s.clearJournal();
+        EXPECT_FALSE(s.mel("setAttr n.execute 1")) << path;
+        EXPECT_TRUE(sawError("MorvekNode2: can not import the OBJ file " + path + ": " + why)) << s.lastError();
+        ASSERT_EQ(n.GetTarget(6)->GetDeltas().size(), 1u);
+        EXPECT_EQ(n.GetTarget(6)->GetDelta(2).x, 1.0f);
+    }
 }
