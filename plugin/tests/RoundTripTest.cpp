@@ -156,12 +156,16 @@ TEST_F(RoundTrip, ATargetFromAnObjFileGivesBackTheFilesShape) {
         if (row.session) code(n, 0);
         run("setAttr " + n + ".param2 -type \"string\" \"" + obj + "\"");
         code(n, 17, 0);
-        clear(row.kind, n);
-        code(n, 10, 0);
-        const std::vector<MPoint> work = workArea(row.kind, n);
-        ASSERT_EQ(work.size(), 42u);
-        for (int v = 0; v < 42; ++v)
-            expectPoint(work[size_t(v)], v == 9 ? MPoint(0, 0.5, 0) : kZero, "work area at " + std::to_string(v));
+        // Target 0 loaded into the cleared work area moves vertex 9 by the raise and nothing else.
+        auto expectTheRaise = [&](const std::string& what) {
+            clear(row.kind, n);
+            code(n, 10, 0);
+            const std::vector<MPoint> work = workArea(row.kind, n);
+            ASSERT_EQ(work.size(), 42u);
+            for (int v = 0; v < 42; ++v)
+                expectPoint(work[size_t(v)], v == 9 ? MPoint(0, 0.5, 0) : kZero, what + " at " + std::to_string(v));
+        };
+        expectTheRaise("work area");
         if (!row.session && !legacy)
             expectPoint(position(n + "Out.vtx[9]"), MPoint(0.6124, 0, -0.6124), "the output's vertex 9");
 
@@ -186,12 +190,7 @@ TEST_F(RoundTrip, ATargetFromAnObjFileGivesBackTheFilesShape) {
                                                                "can not import the OBJ file " + path + ": " + words))
                 << s.lastError();
         }
-        clear(row.kind, n);
-        code(n, 10, 0);
-        const std::vector<MPoint> kept = workArea(row.kind, n);
-        ASSERT_EQ(kept.size(), 42u);
-        for (int v = 0; v < 42; ++v)
-            expectPoint(kept[size_t(v)], v == 9 ? MPoint(0, 0.5, 0) : kZero, "kept target at " + std::to_string(v));
+        expectTheRaise("kept target");
         std::remove(obj.c_str());
         std::remove(cut.c_str());
     }
@@ -541,7 +540,9 @@ TEST_F(RoundTrip, WhatIsStoredComesBack) {
                         tilt = std::max(tilt, kept.back().distanceTo(centre(restAt0, c, 0)));
                     }
                     // The sculpt must turn the normals, or a bake of the rest surface would pass.
-                    if (pair.what == kNormalMap) EXPECT_GT(tilt, 0.3) << "the work area leaves the normals as they were";
+                    if (pair.what == kNormalMap) {
+                        EXPECT_GT(tilt, 0.3) << "the work area leaves the normals as they were";
+                    }
                     // A colour is cut down to its level below; a direction is the blend of its
                     // vertices' own, sampled within a texel of the centre (a face is at least 32
                     // texels wide, and its corners' normals differ by less than 1), then cut down.
@@ -597,7 +598,9 @@ TEST_F(RoundTrip, WhatIsStoredComesBack) {
                     expectSame(back, kept, tolerance);
                     // The mix target keeps the blend shape's keys, and its track plays them.
                     if (std::string(pair.name).rfind("blend shape", 0) == 0) {
-                        if (!legacy) EXPECT_EQ(run("select -r " + n + "Out; MorvekMixTarget -q -nk 0"), "2");
+                        if (!legacy) {
+                            EXPECT_EQ(run("select -r " + n + "Out; MorvekMixTarget -q -nk 0"), "2");
+                        }
                         EXPECT_NEAR(std::stod(run("currentTime 10; getAttr " + n + ".mixTracks[0]")), 0.25, 1e-6);
                         EXPECT_NEAR(std::stod(run("currentTime 0; getAttr " + n + ".mixTracks[0]")), 1.0, 1e-6);
                     }
