@@ -217,6 +217,15 @@ bool toolsThere() {
 
 std::string buildFolder() { return std::string(REZEBATCH).substr(0, std::string(REZEBATCH).rfind("/host/")); }
 
+// Waits until the example says it is ready and its window is found by its title with its full
+// layout, or until the example ends (the caller's check of `alive()` tells which); false when
+// neither happens within the patience.
+bool windowReady(Background& example, Window& win) {
+    return waitFor(kPatience, [&] {
+        return !example.alive() || (example.log().find("Sculpt with") != std::string::npos && win.find(640, 480));
+    });
+}
+
 TEST(InteractiveExample, AStrokeInTheWindowShowsOnTheHead) {
     if (!toolsThere()) GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed (scripts/setup.sh installs them)";
     VirtualDisplay display("1024x768x24");
@@ -225,11 +234,8 @@ TEST(InteractiveExample, AStrokeInTheWindowShowsOnTheHead) {
     Background example("cd '" + std::string(MORVEK_SOURCE_DIR) + "' && BUILD='" + buildFolder() +
                            "' exec examples/interactive.sh -verbose",
                        dir + "/interactive.log");
-    // The window is found by its title once the example says it is ready, with its full layout.
     Window win;
-    ASSERT_TRUE(waitFor(kPatience, [&] {
-        return !example.alive() || (example.log().find("Sculpt with") != std::string::npos && win.find(640, 480));
-    }));
+    ASSERT_TRUE(windowReady(example, win));
     ASSERT_TRUE(example.alive()) << example.log();
     // The view keeps its 640 x 480 in the window's top-left corner; the command line runs under it
     // and the tool's settings beside it.
@@ -278,9 +284,7 @@ TEST(InteractiveExample, TheWindowCommandOpensOnTheDisplayQuietlyAndRedrawsWhenR
                            "-script examples/interactive.mel -command 'currentTime 3; currentTime 4'",
                        dir + "/window.log");
     Window win;
-    ASSERT_TRUE(waitFor(kPatience, [&] {
-        return !example.alive() || (example.log().find("Sculpt with") != std::string::npos && win.find(640, 480));
-    }));
+    ASSERT_TRUE(windowReady(example, win));
     ASSERT_TRUE(example.alive()) << example.log();
     XwdImage picture;
     ASSERT_TRUE(settledPicture(dir + "/shown.xwd", win.x, win.y, win.x + 640, win.y + 480, picture,
