@@ -40,3 +40,17 @@ TEST_F(GroupTrackEdits, AKeySetOnEitherNodesGroupCurveReachesItsGroup) {
     EXPECT_EQ(groupHasKeys("lg", 45), "1");
     EXPECT_EQ(groupHasKeys(sculpt, 48), "1");
 }
+
+// A key cut from the curve, alone or with the keys around it, leaves the group of either node kind.
+TEST_F(GroupTrackEdits, AKeyCutFromEitherNodesGroupCurveLeavesItsGroup) {
+    for (const std::string node : {std::string("lg"), sculpt}) {
+        SCOPED_TRACE(node);
+        const int code = node == "lg" ? 45 : 48;
+        run("setKeyframe -t 5 -v 0.001 " + node + ".groupTracks[0]");
+        run("cutKey -t 5 " + node + ".groupTracks[0]");
+        EXPECT_EQ(groupHasKeys(node, code), "0");
+        for (int frame : {1, 5, 9}) run("setKeyframe -t " + std::to_string(frame) + " -v 0.001 " + node + ".groupTracks[0]");
+        run("cutKey -t \"1:9\" " + node + ".groupTracks[0]");
+        EXPECT_EQ(groupHasKeys(node, code), "0");
+    }
+}

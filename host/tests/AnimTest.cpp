@@ -168,10 +168,10 @@ TEST_F(AnimTest, EveryKeyEditDeliversItsDelta) {
         vs.append(f * 0.5);
     }
     fn.addKeys(&ts, &vs, MFnAnimCurve::kTangentGlobal, MFnAnimCurve::kTangentGlobal, true);
-    ASSERT_TRUE(s.mel("cutKey -t \"19:30\" ball.translateX"));
+    ASSERT_TRUE(s.mel("cutKey -t \"20:21\" ball.translateX"));
     std::vector<std::string> want = {"add 1 v3",          "add 5 v7",        "replace 5 v9", "move 5->8 v9",
                                      "breakdown 01",      "remove 1 v3",     "block add 2 20:21",
-                                     "block remove 2 19:30"};
+                                     "remove 20 v10",     "remove 21 v10.5"};
     EXPECT_EQ(want, g_seen);
     EXPECT_EQ(8, calls);
 
@@ -179,11 +179,11 @@ TEST_F(AnimTest, EveryKeyEditDeliversItsDelta) {
     MFnAnimCurve other;
     other.create(plug("ball", "translateY"));
     other.addKey(frame(1), 1.0);
-    EXPECT_EQ(8u, g_seen.size());
+    EXPECT_EQ(9u, g_seen.size());
     ASSERT_TRUE(MMessage::removeCallback(id));
     fn.addKey(frame(2), 1.0);
     MAnimMessage::flushAnimKeyframeEditedCallbacks();
-    EXPECT_EQ(8u, g_seen.size());
+    EXPECT_EQ(9u, g_seen.size());
 }
 
 }  // namespace

@@ -244,28 +244,30 @@ MStatus cutKeyCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
         MFnAnimCurve fn(p);
         AnimCurveNode* c = animCurveOf(fn.object());
         if (!c) continue;
-        // One block delta for the keys the range takes away.
-        auto d = std::make_shared<KeyDeltaRec>(MFn::kKeyframeDeltaBlockAddRemove);
-        d->deltaType = 1;
-        d->start = std::isfinite(t0) ? uiToSeconds(t0) : (c->keys.empty() ? 0.0 : c->keys.front().time);
-        d->end = std::isfinite(t1) ? uiToSeconds(t1) : (c->keys.empty() ? 0.0 : c->keys.back().time);
+        // Each key the range takes away is reported as one removed key, as deleting it by hand
+        // would be: a listener finds it by its time, whether the range ends on it or not.
         before.push_back({fn.object(), c->keys});
         std::vector<AnimKey> kept;
+        std::vector<std::shared_ptr<KeyDeltaRec>> cut;
         for (auto& k : c->keys) {
             double t = secondsToUi(k.time);
             if (t >= t0 - 1e-9 && t <= t1 + 1e-9) {
-                d->times.push_back(k.time);
-                d->values.push_back(k.value);
+                auto d = std::make_shared<KeyDeltaRec>(MFn::kKeyframeDeltaAddRemove);
+                d->deltaType = 1;
+                d->index = (unsigned)kept.size();   // its index when it goes, the earlier ones gone
+                d->curTime = k.time;
+                d->curValue = k.value;
+                d->curve = fn.object();
+                cut.push_back(d);
             } else {
                 kept.push_back(k);
             }
         }
-        if (d->times.empty()) continue;
-        n += (long long)d->times.size();
+        if (cut.empty()) continue;
+        n += (long long)cut.size();
         c->keys.swap(kept);
         c->store();
-        d->curve = fn.object();
-        Anim::get().queue(d);
+        for (auto& d : cut) Anim::get().queue(d);
     }
     Anim::get().flush();
     std::vector<std::pair<MObject, std::vector<AnimKey>>> after;

@@ -1,0 +1,70 @@
+// Keys cut from a node's track and group curves with the host's cutKey, end to end with the module
+// loaded: every key the cut takes from a curve leaves the node's own key list, so that it no
+// longer plays and the node does not write it back when it rewrites the curve.
+#include <cmath>
+#include "commands/tests/CommandFixture.h"
+
+using namespace commandtest;
+
+namespace {
+
+// Sculpt node "n" on the cube "box" (output "outShape", wired to time), with target 0 the cube's
+// corner 2 raised 0.5 (imported from a second cube), the NEUTRAL made from the rest shape, and
+// target 0 keyed between two NEUTRAL keys: 0 NEUTRAL, 12 target 0, 24 NEUTRAL.
+struct CutKey : Commands {
+    void SetUp() override {
+        Commands::SetUp();
+        run("polyCube -n shaped; createNode tweak -n tw; connectAttr shapedShape.outMesh tw.input[0].inputGeometry; "
+            "setAttr tw.vlist[0].vertex[2] 0 0.5 0; connectAttr tw.outputGeometry[0] n.param2; "
+            "setAttr n.param0 0; setAttr n.commnad 16; setAttr n.execute 1; "
+            "disconnectAttr tw.outputGeometry[0] n.param2");
+        run("setAttr n.param0 0; setAttr n.commnad 182; setAttr n.execute 1");
+        run("setAttr n.affectGeometry 1; setAttr n.commnad 106; setAttr n.execute 1");
+        run("select -r n; MorvekNeutral -keyframe 0; MorvekTarget -keyframe 0 12; MorvekNeutral -keyframe 24");
+    }
+    // The height of corner 2 on the output at frame `frame`, reached from another frame.
+    double cornerAt(double frame) {
+        run("currentTime " + std::to_string(frame + 1));
+        evaluate();
+        run("currentTime " + std::to_string(frame));
+        evaluate();
+        std::vector<std::string> p = list("pointPosition outShape.vtx[2]");
+        return p.size() == 3 ? std::stod(p[1]) : -1.0;
+    }
+    std::string keys(const std::string& plug) { return run("keyframe -q -kc " + plug); }
+};
+
+}  // namespace
+
+// A one-key cut at 12: frame 12 plays the NEUTRAL around it (the corner at rest, 0.5), and the
+// track written again to its curve (activating it) has two keys, not three. A cut of the whole
+// curve empties the track: activating it writes no key back.
+TEST_F(CutKey, AKeyCutFromATrackCurveNoLongerPlaysOrComesBack) {
+    ASSERT_NEAR(cornerAt(12), 1.0, 1e-4) << "target 0 does not play at its key";
+    ASSERT_EQ(keys("n.subTracks[0]"), "3");
+    run("cutKey -t 12 n.subTracks[0]");
+    EXPECT_EQ(keys("n.subTracks[0]"), "2");
+    EXPECT_NEAR(cornerAt(12), 0.5, 1e-4);
+    run("MorvekTracks -activate 0");
+    EXPECT_EQ(keys("n.subTracks[0]"), "2");
+    EXPECT_NEAR(cornerAt(12), 0.5, 1e-4);
+
+    run("cutKey n.subTracks[0]");
+    EXPECT_EQ(keys("n.subTracks[0]"), "0");
+    run("MorvekTracks -activate 0");
+    EXPECT_EQ(keys("n.subTracks[0]"), "0");
+}
+
+// As the group command answers it: a group whose one key is cut holds no key; one keyed at 0, 12
+// and 24 and cut whole holds none.
+TEST_F(CutKey, AGroupWhoseKeysAreCutHasNoKeys) {
+    run("setKeyframe -t 12 -v 0.001 n.groupTracks[0]");
+    ASSERT_EQ(run("select -r n; MorvekGroups -q -haskeys 0"), "1");
+    run("cutKey -t 12 n.groupTracks[0]");
+    EXPECT_EQ(run("select -r n; MorvekGroups -q -haskeys 0"), "0");
+
+    for (int frame : {0, 12, 24}) run("setKeyframe -t " + std::to_string(frame) + " -v 0.001 n.groupTracks[0]");
+    ASSERT_EQ(run("select -r n; MorvekGroups -q -haskeys 0"), "1");
+    run("cutKey n.groupTracks[0]");
+    EXPECT_EQ(run("select -r n; MorvekGroups -q -haskeys 0"), "0");
+}
