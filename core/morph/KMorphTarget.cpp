@@ -102,10 +102,18 @@ KQuadLevelTopoCache* LastCache(KTopoCaches* caches)
     return caches && caches->GetCount() > 0 ? CacheAt(caches, caches->GetCount() - 1) : nullptr;
 }
 
-// Re-makes the newest level from its cache (the level below it is in place).
+// Re-makes the newest level from its cache (the level below it is in place). A shape (a surface
+// the frames are built on) is smoothed onto the new level like the object's mesh; offsets are
+// spread over it without smoothing, as the work area's are, so that a stored shape loaded after a
+// level is added gives what the work area shows after the same change.
 void ResubdivideLast(KSubdivMesh& mesh, KTopoCaches* caches)
 {
     if (KQuadLevelTopoCache* cache = LastCache(caches)) mesh.ResubdivideQuads(cache, false);
+}
+
+void SpreadOffsetsOntoLast(KSubdivMesh& offsets, KTopoCaches* caches)
+{
+    if (KQuadLevelTopoCache* cache = LastCache(caches)) offsets.ResubdivideQuads(cache, true);
 }
 
 void RemoveLevelsAbove(KSubdivMesh& mesh, int keep)
@@ -476,7 +484,7 @@ bool KMorphTarget::Subdivide(KSubdivMesh* scratch, KTopoCaches* caches)
     CopyToSubdivMeshCallback copy(scratch);
     Traverse(copy, 1, -1);
     scratch->RemoveTopLevel();
-    ResubdivideLast(*scratch, caches);
+    SpreadOffsetsOntoLast(*scratch, caches);
     ClearGeometry();
     SetFromSubdivMesh(scratch);
     return true;
@@ -503,7 +511,7 @@ bool KMorphTarget::SubdivideXfn(KSubdivMesh* scratch, KMeshBasesUV2* objectBases
         frames = new KMeshBasesUV2(shape, objectBases->GetUVSource(), 0);
         TurnByFrames(*scratch, frames, 0);
     }
-    if (caches) ResubdivideLast(*scratch, caches);
+    if (caches) SpreadOffsetsOntoLast(*scratch, caches);
     if (frames) {
         if (caches) ResubdivideLast(*shape, caches);
         delete frames;
@@ -531,7 +539,7 @@ bool KMorphTarget::SubdivideXfnPosed(KSubdivMesh* oldNeutral, KSubdivMesh* newNe
         TurnByFrames(*work, &frames, 0);
     }
     if (caches) {
-        ResubdivideLast(*work, caches);
+        SpreadOffsetsOntoLast(*work, caches);
         ResubdivideLast(*shape, caches);
     }
     if (objectBases) {

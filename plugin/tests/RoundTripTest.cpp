@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -216,8 +217,9 @@ enum How { kLoaded, kKept, kNewProcess, kShown };
 // flipped), the colour map's colours (one level per 1/255). The maps have no way back into a
 // node, so the texels are compared with the sculpted shape's own normals (each vertex's the
 // normalised sum of the unit normals of its triangles, blended at the face's centre) and with the
-// painted colour.
-enum What { kWorkArea, kStencil, kNormalMap, kColourMap };
+// painted colour. Or the output mesh's points at its finest level, as the store left them (the
+// work area shown) and as the load gives them back.
+enum What { kWorkArea, kStencil, kNormalMap, kColourMap, kOutput };
 
 // How a store and its load read on each node kind: MEL with $n for the node, $f for a file of the
 // test's own, $m for a mesh the store made; `setup` runs before the work area is laid.
@@ -399,6 +401,13 @@ TEST_F(RoundTrip, WhatIsStoredComesBack) {
         {"normal map (126; 120)", "setAttr $n.bakeNormalFile -type \"string\" \"$f.png\";" + send(126), "",
          "setAttr $n.bakeNormalFile -type \"string\" \"$f.png\";" + send(120), "", true, true, kLoaded,
          "setAttr $n.bakeNormalSpace 1", "setAttr $n.bakeNormalSpace 1", true, kNormalMap, true},
+        // A list target stored, then a smoothed level added and shown (97): the load gives back the
+        // work area as the output showed it after the level add, the unsmoothed spread of the base
+        // offsets over the new level (an uneven work area, whose step a smoothed spread would round
+        // off). The sculpt node's alone: the legacy node's load opens a session first.
+        {"list target over a level added after the store (9, 97, 10)",
+         send(9) + "; setAttr $n.commnad 97; setAttr $n.execute0 99; setAttr $n.numRenderSubdivLvls 1", send(10), "",
+         "", false, true, kLoaded, "", "", true, kOutput, true},
         // Painted colours baked into a colour map (128; 122).
         {"colour map (128; 122)", "setAttr $n.bakeVertColorFile -type \"string\" \"$f.png\";" + send(128), "",
          "setAttr $n.bakeVertColorFile -type \"string\" \"$f.png\";" + send(122), "", true, true, kLoaded,
@@ -483,6 +492,14 @@ TEST_F(RoundTrip, WhatIsStoredComesBack) {
                         return texels;
                     }
                     case kColourMap: return texelsAtFaces(picture, faces);
+                    case kOutput: {
+                        std::string count;
+                        s.mel("polyEvaluate -v " + output, &count);
+                        std::vector<MPoint> points;
+                        for (int v = 0; v < std::atoi(count.c_str()); ++v)
+                            points.push_back(position(output + ".vtx[" + std::to_string(v) + "]"));
+                        return points;
+                    }
                     default: return loadedWorkArea(n);
                     }
                 };
@@ -552,6 +569,10 @@ TEST_F(RoundTrip, WhatIsStoredComesBack) {
                 s.melArray("ls -type mesh", before);
                 run(fill(legacy ? pair.legacyStore : pair.sculptStore, n, f, ""));
                 s.melArray("ls -type mesh", after);
+                if (pair.what == kOutput) {
+                    kept = readBack();
+                    ASSERT_GT(kept.size(), 42u) << "the output does not show the added level";
+                }
                 for (const std::string& mesh : after)
                     if (std::find(before.begin(), before.end(), mesh) == before.end()) made.push_back(mesh);
                 // Outside a session the output shows the finer level while the change is made.
