@@ -7,6 +7,7 @@
 #include <reze/MSceneMessage.h>
 #include "commands/ReplaceByND.h"
 #include "commands/SceneNodeProtocol.h"
+#include "nodes/common/MorvekLinkShares.h"
 #include "nodes/legacy/MorvekNode.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
 #include "nodes/sculpt/MorvekNode2Codes.h"
@@ -129,6 +130,8 @@ void MorvekPostImport(void* clientData) {
 
 void MorvekPreSave(void* clientData) {
     checkNullData(clientData, "MorvekPostLoad: not null data, while NULL was passed\n");
+    // A multi-mesh session's nodes are saved each with its own work and its shape shown.
+    MorvekOwnShares::beforeSave();
     SendToSculptNodes(MorvekCode::eSaveNode, 2, "MorvekPreSave: can not find command plug\n",
                       "MorvekPreSave: can not find exe plug\n");
     sendToLegacyNodes(kLegacySaveNode, 2, "MorvekPreSave: can not find command plug\n",
@@ -141,6 +144,7 @@ void MorvekPostSave(void* clientData) {
                       "MorvekPostSave: can not find exe plug\n");
     sendToLegacyNodes(kLegacyStoreBlindData, 3, "MorvekPostSave: can not find command plug\n",
                       "MorvekPostSave: can not find exe plug\n");
+    MorvekOwnShares::afterSave();
 }
 
 void MorvekPostNew(void*) { morvekcodes::runMel("MorvekInvalidateSwatchFiles"); }

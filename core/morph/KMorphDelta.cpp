@@ -253,8 +253,37 @@ bool KMorphDelta::Undo()
         const UndoVert& e = snapshot->entries[k];
         if (e.index >= 0 && e.index < n) mesh->SetVert(e.index, e.value);
     }
+    for (const UndoShare& share : snapshot->shares)
+        if (share.restore && share.restore(share.entries)) restored = true;
     delete snapshot;
     return restored;
+}
+
+void KMorphDelta::SplitUndo(const std::function<ShareRestore(int piece)>& restoreOf)
+{
+    if (!meshComp || undoList.empty()) return;
+    const int pieces = meshComp->GetMeshCount();
+    std::vector<ShareRestore> restores(static_cast<size_t>(pieces > 0 ? pieces : 0));
+    for (int m = 1; m < pieces; ++m) restores[static_cast<size_t>(m)] = restoreOf(m);
+    for (UndoData* snapshot : undoList) {
+        if (!snapshot->entries) continue;
+        std::vector<std::vector<UndoVert>> parts(restores.size());
+        int32_t kept = 0;
+        for (int32_t k = 0; k < snapshot->count; ++k) {
+            const UndoVert& e = snapshot->entries[k];
+            int m = 0, local = 0;
+            if (!meshComp->GetVertEntry(e.index, m, local) || m <= 0 || m >= pieces) {
+                // Piece 0 keeps its index: the own mesh's vertices come first on every level.
+                snapshot->entries[kept++] = e;
+                continue;
+            }
+            parts[static_cast<size_t>(m)].push_back({local, e.value});
+        }
+        snapshot->count = kept;
+        for (int m = 1; m < pieces; ++m)
+            if (restores[static_cast<size_t>(m)] && !parts[static_cast<size_t>(m)].empty())
+                snapshot->shares.push_back({restores[static_cast<size_t>(m)], std::move(parts[static_cast<size_t>(m)])});
+    }
 }
 
 void KMorphDelta::ClearUndo()

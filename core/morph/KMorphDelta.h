@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "core/foundation/KPoint3.h"
@@ -48,6 +49,17 @@ public:
         KPoint3 value;
     };
 
+    // The part of a stroke record that belongs to another node's delta: the
+    // stroke was made on a multi-mesh composite, and the part of each
+    // follower's piece went to that follower with its share when the
+    // composite ended. `restore` puts the entries (the follower's own
+    // indices) back on the follower and answers whether it could.
+    using ShareRestore = std::function<bool(const std::vector<UndoVert>&)>;
+    struct UndoShare {
+        ShareRestore restore;
+        std::vector<UndoVert> entries;
+    };
+
     // One stroke's worth of restored vertices. An empty snapshot has no
     // entries and is ok; a snapshot whose entries could not be allocated is
     // not ok.
@@ -60,6 +72,7 @@ public:
         UndoVert* entries;
         int32_t count;
         bool ok;
+        std::vector<UndoShare> shares;
     };
 
     // No delta mesh: a delta about to read its chunk.
@@ -175,6 +188,13 @@ public:
     // Restores the newest stroke; false when there is nothing to restore
     // (an empty snapshot is still taken off the list).
     bool Undo();
+    // Called while the multi-mesh composite is still attached, just before
+    // it goes: each record keeps the entries of piece 0 (the own mesh, whose
+    // indices the composite keeps on every level) and passes those of every
+    // other piece, at that piece's own index, to the share that
+    // `restoreOf(piece)` puts back; a piece given no restore is dropped.
+    // Undo then takes the whole stroke back, on every mesh it moved.
+    void SplitUndo(const std::function<ShareRestore(int piece)>& restoreOf);
     void ClearUndo();
     int GetUndoCount() const { return static_cast<int>(undoList.size()); }
 

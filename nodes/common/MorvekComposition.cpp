@@ -9,16 +9,19 @@
 #include <reze/MObjectArray.h>
 #include <reze/MPlugArray.h>
 #include <reze/MPoint.h>
+#include <reze/MPxNode.h>
 #include "core/engine/KMeshObject.h"
 #include "core/engine/KNode.h"
 #include "core/foundation/KEdgeListFlagged.h"
 #include "core/foundation/KMeshComp.h"
+#include "core/morph/KMorphDelta.h"
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KQuadLevelTopoCache.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "core/subdiv/KSubdivMeshComp.h"
 #include "core/subdiv/KTopoCaches.h"
 #include "nodes/common/MorvekEngineHooks.h"
+#include "nodes/common/MorvekLinkShares.h"
 #include "reze/binding/MKNode.h"
 
 using namespace DorvantaSDK;
@@ -174,4 +177,28 @@ bool MorvekStorePoseSkin(MKNode& lead, int item, int space, const MMatrix& world
     }
     lead.SetPoseSkin(joined);
     return true;
+}
+
+void MorvekSplitStrokeUndo(KMorphDelta& delta, const std::vector<KNode*>& followers, int refreshCode) {
+    auto shareOf = [&](int piece) -> KMorphDelta::ShareRestore {
+        auto* node = piece - 1 < static_cast<int>(followers.size()) ? dynamic_cast<MKNode*>(followers[piece - 1]) : nullptr;
+        if (!node) return nullptr;
+        MObject handle;
+        node->getNodeObject(handle);
+        return [handle, refreshCode](const std::vector<KMorphDelta::UndoVert>& entries) {
+            if (!MObjectHandle(handle).isValid()) return false;
+            auto* follower = dynamic_cast<MKNode*>(MFnDependencyNode(handle).userNode());
+            KMorphDelta* own = follower ? follower->GetMorphDelta() : nullptr;
+            KSubdivMesh* mesh = own ? own->GetDeltaMesh() : nullptr;
+            if (!mesh) return false;
+            MorvekOwnShares shares(follower, MorvekOwnShares::kWrite);
+            const int n = mesh->GetVertCount();
+            for (const KMorphDelta::UndoVert& e : entries)
+                if (e.index >= 0 && e.index < n) mesh->SetVert(e.index, e.value);
+            const int kRefreshValue = 1001;
+            MorvekSendCode(handle, refreshCode, "execute", kRefreshValue);
+            return true;
+        };
+    };
+    delta.SplitUndo(shareOf);
 }

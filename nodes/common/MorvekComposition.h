@@ -6,8 +6,11 @@
 #include <reze/MMatrix.h>
 #include <reze/MPlug.h>
 
+#include <vector>
+
 namespace DorvantaSDK {
 class KMeshObject;
+class KMorphDelta;
 class KNode;
 class KSubdivMesh;
 class KSubdivMeshI;
@@ -36,6 +39,12 @@ bool MorvekFollowerLevelsMatch(const MPlug& followers, int code, int levels);
 void MorvekSendCode(const MObject& follower, int code, const char* trigger, int value);
 // Breaks every outgoing connection of `followers`, one host modifier each.
 void MorvekUnlinkFollowers(const MPlug& followers);
+// At the end of the lead's composites (still attached to `delta`): the strokes kept for undo go
+// with the composite's pieces, piece i + 1 to follower i of `followers`. Undoing such a stroke
+// puts each follower's part back in its own delta (through the link's hand-back when the follower
+// is composed again by then) and sends it `refreshCode` with 1001 on "execute" to show it.
+void MorvekSplitStrokeUndo(DorvantaSDK::KMorphDelta& delta, const std::vector<DorvantaSDK::KNode*>& followers,
+                           int refreshCode);
 
 class MKNode;
 // Builds the pose skin of `item` in `space` and stores it as the engine's pose skin. During a

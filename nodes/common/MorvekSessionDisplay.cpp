@@ -38,7 +38,7 @@ bool MorvekOutputWorld(const MPlug& output, MMatrix& world, MObject* transform) 
     return GetWorldTranform(targets[0].node(), world, transform ? *transform : ignored);
 }
 
-bool MorvekSetFedShapeVisibility(const MPlug& output, bool visible, const MString& prefix) {
+bool MorvekSetFedShapeVisibility(const MPlug& output, bool visible, const MString& prefix, MObject* fed) {
     auto fail = [&](const char* text) {
         MGlobal::displayError(prefix + text);
         return false;
@@ -53,6 +53,7 @@ bool MorvekSetFedShapeVisibility(const MPlug& output, bool visible, const MStrin
     if (node.apiType() != MFn::kSurfaceShape && !node.hasFn(MFn::kSurfaceShape) && !FindShapeNode(node, shape))
         return fail("can not fined shape node");
     if (!MorvekSetVisibility(shape, visible)) return fail("geomShape visibility plug is NULL");
+    if (fed) *fed = shape;
     return true;
 }
 

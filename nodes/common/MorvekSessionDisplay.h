@@ -26,8 +26,9 @@ void MorvekBoxFromTree(DorvantaSDK::KDisplayCache* cache, DorvantaSDK::KOctTree*
 bool MorvekOutputWorld(const MPlug& output, MMatrix& world, MObject* transform);
 // Sets the visibility of the mesh shape fed by `output`: the node it feeds when that is a shape,
 // else the first shape downstream of it. False after an error whose text begins with `prefix`
-// ("no outputGeom connections", "single output connection expected", ...).
-bool MorvekSetFedShapeVisibility(const MPlug& output, bool visible, const MString& prefix);
+// ("no outputGeom connections", "single output connection expected", ...). `shape`, when given,
+// receives the shape set.
+bool MorvekSetFedShapeVisibility(const MPlug& output, bool visible, const MString& prefix, MObject* shape = nullptr);
 // Sets a new data object holding a copy of `value` on `target`.
 MStatus MorvekPutData(const MPlug& target, const MPxData& value);
 // The stencil editing switch ("porjEditMush") of a node now reads `editing`. Switched on, the

@@ -29,6 +29,7 @@
 #include <reze/MString.h>
 #include <reze/MTypeId.h>
 #include "core/engine/KSettingsTable.h"
+#include "nodes/common/MorvekLinkShares.h"
 #include "nodes/common/MorvekUnreadState.h"
 #include "nodes/legacy/MorvekNodeAttr.h"
 #include "nodes/legacy/MorvekNodeCodes.h"
@@ -45,7 +46,7 @@ class MKPoseTarget;
 class MorvekGetterReader;
 struct MorvekGetterRow;
 
-class MorvekNode : public MPxDeformerNode, public MKNode {
+class MorvekNode : public MPxDeformerNode, public MKNode, public MorvekLinkLead {
 public:
     MorvekNode();
     ~MorvekNode() override;
@@ -142,6 +143,11 @@ public:
     void splitCompositionQuiet();
     // Copies the lead's and the followers' deltas into the delta composite.
     void refreshComposition();
+    // The link's hand-back (see MorvekLinkShares.h).
+    DorvantaSDK::KNode& linkEngine() override { return *this; }
+    void handBackShares() override { splitCompositionQuiet(); }
+    void takeUpShares() override;
+    void showFollowers(bool shown) override;
     // Evaluates the followers' tracks and mix targets at the lead's time into their (object-space)
     // deltas.
     void evalFollowerTracks();

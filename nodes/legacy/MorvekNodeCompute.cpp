@@ -52,6 +52,8 @@ MStatus MorvekNode::compute(const MPlug& pulled, MDataBlock& data) {
         LogStepIfOpen("MorvekNode::compute() -- done\n");
         return MStatus::kSuccess;
     }
+    // The output shows the node's own share of a multi-mesh session, at every level and time.
+    MorvekOwnShares shares(this);
 
     LogStepIfOpen("gonna grab data handle \n");
     MArrayDataHandle inputs = data.inputArrayValue(input);

@@ -171,6 +171,7 @@ bool MorvekNode::buildComposition() {
         entry = f->GetDeltaMesh() ? new KSubdivMesh(*f->GetDeltaMesh(), false) : nullptr;
     }
     MorvekGatherCompositeSelection(*this);
+    MorvekLinkLead::setComposed(*this, true);
     return false;
 }
 
@@ -201,9 +202,28 @@ bool MorvekNode::handBack(const std::vector<KNode*>& followers, bool copy, bool 
     return true;
 }
 
+// What a path wrote into the nodes' own deltas reaches the composite, and the session draws it.
+void MorvekNode::takeUpShares() {
+    refreshComposition();
+    if (!IsSculpting()) return;
+    fillSculptCache();
+    refreshSculptDisplay();
+}
+
+void MorvekNode::showFollowers(bool shown) {
+    for (KNode* f : FollowersRef())
+        if (auto* follower = dynamic_cast<MorvekNode*>(f)) follower->setGeomShapeVisibility(shown);
+}
+
 void MorvekNode::splitComposition() {
+    MorvekLinkLead::setComposed(*this, false);
     const std::vector<KNode*> followers = FollowersRef();
     FollowersRef().clear();
+    KMorphDelta* undone = GetMorphDelta();
+    KMeshObject* sculpted = GetMeshObject();
+    if (undone && undone->GetMeshComp() && sculpted && sculpted->GetCompMesh() &&
+        sculpted->GetCompMesh()->GetMeshCount() == undone->GetMeshComp()->GetMeshCount())
+        MorvekSplitStrokeUndo(*undone, followers, MorvekLegacyCode::eRefreshFollowerOutput);
     handBack(followers, false, true);
     for (KNode* f : followers) {
         if (f->IsSculpting()) continue;

@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "nodes/common/MorvekLinkShares.h"
 #include "nodes/common/MorvekUnreadState.h"
 #include "nodes/sculpt/MorvekPadHistory.h"
 #include "nodes/sculpt/MorvekNode2Attr.h"
@@ -46,7 +47,7 @@ class KMorphTarget;
 // pass starts at every press of the group tool (main thread only).
 extern int g_groupKeyPass;
 
-class MorvekNode2 : public MPxNode, public MKNode {
+class MorvekNode2 : public MPxNode, public MKNode, public MorvekLinkLead {
 public:
     MorvekNode2();
     ~MorvekNode2() override;
@@ -266,6 +267,11 @@ public:
     void gatherCompositeSelection();
     // Whether the sculpt delta is a composite (a multi-mesh sculpt is composed).
     bool composed() const;
+    // The link's hand-back (see MorvekLinkShares.h).
+    DorvantaSDK::KNode& linkEngine() override { return *this; }
+    void handBackShares() override { distributeFollowerDeltas(); }
+    void takeUpShares() override;
+    void showFollowers(bool shown) override;
     // Sends a code to every follower of the composition through its command plugs, with the
     // operands given.
     void sendToComposedFollowers(int code, const char* trigger, int value, const int* param0 = nullptr,
@@ -897,7 +903,8 @@ public:
     bool InitTransform();
     using MKNode::InitTransform;
     // Shows or hides the original geometry shape fed by "outputGeom"; false after a failure,
-    // which has been printed.
+    // which has been printed. The shape hidden is remembered and shown again even when the node's
+    // connections are gone by then (the node was removed from the scene).
     bool setGeomShapeVisibility(bool visible);
     // Puts a new surface hand-off (this node, its current display cache) on "displayCbk";
     // prints and answers false when the value is refused.
@@ -981,10 +988,18 @@ public:
     bool m_rebuildInput;
     bool m_skipTimeUpdate;
     KQtMouseUpWatcher2* m_mouseUpWatcher;
-    // While composed: the watch for this node's removal from the scene (0 when none).
+    // While composed or in a session: the watch for this node's removal from the scene (0 when
+    // none).
     unsigned long m_removalWatch = 0;
+    // The shape "outputGeom" fed when a session or a composition hid it.
+    MObject m_hiddenShape;
     static void onNodeRemoved(MObject& node, void* lead);
     void watchRemoval(bool on);
+    // A session whose node left the scene: its surface shape is hidden and emptied and the session
+    // ended, its mesh shown again.
+    void endSessionOnRemoval();
+    // The surface shapes the session draws with.
+    MObjectArray m_sessionShapes;
     bool m_mouseDown;
     // The weight last set for mix track i; kNoMixTrackWeight = none set.
     static const int kMixTrackWeights = 200;

@@ -17,6 +17,7 @@
 #include "core/subdiv/KSubdivMesh.h"
 #include "core/subdiv/KSubdivMeshComp.h"
 #include "core/subdiv/KTopoCaches.h"
+#include "display/core/KDisplayCache.h"
 #include "nodes/common/MorvekFaceSelection.h"
 #include "nodes/common/MorvekComposition.h"
 #include "nodes/sculpt/MorvekNode2.h"
@@ -143,6 +144,7 @@ int MorvekNode2::composeFollowers() {
     }
     gatherCompositeSelection();
     watchRemoval(true);
+    MorvekLinkLead::setComposed(*this, true);
     std::printf("bcomp num meshes %i\n", baseComp->GetMeshCount());
     std::printf("dcomp num meshes %i\n", deltaComp->GetMeshCount());
     std::fflush(stdout);
@@ -186,10 +188,23 @@ static void handBack(MorvekNode2& lead, const std::vector<KNode*>& followers, bo
 
 // A lead removed from the scene while composed hands each follower its share and shows it, as
 // the end of its session would: the followers would otherwise keep their work areas as the session
-// found them, hidden. The removal breaks the links first, so the hand-back goes by the list.
+// found them, hidden. A node removed in its own session ends it, so that its mesh is shown again
+// and the tool's end later finds nothing to end. The removal breaks the links first, so the
+// hand-back goes by the list and the mesh shown is the one the session hid.
+// A follower removed while composed takes its share back and is shown while it still can, and so
+// do the others: the session goes on over the lead alone.
 void MorvekNode2::onNodeRemoved(MObject& node, void* lead) {
     auto* self = static_cast<MorvekNode2*>(lead);
-    if (node == self->thisMObject()) self->decomposeFollowers();
+    if (node != self->thisMObject()) {
+        const std::vector<KNode*>& followers = self->FollowersRef();
+        MorvekNode2* removed = sculptNodeOf(node);
+        if (removed && std::find(followers.begin(), followers.end(), removed) != followers.end())
+            self->decomposeFollowers();
+        return;
+    }
+    if (self->composed()) self->decomposeFollowers();
+    if (self->IsSculpting()) self->endSessionOnRemoval();
+    self->watchRemoval(false);
 }
 
 void MorvekNode2::watchRemoval(bool on) {
@@ -198,7 +213,8 @@ void MorvekNode2::watchRemoval(bool on) {
 }
 
 int MorvekNode2::decomposeFollowers() {
-    watchRemoval(false);
+    if (!IsSculpting()) watchRemoval(false);
+    MorvekLinkLead::setComposed(*this, false);
     const std::vector<KNode*> followers = FollowersRef();
     FollowersRef().clear();
     KMeshObject* object = GetMeshObject();
@@ -206,7 +222,10 @@ int MorvekNode2::decomposeFollowers() {
     KSubdivMeshComp* baseComp = object ? object->GetCompMesh() : nullptr;
     KSubdivMeshComp* deltaComp = delta ? delta->GetMeshComp() : nullptr;
     if (!baseComp && !deltaComp) return 0;
-    if (matchingComposites(object, delta)) handBack(*this, followers, false, true);
+    if (matchingComposites(object, delta)) {
+        MorvekSplitStrokeUndo(*delta, followers, MorvekCode::eReevaluateFollower);
+        handBack(*this, followers, false, true);
+    }
     for (KNode* f : followers) {
         if (f->IsSculpting()) continue;
         delete f->EntryCacheRef();
@@ -271,6 +290,22 @@ int MorvekNode2::refreshDeltaComposite(int level) {
         delete d;
     }
     return 0;
+}
+
+// What a path wrote into the nodes' own deltas reaches the composite, and the session draws it.
+void MorvekNode2::takeUpShares() {
+    refreshDeltaComposite(-1);
+    if (!IsSculpting()) return;
+    fillSculptCache();
+    UpdateOctTreeRebuild();
+    for (int i = 0; i < static_cast<int>(DisplayCachesRef().size()); ++i)
+        if (KDisplayCache* cache = GetDisplayCacheAt(i)) cache->Invalidate();
+    if (KDisplayCache* cache = GetDisplayCache()) cache->CalcAll();
+}
+
+void MorvekNode2::showFollowers(bool shown) {
+    for (KNode* f : FollowersRef())
+        if (MorvekNode2* follower = sculptNodeOf(f)) follower->setGeomShapeVisibility(shown);
 }
 
 bool MorvekNode2::composed() const {

@@ -8,6 +8,7 @@
 // surface is shown through the display value, and the host mesh is rebuilt when the session ends.
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <string>
 #include <reze/MDataBlock.h>
 #include <reze/MFnDependencyNode.h>
@@ -71,6 +72,9 @@ MStatus MorvekNode2::compute(const MPlug& pulled, MDataBlock& data) {
         LogStepIfOpen("MorvekNode2::compute() -- done\n");
         return result;
     }
+    // The output shows the node's own share of a multi-mesh session, at every level and time.
+    std::optional<MorvekOwnShares> shares;
+    if (!wantsDisplay) shares.emplace(this);
 
     // Data handles: the pre-deformation input while the pose cache drives the node.
     LogStepIfOpen("gonna grab data handles \n");

@@ -4,10 +4,12 @@
 // except where an operation makes its failure the trigger write's result.
 #include <array>
 #include <cstdio>
+#include <optional>
 #include <reze/MGlobal.h>
 #include <reze/MString.h>
 #include "core/foundation/KLog.h"
 #include "nodes/sculpt/MorvekNode2.h"
+#include "nodes/common/MorvekLinkShares.h"
 #include "nodes/common/MorvekNodeServices.h"
 
 using DorvantaSDK::LogStepIfOpen;
@@ -59,6 +61,25 @@ bool MorvekNode2::hasOperation(int code) {
 bool MorvekNode2::runCode(int code, MorvekCodeCall& call) {
     if (!hasOperation(code)) return false;
     MorvekNodeOperation running(thisMObject());
+    // An operation meets each node's own share of a multi-mesh session, and what it writes into
+    // a node's own work area the session's composite takes up. The brush's own traffic (its ray
+    // cast, falloff and picture refreshes) reads nothing of the work area.
+    std::optional<MorvekOwnShares> shares;
+    switch (code) {
+    case MorvekCode::eHitTest:
+    case MorvekCode::eUpdateFalloff:
+    case MorvekCode::eUpdateFalloff2:
+    case MorvekCode::eUpdateBrushImage:
+    case MorvekCode::eUpdateDisplayMaps:
+        break;
+    case MorvekCode::eImportNodeFile:
+    case MorvekCode::eImportDisplacement:
+    case MorvekCode::eImportMeshData:
+        shares.emplace(this, MorvekOwnShares::kWrite);
+        break;
+    default:
+        shares.emplace(this, MorvekOwnShares::kRead);
+    }
     initBeforeCode(code);
     (this->*codeTable()[code])(call);
     noteOperationForUnreadState(code);

@@ -71,12 +71,21 @@ MPlugArray MorvekNode2::displayDestinations() const {
 }
 
 bool MorvekNode2::setGeomShapeVisibility(bool visible) {
+    if (visible && !m_hiddenShape.isNull()) {
+        // The shape hidden is shown again, whatever the node feeds now.
+        const MObject hidden = m_hiddenShape;
+        m_hiddenShape = MObject();
+        if (MObjectHandle(hidden).isValid() && MorvekSetVisibility(hidden, true)) return true;
+    }
     MPlug out = plug(aOutputGeom);
     if (out.isNull()) {
         MGlobal::displayError("MorvekNode2: NULL outputGeom plug");
         return false;
     }
-    return MorvekSetFedShapeVisibility(out, visible, "MorvekNode2: ");
+    MObject shape;
+    const bool set = MorvekSetFedShapeVisibility(out, visible, "MorvekNode2: ", &shape);
+    if (set && !visible) m_hiddenShape = shape;
+    return set;
 }
 
 // ------------------------------------------------------------------ session start
@@ -123,9 +132,13 @@ bool MorvekNode2::InitSculpt() {
 
     LogStepIfOpen("connect display shape \n");
     if (!connectDisplayShape()) result = false;
+    m_sessionShapes.clear();
+    const MPlugArray drawn = displayDestinations();
+    for (unsigned int i = 0; i < drawn.length(); ++i) m_sessionShapes.append(drawn[i].node());
 
     LogStepIfOpen("hide original geometry \n");
     if (!setGeomShapeVisibility(false)) result = false;
+    watchRemoval(true);
 
     LogStepIfOpen("updateDynMask() \n");
     resetDynMaskAtStart();
@@ -301,6 +314,19 @@ void MorvekNode2::FinishSculpt(bool apply) {
     CallAddRenderGlobalsHooks();
     m_refreshPending = false;
     m_rebuildInput = true;
+    m_sessionShapes.clear();
+    if (!composed()) watchRemoval(false);
+}
+
+void MorvekNode2::endSessionOnRemoval() {
+    for (unsigned int i = 0; i < m_sessionShapes.length(); ++i) {
+        const MObject shape = m_sessionShapes[i];
+        if (!MObjectHandle(shape).isValid()) continue;
+        MorvekSetVisibility(shape, false);
+        MPlug drawn = MFnDependencyNode(shape).findPlug("displayCbk");
+        if (!drawn.isNull()) drawn.setValue(MObject());
+    }
+    FinishSculpt(false);
 }
 
 // ------------------------------------------------------------------ level changes

@@ -343,6 +343,46 @@ TEST(KMorphDeltaComposite, VertexAccessGoesThroughTheAttachedComposite)
     EXPECT_EQ(delta.GetMesh(), delta.GetDeltaMesh());
 }
 
+// A stroke kept over a composite that ends: its undo still takes the stroke back from every mesh
+// it moved, the own mesh by its index and each follower's piece through the share given for it.
+TEST(KMorphDeltaComposite, AStrokeKeptPastTheCompositeIsUndoneOnEveryPiece)
+{
+    KMorphDelta delta(nullptr, 3, 1);
+    KSubdivMesh first(2, 1), second(2, 1);
+    first.ZeroAllLevels();
+    second.ZeroAllLevels();
+    KSubdivMeshComp composite(delta.GetDeltaMesh());
+    ASSERT_TRUE(composite.AddMesh(&first));
+    ASSERT_TRUE(composite.AddMesh(&second));
+    delta.SetMeshComp(&composite);
+    // One stroke over the own mesh's vertex 1, the first follower's vertex 0 and the second's 1.
+    delta.PrepareUndo();
+    for (int v : {1, 3, 6}) {
+        delta.StoreUndoVertex(v);
+        delta.SetVertex(v, P(9));
+    }
+    delta.PushUndo();
+    // The pieces go back to their nodes; the second follower is gone by then.
+    std::vector<KMorphDelta::UndoVert> handed;
+    delta.SplitUndo([&](int piece) -> KMorphDelta::ShareRestore {
+        if (piece != 1) return nullptr;
+        return [&](const std::vector<KMorphDelta::UndoVert>& entries) {
+            handed = entries;
+            return true;
+        };
+    });
+    // The composite holds copies: the own mesh takes piece 0 back as the node's hand-back does.
+    for (int v = 0; v < 3; ++v) delta.GetDeltaMesh()->SetVert(v, *composite.GetMesh(0)->GetVert(v));
+    delta.SetMeshComp(nullptr);
+    ASSERT_EQ(*delta.GetVertex(1), P(9));
+    ASSERT_TRUE(delta.Undo());
+    EXPECT_EQ(*delta.GetVertex(1), P(0));
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0].index, 0);
+    EXPECT_EQ(handed[0].value, P(0));
+    EXPECT_EQ(delta.GetUndoCount(), 0);
+}
+
 TEST(KMorphDeltaComposite, FollowerCachesFollowTheMembers)
 {
     KMorphDelta delta(nullptr, 3, 1);

@@ -1,0 +1,56 @@
+#pragma once
+// The one place where the nodes of a multi-mesh link get their own shares back while the lead
+// sculpts them as one. A lead's session works on composites (piece 0 the lead's own delta, piece
+// i + 1 follower i's): each node's own delta is stale and each follower's shape hidden until a
+// hand-back. Everything that reads or writes a node from outside the brush (its operation codes,
+// its evaluation, the scene's save, a removal) goes through `MorvekOwnShares` first, so that what
+// it meets is each node's own work; and when it writes a node's own delta, the composites take it
+// up again afterwards. Main thread only.
+#include <vector>
+
+namespace DorvantaSDK {
+class KNode;
+}
+
+// The lead's side of a link, as both node classes build it over their composites.
+class MorvekLinkLead {
+public:
+    virtual ~MorvekLinkLead();
+    // The lead's engine: its follower list names the nodes of the link.
+    virtual DorvantaSDK::KNode& linkEngine() = 0;
+    // Every node of the link takes a copy of its share of the delta composite; the composites stay.
+    virtual void handBackShares() = 0;
+    // The delta composite takes every node's own delta again.
+    virtual void takeUpShares() = 0;
+    // Shows (or hides again) the followers' own shapes, which the composition hides.
+    virtual void showFollowers(bool shown) = 0;
+
+    // Composition registers its lead here and decomposition takes it out.
+    static void setComposed(MorvekLinkLead& lead, bool on);
+    // The composed lead whose link `node` belongs to (as lead or as follower), or null.
+    static MorvekLinkLead* of(const DorvantaSDK::KNode* node);
+    static std::vector<MorvekLinkLead*> all();
+};
+
+// A path that reads (kRead) or writes (kWrite) `node` from outside the brush: while it lasts
+// every node of the node's link holds its own share; a write is taken up into the composites when
+// it ends. Nested scopes on one link hand back once, at the outermost; a write inside any of them
+// makes the outermost take up. A node in no link is left as it is.
+class MorvekOwnShares {
+public:
+    enum Use { kRead, kWrite };
+    explicit MorvekOwnShares(const DorvantaSDK::KNode* node, Use use = kRead);
+    ~MorvekOwnShares();
+    MorvekOwnShares(const MorvekOwnShares&) = delete;
+    MorvekOwnShares& operator=(const MorvekOwnShares&) = delete;
+
+    // The scene's save: before it, every link hands its shares back and shows its followers, so
+    // that the file keeps each node's work and shape as they are; after it, the followers are
+    // hidden again for the sessions that go on.
+    static void beforeSave();
+    static void afterSave();
+
+private:
+    MorvekLinkLead* m_lead = nullptr;
+    bool m_outermost = false;
+};
