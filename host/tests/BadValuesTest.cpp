@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 #include <utility>
+#include <vector>
 #include "core/Host.h"
 #include "testing/HostSession.h"
 
@@ -121,6 +122,64 @@ TEST(SessionEnd, HooksAddedWhileTheSessionEndsRun) {
         h->shutdownHooks.push_back([&ran] { ++ran; });
     }
     EXPECT_EQ(42, ran);
+}
+
+}  // namespace
+
+namespace {
+
+// A mesh point, UV or vertex a float cannot hold as a finite number, from each file the host reads
+// meshes from: an OBJ import names the file, the line and the value; a scene names the file, the
+// shape and the point. The file is refused and the scene stays as it was.
+TEST_F(BadValuesTest, MeshValuesAFloatCannotHoldAreRefused) {
+    // A scene whose cube's first point is replaced by the row's words.
+    const std::string saved = dir + "cube_points.rza";
+    ASSERT_TRUE(s.mel("polyCube -n box; file -rename \"" + saved + "\"; file -save")) << s.lastError();
+    std::string text;
+    {
+        std::ifstream in(saved, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const size_t points = text.find("-points 8 ");
+    ASSERT_NE(std::string::npos, points);
+    const size_t first = points + 10, end = text.find(' ', first);
+    const std::string x = text.substr(first, end - first);
+    std::string before;
+    ASSERT_TRUE(s.mel("size(`ls -type mesh`)", &before));
+
+    struct Row {
+        std::string name, contents, how, words;
+    };
+    const std::string quad = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n";
+    const std::vector<Row> rows = {
+        {"big.obj", "v 0 0 0\nv 1e39 0 0\nv 1 1 0\nf 1 2 3\n", "-import", ":2: the value 1e+39 does not fit a float"},
+        {"low.obj", quad + "v 0 -1e300 0\nf 1 2 3\n", "-import", ":5: the value -1e+300 does not fit a float"},
+        {"uv.obj", quad + "vt 0 0\nvt 1e39 0\nvt 1 1\nf 1/1 2/2 3/3\n", "-import",
+         ":6: the value 1e+39 does not fit a float"},
+        {"inf.rza", "inf", "-f -open", "the point 0 (inf, "},
+        {"big.rza", "1e39", "-f -open", "the point 0 (1e+39, "},
+        {"huge.rza", "-1e300", "-import", "the point 0 (-1e+300, "},
+    };
+    for (const Row& row : rows) {
+        const std::string path = dir + "unfit_" + row.name;
+        std::string contents = row.contents;
+        if (path.compare(path.size() - 4, 4, ".rza") == 0) contents = std::string(text).replace(first, x.size(), row.contents);
+        std::ofstream(path, std::ios::binary) << contents;
+        s.clearJournal();
+        EXPECT_FALSE(s.mel("file " + row.how + " \"" + path + "\"")) << row.name;
+        const std::string err = s.lastError();
+        EXPECT_NE(std::string::npos, err.find(path)) << err;
+        if (row.how == "-import" && row.name.find(".obj") != std::string::npos) {
+            EXPECT_EQ("file: " + path + row.words, err);
+        } else {
+            EXPECT_NE(std::string::npos, err.find(row.words + "-0.5, 0.5) of boxShape does not fit a float")) << err;
+        }
+        std::remove(path.c_str());
+    }
+    std::string meshes;
+    EXPECT_TRUE(s.mel("size(`ls -type mesh`)", &meshes));
+    EXPECT_EQ(before, meshes);
+    std::remove(saved.c_str());
 }
 
 }  // namespace

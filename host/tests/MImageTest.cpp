@@ -1,9 +1,15 @@
 // Pictures in memory and in PNG and JPEG files.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <reze/MImage.h>
 
 namespace {
@@ -212,4 +218,75 @@ TEST(MImage, ResizeKeepsAspectWhenAsked) {
     img.getSize(w, h);
     EXPECT_EQ(3u, w);
     EXPECT_EQ(5u, h);
+}
+
+namespace {
+
+// The CRC of a PNG chunk's type and data.
+uint32_t chunkCrc(const std::string& bytes) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (unsigned char b : bytes) {
+        c ^= b;
+        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return c ^ 0xFFFFFFFFu;
+}
+
+void putBigEndian(std::string& bytes, size_t at, uint32_t v) {
+    for (int k = 0; k < 4; ++k) bytes[at + size_t(k)] = char((v >> (24 - 8 * k)) & 0xFF);
+}
+
+}  // namespace
+
+// A pipe, devices that never end (or hold nothing) and a folder are no picture: each is refused at
+// once naming it, before it is opened (a pipe with no writer would wait for one), and the image
+// keeps what it held. A PNG of a few hundred bytes whose header declares 16384 x 16384 pixels is
+// refused as too short for them before the picture is allocated (it cost a gigabyte a read).
+TEST(MImage, WhatCannotBeAPictureIsRefusedBeforeItIsRead) {
+    const std::string folder = tmpPath("folder.png"), fifo = tmpPath("pipe.png"), huge = tmpPath("huge.png");
+    std::remove(fifo.c_str());
+    ::rmdir(folder.c_str());
+    ASSERT_EQ(0, ::mkdir(folder.c_str(), 0700));
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    // A writer of a few bytes holds the pipe open, so that a reader that opened it would not
+    // wait: it would fail on what it read, in other words.
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(8, ::write(writer, "notapict", 8));
+    // A 16 x 16 picture whose header says 16384 x 16384.
+    const std::string small = tmpPath("small.png");
+    ASSERT_TRUE(pattern(16, 16).writeToFile(small.c_str(), "png"));
+    std::string bytes;
+    {
+        std::ifstream in(small, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_EQ("IHDR", bytes.substr(12, 4));
+    putBigEndian(bytes, 16, 16384);
+    putBigEndian(bytes, 20, 16384);
+    putBigEndian(bytes, 29, chunkCrc(bytes.substr(12, 17)));
+    ASSERT_LT(bytes.size(), 1024u);
+    std::ofstream(huge, std::ios::binary).write(bytes.data(), (std::streamsize)bytes.size());
+
+    const std::pair<std::string, std::string> rows[] = {
+        {folder, "MImage: " + folder + " is not a regular file."},
+        {"/dev/null", "MImage: /dev/null is not a regular file."},
+        {"/dev/zero", "MImage: /dev/zero is not a regular file."},
+        {"/dev/urandom", "MImage: /dev/urandom is not a regular file."},
+        {fifo, "MImage: " + fifo + " is not a regular file."},
+        {huge, "MImage: damaged PNG file " + huge + ": the file is too short for a 16384 x 16384 picture"},
+    };
+    for (const auto& [path, words] : rows) {
+        MImage keep = pattern(4, 4);
+        MStatus st = keep.readFromFile(path.c_str());
+        EXPECT_FALSE(st) << path;
+        EXPECT_NE(std::string::npos, std::string(st.errorString().asChar()).find("(" + words + ")"))
+            << st.errorString().asChar();
+        unsigned w = 0, h = 0;
+        keep.getSize(w, h);
+        EXPECT_EQ(4u, w) << path;
+    }
+    ::close(writer);
+    for (const std::string& p : {fifo, huge, small}) std::remove(p.c_str());
+    ::rmdir(folder.c_str());
 }

@@ -3,7 +3,10 @@
 // which must all end in a value or a clear error, never a crash.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -198,6 +201,40 @@ TEST_F(MelScriptErrors, BatchRefusesAScriptThatIsNoReadableFile) {
     EXPECT_EQ(1, code("-script " + bad));
     EXPECT_EQ(1, code("-script " + ::testing::TempDir()));
     EXPECT_EQ(1, code("-script /nonexistent/script.mel"));
+}
+
+}  // namespace
+
+namespace {
+
+// A pipe or a folder named like a script in the script path is no script: the lookup passes over
+// it (a pipe with no writer would make it wait for one) and the procedure stays unknown.
+TEST(MelHostile, AScriptPathEntryThatIsNotARegularFileIsPassedOver) {
+    const std::string dir = std::string(::testing::TempDir()) + "mel_special_" + std::to_string(::getpid());
+    ASSERT_EQ(0, ::mkdir(dir.c_str(), 0700));
+    const std::string fifo = dir + "/pipeProc.mel", folder = dir + "/folderProc.mel";
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    ASSERT_EQ(0, ::mkdir(folder.c_str(), 0700));
+    // A writer holds the pipe open, so that a lookup that opened it would not wait.
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    const char* was = std::getenv("REZE_SCRIPT_PATH");
+    const std::string kept = was ? was : "";
+    ::setenv("REZE_SCRIPT_PATH", dir.c_str(), 1);
+    {
+        HostSession s;
+        for (const char* proc : {"pipeProc", "folderProc"}) {
+            std::string r;
+            ASSERT_TRUE(s.mel(std::string("whatIs ") + proc, &r)) << s.lastError();
+            EXPECT_EQ("Unknown", r) << proc;
+        }
+    }
+    if (was) ::setenv("REZE_SCRIPT_PATH", kept.c_str(), 1);
+    else ::unsetenv("REZE_SCRIPT_PATH");
+    ::close(writer);
+    std::remove(fifo.c_str());
+    ::rmdir(folder.c_str());
+    ::rmdir(dir.c_str());
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "dg/Values.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <reze/MString.h>
@@ -36,7 +35,7 @@ bool asStored(MFnNumericData::Type t, double v, double& out) {
     case MFnNumericData::kInt64: return whole<long long>(v, out);
     case MFnNumericData::kFloat: case MFnNumericData::k2Float: case MFnNumericData::k3Float:
         // A float holds no infinity or NaN that a node could use, nor a double past its range.
-        if (!std::isfinite(v) || std::fabs(v) > double(FLT_MAX)) return false;
+        if (!fitsFloat(v)) return false;
         out = (double)(float)v;
         return true;
     default:

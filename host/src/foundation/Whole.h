@@ -1,7 +1,7 @@
 #pragma once
-// Whole numbers from values that come from outside (MEL words, scene files, plug-in writes). A
-// plain cast of a NaN, an infinity or a number beyond the type's range is undefined; these are
-// the host's only ways to make an integer from a double.
+// Whole numbers and floats from values that come from outside (MEL words, scene files, plug-in
+// writes). A plain cast of a NaN, an infinity or a number beyond the type's range is undefined;
+// these are the host's only ways to make an integer from a double.
 #include <cmath>
 #include <limits>
 #include <type_traits>
@@ -21,6 +21,13 @@ bool toWhole(double v, T& out) {
     if (t < lo || t >= pastHi) return false;
     out = (T)t;
     return true;
+}
+
+// True when v is a number a float holds as a finite value: not a NaN, an infinity, nor a double
+// past a float's range (1e39), which would become an infinity. The host's only test of a number
+// narrowed to a float.
+inline bool fitsFloat(double v) {
+    return std::isfinite(v) && std::fabs(v) <= (double)std::numeric_limits<float>::max();
 }
 
 // The integer part of v held to T's range, and 0 for NaN: for reads that must answer something.

@@ -2,7 +2,7 @@
 #include "mel/Mel.h"
 
 #include <pthread.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -16,6 +16,7 @@
 #include <reze/MString.h>
 #include "core/Commands.h"
 #include "core/Host.h"
+#include "foundation/RegularFile.h"
 
 namespace reze {
 
@@ -1429,6 +1430,7 @@ std::string Mel::findScript(const std::string& name) const {
     dirs.push_back(host_.userDir + "scripts");
     for (auto& d : dirs) {
         std::string f = d + "/" + name + ".mel";
+        if (notARegularFile(f)) continue;
         std::ifstream in(f);
         if (in) return f;
     }
@@ -1491,9 +1493,10 @@ MStatus Mel::execute(const std::string& text, MelValue& result, bool undoEnabled
 }
 
 MStatus Mel::executeFile(const std::string& path, MelValue& result) {
-    // A folder opens as a stream of nothing: only a readable regular file is a script.
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return fail("Cannot open file \"" + path + "\": it is not a readable file.");
+    // A folder opens as a stream of nothing, a pipe waits for a writer: only a readable regular
+    // file is a script.
+    if (::access(path.c_str(), F_OK) != 0 || notARegularFile(path))
+        return fail("Cannot open file \"" + path + "\": it is not a readable file.");
     std::ifstream in(path, std::ios::binary);
     if (!in) return fail("Cannot open file \"" + path + "\".");
     std::stringstream ss;

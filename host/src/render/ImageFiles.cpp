@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <sys/stat.h>
 #include <png.h>
 #include <jpeglib.h>
 #include <jerror.h>
@@ -25,6 +27,15 @@ std::string lower(std::string s) {
 
 // Largest picture accepted from a file: guards the allocation against damaged headers.
 constexpr unsigned long long kMaxPixels = 1ull << 28;
+
+// The most bytes a PNG's deflate stream can unpack to per byte of it: a match of 258 bytes is
+// coded in no fewer than two bits.
+constexpr unsigned long long kMaxDeflateRatio = 1032;
+
+unsigned long long fileBytes(FILE* f) {
+    struct stat st;
+    return ::fstat(::fileno(f), &st) == 0 && st.st_size > 0 ? (unsigned long long)st.st_size : 0;
+}
 
 }  // namespace
 
@@ -83,6 +94,15 @@ bool readPng(const std::string& path, std::vector<unsigned char>& rgba, unsigned
     png_read_info(png, info);
     pw = png_get_image_width(png, info);
     ph = png_get_image_height(png, info);
+    // A file far too short for the rows its header declares (344 bytes for 16384 x 16384) is
+    // refused before a byte of the picture is allocated: every row is there in the file, at the
+    // deflate stream's best packing, or the file is damaged.
+    if ((unsigned long long)ph * png_get_rowbytes(png, info) > fileBytes(f.get()) * kMaxDeflateRatio) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        err = "damaged PNG file " + path + ": the file is too short for a " + std::to_string(pw) + " x " +
+              std::to_string(ph) + " picture";
+        return false;
+    }
     int color = png_get_color_type(png, info);
     int bitDepth = png_get_bit_depth(png, info);
     if (bitDepth == 16) png_set_strip_16(png);
@@ -99,10 +119,20 @@ bool readPng(const std::string& path, std::vector<unsigned char>& rgba, unsigned
         err = "unsupported PNG layout in " + path;
         return false;
     }
-    buf.assign((size_t)pw * ph * 4, 0);
-    rows.resize(ph);
-    for (png_uint_32 y = 0; y < ph; ++y) rows[y] = buf.data() + (size_t)y * pw * 4;
-    png_read_image(png, rows.data());
+    if (png_get_interlace_type(png, info) == PNG_INTERLACE_NONE) {
+        // Row by row, the picture growing as its rows come: a file that ends early stops the read
+        // with only the rows it held allocated.
+        for (png_uint_32 y = 0; y < ph; ++y) {
+            buf.resize((size_t)(y + 1) * pw * 4);
+            png_read_row(png, buf.data() + (size_t)y * pw * 4, nullptr);
+        }
+    } else {
+        // Each pass of an interlaced picture fills rows all over it.
+        buf.assign((size_t)pw * ph * 4, 0);
+        rows.resize(ph);
+        for (png_uint_32 y = 0; y < ph; ++y) rows[y] = buf.data() + (size_t)y * pw * 4;
+        png_read_image(png, rows.data());
+    }
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
     rgba.swap(buf);
@@ -195,12 +225,14 @@ bool readJpeg(const std::string& path, std::vector<unsigned char>& rgba, unsigne
         err = "unsupported JPEG layout in " + path;
         return false;
     }
-    buf.assign((size_t)jw * jh * 4, 0xFF);
+    // The picture grows as its rows come: a file that ends early stops the read with only the
+    // rows it held allocated.
     row.resize((size_t)jw * 3);
     while (cinfo.output_scanline < jh) {
         unsigned y = cinfo.output_scanline;
         JSAMPROW r = row.data();
         if (jpeg_read_scanlines(&cinfo, &r, 1) != 1 || je.truncated) break;
+        buf.resize((size_t)(y + 1) * jw * 4, 0xFF);
         unsigned char* out = buf.data() + (size_t)y * jw * 4;
         for (unsigned x = 0; x < jw; ++x) {
             out[x * 4 + 0] = row[x * 3 + 0];

@@ -5,6 +5,7 @@
 #include <reze/MFnDependencyNode.h>
 #include <reze/MPlug.h>
 #include "render/ImageFiles.h"
+#include "foundation/RegularFile.h"
 
 namespace {
 
@@ -67,6 +68,7 @@ MStatus MImage::readFromFile(const MString& pathName, MPixelType type) {
     unsigned w = 0, h = 0;
     std::string err;
     bool ok = false;
+    if (reze::notARegularFile(path)) return MStatus(MStatus::kFailure, MString("MImage: ") + reze::notARegularFileText(path).c_str());
     switch (reze::sniffImageFile(path)) {
     case reze::ImageFormat::kPng: ok = reze::readPng(path, rgba, w, h, err); break;
     case reze::ImageFormat::kJpeg: ok = reze::readJpeg(path, rgba, w, h, err); break;

@@ -40,6 +40,7 @@
 #include "scene/FileCommand.h"
 #include "scene/ObjImport.h"
 #include "scene/SceneDoc.h"
+#include "foundation/RegularFile.h"
 
 namespace reze {
 
@@ -768,10 +769,7 @@ MStatus fileCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
         if (!a.has("save")) return MStatus::kSuccess;
     }
     if (a.has("open") || a.has("import") || a.has("reference")) {
-        // A pipe or a device has no end to wait for (or none at all): only a plain file is read.
-        struct stat st;
-        if (!path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-            return m.fail("file: " + path + " is not a regular file.");
+        if (!path.empty() && notARegularFile(path)) return m.fail("file: " + notARegularFileText(path));
     }
     if (a.has("new")) {
         fire(MSceneMessage::kBeforeNew);

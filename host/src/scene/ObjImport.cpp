@@ -1,6 +1,7 @@
 #include "scene/ObjImport.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -8,6 +9,8 @@
 #include <reze/MFnMesh.h>
 #include "core/Host.h"
 #include "dg/Graph.h"
+#include "foundation/RegularFile.h"
+#include "foundation/Whole.h"
 
 namespace reze {
 
@@ -31,6 +34,10 @@ bool objIndex(const std::string& s, size_t have, int& out) {
 }  // namespace
 
 bool importObj(const std::string& path, std::string& err, std::string* transformName) {
+    if (notARegularFile(path)) {
+        err = notARegularFileText(path);
+        return false;
+    }
     std::ifstream in(path);
     if (!in) {
         err = "cannot open " + path;
@@ -51,14 +58,22 @@ bool importObj(const std::string& path, std::string& err, std::string* transform
             err = path + ":" + std::to_string(lineNo) + ": " + what;
             return false;
         };
+        // A number no float holds (1e39) would become an infinity in the mesh.
+        auto fit = [&](std::initializer_list<double> values) {
+            for (double d : values)
+                if (!fitsFloat(d)) return bad("the value " + MString::formatNumber(d) + " does not fit a float");
+            return true;
+        };
         if (key == "v") {
             double x, y, z;
             if (!(ls >> x >> y >> z) || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
                 return bad("a vertex needs three numbers");
+            if (!fit({x, y, z})) return false;
             pts.emplace_back((float)x, (float)y, (float)z);
         } else if (key == "vt") {
             double u, v;
             if (!(ls >> u >> v)) return bad("a texture vertex needs two numbers");
+            if (!fit({u, v})) return false;
             us.push_back((float)u);
             vs.push_back((float)v);
         } else if (key == "f") {

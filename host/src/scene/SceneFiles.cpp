@@ -26,6 +26,7 @@
 #include "dag/Dag.h"
 #include "dg/Graph.h"
 #include "dg/Values.h"
+#include "foundation/Whole.h"
 #include "nodes/MeshNode.h"
 
 namespace reze {
@@ -593,6 +594,7 @@ bool readGeometry(Cursor& c, MeshGeom& g) {
 
 namespace {
 bool geometryOk(const MeshGeom& g);
+std::string geometryUnfit(const MeshGeom& g);
 }
 
 bool meshGeometryFromWords(const std::vector<std::string>& words, MeshGeom& g, std::string& err) {
@@ -602,6 +604,11 @@ bool meshGeometryFromWords(const std::vector<std::string>& words, MeshGeom& g, s
     if (!readGeometry(c, g)) return false;
     if (!geometryOk(g)) {
         err = "the geometry is damaged";
+        return false;
+    }
+    const std::string unfit = geometryUnfit(g);
+    if (!unfit.empty()) {
+        err = "the " + unfit + " does not fit a float";
         return false;
     }
     return true;
@@ -1566,6 +1573,28 @@ bool geometryOk(const MeshGeom& g) {
     return g.currentUV < (int)g.uvSets.size() && g.currentColor < (int)g.colorSets.size();
 }
 
+// The first value of the geometry that a float does not hold as a finite number ("point 3 (1e+39,
+// 0, 0)", "UV 2 of map1", "colour 0 of colorSet1"), or nothing: the mesh's points go to the
+// plug-ins as floats, where 1e39 is an infinity, and its UVs and colours were narrowed on reading.
+std::string geometryUnfit(const MeshGeom& g) {
+    for (size_t k = 0; k < g.points.size(); ++k) {
+        const MPoint& p = g.points[k];
+        if (!fitsFloat(p.x) || !fitsFloat(p.y) || !fitsFloat(p.z))
+            return "point " + std::to_string(k) + " (" + MString::formatNumber(p.x) + ", " +
+                   MString::formatNumber(p.y) + ", " + MString::formatNumber(p.z) + ")";
+    }
+    for (auto& s : g.uvSets)
+        for (size_t k = 0; k < s.u.size(); ++k)
+            if (!std::isfinite(s.u[k]) || !std::isfinite(s.v[k])) return "UV " + std::to_string(k) + " of " + s.name;
+    for (auto& s : g.colorSets)
+        for (size_t k = 0; k < s.colors.size(); ++k) {
+            const MColor& c = s.colors[k];
+            if (!std::isfinite(c.r) || !std::isfinite(c.g) || !std::isfinite(c.b) || !std::isfinite(c.a))
+                return "colour " + std::to_string(k) + " of " + s.name;
+        }
+    return std::string();
+}
+
 // Copies a large block with several threads, so that the fresh pages of the copy (a plug-in
 // value's buffer the size of the file) are first touched, and filled, on several processors.
 void copyOnThreads(char* to, const char* from, size_t n) {
@@ -1697,6 +1726,10 @@ bool checkScene(const SceneDoc& doc, bool import, std::string& err) {
         }
         if (n.mesh && (t->name != "mesh" || !geometryOk(*n.mesh)))
             return err = "the geometry of " + n.name + " is damaged", false;
+        if (n.mesh) {
+            const std::string unfit = geometryUnfit(*n.mesh);
+            if (!unfit.empty()) return err = "the " + unfit + " of " + n.name + " does not fit a float", false;
+        }
     }
     auto plugOk = [&](const std::string& p) -> Attribute* {
         size_t dot = p.find('.');
