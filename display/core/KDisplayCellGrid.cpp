@@ -110,12 +110,22 @@ const int* KDisplayCellGrid::CellFaces(int level, int cell, int& count) const
 
 void KDisplayCellGrid::PositionsBox(const KPoint3* positions, int count, KPoint3& lo, KPoint3& hi)
 {
-    lo = hi = positions[0];
-    for (int i = 1; i < count; ++i) {
-        const KPoint3& p = positions[i];
-        lo = KPoint3(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
-        hi = KPoint3(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+    // Each axis spans its finite coordinates only: one infinity or NaN would make every cell's
+    // bounds infinite or not a number, and leave every face in no cell.
+    const float inf = std::numeric_limits<float>::infinity();
+    float low[3] = {inf, inf, inf}, high[3] = {-inf, -inf, -inf};
+    for (int i = 0; i < count; ++i) {
+        const float c[3] = {positions[i].x, positions[i].y, positions[i].z};
+        for (int k = 0; k < 3; ++k)
+            if (std::isfinite(c[k])) {
+                low[k] = std::min(low[k], c[k]);
+                high[k] = std::max(high[k], c[k]);
+            }
     }
+    for (int k = 0; k < 3; ++k)
+        if (low[k] > high[k]) low[k] = high[k] = 0.0f;
+    lo = KPoint3(low[0], low[1], low[2]);
+    hi = KPoint3(high[0], high[1], high[2]);
 }
 
 bool KDisplayCellGrid::Build(const KSubdivMeshI* source, int top, const KPoint3* positions, int vertexCount,
@@ -327,6 +337,9 @@ void KDisplayCellGrid::BuildKeys()
         const int begin = static_cast<int>(static_cast<long long>(vertexCount) * r / vertRanges);
         const int end = static_cast<int>(static_cast<long long>(vertexCount) * (r + 1) / vertRanges);
         auto order = [](const Key& a, const Key& b) { return a.pad != b.pad ? a.pad < b.pad : a.index < b.index; };
+        // No keys at all (every point outside every cell): there is nothing to sort, and no array
+        // to point into.
+        if (m_keys.empty()) return;
         for (int v = begin; v < end; ++v) {
             Key* first = m_keys.data() + m_keyFirst[v];
             Key* last = m_keys.data() + m_keyFirst[v + 1];

@@ -61,8 +61,9 @@ public:
     KPoint3 CellMax(int x, int y, int z) const { return CellMin(x + 1, y + 1, z + 1); }
     // The faces of level L in cell c: a run of count face indices.
     const int* CellFaces(int level, int cell, int& count) const;
-    // The box of count (> 0) positions, min and max taken with std::min/std::max from the
-    // first point on (the display cache's box and the grid's are the same box, NaN and all).
+    // The box of count (> 0) positions' finite coordinates, axis by axis (0 on an axis with
+    // none): a coordinate that is not a number or infinite lies in no cell. The display cache's
+    // box and the grid's are the same box.
     static void PositionsBox(const KPoint3* positions, int count, KPoint3& lo, KPoint3& hi);
 
     // Each vertex's run of keys: vertex v's are [first[v], first[v + 1]).

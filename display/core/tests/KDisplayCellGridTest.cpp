@@ -3,10 +3,12 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "core/foundation/KMesh.h"
+#include "core/foundation/KMeshFace.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "core/subdiv/tests/SubdivTestMeshes.h"
 #include "display/core/KDisplayCellGrid.h"
@@ -130,6 +132,61 @@ TEST(DisplayCellGridParallel, CoincidentPointsAreInEveryCell)
             for (int i = 0; i < using0; ++i, ++key) ASSERT_EQ(key->index, c) << "level " << L;
     }
     EXPECT_EQ(key, workers.Keys().data() + workers.KeyFirst()[1]);
+}
+
+// A point that is not a finite one (one a plug or a damaged file could still bring) lies in no
+// cell and leaves the box and every face of finite corners where they were: the first point or
+// another, infinite or not a number on any axis. With every point so, no face is in a cell, no vertex has
+// a key, and the vertices' lists are built all the same.
+TEST(DisplayCellGrid, APointThatIsNotFiniteIsInNoCellAndMovesNothingElse)
+{
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    KSubdivMesh mesh(*DorvantaSDK::testing::MakeIcosphere(2));
+    std::vector<KPoint3> plain = TopPositions(mesh, 0);
+    const int vertexCount = static_cast<int>(plain.size());
+    const struct {
+        int vertex;
+        KPoint3 point;
+    } rows[] = {
+        {0, KPoint3(inf, 0, 0)},   {0, KPoint3(0, -inf, 0)}, {0, KPoint3(0, 0, nan)},
+        {17, KPoint3(-inf, 0, 0)}, {17, KPoint3(0, nan, 0)}, {17, KPoint3(inf, inf, inf)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE("vertex " + std::to_string(row.vertex));
+        std::vector<KPoint3> positions = plain;
+        positions[static_cast<size_t>(row.vertex)] = row.point;
+        KPoint3 lo, hi, cleanLo, cleanHi;
+        KDisplayCellGrid::PositionsBox(positions.data(), vertexCount, lo, hi);
+        std::vector<KPoint3> others = plain;
+        others.erase(others.begin() + row.vertex);
+        KDisplayCellGrid::PositionsBox(others.data(), vertexCount - 1, cleanLo, cleanHi);
+        EXPECT_TRUE(lo == cleanLo && hi == cleanHi);
+        for (bool onWorkers : {false, true}) {
+            KDisplayCellGrid grid;
+            ASSERT_TRUE(grid.Build(&mesh, 0, positions.data(), vertexCount, onWorkers));
+            // Each face without the point is in a cell.
+            std::vector<int> listed(static_cast<size_t>(mesh.GetLevelFaceCount(0)), 0);
+            for (int c = 0; c < KDisplayCellGrid::kCellCount; ++c) {
+                int n = 0;
+                const int* faces = grid.CellFaces(0, c, n);
+                for (int i = 0; i < n; ++i) ++listed[static_cast<size_t>(faces[i])];
+            }
+            for (int f = 0; f < mesh.GetLevelFaceCount(0); ++f) {
+                const KMeshFace* face = mesh.GetLevelFace(f, 0);
+                if (face->v[0] != row.vertex && face->v[1] != row.vertex && face->v[2] != row.vertex)
+                    EXPECT_GT(listed[static_cast<size_t>(f)], 0) << "face " << f;
+            }
+        }
+    }
+    std::vector<KPoint3> lost(plain.size(), KPoint3(inf, -inf, nan));
+    KDisplayCellGrid none;
+    ASSERT_TRUE(none.Build(&mesh, 0, lost.data(), vertexCount, true));
+    EXPECT_TRUE(none.Keys().empty());
+    ASSERT_EQ(static_cast<int>(none.KeyFirst().size()), vertexCount + 1);
+    EXPECT_EQ(none.KeyFirst().back(), 0);
+    KPoint3 lo, hi;
+    KDisplayCellGrid::PositionsBox(lost.data(), vertexCount, lo, hi);
+    EXPECT_TRUE(lo == KPoint3(0, 0, 0) && hi == KPoint3(0, 0, 0));
 }
 
 TEST(DisplayCellGrid, NothingIsBuiltWithoutAMeshOrPositions)
