@@ -57,7 +57,8 @@ MStatus MorvekCmd::importObj(const MArgDatabase& db) {
     keepForUndo(node);
     p.param0.setValue(index);
     p.param2.setValue(path);
-    p.send(MorvekCode::eImportTargetFromObj, p.execute, kImportObjValue);
+    // A file the node refuses (it says why) fails the command.
+    if (!p.send(MorvekCode::eImportTargetFromObj, p.execute, kImportObjValue)) return MStatus::kFailure;
     return redoIt();
 }
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include <sys/mman.h>
-#include <sys/stat.h>
 
 #include "core/foundation/KFileBeside.h"
 #include "core/foundation/KFreshPages.h"
+#include "core/foundation/KRegularFile.h"
 #include "core/foundation/KParallelFor.h"
 
 namespace DorvantaSDK {
@@ -782,10 +782,7 @@ bool KChunkStream::SaveFile(const char* path, int32_t word) const
 bool KChunkStream::LoadFile(const char* path, int32_t& word)
 {
     if (!path) return false;
-    // A pipe or a device never ends or never starts (opening a pipe waits for a writer): only a
-    // plain file is read.
-    struct stat st;
-    if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (KIsNotARegularFile(path)) {
         Say("Dorvanta: %s is not a regular file.\n", path);
         return false;
     }

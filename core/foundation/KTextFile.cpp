@@ -3,8 +3,11 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+
+#include "core/foundation/KRegularFile.h"
 
 namespace DorvantaSDK {
 
@@ -38,7 +41,9 @@ KTextFile::~KTextFile()
 bool KTextFile::Open(const char* path, const char* mode)
 {
     Close();
-    if (path && mode) m_file = std::fopen(path, mode);
+    if (!path || !mode || (mode[0] == 'r' && KIsNotARegularFile(path))) return false;
+    m_file = std::fopen(path, mode);
+    m_line = 1;
     return m_file != nullptr;
 }
 
@@ -69,14 +74,33 @@ bool KTextFile::WritePattern(const char* a, const char* b, const char* c)
                         b ? b : kMissingField, c ? c : kMissingField, kPatternTag) >= 0;
 }
 
+int KTextFile::Next()
+{
+    const int ch = std::fgetc(m_file);
+    if (ch == '\n') ++m_line;
+    return ch;
+}
+
+bool KTextFile::SkipSpace()
+{
+    int ch;
+    do {
+        ch = Next();
+    } while (ch != EOF && std::isspace(ch));
+    if (ch == EOF) return false;
+    std::ungetc(ch, m_file);
+    return true;
+}
+
 int KTextFile::ReadToken(char* buf, int maxLen)
 {
     if (!m_file) return 0;
     int ch;
     do {
-        ch = std::fgetc(m_file);
+        ch = Next();
     } while (ch != EOF && std::isspace(ch));
     if (ch == EOF) return 0;
+    m_tokenLine = m_line;
     int len = 0;
     bool tooLong = false;
     while (ch != EOF && !std::isspace(ch)) {
@@ -84,7 +108,7 @@ int KTextFile::ReadToken(char* buf, int maxLen)
             buf[len++] = static_cast<char>(ch);
         else
             tooLong = true;
-        ch = std::fgetc(m_file);
+        ch = Next();
     }
     buf[len] = 0;
     return tooLong ? -1 : 1;
@@ -127,23 +151,33 @@ int KTextFile::ReadPattern(char*& a, char*& b, char*& c)
     return 1;
 }
 
-int KTextFile::ReadObjVertices(std::vector<float>& xs, std::vector<float>& ys, std::vector<float>& zs)
+int KTextFile::ReadObjVertices(std::vector<float>& xs, std::vector<float>& ys, std::vector<float>& zs,
+                               int* badLine)
 {
+    if (badLine) *badLine = 0;
     if (!m_file) return 0;
     std::rewind(m_file);
+    m_line = 1;
     char token[kObjTokenMax + 1];
     int rc;
     while ((rc = ReadToken(token, kObjTokenMax)) != 0) {
         if (rc != 1 || std::strcmp(token, "v") != 0) continue;
         // Numbers are read with the C library so that a record with fewer
         // than three leaves the next token (perhaps another "v") unread.
-        float x, y, z;
-        if (std::fscanf(m_file, "%f", &x) != 1) continue;
-        if (std::fscanf(m_file, "%f", &y) != 1) continue;
-        if (std::fscanf(m_file, "%f", &z) != 1) continue;
-        xs.push_back(x);
-        ys.push_back(y);
-        zs.push_back(z);
+        // The white space before each is passed here, where lines are
+        // counted: the library stops at the first character past a number.
+        const int line = m_tokenLine;
+        float p[3];
+        int read = 0;
+        while (read < 3 && SkipSpace() && std::fscanf(m_file, "%f", &p[read]) == 1) ++read;
+        if (read < 3) continue;
+        // "nan", "inf" and a number past a float's range (read as an
+        // infinity) are no place for a vertex.
+        if (badLine && !*badLine && !(std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2])))
+            *badLine = line;
+        xs.push_back(p[0]);
+        ys.push_back(p[1]);
+        zs.push_back(p[2]);
     }
     return 0;
 }

@@ -24,7 +24,8 @@ public:
     KTextFile(const KTextFile&) = delete;
     KTextFile& operator=(const KTextFile&) = delete;
 
-    // Closes any open stream, then opens path with a C mode string.
+    // Closes any open stream, then opens path with a C mode string. A path opened for reading
+    // that names a pipe, a device or a folder is not opened (KIsNotARegularFile).
     bool Open(const char* path, const char* mode);
     void Close();
     bool IsOpen() const { return m_file != nullptr; }
@@ -46,15 +47,26 @@ public:
     // opening tag differs. The fields are set only on success.
     int ReadPattern(char*& a, char*& b, char*& c);
     // Rewinds and appends x, y, z of every "v" record that has three
-    // numbers; every other token is passed over. Returns 0.
-    int ReadObjVertices(std::vector<float>& xs, std::vector<float>& ys, std::vector<float>& zs);
+    // numbers; every other token is passed over. Returns 0. When
+    // `badLine` is given it is set to the line (counted from 1) of the
+    // first such record with a number no float holds as a finite value
+    // (not a number, an infinity, 1e39), or to 0 when there is none.
+    int ReadObjVertices(std::vector<float>& xs, std::vector<float>& ys, std::vector<float>& zs,
+                        int* badLine = nullptr);
 
     // Reads the next whitespace-separated token into buf (at most maxLen
     // characters plus the NUL). 1 read, 0 end of file, -1 too long.
     int ReadToken(char* buf, int maxLen);
 
 private:
+    // The next character, counting the lines passed.
+    int Next();
+    // Passes over white space; false at the end of the file.
+    bool SkipSpace();
+
     FILE* m_file;
+    int m_line = 1;       // the line the stream is on
+    int m_tokenLine = 1;  // the line of the last token read
 };
 
 }  // namespace DorvantaSDK

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/foundation/KRegularFile.h"
 #include "core/foundation/KThreadGroup.h"
 
 namespace DorvantaSDK {
@@ -261,7 +262,7 @@ bool KTexture::CanWriteFile()
 
 bool KTexture::CanReadFile()
 {
-    if (fileName.empty()) return false;
+    if (fileName.empty() || KIsNotARegularFile(fileName.c_str())) return false;
     FILE* f = std::fopen(fileName.c_str(), "rb");
     if (!f) return false;
     std::fclose(f);

@@ -9,6 +9,7 @@
 #include <reze/MPlugArray.h>
 #include "core/engine/KMeshObject.h"
 #include "core/engine/KNode.h"
+#include "core/foundation/KRegularFile.h"
 #include "core/foundation/KTextFile.h"
 #include "reze/binding/MKNode.h"
 #include "core/morph/KFlexorTarget.h"
@@ -245,12 +246,22 @@ void MorvekStoreDeltaAsNeutral(KNode& node, KMeshBasesUV2* bases, const char* wh
 bool MorvekReadObjTargetPositions(MKNode& node, const MString& path, const char* who, std::vector<float>& xs,
                                   std::vector<float>& ys, std::vector<float>& zs) {
     const MString head = MString(who) + "can not import the OBJ file " + path + ": ";
+    if (KIsNotARegularFile(path.asChar())) {
+        MGlobal::displayError(head + "it is not a regular file.");
+        return false;
+    }
     KTextFile obj(path.asChar(), "r");
     if (obj.IsNotOpen()) {
         MGlobal::displayError(head + "it can not be opened.");
         return false;
     }
-    obj.ReadObjVertices(xs, ys, zs);
+    int badLine = 0;
+    obj.ReadObjVertices(xs, ys, zs, &badLine);
+    if (badLine) {
+        MGlobal::displayError(head + "the vertex on line " + MString(std::to_string(badLine).c_str()) +
+                              " is not a finite point.");
+        return false;
+    }
     const KSubdivMesh* mesh = node.GetSubdivMesh();
     const size_t count = mesh ? static_cast<size_t>(mesh->GetLevelVertCount(mesh->GetCurrentLevel())) : 0;
     if (!count) {

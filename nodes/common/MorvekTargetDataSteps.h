@@ -57,8 +57,9 @@ void MorvekStoreDeltaAsNeutral(DorvantaSDK::KNode& node, DorvantaSDK::KMeshBases
 bool MorvekAnyTargetHoldsDeltas(DorvantaSDK::KNode& node);
 
 // Reads the OBJ file at `path` into one position per vertex of the active level of `node`'s sculpt
-// object (the "v" records, in file order). A file that cannot be opened, or that does not give one
-// position per vertex, shows "<who>can not import the OBJ file <path>: ..." and answers false: the
+// object (the "v" records, in file order). A pipe, a device or a folder, a file that cannot be
+// opened, a vertex that is not a finite point (its line named) or a file that does not give one
+// position per vertex shows "<who>can not import the OBJ file <path>: ..." and answers false: the
 // target is then left as it was, and the user is told why nothing changed.
 bool MorvekReadObjTargetPositions(MKNode& node, const MString& path, const char* who,
                                   std::vector<float>& xs, std::vector<float>& ys, std::vector<float>& zs);

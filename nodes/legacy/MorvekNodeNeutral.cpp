@@ -8,7 +8,6 @@
 #include <reze/MObjectArray.h>
 #include <reze/MTime.h>
 #include "core/engine/KMeshObject.h"
-#include "core/foundation/KTextFile.h"
 #include "core/morph/KControlCollection.h"
 #include "core/morph/KMorphDelta.h"
 #include "core/morph/KMorphTarget.h"
@@ -245,21 +244,17 @@ void MorvekNode::ImportNeutralFromFile(MPlugArray&) {
     }
     MString path;
     plug(aParam2).getValue(path);
+    // A file that does not hold one finite position per vertex of the active level (missing,
+    // truncated, of another mesh, or no file at all) leaves the NEUTRAL as it was, in words.
     std::vector<float> xs, ys, zs;
-    KTextFile obj(path.asChar(), "r");
-    if (obj.IsOpen()) obj.ReadObjVertices(xs, ys, zs);
-    // A file that does not hold one position per vertex of the active level (missing, truncated or
-    // of another mesh) leaves the NEUTRAL as it was.
-    KSubdivMesh* mesh = GetSubdivMesh();
-    const size_t count = mesh ? static_cast<size_t>(mesh->GetLevelVertCount(mesh->GetCurrentLevel())) : 0;
-    if (count && xs.size() == count && ys.size() == count && zs.size() == count)
-        SetTargetFromPositions(xs, ys, zs, neutral);
-    else
-        MGlobal::displayError("MorvekNode: can not read the NEUTRAL's vertices from " + path);
+    if (!MorvekReadObjTargetPositions(*this, path, "MorvekNode: ", xs, ys, zs)) {
+        failCode(MStatus::kFailure);
+        return;
+    }
+    SetTargetFromPositions(xs, ys, zs, neutral);
     neutral->SetSwatchRendered(false);
     neutral->UpdateSwatch(getNodeTransform());
     runMel("MorvekUpdateNeutral");
-    obj.Close();
 }
 
 void MorvekNode::ExtractNeutral(MPlugArray&) {

@@ -12,7 +12,6 @@
 #include <reze/MObjectArray.h>
 #include <reze/MSelectionList.h>
 #include "core/engine/KMeshObject.h"
-#include "core/foundation/KTextFile.h"
 #include "core/morph/KControlCollection.h"
 #include "core/morph/KFlexorTarget.h"
 #include "core/morph/KMorphDelta.h"
@@ -258,23 +257,21 @@ void MorvekNode2::ImportNeutral(MorvekCodeCall&) {
     runMel("MorvekUpdateNeutral");
 }
 
-void MorvekNode2::ImportNeutralObj(MorvekCodeCall&) {
+void MorvekNode2::ImportNeutralObj(MorvekCodeCall& call) {
     if (IsSculpting()) DisplayDirtyRef() = true;
     MKFlexorTarget* neutral = hostNeutral();
     if (!neutral) {
         MGlobal::displayError("MorvekNode2: null netural.");
         return;
     }
+    // One finite position per vertex of the active level, or the NEUTRAL stays as it was and the
+    // user is told why.
     std::vector<float> xs, ys, zs;
-    {
-        KTextFile obj(plugString(aParam2).asChar(), "r");
-        obj.ReadObjVertices(xs, ys, zs);
+    if (!MorvekReadObjTargetPositions(*this, plugString(aParam2), "MorvekNode2: ", xs, ys, zs)) {
+        call.fail();
+        return;
     }
-    // One position per vertex of the active level, or the NEUTRAL stays as it was.
-    KSubdivMesh* mesh = GetSubdivMesh();
-    const size_t count = mesh ? static_cast<size_t>(mesh->GetLevelVertCount(mesh->GetCurrentLevel())) : 0;
-    if (count && xs.size() == count && ys.size() == count && zs.size() == count)
-        SetTargetFromPositions(xs, ys, zs, neutral);
+    SetTargetFromPositions(xs, ys, zs, neutral);
     if (KMeshObject* shaped = GetMeshObject()) shaped->RebuildNeutralData();
     neutral->SetSwatchRendered(false);
     neutral->UpdateSwatch(swatchMatrix(false));

@@ -12,6 +12,7 @@
 #include <reze/MGlobal.h>
 #include "core/foundation/KFileBeside.h"
 #include "core/foundation/KLog.h"
+#include "core/foundation/KRegularFile.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ std::vector<std::string> splitEntries(const std::string& value) {
 }  // namespace
 
 bool FileExists(const MString& path) {
+    if (DorvantaSDK::KIsNotARegularFile(path.asChar())) return false;
     FILE* f = std::fopen(path.asChar(), "r");
     if (!f) f = std::fopen(path.asChar(), "rb");
     if (!f) return false;

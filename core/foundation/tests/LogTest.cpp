@@ -8,8 +8,12 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "core/foundation/KHostHook.h"
 #include "core/foundation/KLog.h"
+#include "core/foundation/KRegularFile.h"
 #include "core/foundation/KTextFile.h"
 
 using namespace DorvantaSDK;
@@ -273,5 +277,63 @@ TEST(TextFile, ObjVertices)
     xs.clear();
     f.ReadObjVertices(xs, ys, zs);
     EXPECT_EQ(xs.size(), 3u);
+    std::remove(path.c_str());
+}
+
+// A pipe, devices that never end or hold nothing, and a folder are no text file: opened for
+// reading, each is refused at once (a pipe with no writer would wait for one, /dev/zero would be
+// read for ever); a plain file opens, and so does a device opened for writing.
+TEST(TextFile, ReadingRefusesWhatIsNotARegularFile)
+{
+    const std::string fifo = TempPath("text.fifo"), folder = TempPath("text_folder"), plain = TempPath("plain.obj");
+    std::remove(fifo.c_str());
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    ASSERT_EQ(0, ::mkdir(folder.c_str(), 0700));
+    Spit(plain, "v 1 2 3\n");
+    for (const std::string& path :
+         {fifo, std::string("/dev/zero"), std::string("/dev/urandom"), std::string("/dev/null"), folder}) {
+        EXPECT_TRUE(KIsNotARegularFile(path.c_str())) << path;
+        KTextFile f(path.c_str(), "r");
+        EXPECT_TRUE(f.IsNotOpen()) << path;
+        std::vector<float> xs, ys, zs;
+        EXPECT_EQ(f.ReadObjVertices(xs, ys, zs), 0) << path;
+        EXPECT_TRUE(xs.empty()) << path;
+    }
+    EXPECT_FALSE(KIsNotARegularFile(plain.c_str()));
+    EXPECT_FALSE(KIsNotARegularFile(TempPath("none.obj").c_str()));
+    EXPECT_TRUE(KTextFile(plain.c_str(), "r").IsOpen());
+    EXPECT_TRUE(KTextFile("/dev/null", "w").IsOpen());
+    std::remove(fifo.c_str());
+    std::remove(plain.c_str());
+    ::rmdir(folder.c_str());
+}
+
+// A vertex record with a number no float holds as a finite value is named by the line its "v"
+// stands on; the first such line is given, and a file of finite vertices gives none.
+TEST(TextFile, ObjVertexThatIsNotAFiniteFloatNamesItsLine)
+{
+    const std::string path = TempPath("nonfinite.obj");
+    const struct {
+        const char* text;
+        int line;
+    } rows[] = {
+        {"v 1 2 3\nvn 0 nan 1\nvt inf 0\nv 4 5 6\n", 0},
+        {"v 1 2 3\n\nv nan 0 0\n", 3},
+        {"v 1 2 3\nv 0 inf 0\n", 2},
+        {"v 1 2 3\nv 0 0 -inf\n", 2},
+        {"v 1e39 0 0\n", 1},
+        {"v 1 2 3\nv 0 1e400 0\n", 2},
+        {"v 1 2 3\nv 1 2 3\nv 0x1p200 0 0\n", 3},
+        {"v 3.4e38 -3.4e38 1e-50\n", 0},
+        {"g a\nv 1 2 3\nv\n4\n5\n1e39\nv nan 0 0\n", 3},
+    };
+    for (const auto& row : rows) {
+        Spit(path, row.text);
+        KTextFile f(path.c_str(), "r");
+        std::vector<float> xs, ys, zs;
+        int line = -1;
+        f.ReadObjVertices(xs, ys, zs, &line);
+        EXPECT_EQ(line, row.line) << row.text;
+    }
     std::remove(path.c_str());
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -298,6 +299,17 @@ TEST(Texture, FileChecks)
     EXPECT_TRUE(t.CanWriteFile());  // a new file in a writable directory
     t.SetFileNameForTest("/nonexistent_dir_dorvanta/x.png");
     EXPECT_FALSE(t.CanWriteFile());
+    // A pipe (whose opening would wait for a writer), a device and a folder are never read.
+    char folder[] = "/tmp/dorvanta_texdirXXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string fifo = std::string(folder) + "/paint.fifo";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    for (const std::string& special : {fifo, std::string("/dev/zero"), std::string(folder)}) {
+        t.SetFileNameForTest(special.c_str());
+        EXPECT_FALSE(t.CanReadFile()) << special;
+    }
+    std::remove(fifo.c_str());
+    rmdir(folder);
 }
 
 TEST(Texture, WarpVectorsAndStampHistory)

@@ -2,6 +2,9 @@
 // into the targets, keying it, importing it from an OBJ file, and the errors of a node without one.
 #include <cstdio>
 #include <fstream>
+#include <string>
+#include <utility>
+#include <sys/stat.h>
 #include <reze/MFnAnimCurve.h>
 #include "core/morph/KControlCollection.h"
 #include "core/morph/KMorphControl2.h"
@@ -107,22 +110,50 @@ TEST_F(NeutralCodes, NeutralKeyOnANewPhonemeTrack) {
     EXPECT_TRUE(nodeErrors(s).empty()) << s.lastError();
 }
 
-// An OBJ file with one position per vertex sets the NEUTRAL; a missing one reports and changes
-// nothing.
+// An OBJ file with one position per vertex sets the NEUTRAL; a missing file, a pipe, a device, a
+// folder, a file of another mesh and a vertex that is not a finite point are refused in words,
+// fail the write that sent them and change nothing.
 TEST_F(NeutralCodes, ImportFromObjFile) {
     setDeltas(n->GetNeutralTarget(), {{2, KPoint3(0, 0, 0.3f)}});
-    setParam2(shelltest::tempDir() + "/i61a-no-such-file.obj");
-    code(179);
-    EXPECT_TRUE(s.saw(Line::kError, "MorvekNode: can not read the NEUTRAL's vertices from"));
-    expectNear(deltaOf(n->GetNeutralTarget(), 2), KPoint3(0, 0, 0.3f));
-
     const MPointArray p = points("nPlaneShape");
-    const std::string path = shelltest::tempDir() + "/i61a-neutral.obj";
-    {
+    auto write = [&](const std::string& name, int badVertex, const char* bad) {
+        const std::string path = shelltest::tempDir() + "/" + name;
         std::ofstream obj(path);
-        for (unsigned int v = 0; v < p.length(); ++v)
-            obj << "v " << p[v].x << " " << p[v].y + (v == 4 ? 0.25 : 0.0) << " " << p[v].z << "\n";
+        for (unsigned int v = 0; v < p.length(); ++v) {
+            if (int(v) == badVertex) obj << "v " << bad << " 0 0\n";
+            else obj << "v " << p[v].x << " " << p[v].y + (v == 4 ? 0.25 : 0.0) << " " << p[v].z << "\n";
+        }
+        return path;
+    };
+    const std::string fifo = shelltest::tempDir() + "/neutral-obj-neutral.fifo";
+    std::remove(fifo.c_str());
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    const std::string cut = shelltest::tempDir() + "/neutral-obj-short.obj";
+    {
+        std::ofstream obj(cut);
+        for (unsigned int v = 1; v < p.length(); ++v) obj << "v 0 0 0\n";
     }
+    const std::pair<std::string, std::string> refused[] = {
+        {shelltest::tempDir() + "/neutral-obj-no-such-file.obj", "it can not be opened."},
+        {fifo, "it is not a regular file."},
+        {"/dev/zero", "it is not a regular file."},
+        {shelltest::tempDir(), "it is not a regular file."},
+        {cut, "it holds " + std::to_string(p.length() - 1) + " vertices, the mesh " + std::to_string(p.length()) + "."},
+        {write("neutral-obj-nan.obj", 5, "nan"), "the vertex on line 6 is not a finite point."},
+        {write("neutral-obj-big.obj", 0, "1e39"), "the vertex on line 1 is not a finite point."},
+    };
+    for (const auto& [path, words] : refused) {
+        setParam2(path);
+        run("setAttr n.commnad 179");
+        s.clearJournal();
+        EXPECT_FALSE(s.mel("setAttr n.execute 1")) << path;
+        EXPECT_TRUE(s.saw(Line::kError, "MorvekNode: can not import the OBJ file " + path + ": " + words))
+            << s.lastError();
+        expectNear(deltaOf(n->GetNeutralTarget(), 2), KPoint3(0, 0, 0.3f));
+    }
+    for (const std::string& made : {fifo, cut, refused[5].first, refused[6].first}) std::remove(made.c_str());
+
+    const std::string path = write("neutral-obj-neutral.obj", -1, "");
     setParam2(path);
     code(179);
     expectNear(deltaOf(n->GetNeutralTarget(), 4), KPoint3(0, 0.25f, 0));

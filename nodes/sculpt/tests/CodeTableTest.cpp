@@ -656,7 +656,6 @@ TEST_F(Codes, IndexChecksAndServiceCodesOnACube) {
         {157, "setAttr n.param0 -1", "", "", kErr, ""},
         {125, "setAttr n.param0 2", "objSmIt", "2", kErr, ""},
         {125, "setAttr n.param0 0", "objSmIt", "0", kErr, ""},
-        {194, "setAttr n.param2 -type \"string\" \"no/such/file.obj\"", "", "", kErr, "", "MorvekUpdateNeutral"},
         {196, "", "param0", "1", kErr, ""},
     });
     for (int code : {106, 107, 108, 109, 110, 113, 114, 115, 116, 117, 118, 119, 120, 121, 183, 185, 189, 200, 211,

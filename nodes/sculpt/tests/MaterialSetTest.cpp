@@ -2,8 +2,10 @@
 // in paint mode and only when it defines the query; an empty set switching the texture display off
 // only after a texture failed; and saving exactly the painted textures of painted materials that
 // have (or can be given) a file.
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <reze/MImage.h>
 #include <reze/MIntArray.h>
 #include "maps/core/KMaterial.h"
@@ -103,6 +105,30 @@ TEST_F(MaterialSets, AnEmptySetSwitchesTheDisplayOffOnlyAfterAFailure) {
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->GetMaterialCount(), 0);
     delete kept;
+    MKPrefs::sampleTextures = 1;
+}
+
+// A file texture that is a pipe, a device or a folder is refused at once when a texture is set up
+// for painting (reading a pipe waited for a writer for ever), the file named; the texture display
+// goes off as for any texture that failed to load.
+TEST_F(MaterialSets, AFileTextureThatIsNoPictureIsRefusedAtOnce) {
+    MorvekNode2& n = node("n");
+    run("polyPlane -n pl -sx 1 -sy 1; createAndAssignShader lambert pl;");
+    run("connectAttr n.cullBackface plShape.displayColors");
+    MKPrefs::sampleTextures = 0;
+    const std::string fifo = shelltest::tempDir() + "/paint_texture.fifo", folder = shelltest::tempDir();
+    std::remove(fifo.c_str());
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    run("createNode file -n tex; connectAttr tex.outColor lambert1.color; setAttr n.texChannel 1");
+    for (const std::string& path : {fifo, std::string("/dev/zero"), std::string("/dev/urandom"), folder}) {
+        run("setAttr -type \"string\" tex.fileTextureName \"" + path + "\"; setAttr n.showTextures 1;"
+            "setAttr n.affectTexture 1");
+        s.clearJournal();
+        EXPECT_EQ(n.createMtlSet(true, true), nullptr) << path;
+        EXPECT_TRUE(s.saw(Line::kWarning, "MKMaterial: can not load texture " + path)) << path;
+        EXPECT_EQ(run("getAttr n.showTextures"), "0") << path;
+    }
+    std::remove(fifo.c_str());
     MKPrefs::sampleTextures = 1;
 }
 
