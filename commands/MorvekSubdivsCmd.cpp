@@ -218,12 +218,17 @@ MStatus MorvekSubdivsCmd::doIt(const MArgList& args) {
                 fn.findPlug("numRenderSubdivLvls").getValue(m_outputLevel);
                 m_undoable = keepContent(node);
             }
+            // The node answers in "param0" (its operand, not read by an added or deleted level);
+            // a multi-mesh lead deleting its top level leaves it as it was, so it starts at 1.
+            if (!f.takesLevel) param0.setValue(1);
             MStatus st = runLevelFlag(f, db, fn, commnad, execute0, param0);
             int done = 0;
             param0.getValue(done);
             if (!st || done != 1) {
+                // The node said why; a level it could not add, delete or make active fails the
+                // command rather than passing for done.
                 m_undoable = false;
-                return st;
+                return st ? MStatus(MStatus::kFailure) : st;
             }
             if (f.code == MorvekCode::eDeleteTopLevel && !m_undoable)
                 MGlobal::displayWarning("MorvekSubdivsCmd: the top level and its detail are deleted; this cannot be undone.");

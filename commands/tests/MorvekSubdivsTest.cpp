@@ -44,7 +44,6 @@ TEST_F(SubdivsCmd, EachFlagSendsItsCodeAndAnswers) {
         {"MorvekSubdivs -q -tp 1", "1", "93/40"},
         {"MorvekSubdivs -q -nv 0", "8", "94/55"},
         {"MorvekSubdivs -q -nf 0", "12", "95/555"},
-        {"MorvekSubdivs -ac 5", "0", "92/9999"},
         {"MorvekSubdivs -active 0", "1", "92/9999"},
         {"MorvekSubdivs -q -ac", "0", "91/888"},
         // Only the first flag of the order acts.
@@ -157,6 +156,23 @@ TEST_F(SubdivsCmd, RefusalsAndTheirTexts) {
     s.clearJournal();
     EXPECT_FALSE(s.mel("MorvekSubdivs -ac"));
     EXPECT_TRUE(s.saw(Line::kError, "MorvekSubdivsCmd: can not parse arguments\n"));
+
+    // A level the node cannot delete or make active fails the command, with the node's reason.
+    struct Refused {
+        const char* mel;
+        const char* text;
+    } refused[] = {
+        {"MorvekSubdivs -d", "MorvekNode2: can not delete 0 subdivion level\n"},
+        {"MorvekSubdivs -ac 5",
+         "MorvekNode2: can not set active subdivision level greater than number of levels present\n"},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.mel);
+        s.clearJournal();
+        EXPECT_FALSE(s.mel(r.mel));
+        EXPECT_TRUE(s.saw(Line::kError, r.text));
+        EXPECT_EQ(run("MorvekSubdivs -q -tl"), "1");
+    }
 
     // The output level is one of the node's levels.
     run("MorvekSubdivs -n");

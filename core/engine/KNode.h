@@ -134,6 +134,11 @@ public:
     virtual bool PropagateLevelEdits();
     virtual bool DeleteTopLevel(bool quiet);
     virtual bool DeleteTopLevelXfn(bool quiet);
+    // An evaluation at a coarser output level leaves the sculpt object with
+    // fewer levels than the node's stores hold; the object's own mesh is
+    // subdivided again up to the sculpt delta's level count (a multi-mesh
+    // composite is left alone). The level operations start from it.
+    void BringObjectToDeltaLevels();
     virtual KMaterialSet* GetMtlSet();
     // Kept for the slot order; nothing calls them.
     virtual int GetReservedInt1(int value);

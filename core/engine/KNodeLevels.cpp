@@ -90,10 +90,23 @@ void KNode::ForEachLevelTarget(const std::function<void(KMorphTarget*, int)>& vi
             if (KMorphTarget* t = mixTargets->GetTarget(i)) visit(t, kLevelTargetMix);
 }
 
+void KNode::BringObjectToDeltaLevels()
+{
+    KSubdivMesh* objectMesh = meshObject ? meshObject->GetMesh() : nullptr;
+    const KSubdivMesh* deltaMesh = morphDelta ? morphDelta->GetDeltaMesh() : nullptr;
+    const KSubdivMeshI* shown = meshObject ? meshObject->GetSubdivMeshI() : nullptr;
+    if (!objectMesh || !deltaMesh || (shown && shown->IsComposite())) return;
+    if (objectMesh->GetLevelCount() >= deltaMesh->GetLevelCount()) return;
+    meshObject->Resubdivide(nullptr, this, -1);
+}
+
 bool KNode::SubdivideAll(bool quiet)
 {
     if (!meshObject || !meshObject->GetMesh() || !morphDelta || !morphDelta->GetDeltaMesh() || !colorDelta)
         return false;
+    // A new level goes on top of every level the stores hold, not on top of the
+    // coarser level an evaluation left the object at.
+    BringObjectToDeltaLevels();
     LogStep("KNode::SubdivideAll()\n");
     // Each store's step for the new level takes a scratch block of about the same size: the first
     // one's pages serve the rest.
@@ -347,6 +360,7 @@ bool KNode::DropTopLevel(bool quiet, bool tangentSpace)
 {
     if (!meshObject || !morphDelta || !colorDelta) return false;
     outputChanged = true;
+    BringObjectToDeltaLevels();
     KSubdivMesh* mesh = meshObject->GetMesh();
     const KSubdivCollection* levels = mesh ? mesh->GetCollection() : nullptr;
     if (!levels) return false;

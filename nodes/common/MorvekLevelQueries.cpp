@@ -120,3 +120,11 @@ bool MorvekFollowLevelChange(MKNode& node, const MPlug& param0, const std::funct
     MGlobal::displayInfo("Subdivs done");
     return done;
 }
+
+void MorvekRefreshLevelEditors(const MPlug& param0, const char* mel) {
+    MPlug answer = param0;
+    int answered = 0;
+    answer.getValue(answered);
+    MGlobal::executeCommand(mel, false, false);
+    answer.setValue(answered);
+}

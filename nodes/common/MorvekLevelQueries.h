@@ -31,3 +31,8 @@ void MorvekShowLevelFailure(int missing, bool subdivide, const char* who);
 // missing piece (answer 0); else `change` runs (on the object-space delta as it is), answering 1
 // or 0 (with the error), and "Subdivs done" is shown. True when the levels changed, for the caller to dirty the output.
 bool MorvekFollowLevelChange(MKNode& node, const MPlug& param0, const std::function<bool()>& change, const char* who);
+
+// Runs the MEL that refreshes the level editors after a level change (no echo, no undo). The
+// editors ask the node about its levels through "param0", which holds the change's answer: the
+// answer is written back after them, or the caller would read the last level they asked about.
+void MorvekRefreshLevelEditors(const MPlug& param0, const char* mel);

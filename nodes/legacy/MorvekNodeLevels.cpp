@@ -32,7 +32,6 @@ const char* const kRefreshOutputLevels =
 const char* const kRefreshLevelList = "MorvekUpdateSubdivLevelsList";
 
 void showError(const char* text) { MGlobal::displayError(text); }
-void runMel(const char* command) { MGlobal::executeCommand(command, false, false); }
 
 void queryLevel(MorvekNode& node, MorvekLevelQuery query) {
     MorvekAnswerLevelQuery(node, query, node.plug(aParam0), node.plug(aParam2), kWho);
@@ -228,19 +227,22 @@ void MorvekNode::Subdivide(MPlugArray& affected) {
         if (done) {
             updatePoseSkin(plug(aBlendTarg).asInt());
             dirtyOutputGeom(affected);
-            runMel(kRefreshOutputLevels);
+            MorvekRefreshLevelEditors(answer, kRefreshOutputLevels);
             MGlobal::displayInfo("Subdivs done");
         } else {
             showError("MorvekNode: can not subdivide\n");
         }
     }
-    runMel(kRefreshLevelList);
+    MorvekRefreshLevelEditors(answer, kRefreshLevelList);
     storeBlindData();
 }
 
 void MorvekNode::codeDeleteTopLevel(MPlugArray& affected) {
     MPlug answer = plug(aParam0);
     const int missing = MorvekMissingLevelPart(*this);
+    // The levels counted are the node's: an evaluation at a coarser output level leaves the
+    // sculpt object with fewer.
+    if (missing < 0) BringObjectToDeltaLevels();
     if (missing >= 0) {
         answer.setValue(0);
         MorvekShowLevelFailure(missing, false, kWho);
@@ -262,9 +264,9 @@ void MorvekNode::codeDeleteTopLevel(MPlugArray& affected) {
         const KSubdivMesh* after = GetMeshObject()->GetMesh();
         const int count = after && after->GetCollection() ? after->GetCollection()->GetLevelCount() : 1;
         if (plug(aNumRenderSubdivLvls).asInt() >= count) plug(aNumRenderSubdivLvls).setValue(count - 1);
-        runMel(kRefreshOutputLevels);
+        MorvekRefreshLevelEditors(answer, kRefreshOutputLevels);
     }
-    runMel(kRefreshLevelList);
+    MorvekRefreshLevelEditors(answer, kRefreshLevelList);
     storeBlindData();
 }
 

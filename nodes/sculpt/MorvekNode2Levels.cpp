@@ -20,7 +20,6 @@
 
 using namespace DorvantaSDK;
 using namespace MorvekAttr;
-using morvekcodes::runMel;
 
 namespace {
 
@@ -167,18 +166,23 @@ void MorvekNode2::Subdivide(MorvekCodeCall& call) {
                                                  kFollowerLevelChange);
                 refreshAfterMultiMeshLevels();
             }
-        } else {
-            SubdivideAll(false);
+        } else if (!SubdivideAll(false)) {
+            // A level the engine could not add is no success: the stores keep the levels they had.
+            answer.setValue(0);
+            showError("MorvekNode2: can not subdivide\n");
+            MorvekRefreshLevelEditors(answer, kRefreshLevelList);
+            refreshBlindData();
+            return;
         }
         progress.Part(0.8f, 1.0f);
         updatePoseSkin(plugInt(aBlendTarg));
         answer.setValue(1);
         evaluateOnNewLevels();
         dirtyOutputGeom(call.affected);
-        runMel(kRefreshOutputLevels);
+        MorvekRefreshLevelEditors(answer, kRefreshOutputLevels);
         MGlobal::displayInfo("Subdivs done");
     }
-    runMel(kRefreshLevelList);
+    MorvekRefreshLevelEditors(answer, kRefreshLevelList);
     refreshBlindData();
     progress.Report(1.0f);
 }
@@ -187,6 +191,9 @@ void MorvekNode2::CodeDeleteTopLevel(MorvekCodeCall& call) {
     MPlug answer = plug(aParam0);
     const int missing = missingLevelPart();
     KMeshObject* object = GetMeshObject();
+    // The levels counted are the node's: an evaluation at a coarser output level leaves the
+    // sculpt object with fewer.
+    if (missing < 0) BringObjectToDeltaLevels();
     if (missing >= 0) {
         answer.setValue(0);
         MorvekShowLevelFailure(missing, false, kWho);
@@ -215,9 +222,9 @@ void MorvekNode2::CodeDeleteTopLevel(MorvekCodeCall& call) {
         KSubdivMesh* after = object->GetMesh();
         const int count = after && after->GetCollection() ? after->GetCollection()->GetLevelCount() : 1;
         if (plugInt(aNumRenderSubdivLvls) >= count) plug(aNumRenderSubdivLvls).setValue(count - 1);
-        runMel(kRefreshOutputLevels);
+        MorvekRefreshLevelEditors(answer, kRefreshOutputLevels);
     }
-    runMel(kRefreshLevelList);
+    MorvekRefreshLevelEditors(answer, kRefreshLevelList);
     refreshBlindData();
 }
 
