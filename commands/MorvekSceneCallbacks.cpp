@@ -1,5 +1,7 @@
 #include "commands/MorvekSceneCallbacks.h"
 
+#include <cstdio>
+#include <reze/MAnimControl.h>
 #include <reze/MDGModifier.h>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MGlobal.h>
@@ -69,9 +71,16 @@ void replugPreDeformation(const MObject& node) {
     }
 }
 
+// The nodes of a scene just opened (or brought in) evaluate their animation once the host is
+// idle: the time steps away to frame 1 and back. Back is the time the scene is at now, the time
+// it was saved at (an import or a reference keeps the scene's own), not frame 0: the work window
+// would otherwise open every scene at frame 0. From frame 1 it steps away to frame 0.
 void queueTimeCommands() {
-    MGlobal::executeCommandOnIdle("currentTime 1", false);
-    MGlobal::executeCommandOnIdle("currentTime 0", false);
+    const double now = MAnimControl::currentTime().as(MTime::uiUnit());
+    char back[64];
+    std::snprintf(back, sizeof back, "currentTime %.17g", now);
+    MGlobal::executeCommandOnIdle(now == 1.0 ? "currentTime 0" : "currentTime 1", false);
+    MGlobal::executeCommandOnIdle(back, false);
 }
 
 void checkNullData(void* clientData, const char* message) {

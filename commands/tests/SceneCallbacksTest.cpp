@@ -77,6 +77,37 @@ TEST_F(SceneCallbacks, OpenRestoresAndPlugsThePreDeformationInput) {
     EXPECT_EQ(melStarting("currentTime"), (Log{"currentTime 1", "currentTime 0"}));
 }
 
+// The opened scene's nodes evaluate at another frame and back once the host is idle, and back is
+// the frame the scene was saved at, where the opened scene stands (the work window reads the
+// time after the idle work): 18 by way of 1, 1 by way of 0. An import keeps the scene's own frame.
+TEST_F(SceneCallbacks, TheIdleTimeStepsComeBackToTheSavedFrame) {
+    boxScene();
+    struct Row {
+        const char* saved;
+        Log steps;
+    } rows[] = {
+        {"18", {"currentTime 1", "currentTime 18"}},
+        {"1", {"currentTime 0", "currentTime 1"}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.saved);
+        run(std::string("currentTime ") + r.saved);
+        const std::string file = save(std::string("timed") + r.saved + ".rzb");
+        run("file -new -force; currentTime 3");
+        s.pump();
+        run("file -open \"" + file + "\"");
+        EXPECT_EQ(run("currentTime -q"), r.saved);
+        s.clearJournal();
+        s.pump();
+        EXPECT_EQ(melStarting("currentTime"), r.steps);
+        EXPECT_EQ(run("currentTime -q"), r.saved);
+    }
+    run("file -new -force; currentTime 7");
+    run("file -import \"" + path("timed18.rzb") + "\"");
+    s.pump();
+    EXPECT_EQ(run("currentTime -q"), "7");
+}
+
 // The restore of an opened sculpt node puts back render hooks that the scene lacks.
 TEST_F(SceneCallbacks, RestoreAddsTheRenderHooks) {
     boxScene();
