@@ -2,23 +2,63 @@
 
 #include <reze/MFnDependencyNode.h>
 #include <reze/MGlobal.h>
+#include <reze/MPxNode.h>
 #include "commands/MorvekToolContextLink.h"
+#include "core/subdiv/KSubdivMesh.h"
+#include "nodes/common/MorvekWorkArea.h"
 #include "nodes/sculpt/MorvekNode2Codes.h"
+#include "reze/binding/MKNode.h"
+#include "reze/util/NodeQueries.h"
+
+namespace {
+
+// The engine of a sculpt node of either kind.
+MKNode* engineOf(const MObject& node) {
+    if (node.isNull()) return nullptr;
+    MStatus st;
+    MFnDependencyNode fn(node, &st);
+    return st ? dynamic_cast<MKNode*>(fn.userNode()) : nullptr;
+}
+
+}  // namespace
 
 void* MorvekStrokeCmd::creator() { return new MorvekStrokeCmd; }
 
-MStatus MorvekStrokeCmd::doIt(const MArgList&) {
+MorvekStrokeCmd::~MorvekStrokeCmd() = default;
+
+MStatus MorvekStrokeCmd::doIt(const MArgList& args) {
+    if (args.length() == 2 && args.asString(0) == "-replaced") {
+        MKNode* engine = FindNodeByName(args.asString(1), m_node) ? engineOf(m_node) : nullptr;
+        if (engine) m_replaced = MorvekCopyWorkArea(*engine);
+        if (!m_replaced) {
+            MGlobal::displayError(MString("MorvekStroke: ") + args.asString(1) + " is no sculpt node with a work area");
+            return MStatus::kFailure;
+        }
+        return MStatus::kSuccess;
+    }
     if (MorvekToolContextLink* context = GetCurrentToolContext()) m_node = context->getNode();
     return MorvekModifierCmd::redoIt();
 }
 
 MStatus MorvekStrokeCmd::redoIt() {
+    if (m_replaced) {
+        if (MKNode* engine = engineOf(m_node)) MorvekReplaceWorkAreaByTracks(*engine, m_node);
+        return MStatus::kSuccess;
+    }
     // The host reports the redo as done; the user must learn that the stroke stays undone.
     MGlobal::displayWarning(kRedoWarning);
     return MorvekModifierCmd::redoIt();
 }
 
 MStatus MorvekStrokeCmd::undoIt() {
+    if (m_replaced) {
+        MKNode* engine = engineOf(m_node);
+        if (!engine || !MorvekPutBackWorkArea(*engine, m_node, *m_replaced)) {
+            MGlobal::displayError(kReplacedLost);
+            return MStatus::kFailure;
+        }
+        return MStatus::kSuccess;
+    }
     if (m_node.isNull()) {
         MGlobal::displayError("MorvekStrokeCmd: can not undo - null node\n");
         return MStatus::kFailure;

@@ -2,9 +2,15 @@
 // MorvekStroke: the undo-queue entry of one sculpt stroke. The sculpt tool runs it, with undo on,
 // when a stroke begins; the tool and the node carry the stroke out, and the entry only keeps the
 // node to ask when the stroke is undone. Redo does not apply the stroke again.
+// "MorvekStroke -replaced NODE" is the entry of strokes no target held that a time change had the
+// node's keyed tracks replace: the node runs it at the time change, and it keeps a copy of the
+// work area; undo puts the copy back, redo has the tracks replace it again.
+#include <memory>
 #include <reze/MArgList.h>
 #include <reze/MObject.h>
 #include "commands/MorvekModifierCmd.h"
+
+namespace DorvantaSDK { class KSubdivMesh; }
 
 class MorvekStrokeCmd : public MorvekModifierCmd {
 public:
@@ -22,6 +28,13 @@ public:
     static constexpr const char* kRedoWarning =
         "MorvekStroke: the stroke is not applied again by redo; it stays undone.";
 
+    static constexpr const char* kReplacedLost =
+        "MorvekStroke: the sculpt the keyed tracks replaced can not come back: the node's levels changed since.";
+
+    ~MorvekStrokeCmd() override;
+
 private:
     MObject m_node;
+    // The work area the keyed tracks replaced ("-replaced"); null for a stroke's entry.
+    std::unique_ptr<DorvantaSDK::KSubdivMesh> m_replaced;
 };

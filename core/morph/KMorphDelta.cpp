@@ -51,6 +51,7 @@ void KMorphDelta::Init()
 {
     fullResMesh = nullptr;
     evaluated = false;
+    unstoredWork = false;
     meshComp = nullptr;
     validFrom = INT32_MAX;
     validTo = INT32_MIN;
@@ -234,6 +235,10 @@ void KMorphDelta::PushUndo()
         }
     }
     if (snapshot) PushSnapshot(snapshot);
+    // A stroke that moved a vertex leaves work of its own in the delta.
+    GetCountCbk counter;
+    changedVerts->ForEach(counter);
+    if (counter.count > 0) unstoredWork = true;
     changedVerts->Clear();
 }
 
@@ -312,6 +317,7 @@ void KMorphDelta::ReleaseFullRes()
     delete fullResMesh;
     fullResMesh = nullptr;
     evaluated = false;
+    unstoredWork = false;
     meshComp = nullptr;
 }
 

@@ -205,7 +205,18 @@ public:
     void ReleaseFullRes();
     KSubdivMesh* GetFullResMesh() const { return fullResMesh; }
     bool IsEvaluated() const { return evaluated; }
-    void SetEvaluated(bool value) { evaluated = value; }
+    // A delta filled by an operation (tracks, a load, a blend, a clear)
+    // holds no strokes of its own any more.
+    void SetEvaluated(bool value)
+    {
+        evaluated = value;
+        if (value) unstoredWork = false;
+    }
+    // True once a stroke has moved a vertex of the delta since it was last
+    // filled or stored as a target: work that the tracks' evaluation would
+    // replace and nothing else holds.
+    bool HoldsUnstoredWork() const { return unstoredWork; }
+    void SetUnstoredWork(bool value) { unstoredWork = value; }
     bool NeedsRefresh() const { return refresh; }
     void SetRefresh(bool value) { refresh = value; }
 
@@ -246,6 +257,7 @@ private:
     KSubdivMesh* deltaMesh;
     KSubdivMesh* fullResMesh;
     bool evaluated;
+    bool unstoredWork;
     KSubdivMeshComp* meshComp;
     KNode* owner;
     int32_t validFrom;

@@ -478,7 +478,7 @@ void KMorphDelta::EvalTracks(int time, int skipGroup, bool force, int level)
     if (!owner || !deltaMesh) return;
     // An unforced evaluation inside the valid range keeps what it has.
     if (!force && IsInFrameRange(time)) return;
-    evaluated = true;
+    SetEvaluated(true);
     refresh = true;
     ClearAll();
     KMorphTarget* base = owner->getPoseUseCache() ? owner->GetNeutralCTarget() : owner->GetNeutralTarget();
@@ -517,7 +517,7 @@ void KMorphDelta::EvalTracksXfn(int time, int skipGroup, bool force, int level)
 {
     if (!owner || !deltaMesh) return;
     if (!force && IsInFrameRange(time)) return;
-    evaluated = true;
+    SetEvaluated(true);
     refresh = true;
     // Clearing the delta mesh joins the first pass that lays targets in; an
     // attached composite is cleared whole, as ever.
@@ -556,7 +556,7 @@ void KMorphDelta::EvalTracksRebased(int time, int skipTrack, bool force)
 {
     if (!owner || !deltaMesh) return;
     if (!force && IsInFrameRange(time)) return;
-    evaluated = true;
+    SetEvaluated(true);
     refresh = true;
     ClearLevel();
     KMeshObject* object = owner->GetMeshObject();
@@ -610,7 +610,7 @@ void KMorphDelta::EvalTracksMesh(int time, int skipTrack, bool force)
 {
     if (!owner || !deltaMesh) return;
     if (!force && IsInFrameRange(time)) return;
-    evaluated = true;
+    SetEvaluated(true);
     refresh = true;
     ClearLevel();
     PendingSum p(*owner, deltaMesh, false, true);

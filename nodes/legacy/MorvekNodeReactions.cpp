@@ -21,6 +21,7 @@
 #include "maps/core/KMaterialSet.h"
 #include "maps/core/KPatternCollection.h"
 #include "maps/reze/MKMaterialSet.h"
+#include "nodes/common/MorvekWorkArea.h"
 #include "nodes/common/MorvekBrushSample.h"
 #include "nodes/common/MorvekEngineHooks.h"
 #include "nodes/common/MorvekSessionDisplay.h"
@@ -277,6 +278,7 @@ void MorvekNode::reactToTime() {
         interruptedSculptMode = getSculptMode(false);
         runMel("setToolTo selectSuperContext");
     }
+    if (!IsSculpting() && time != changeStamp) MorvekKeepWorkReplacedAtTime(*this, thisMObject(), time, "MorvekNode: ");
     // Mix tracks whose curves hold no keys take their remembered weight (1 when none).
     const KMixTargetSet* mix = GetMixTargets();
     if (mix && mix->GetCount() > 0) {

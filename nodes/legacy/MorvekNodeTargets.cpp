@@ -141,6 +141,8 @@ void MorvekNode::CreateTargetFromDelta(MPlugArray&) {
         } else if (!hasDelta || !t->SetFromNodeDelta(world, nullptr)) {
             MGlobal::displayError("MorvekNode: can not create target.\n");
         }
+        // The target holds the strokes now: the keyed tracks may replace the work area.
+        if (hasDelta) GetMorphDelta()->SetUnstoredWork(false);
         runMel("MorvekUpdateSwatches");
         if (composed)
             sendToFollowers(MorvekLegacyCode::eCreateTargetFromDelta, "execute", kFollowerStore,

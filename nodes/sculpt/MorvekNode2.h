@@ -80,6 +80,9 @@ public:
     MTime& EvalTimeRef() { return changeStamp; }
     int& EvalLevelRef() { return evalLevel; }
     bool& DisplayDirtyRef() { return surfaceChanged; }
+    // Strokes in the work area that no target holds (MorvekWorkArea.h): a change of the output
+    // level or of the levels keeps them.
+    bool holdsUnstoredWork();
     // Set by the render hooks while a render runs: the evaluation then puts out the top level
     // when "forceRenderTopLevel" is on.
     static bool s_renderInProgress;

@@ -115,13 +115,14 @@ MStatus MorvekNode2::compute(const MPlug& pulled, MDataBlock& data) {
     LogStepIfOpen("comp 5\n");
 
     // A new output level re-reads the input, refreshes the display in full and re-evaluates the
-    // animated deltas for that level.
+    // animated deltas for that level. Strokes that no target holds are not evaluated away: a
+    // session's work area holds every level, and the level the session showed is no time change.
     int& evalLevel = EvalLevelRef();
     if (evalLevel != O && !m_keepLevel) {
         evalLevel = O;
         m_rebuildInput = true;
         m_forceUpdate = 1;
-        EvalTimeRef() += 1000.0;
+        if (!holdsUnstoredWork()) EvalTimeRef() += 1000.0;
     }
     if (m_keepLevel) {
         m_keepLevel = 0;

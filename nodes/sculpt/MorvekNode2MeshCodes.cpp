@@ -107,7 +107,10 @@ void MorvekNode2::channelChanged(MPlugArray& affected, bool refreshSaved) {
 static void rewriteGeometry(MorvekNode2& node, bool negate) {
     KMorphDelta* delta = node.GetMorphDelta();
     if (!delta) return;
+    // Negated strokes are still strokes no target holds; a cleared work area holds none.
+    const bool work = negate && delta->HoldsUnstoredWork();
     delta->SetEvaluated(true);
+    delta->SetUnstoredWork(work);
     if (KSubdivMesh* mesh = delta->GetDeltaMesh()) {
         if (negate) mesh->NegateAllLevels();
         else mesh->ZeroAllLevels();

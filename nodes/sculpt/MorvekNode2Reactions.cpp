@@ -32,6 +32,7 @@
 #include "nodes/common/MorvekBrushSample.h"
 #include "nodes/common/MorvekEngineHooks.h"
 #include "nodes/common/MorvekSessionDisplay.h"
+#include "nodes/common/MorvekWorkArea.h"
 #include "nodes/sculpt/MorvekGroupRecorder.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
@@ -147,7 +148,8 @@ void MorvekNode2::reactToPlug(const MPlug& dirtied, MPlugArray& affected) {
         dropRbfDeltaForPoses();
         m_rebuildInput = true;
         evalLevel = kLevelChanged;
-        advanceEvalTime();
+        // Strokes no target holds stay what the node shows at any output level.
+        if (!holdsUnstoredWork()) advanceEvalTime();
         dirtyOutputGeom(affected);
     } else if (name == "pss") {
         reactToPoseSpace(affected);
@@ -249,6 +251,7 @@ void MorvekNode2::reactToTime(MPlugArray& affected) {
             runMel("setToolTo selectSuperContext");
         }
     }
+    if (!IsSculpting() && time != changeStamp) MorvekKeepWorkReplacedAtTime(*this, thisMObject(), time, "MorvekNode2: ");
     // The skin joints follow the animation at the current time, or the group being recorded.
     const MorvekGroupRecorder& recorder = GetGroupRecorder();
     if (!recorder.recording) animateJoints(MAnimControl::currentTime());
@@ -256,6 +259,10 @@ void MorvekNode2::reactToTime(MPlugArray& affected) {
     resetUnkeyedMixTracks();
     displayCachesStale = true;
 }
+
+// ------------------------------------------------------------------------ unstored work
+
+bool MorvekNode2::holdsUnstoredWork() { return MorvekHoldsUnstoredWork(*this); }
 
 void MorvekNode2::takeOutputMatrices() {
     MPlugArray shown, outputs;
@@ -358,16 +365,15 @@ bool MorvekNode2::anyHoldsDeltas(const std::vector<KPoseTarget*>& targets) {
 }
 
 void MorvekNode2::bringObjectLevelsToDelta() {
-    KMeshObject* object = GetMeshObject();
     KMorphDelta* delta = GetMorphDelta();
     KSubdivMesh* mesh = GetSubdivMesh();
-    if (!object || !delta || !delta->GetMesh() || !mesh) return;
+    if (!GetMeshObject() || !delta || !delta->GetMesh() || !mesh) return;
     if (delta->GetMesh()->GetLevelCount() <= mesh->GetLevelCount()) return;
     LogStepIfOpen("gonna update bases\n");
     // Rebuilding the object's levels up to the delta's adds each missing level of the kind the
-    // delta's layers have, from the object's quad topology caches where they hold it.
-    object->Resubdivide(nullptr, this, -1);
-    object->RebuildBases();
+    // delta's layers have, from the object's quad topology caches where they hold it, and
+    // rebuilds the bases over them.
+    BringObjectToDeltaLevels();
 }
 
 void MorvekNode2::changeSpaces(const std::vector<KPoseTarget*>& targets, int space) {

@@ -89,7 +89,10 @@ void MorvekNode2::codeUndo(MorvekCodeCall&) {
         return;
     }
     if (KMorphDelta* delta = GetMorphDelta()) {
+        // The strokes before the one taken back are still work no target holds.
+        const bool work = delta->HoldsUnstoredWork();
         delta->SetEvaluated(true);
+        delta->SetUnstoredWork(work);
         if (delta->Undo()) {
             UpdateOctTree();
             if (IsSculpting()) {

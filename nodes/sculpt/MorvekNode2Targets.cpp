@@ -222,6 +222,8 @@ void MorvekNode2::CreateTargetFromDelta(MorvekCodeCall&) {
             MGlobal::displayError("MorvekNode2: can not transform - null bases.\n");
         }
         if (!IsSculpting()) fillTargetOutsideSession(t, world);
+        // The target holds the strokes now: the keyed tracks may replace the work area.
+        if (delta) delta->SetUnstoredWork(false);
         progress.Part(0.8f, 1.0f);
         runMel("MorvekUpdateSwatches");
         if (composite) sendToComposedFollowers(MorvekCode::eCreateTargetFromDelta, "execute", 88888, &i);

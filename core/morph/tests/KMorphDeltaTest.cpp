@@ -95,6 +95,22 @@ TEST_F(KMorphDeltaUndo, EmptyStrokesStayInStep)
     EXPECT_EQ(*delta.GetVertex(1), P(0));
 }
 
+// Work of its own: a stroke that moved a vertex leaves it, a stroke that moved none or one that
+// affected no geometry does not; filling the delta (a load, the tracks) takes it away.
+TEST_F(KMorphDeltaUndo, AStrokeThatMovedAVertexLeavesUnstoredWorkUntilTheDeltaIsFilled)
+{
+    EXPECT_FALSE(delta.HoldsUnstoredWork());
+    Stroke({}, 0);
+    delta.PushEmptyUndo();
+    EXPECT_FALSE(delta.HoldsUnstoredWork());
+    Stroke({3}, 2);
+    EXPECT_TRUE(delta.HoldsUnstoredWork());
+    delta.SetEvaluated(false);
+    EXPECT_TRUE(delta.HoldsUnstoredWork());
+    delta.SetEvaluated(true);
+    EXPECT_FALSE(delta.HoldsUnstoredWork());
+}
+
 TEST_F(KMorphDeltaUndo, IgnoresVerticesTheStrokeWasNotPreparedFor)
 {
     delta.PrepareUndo();

@@ -1,0 +1,129 @@
+// A subdivided head whose targets are keyed, worked on in rezebatch's interactive session with the
+// module loaded, as a character TD meets it: a sculpt made at a keyed frame stays when the tool is
+// put down, and the time change that has the keyed tracks replace it says so and is undone; levels
+// are added and deleted after a tool session, in a reopened scene and on a keyed node.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include "plugin/tests/ShellFixture.h"
+
+namespace {
+
+// The head of two levels above its base, sculpted once at frame 0 through the sculpt tool; "$n"
+// names its node. "@tag count radius sums" lines give the head's vertices; "@work<tag> moved
+// sum" the work area's base-level offsets (code 105): how many vertices moved and how far in all.
+const char* const kKeyedHead =
+    "global proc report(string $tag) {" SHELLTEST_HEAD_REPORT_LINES "}"
+    "global proc work(string $n, string $tag) {"
+    "  setAttr ($n + \".commnad\") 105; setAttr ($n + \".execute0\") 1;"
+    "  float $o[] = `getAttr ($n + \".param2\")`; int $moved = 0; float $sum = 0;"
+    "  for ($i = 0; $i + 2 < size($o); $i += 3) {"
+    "    float $l = abs($o[$i]) + abs($o[$i + 1]) + abs($o[$i + 2]); if ($l > 1e-6) $moved++; $sum += $l; }"
+    "  print(\"@work\" + $tag + \" \" + $moved + \" \" + $sum + \"\\n\"); }"
+    "global proc levels(string $n, string $tag) {"
+    "  select -r $n; print(\"@levels\" + $tag + \" \" + `MorvekSubdivs -q -total` + \"\\n\"); }"
+    "polySphere -n head -r 1 -sx 16 -sy 12; string $n = `Morvek -create -node head`;"
+    "select -r $n; MorvekSubdivs -newsubdiv; MorvekSubdivs -newsubdiv;"
+    "setAttr persp.translate 0 0 3.6; setAttr persp.rotate 0 0 0;"
+    "select -r head; MorvekSculpt -mode 1; setAttr ($n + \".toolSize[8]\") 0.3;"
+    "setAttr ($n + \".paintPressMult[8]\") 1; viewStroke -steps 10 -0.5 0.2 0.95 0.5 0.2 0.95;"
+    "setToolTo selectSuperContext;";
+
+// The same keyed from frame 0 (NEUTRAL) to frame 10 (target 0) and shown at frame 5.
+const char* const kKeyed =
+    "select -r $n; MorvekTarget -load 0; MorvekNeutral -keyframe 0; MorvekTarget -keyframe 0 10; currentTime 5;";
+
+std::map<std::string, std::string> headRun(const std::string& script) {
+    const std::string out = shelltest::rezebatchOutput("-interactive -plugin " + std::string(MORVEK_MODULE) +
+                                                       " -command '" + kKeyedHead + script + "'");
+    return shelltest::taggedReports(out);
+}
+
+size_t count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+}  // namespace
+
+// Two strokes at frame 5 of the keyed head: putting the tool down keeps them (the head shows them,
+// and the work area holds what the session made), as on a head without levels. Moving to frame 6
+// has the keyed tracks replace them: a warning says so, once, and undo brings them back; redo
+// replaces them again.
+TEST(KeyedSculpt, ASculptAtAKeyedFrameStaysAndATimeChangeThatReplacesItIsUndone) {
+    std::map<std::string, std::string> r = headRun(
+        std::string(kKeyed) +
+        "report(\"before\"); select -r head; MorvekSculpt -mode 1;"
+        "viewStroke -steps 10 -0.5 -0.3 0.95 0.5 -0.3 0.95; viewStroke -steps 10 -0.5 -0.3 0.95 0.5 -0.3 0.95;"
+        "work($n, \"session\"); setToolTo selectSuperContext; report(\"after\"); work($n, \"after\");"
+        "print \"@frame6\\n\"; currentTime 6; report(\"six\"); currentTime 7; currentTime 6; report(\"sixAgain\");"
+        "undo; report(\"undone\"); redo; report(\"redone\"); undo; work($n, \"undone\");");
+    const std::string& out = r["output"];
+    ASSERT_EQ(r.count("redone"), 1u) << out;
+    int moved = 0;
+    ASSERT_EQ(std::sscanf(r["worksession"].c_str(), "%d", &moved), 1) << out;
+    EXPECT_GE(moved, 10) << out;
+    // Kept: the head moved from what it showed before the session, by what the session made.
+    EXPECT_NE(r["after"], r["before"]) << out;
+    EXPECT_EQ(r["workafter"], r["worksession"]) << out;
+    // Replaced at frame 6, with one warning in the command line's words.
+    const std::string warning = ": at frame 6 the keyed tracks replace the sculpt no target holds; undo brings it back.";
+    const size_t frame6 = out.find("@frame6");
+    ASSERT_NE(frame6, std::string::npos);
+    EXPECT_EQ(count(out.substr(0, frame6), "keyed tracks replace"), 0u) << out;
+    EXPECT_EQ(count(out, warning), 1u) << out;
+    EXPECT_NE(out.find("// Warning: MorvekNode2: "), std::string::npos) << out;
+    EXPECT_NE(r["six"], r["after"]) << out;
+    EXPECT_EQ(r["sixAgain"], r["six"]) << out;
+    // Undo: the sculpt is back at frame 6, as it was; redo: the tracks again.
+    EXPECT_EQ(r["undone"], r["after"]) << out;
+    EXPECT_EQ(r["workundone"], r["worksession"]) << out;
+    EXPECT_EQ(r["redone"], r["six"]) << out;
+}
+
+// Levels after a tool session: a new level is added on top of the three and the top one deleted,
+// on the node as the tool left it, in the scene saved and opened again, and on the keyed node. A
+// level that cannot be deleted fails the command with the node's reason.
+TEST(KeyedSculpt, LevelsAreAddedAndDeletedAfterAToolSession) {
+    const std::string addAndDelete =
+        "select -r $n; print(\"@added\" + $tag + \" \" + `MorvekSubdivs -newsubdiv` + \"\\n\"); levels($n, \"4\" + $tag);"
+        "print(\"@deleted\" + $tag + \" \" + `MorvekSubdivs -delsubdiv` + \"\\n\"); levels($n, \"3\" + $tag);";
+    std::map<std::string, std::string> r = headRun(
+        "string $tag = \"Tool\";" + addAndDelete +
+        "string $f = \"" + shelltest::tempDir() + "/keyedLevels.rzb\";"
+        "file -rename $f; file -save; file -f -open $f; string $found[] = `ls -type MorvekND`;"
+        "$n = $found[0]; $tag = \"Reopened\";" + addAndDelete + kKeyed + "$tag = \"Keyed\";" + addAndDelete +
+        "sysFile -delete $f;");
+    const std::string& out = r["output"];
+    for (const char* tag : {"Tool", "Reopened", "Keyed"}) {
+        SCOPED_TRACE(tag);
+        EXPECT_EQ(r[std::string("added") + tag], " 1") << out;
+        EXPECT_EQ(r[std::string("levels4") + tag], " 4") << out;
+        EXPECT_EQ(r[std::string("deleted") + tag], " 1") << out;
+        EXPECT_EQ(r[std::string("levels3") + tag], " 3") << out;
+    }
+    EXPECT_EQ(out.find("can not delete 0 subdivion level"), std::string::npos) << out;
+}
+
+// The keyed head saved at frame 18 and opened with -file, as the work window opens it: the scene
+// stands at frame 18 when opened and still after the idle work that evaluates its nodes (the
+// window reads the time after it), and the head shows frame 18.
+TEST(KeyedSculpt, AnOpenedSceneStaysAtTheFrameItWasSavedAt) {
+    const std::string file = shelltest::tempDir() + "/keyedAt18.rzb";
+    std::map<std::string, std::string> saved =
+        headRun(std::string(kKeyed) + "currentTime 18; report(\"saved\"); file -rename \"" + file + "\"; file -save;");
+    ASSERT_EQ(saved.count("saved"), 1u) << saved["output"];
+    const std::string time = "print(\"@time \" + `currentTime -q` + \"\\n\");";
+    const std::string out = shelltest::rezebatchOutput(
+        "-interactive -plugin " + std::string(MORVEK_MODULE) + " -file " + file + " -command '" + time +
+        "' -command 'global proc report(string $tag) {" SHELLTEST_HEAD_REPORT_LINES "}" + time + "report(\"shown\");'");
+    std::remove(file.c_str());
+    std::map<std::string, std::string> opened = shelltest::taggedReports(out);
+    ASSERT_EQ(opened.count("shown"), 1u) << out;
+    EXPECT_EQ(out.find("@time 0"), std::string::npos) << out;
+    EXPECT_EQ(opened["time"], " 18") << out;
+    EXPECT_EQ(opened["shown"], saved["saved"]) << out;
+}

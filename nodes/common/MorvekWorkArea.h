@@ -1,0 +1,30 @@
+#pragma once
+// Strokes in a node's work area that no target holds, as both node classes keep them: the time
+// change that has the keyed tracks replace them says so and puts a copy on the undo queue
+// ("MorvekStroke -replaced NODE"), whose undo puts the copy back and whose redo has the tracks
+// replace it again. Main thread only.
+#include <memory>
+#include <reze/MObject.h>
+#include <reze/MTime.h>
+
+namespace DorvantaSDK {
+class KSubdivMesh;
+}
+class MKNode;
+
+// True when strokes moved the work area since it was last filled (tracks, a load, a clear) or
+// stored as a target.
+bool MorvekHoldsUnstoredWork(MKNode& engine);
+
+// At a time change to `time` outside a sculpt session, where the keyed tracks are about to replace
+// unstored work: the warning (the node's name after `who`) and the undo entry that copies the work
+// area before the evaluation at the new time replaces it. Nothing otherwise.
+void MorvekKeepWorkReplacedAtTime(MKNode& engine, const MObject& node, const MTime& time, const char* who);
+
+// A copy of the work area with every level; null without one.
+std::unique_ptr<DorvantaSDK::KSubdivMesh> MorvekCopyWorkArea(MKNode& engine);
+// Puts a copy back as unstored work, shown at the node's input time; false, with nothing changed,
+// in a sculpt session or when the node's levels or vertices no longer match the copy.
+bool MorvekPutBackWorkArea(MKNode& engine, const MObject& node, const DorvantaSDK::KSubdivMesh& kept);
+// Has the keyed tracks replace the work area again at the node's next evaluation.
+void MorvekReplaceWorkAreaByTracks(MKNode& engine, const MObject& node);
