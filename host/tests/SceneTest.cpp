@@ -37,6 +37,7 @@
 #include "dg/Graph.h"
 #include "scene/SceneDoc.h"
 #include "testing/HostSession.h"
+#include "ui/ProgressWindow.h"
 
 namespace {
 
@@ -895,6 +896,93 @@ TEST_F(SceneTest, AsciiReaderFindsEveryNodeItNames) {
         EXPECT_TRUE(node("h0").isNull()) << bad;
     }
     std::remove(path.c_str());
+}
+
+// The reader takes a statement's words where they lie in the text: quoted words with and
+// without escapes, comments between words, a plug-in value spread over lines; and a damaged text
+// is told in the same words wherever the damage lies.
+TEST_F(SceneTest, AsciiReaderTakesWordsWhereTheyLieAndTellsDamage) {
+    const std::string head = "//Reze ASCII scene\ncreateNode holder -n \"h\";\n", end = "// End of scene\n";
+    const std::string path = dir + "words.rza";
+    auto open = [&](const std::string& body) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << head << body << end;
+        return s.mel("file -f -o \"" + path + "\"");
+    };
+    ASSERT_TRUE(open("setAttr -type \"scenePayload\" \"h.payload\" 3 // the count\n 0x1p+0\n\t\"-0x1.8p+1\" 0x0p+0 ;\n"
+                     "setAttr \"h.amount\" 2.5;;\nselect -ne \"time1\";\n"))
+        << s.lastError();
+    MFnPluginData pd(plug("h", "payload").asMObject());
+    auto* p = static_cast<Payload*>(pd.data());
+    ASSERT_NE(nullptr, p);
+    EXPECT_EQ(p->values, (std::vector<double>{1.0, -3.0, 0.0}));
+    EXPECT_DOUBLE_EQ(2.5, plug("h", "amount").asDouble());
+    // A quoted word with an escape comes back unescaped.
+    ASSERT_TRUE(open("setAttr -type \"scenePayload\" \"h.payload\" 1 \"0x1\\p+2\";\n")) << s.lastError();
+    p = static_cast<Payload*>(MFnPluginData(plug("h", "payload").asMObject()).data());
+    ASSERT_NE(nullptr, p);
+    EXPECT_EQ(p->values, (std::vector<double>{4.0}));
+    const struct {
+        std::string body, error;
+    } damaged[] = {
+        {"setAttr \"h.amount\" \"1;\n", "a quoted string is not closed"},
+        {"setAttr \"h.amount\" 1;\nsetAttr \"h.amount\" 2\n", "the last statement has no closing ';'"},
+        {"setAttr \"h.amount\" 1 x;\n", "statement 2 (setAttr): a number is expected"},
+        {"select -ne \"h\" more;\n", "statement 2 (select): not a scene statement"},
+        {"setAttr -type \"matrix\" \"h.amount\" 1 2;\n", "statement 2 (setAttr): a number is expected"},
+        {"setAttr -type \"doubleArray\" \"h.amount\" 3 1 2;\n", "statement 2 (setAttr): a number is expected"},
+        {"setAttr -type \"doubleArray\" \"h.amount\" 99999999 1 2;\n", "statement 2 (setAttr): a count is expected"},
+        {"setAttr -type \"scenePayload\" \"h.payload\" 2 0x1p+0 \"0x1p+1;\n", "a quoted string is not closed"},
+    };
+    for (const auto& d : damaged) {
+        EXPECT_FALSE(open(d.body)) << d.body;
+        EXPECT_NE(std::string::npos, s.lastError().find(path + " cannot be opened: " + d.error)) << s.lastError();
+    }
+    std::remove(path.c_str());
+}
+
+// A scene that opens shows its progress in the progress window (here its terminal line): the
+// reading of a text scene step by step, then the check and the build, the window closed at the
+// end; a binary scene the same steps.
+TEST_F(SceneTest, OpeningASceneShowsItsProgress) {
+    ASSERT_TRUE(s.mel("createNode holder -n keeper"));
+    auto pd = s.host().graph().newPluginData(Payload::id.id());
+    for (int i = 0; i < 200000; ++i) static_cast<Payload*>(pd->data)->values.push_back(i * 0.37);
+    ASSERT_TRUE(plug("keeper", "payload").setValue(MObject(pd)));
+    std::string out;
+    const auto write = reze::ProgressLine::write;
+    const bool terminal = reze::ProgressLine::terminal;
+    reze::ProgressLine::write = [&out](const std::string& text) { out += text; };
+    reze::ProgressLine::terminal = true;
+    for (const char* name : {"progress.rza", "progress.rzb"}) {
+        const std::string path = dir + name;
+        ASSERT_TRUE(s.mel("file -rename \"" + path + "\"; file -save")) << s.lastError();
+        out.clear();
+        ASSERT_TRUE(s.mel("file -f -o \"" + path + "\"")) << s.lastError();
+        const std::string title = std::string("\rOpening ") + name + ": ";
+        std::vector<int> reading;
+        size_t at = 0;
+        for (; (at = out.find(title + "reading", at)) != std::string::npos; ++at)
+            reading.push_back(std::atoi(out.c_str() + at + title.size() + 7));
+        ASSERT_FALSE(reading.empty()) << out;
+        EXPECT_EQ(0, reading.front()) << out;
+        EXPECT_TRUE(std::is_sorted(reading.begin(), reading.end())) << out;
+        const size_t checking = out.find(title + "checking   60%"), building = out.find(title + "building   80%");
+        EXPECT_NE(std::string::npos, checking) << out;
+        EXPECT_NE(std::string::npos, building) << out;
+        EXPECT_LT(checking, building) << out;
+        EXPECT_EQ('\n', out.back()) << out;
+        if (std::string(name).find(".rza") != std::string::npos) {
+            // Told along the way, not only at its start.
+            EXPECT_GT(reading.size(), 5u) << out;
+            EXPECT_GT(reading.back(), 50) << out;
+        }
+        std::remove(path.c_str());
+    }
+    reze::ProgressLine::write = write;
+    reze::ProgressLine::terminal = terminal;
+    std::string title;
+    ASSERT_TRUE(s.mel("progressWindow -q -title", &title));
+    EXPECT_EQ("", title);
 }
 
 TEST_F(SceneTest, UnknownFileTypesAreRefused) {

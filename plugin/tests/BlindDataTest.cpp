@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -316,6 +317,52 @@ TEST_F(SceneRoundTrip, ValuesSurviveSaveAndOpenInBothFormats) {
         run("file -f -open \"" + path + "\"");
         EXPECT_EQ(storedValue("keeper"), value());
     }
+}
+
+// A saved state the size of a subdivided mesh's (millions of bytes, every byte value, long runs
+// of one value and of small ones) comes back from the text form byte for byte as from the binary
+// one.
+TEST_F(SceneRoundTrip, LargeValueComesBackFromTextAsFromBinary) {
+    const size_t kBytes = 3000000;
+    std::string bytes(kBytes, '\0');
+    uint32_t x = 12345;
+    for (size_t i = 0; i < kBytes; ++i) {
+        x = x * 1664525u + 1013904223u;
+        bytes[i] = char(i % 7 == 0 ? (x >> 24) : i < kBytes / 3 ? i & 0xFF : (x >> 28));
+    }
+    std::map<std::string, std::string> read;
+    for (const char* ext : {".rza", ".rzb"}) {
+        SCOPED_TRACE(ext);
+        std::string path = tempDir() + "/large" + ext;
+        run("file -f -new");
+        run("createNode mvBlindHolder -n keeper");
+        {
+            MSelectionList sel;
+            sel.add("keeper");
+            MObject node;
+            sel.getDependNode(0, node);
+            MFnPluginData fn;
+            MObject data = fn.create(MorvekBlindData::id);
+            auto* value = static_cast<MorvekBlindData*>(fn.data());
+            ASSERT_NE(nullptr, value);
+            fill(*value, bytes);
+            ASSERT_TRUE(MFnDependencyNode(node).findPlug("blindData").setValue(data));
+        }
+        run("file -rename \"" + path + "\"");
+        run("file -save");
+        run("file -f -new");
+        run("file -f -open \"" + path + "\"");
+        MSelectionList sel;
+        sel.add("keeper");
+        MObject node;
+        sel.getDependNode(0, node);
+        auto* value = static_cast<MorvekBlindData*>(MFnPluginData(MFnDependencyNode(node).findPlug("blindData").asMObject()).data());
+        ASSERT_NE(nullptr, value);
+        read[ext] = bytesOf(*value);
+        EXPECT_TRUE(read[ext] == bytes);
+        std::remove(path.c_str());
+    }
+    EXPECT_TRUE(read[".rza"] == read[".rzb"]);
 }
 
 // A damaged stored value refuses the whole scene: the one open before stays as it was.

@@ -209,23 +209,35 @@ MStatus MorvekBlindData::readASCII(const MArgList& args, unsigned int& lastEleme
 MStatus MorvekBlindData::writeASCII(std::ostream& out) {
     const unsigned char* p = GetData();
     uint32_t size = p ? GetSize() : 0;
+    // Each byte's blank and digits, made once: a large state is millions of bytes.
+    struct ByteWords {
+        char text[256][5] = {};
+        unsigned char size[256] = {};
+        ByteWords() {
+            for (int b = 0; b < 256; ++b) size[b] = static_cast<unsigned char>(std::snprintf(text[b], sizeof text[b], " %d", b));
+        }
+    };
+    static const ByteWords kBytes;
     // The text (up to four characters a byte) goes out in pieces as it is made: a large state's
     // text is never held whole.
-    std::string text = std::to_string(size);
     const size_t kPiece = size_t(1) << 16;
-    text.reserve(kPiece + 16);
+    char piece[kPiece + 32];
+    size_t used = static_cast<size_t>(std::snprintf(piece, sizeof piece, "%u", size));
     const int* wide = readValuesMatch() ? m_readValues.data() : nullptr;
-    char word[16];
     for (uint32_t i = 0; i < size; ++i) {
-        int n = wide ? std::snprintf(word, sizeof word, " %d", wide[i])
-                     : std::snprintf(word, sizeof word, " %u", unsigned(p[i]));
-        text.append(word, n);
-        if (text.size() >= kPiece) {
-            out.write(text.data(), std::streamsize(text.size()));
-            text.clear();
+        if (wide) {
+            used += static_cast<size_t>(std::snprintf(piece + used, 16, " %d", wide[i]));
+        } else {
+            const unsigned char b = p[i];
+            std::memcpy(piece + used, kBytes.text[b], 4);
+            used += kBytes.size[b];
+        }
+        if (used >= kPiece) {
+            out.write(piece, std::streamsize(used));
+            used = 0;
         }
     }
-    out.write(text.data(), std::streamsize(text.size()));
+    out.write(piece, std::streamsize(used));
     return out.fail() || out.bad() ? MStatus::kFailure : MStatus::kSuccess;
 }
 

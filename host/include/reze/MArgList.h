@@ -1,5 +1,7 @@
 #pragma once
 // The words a command was called with, flags included, in order.
+#include <cstddef>
+#include <string>
 #include <vector>
 #include <reze/MString.h>
 #include <reze/MStatus.h>
@@ -14,7 +16,7 @@ class MArgList {
 public:
     MArgList() = default;
 
-    unsigned int length(MStatus* st = nullptr) const { if (st) *st = MStatus::kSuccess; return (unsigned int)args_.size(); }
+    unsigned int length(MStatus* st = nullptr) const { if (st) *st = MStatus::kSuccess; return (unsigned int)starts_.size(); }
     bool asBool(unsigned int index, MStatus* st = nullptr) const;
     int asInt(unsigned int index, MStatus* st = nullptr) const;
     double asDouble(unsigned int index, MStatus* st = nullptr) const;
@@ -31,13 +33,25 @@ public:
     // Position of a flag ("-f" or "-flag"), or length() when absent.
     unsigned int flagIndex(const char* shortFlag, const char* longFlag = nullptr) const;
 
-    MArgList& addArg(const MString& s) { args_.push_back(s.str()); return *this; }
-    MArgList& addArg(int v) { args_.push_back(std::to_string(v)); return *this; }
-    MArgList& addArg(double v) { args_.push_back(MString::formatNumber(v)); return *this; }
-    MArgList& addArg(bool v) { args_.push_back(v ? "1" : "0"); return *this; }
+    MArgList& addArg(const MString& s) { return addWord(s.str().data(), s.str().size()); }
+    MArgList& addArg(int v) { return addArg(MString(std::to_string(v))); }
+    MArgList& addArg(double v) { return addArg(MString::formatNumber(v)); }
+    MArgList& addArg(bool v) { return addWord(v ? "1" : "0", 1); }
+    // A word from its characters, as the host's readers add them (a scene's plug-in value can be
+    // millions of words: they are packed one after another, never one string each).
+    MArgList& addWord(const char* chars, size_t count);
+    // Room for this many more words of this many characters in all.
+    void reserve(size_t words, size_t chars);
 
-    const std::vector<std::string>& words() const { return args_; }
+    std::vector<std::string> words() const;
 
 private:
-    std::vector<std::string> args_;
+    const char* wordAt(size_t i) const { return chars_.data() + starts_[i]; }
+    size_t wordSize(size_t i) const { return (i + 1 < starts_.size() ? starts_[i + 1] : chars_.size()) - 1 - starts_[i]; }
+    std::string wordString(size_t i) const { return std::string(wordAt(i), wordSize(i)); }
+    bool number(size_t i, double& v) const;
+
+    // Every word followed by a NUL, in order, and where each starts.
+    std::string chars_;
+    std::vector<size_t> starts_;
 };

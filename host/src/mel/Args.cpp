@@ -15,46 +15,82 @@
 using reze::toWhole;
 
 // ---------------------------------------------------------------- MArgList
-static bool toNumber(const std::string& s, double& v) {
-    if (s.empty()) return false;
+// A word as a number. A plain integer of up to nine digits, what most words of a large value are
+// (a plug-in's saved bytes), is read digit by digit; anything else as strtod reads it. The word
+// ends in a NUL, and strtod must take all of it.
+static bool toNumber(const char* p, size_t n, double& v) {
+    if (n == 0) return false;
+    const size_t sign = p[0] == '-' ? 1 : 0;
+    if (n > sign && n - sign <= 9) {
+        long x = 0;
+        size_t k = sign;
+        for (; k < n && p[k] >= '0' && p[k] <= '9'; ++k) x = x * 10 + (p[k] - '0');
+        if (k == n) {
+            v = sign ? -double(x) : double(x);
+            return true;
+        }
+    }
     char* end = nullptr;
-    v = std::strtod(s.c_str(), &end);
-    return end && *end == '\0';
+    v = std::strtod(p, &end);
+    return end == p + n;
 }
 
-static bool toBool(const std::string& s, bool& v) {
+static bool toBool(const char* p, size_t n, bool& v) {
+    const std::string s(p, n);
     if (s == "true" || s == "on" || s == "yes" || s == "1") { v = true; return true; }
     if (s == "false" || s == "off" || s == "no" || s == "0") { v = false; return true; }
     double d;
-    if (toNumber(s, d)) { v = d != 0.0; return true; }
+    if (toNumber(p, n, d)) { v = d != 0.0; return true; }
     return false;
 }
 
-static bool isFlagWord(const std::string& s) { return s.size() > 1 && s[0] == '-' && std::isalpha((unsigned char)s[1]); }
+static bool toNumber(const std::string& s, double& v) { return toNumber(s.c_str(), s.size(), v); }
+static bool toBool(const std::string& s, bool& v) { return toBool(s.c_str(), s.size(), v); }
+
+static bool isFlagWord(const char* p, size_t n) { return n > 1 && p[0] == '-' && std::isalpha((unsigned char)p[1]); }
+static bool isFlagWord(const std::string& s) { return isFlagWord(s.data(), s.size()); }
+
+MArgList& MArgList::addWord(const char* chars, size_t count) {
+    starts_.push_back(chars_.size());
+    chars_.append(chars, count);
+    chars_.push_back('\0');
+    return *this;
+}
+void MArgList::reserve(size_t words, size_t chars) {
+    starts_.reserve(starts_.size() + words);
+    chars_.reserve(chars_.size() + chars + words);
+}
+std::vector<std::string> MArgList::words() const {
+    std::vector<std::string> out;
+    out.reserve(starts_.size());
+    for (size_t i = 0; i < starts_.size(); ++i) out.push_back(wordString(i));
+    return out;
+}
+bool MArgList::number(size_t i, double& v) const { return i < starts_.size() && toNumber(wordAt(i), wordSize(i), v); }
 
 bool MArgList::asBool(unsigned int i, MStatus* st) const {
     bool v = false;
-    bool ok = i < args_.size() && toBool(args_[i], v);
+    bool ok = i < starts_.size() && toBool(wordAt(i), wordSize(i), v);
     if (st) *st = ok ? MStatus::kSuccess : MStatus::kInvalidParameter;
     return v;
 }
 int MArgList::asInt(unsigned int i, MStatus* st) const {
     double v = 0;
     int w = 0;
-    bool ok = i < args_.size() && toNumber(args_[i], v) && toWhole(v, w);
+    bool ok = number(i, v) && toWhole(v, w);
     if (st) *st = ok ? MStatus::kSuccess : MStatus::kInvalidParameter;
     return w;
 }
 double MArgList::asDouble(unsigned int i, MStatus* st) const {
     double v = 0;
-    bool ok = i < args_.size() && toNumber(args_[i], v);
+    bool ok = number(i, v);
     if (st) *st = ok ? MStatus::kSuccess : MStatus::kInvalidParameter;
     return v;
 }
 MString MArgList::asString(unsigned int i, MStatus* st) const {
-    bool ok = i < args_.size();
+    bool ok = i < starts_.size();
     if (st) *st = ok ? MStatus::kSuccess : MStatus::kInvalidParameter;
-    return ok ? MString(args_[i]) : MString();
+    return ok ? MString(wordString(i)) : MString();
 }
 MTime MArgList::asTime(unsigned int i, MStatus* st) const { return MTime(asDouble(i, st), MTime::uiUnit()); }
 MVector MArgList::asVector(unsigned int& i, unsigned int n, MStatus* st) const {
@@ -71,7 +107,7 @@ MVector MArgList::asVector(unsigned int& i, unsigned int n, MStatus* st) const {
 MPoint MArgList::asPoint(unsigned int& i, unsigned int n, MStatus* st) const { return MPoint(asVector(i, n, st)); }
 MStringArray MArgList::asStringArray(unsigned int& i, MStatus* st) const {
     MStringArray out;
-    while (i < args_.size() && !isFlagWord(args_[i])) out.append(MString(args_[i++]));
+    while (i < starts_.size() && !isFlagWord(wordAt(i), wordSize(i))) out.append(MString(wordString(i++)));
     if (st) *st = MStatus::kSuccess;
     return out;
 }
@@ -80,7 +116,7 @@ MIntArray MArgList::asIntArray(unsigned int& i, MStatus* st) const {
     double v;
     int w = 0;
     bool ok = true;
-    while (i < args_.size() && toNumber(args_[i], v)) {
+    while (number(i, v)) {
         if (!(ok = toWhole(v, w))) break;
         out.append(w);
         ++i;
@@ -91,17 +127,17 @@ MIntArray MArgList::asIntArray(unsigned int& i, MStatus* st) const {
 MDoubleArray MArgList::asDoubleArray(unsigned int& i, MStatus* st) const {
     MDoubleArray out;
     double v;
-    while (i < args_.size() && toNumber(args_[i], v)) { out.append(v); ++i; }
+    while (number(i, v)) { out.append(v); ++i; }
     if (st) *st = MStatus::kSuccess;
     return out;
 }
 unsigned int MArgList::flagIndex(const char* s, const char* l) const {
-    for (size_t i = 0; i < args_.size(); ++i) {
-        if (!isFlagWord(args_[i])) continue;
-        std::string f = args_[i].substr(1);
+    for (size_t i = 0; i < starts_.size(); ++i) {
+        if (!isFlagWord(wordAt(i), wordSize(i))) continue;
+        std::string f = wordString(i).substr(1);
         if ((s && f == s) || (l && f == l)) return (unsigned int)i;
     }
-    return (unsigned int)args_.size();
+    return (unsigned int)starts_.size();
 }
 
 // ---------------------------------------------------------------- MSyntax

@@ -41,6 +41,7 @@
 #include "scene/ObjImport.h"
 #include "scene/SceneDoc.h"
 #include "foundation/RegularFile.h"
+#include "ui/ProgressWindow.h"
 
 namespace reze {
 
@@ -604,7 +605,8 @@ size_t binarySceneSize(const std::string& path) {
 
 // Reads a scene file of either form (told by its first bytes) and checks it whole. A binary
 // file's checksum is taken beside the reading, the parse and the check.
-bool loadDoc(const std::string& path, bool import, SceneDoc& doc, std::string& err) {
+// `progress` hears of the reading (to 60%) and the check (to 80%); the build is the rest.
+bool loadDoc(const std::string& path, bool import, SceneDoc& doc, std::string& err, HostProgress& progress) {
     std::shared_ptr<SceneBytes> bytes;
     std::unique_ptr<BinaryChecksumFollower> sum;
     bool parsed = false, ok = true;
@@ -664,7 +666,10 @@ bool loadDoc(const std::string& path, bool import, SceneDoc& doc, std::string& e
             return false;
         }
         if (text.compare(0, 8, "REZESCN1") != 0) {
-            if (!readAscii(text, doc, err)) return false;
+            const double size = double(text.size());
+            progress.report(5);
+            if (!readAscii(text, doc, err, [&](size_t read) { progress.report(5 + int(55.0 * double(read) / size)); }))
+                return false;
         } else {
             // A binary scene whose size was not known ahead.
             bytes = std::make_shared<SceneBytes>(text.size());
@@ -692,8 +697,10 @@ bool loadDoc(const std::string& path, bool import, SceneDoc& doc, std::string& e
             }
         }
     }
+    if (ok) progress.report(60, "checking");
     ok = ok && checkScene(doc, import, err);
     if (!ok) return false;
+    progress.report(80, "building");
     // The check read each plug-in value into the data the build takes: its payload is not
     // needed again, and a large one would stay held twice while the scene is built.
     for (auto& n : doc.nodes)
@@ -701,11 +708,18 @@ bool loadDoc(const std::string& path, bool import, SceneDoc& doc, std::string& e
             if (v.checked) {
                 std::string().swap(v.bytes);
                 std::vector<std::string>().swap(v.strings);
+                v.words = MArgList();
                 v.file.reset();
             }
     // The file's bytes (the size of the file) are given back while the scene is built.
     releaseAside(std::move(bytes));
     return true;
+}
+
+// The progress window's title while a scene file is read: "Opening" and the file's name.
+std::string openingTitle(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return "Opening " + (slash == std::string::npos ? path : path.substr(slash + 1));
 }
 
 void fire(MSceneMessage::Message m) { Host::get().messages().fireScene(m); }
@@ -784,7 +798,8 @@ MStatus fileCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
         SceneDoc doc;
         std::string err;
         // The whole file is read and checked first: a damaged file leaves the scene as it was.
-        if (!loadDoc(path, false, doc, err)) return m.fail("file: " + path + " cannot be opened: " + err);
+        HostProgress progress(openingTitle(path), "reading");
+        if (!loadDoc(path, false, doc, err, progress)) return m.fail("file: " + path + " cannot be opened: " + err);
         fire(MSceneMessage::kBeforeOpen);
         // The check makes a failed build unexpected; should one fail all the same, the scene that
         // was open comes back rather than half of the file.
@@ -815,7 +830,8 @@ MStatus fileCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
         if (path.empty()) return m.fail("file: No file name given.");
         SceneDoc doc;
         std::string err;
-        if (!loadDoc(path, true, doc, err)) return m.fail("file: " + path + " cannot be referenced: " + err);
+        HostProgress progress(openingTitle(path), "reading");
+        if (!loadDoc(path, true, doc, err, progress)) return m.fail("file: " + path + " cannot be referenced: " + err);
         fire(MSceneMessage::kBeforeReference);
         bool ok = buildKeepingTime(doc, err);
         fire(MSceneMessage::kAfterReference);
@@ -838,7 +854,8 @@ MStatus fileCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
             return MStatus::kSuccess;
         }
         SceneDoc doc;
-        if (!loadDoc(path, true, doc, err)) return m.fail("file: " + path + " cannot be imported: " + err);
+        HostProgress progress(openingTitle(path), "reading");
+        if (!loadDoc(path, true, doc, err, progress)) return m.fail("file: " + path + " cannot be imported: " + err);
         fire(MSceneMessage::kBeforeImport);
         bool ok = buildKeepingTime(doc, err);
         fire(MSceneMessage::kAfterImport);

@@ -4,11 +4,13 @@
 // scene is touched, so that a damaged file changes nothing.
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <ostream>
 #include <string>
 #include <vector>
+#include <reze/MArgList.h>
 #include "geometry/MeshGeom.h"
 
 namespace reze {
@@ -40,7 +42,8 @@ struct SceneValue {
     std::string plug;            // path on the node: "attr", "a[2].b"
     Kind kind = kNumbers;
     std::vector<double> numbers; // numbers, matrix (16), arrays (points: 4 per point)
-    std::vector<std::string> strings;   // string, string array, plug-in ASCII tokens
+    std::vector<std::string> strings;   // string, string array, a captured plug-in value's ASCII text
+    MArgList words;              // the ASCII tokens of a plug-in value read from a file
     std::string typeName;        // plug-in data type
     std::string bytes;           // plug-in binary payload
     // A binary payload read from a file: the file's bytes, shared, and where the payload lies in
@@ -125,7 +128,9 @@ private:
     std::unique_ptr<State> s_;
 };
 // Readers and the checker fail with a reason and leave 'doc' incomplete.
-bool readAscii(const std::string& text, SceneDoc& doc, std::string& err);
+// `progress`, when given, is told how many characters are read, now and then along the way.
+bool readAscii(const std::string& text, SceneDoc& doc, std::string& err,
+               const std::function<void(size_t)>& progress = {});
 bool readBinary(const std::string& bytes, SceneDoc& doc, std::string& err);
 // The checksum of a binary scene file taken on a thread of its own while the file comes in, so
 // that the serial sum runs beside the reading, the parse and the check. The bytes come into

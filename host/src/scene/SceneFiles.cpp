@@ -10,10 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <charconv>
 #include <map>
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <sys/mman.h>
@@ -365,6 +367,9 @@ bool writeAscii(const SceneDoc& doc, std::ostream& o) {
                     if (!v.source->data || !v.source->data->writeASCII(o)) return false;
                 } else if (!v.strings.empty()) {
                     o << v.strings[0];
+                } else {
+                    const std::vector<std::string> words = v.words.words();
+                    for (size_t k = 0; k < words.size(); ++k) o << (k ? " " : "") << words[k];
                 }
                 break;
             }
@@ -380,70 +385,184 @@ bool writeAscii(const SceneDoc& doc, std::ostream& o) {
 
 namespace {
 
+// One word of a statement: where it lies in the text, or, for a quoted word with escapes, in
+// storage the reader keeps until the next word.
 struct Word {
-    std::string text;
+    std::string_view text;
     bool quoted = false;
 };
 
-// Splits the text into statements of words; false on an unterminated string.
-bool statements(const std::string& t, std::vector<std::vector<Word>>& out, std::string& err) {
-    std::vector<Word> cur;
-    size_t i = 0, n = t.size();
-    while (i < n) {
-        char c = t[i];
-        if (c == '/' && i + 1 < n && t[i + 1] == '/') {
-            while (i < n && t[i] != '\n') ++i;
-        } else if (std::isspace((unsigned char)c)) {
-            ++i;
-        } else if (c == ';') {
-            if (!cur.empty()) out.push_back(std::move(cur));
-            cur = std::vector<Word>();
-            ++i;
-        } else if (c == '"') {
-            Word w;
-            w.quoted = true;
-            ++i;
+// What a character is to the reader.
+enum CharKind : unsigned char { kInWord, kBlank, kEnd, kQuote, kSlash };
+
+struct CharKinds {
+    unsigned char k[256];
+    constexpr CharKinds() : k() {
+        for (int c = 0; c < 256; ++c) k[c] = kInWord;
+        for (int c : {' ', '\t', '\n', '\v', '\f', '\r'}) k[c] = kBlank;
+        k[(unsigned char)';'] = kEnd;
+        k[(unsigned char)'"'] = kQuote;
+        k[(unsigned char)'/'] = kSlash;
+    }
+};
+constexpr CharKinds kChars;
+
+// The words of an ASCII scene, one statement at a time, read where they lie in the text: a large
+// plug-in value (millions of words on one line) goes from the text into its word list without
+// a string of its own per word, and no statement is held longer than its reading. Statements end
+// with ';'; "//" before a word comments out the rest of the line. Also serves a list of words
+// given as one statement.
+class Words {
+public:
+    explicit Words(const std::string& text) : t_(text.data()), n_(text.size()) {}
+    explicit Words(const std::vector<std::string>& list) : list_(&list) {}
+
+    // The first word of the next statement that has one is ahead: false at the end of the text
+    // or on a damaged one (failed() tells).
+    bool nextStatement() {
+        if (list_) return listAt_ < list_->size();
+        for (;;) {
+            ahead();
+            if (look_ != kEndAhead) return look_ == kWordAhead;
+            look_ = kNothing;   // an empty statement
+        }
+    }
+    // Whether the statement has another word.
+    bool more() { return ahead() == kWordAhead; }
+    // The next word of the statement, valid until the next is taken; false at its end.
+    bool next(Word& w) {
+        if (!more()) return false;
+        if (list_) {
+            w = Word{(*list_)[listAt_++], false};
+            return true;
+        }
+        // A word unescaped into storage moves to storage of its own, which the next word ahead
+        // leaves as it is.
+        const bool stored = lookWord_.text.data() == unescaped_.data();
+        current_.swap(unescaped_);
+        w = Word{stored ? std::string_view(current_) : lookWord_.text, lookWord_.quoted};
+        look_ = kNothing;
+        return true;
+    }
+    // The next word, still ahead; false at the statement's end.
+    const Word* peek() {
+        if (!more()) return nullptr;
+        if (list_) {
+            peekWord_ = Word{(*list_)[listAt_], false};
+            return &peekWord_;
+        }
+        return &lookWord_;
+    }
+    // Passes over what is left of the statement and its ';': false when the text ends first.
+    bool endStatement() {
+        Word w;
+        while (next(w)) {
+        }
+        if (list_) return true;
+        if (look_ != kEndAhead) return false;
+        look_ = kNothing;
+        return true;
+    }
+    // At most how many words the rest can hold (a count read from the file is held to it, which
+    // bounds what it makes the reader allocate).
+    size_t wordsLeftBound() const { return list_ ? list_->size() - listAt_ : (n_ - i_) / 2 + 2; }
+    // Where the statement ahead ends, roughly: the characters to its next ';'.
+    size_t charsToEnd() const {
+        if (list_ || i_ >= n_) return 0;
+        const void* e = std::memchr(t_ + i_, ';', n_ - i_);
+        return e ? size_t(static_cast<const char*>(e) - (t_ + i_)) : n_ - i_;
+    }
+    bool failed() const { return look_ == kFailed; }
+    const std::string& why() const { return why_; }
+    // How far the reading is, in characters.
+    size_t at() const { return i_; }
+    size_t size() const { return n_; }
+
+private:
+    enum Ahead { kNothing, kWordAhead, kEndAhead, kTextEnds, kFailed };
+
+    Ahead fail(const char* why) {
+        why_ = why;
+        return look_ = kFailed;
+    }
+
+    // Finds what comes next: a word, the statement's end or the text's.
+    Ahead ahead() {
+        if (list_) return listAt_ < list_->size() ? kWordAhead : kTextEnds;
+        if (look_ != kNothing) return look_;
+        const unsigned char* t = reinterpret_cast<const unsigned char*>(t_);
+        size_t i = i_;
+        for (;;) {
+            while (i < n_ && kChars.k[t[i]] == kBlank) ++i;
+            if (i + 1 < n_ && t[i] == '/' && t[i + 1] == '/') {
+                const void* e = std::memchr(t + i, '\n', n_ - i);
+                i = e ? size_t(static_cast<const unsigned char*>(e) - t) : n_;
+                continue;
+            }
+            break;
+        }
+        if (i >= n_) {
+            i_ = i;
+            return look_ = kTextEnds;
+        }
+        const unsigned char c = t[i];
+        if (c == ';') {
+            i_ = i + 1;
+            return look_ = kEndAhead;
+        }
+        if (c == '"') {
+            size_t j = ++i;
+            while (j < n_ && t[j] != '"' && t[j] != '\\') ++j;
+            if (j < n_ && t[j] == '"') {
+                lookWord_ = Word{std::string_view(t_ + i, j - i), true};
+                i_ = j + 1;
+                return look_ = kWordAhead;
+            }
+            unescaped_.assign(t_ + i, j - i);
             bool closed = false;
-            while (i < n) {
-                char d = t[i++];
+            while (j < n_) {
+                const char d = t_[j++];
                 if (d == '"') {
                     closed = true;
                     break;
                 }
-                if (d == '\\' && i < n) {
-                    char e = t[i++];
-                    w.text += e == 'n' ? '\n' : e == 't' ? '\t' : e == 'r' ? '\r' : e;
+                if (d == '\\' && j < n_) {
+                    const char e = t_[j++];
+                    unescaped_ += e == 'n' ? '\n' : e == 't' ? '\t' : e == 'r' ? '\r' : e;
                 } else {
-                    w.text += d;
+                    unescaped_ += d;
                 }
             }
-            if (!closed) {
-                err = "a quoted string is not closed";
-                return false;
-            }
-            cur.push_back(std::move(w));
-        } else {
-            size_t start = i;
-            while (i < n && !std::isspace((unsigned char)t[i]) && t[i] != ';' && t[i] != '"') ++i;
-            cur.push_back(Word{t.substr(start, i - start), false});
+            i_ = j;
+            if (!closed) return fail("a quoted string is not closed");
+            lookWord_ = Word{std::string_view(unescaped_), true};
+            return look_ = kWordAhead;
         }
+        size_t j = i;
+        while (j < n_ && (kChars.k[t[j]] == kInWord || kChars.k[t[j]] == kSlash)) ++j;
+        lookWord_ = Word{std::string_view(t_ + i, j - i), false};
+        i_ = j;
+        return look_ = kWordAhead;
     }
-    if (!cur.empty()) {
-        err = "the last statement has no closing ';'";
-        return false;
-    }
-    return true;
-}
+
+    const char* t_ = nullptr;
+    size_t n_ = 0, i_ = 0;
+    const std::vector<std::string>* list_ = nullptr;
+    size_t listAt_ = 0;
+    Ahead look_ = kNothing;
+    Word lookWord_, peekWord_;
+    std::string unescaped_, current_, why_;
+};
 
 // The non-finite forms num writes, read back bit for bit.
-bool nonFinite(const std::string& t, double& v) {
+bool nonFinite(std::string_view t, double& v) {
     bool negative = !t.empty() && t[0] == '-';
-    std::string body = t.substr(negative ? 1 : 0);
+    std::string_view body = t.substr(negative ? 1 : 0);
     uint64_t bits;
     if (body == "inf") {
         bits = kExponentBits;
     } else if (body.size() > 7 && body.compare(0, 6, "nan(0x") == 0 && body.back() == ')') {
-        std::string hex = body.substr(6, body.size() - 7);
+        const std::string hex(body.substr(6, body.size() - 7));
         if (hex.empty() || hex.size() > 13 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return false;
         uint64_t fraction = std::strtoull(hex.c_str(), nullptr, 16);
         if (fraction == 0 || fraction > kFractionBits) return false;
@@ -458,9 +577,19 @@ bool nonFinite(const std::string& t, double& v) {
 
 bool toNumber(const Word& w, double& v) {
     if (w.quoted || w.text.empty()) return false;
+    const char* b = w.text.data();
+    const char* e = b + w.text.size();
+    // A decimal number (what the writer writes for every finite value) is read where it lies;
+    // both readers round correctly, so the bits are strtod's.
+    const char first = b[0] == '-' && e - b > 1 ? b[1] : b[0];
+    if ((first >= '0' && first <= '9') || first == '.') {
+        const auto r = std::from_chars(b, e, v);
+        if (r.ec == std::errc() && r.ptr == e && std::isfinite(v)) return true;
+    }
     if (nonFinite(w.text, v)) return true;
+    const std::string t(w.text);
     char* end = nullptr;
-    v = std::strtod(w.text.c_str(), &end);
+    v = std::strtod(t.c_str(), &end);
     return end && *end == 0 && std::isfinite(v);
 }
 
@@ -473,24 +602,30 @@ bool toCount(const Word& w, size_t& v, size_t limit) {
 
 // Reads words of one statement in order.
 struct Cursor {
-    const std::vector<Word>& w;
-    size_t i = 1;
+    Words& w;
     std::string& err;
-    bool more() const { return i < w.size(); }
+    bool more() { return w.more(); }
     bool word(std::string& s) {
-        if (i >= w.size()) return err = "a statement ends too early", false;
-        s = w[i++].text;
+        Word x;
+        if (!w.next(x)) return err = "a statement ends too early", false;
+        s.assign(x.text);
         return true;
     }
     bool number(double& v) {
-        if (i >= w.size() || !toNumber(w[i], v)) return err = "a number is expected", false;
-        ++i;
+        const Word* x = w.peek();
+        if (!x || !toNumber(*x, v)) return err = "a number is expected", false;
+        Word taken;
+        w.next(taken);
         return true;
     }
+    // The most a count read from the file may be: the words the rest of it can hold, which
+    // bounds every allocation.
+    size_t limit() const { return w.wordsLeftBound(); }
     bool count(size_t& v) {
-        // A count can never exceed the words left, which bounds every allocation.
-        if (i >= w.size() || !toCount(w[i], v, w.size())) return err = "a count is expected", false;
-        ++i;
+        const Word* x = w.peek();
+        if (!x || !toCount(*x, v, limit())) return err = "a count is expected", false;
+        Word taken;
+        w.next(taken);
         return true;
     }
     bool integer(int& v) {
@@ -524,10 +659,10 @@ bool readGeometry(Cursor& c, MeshGeom& g) {
             counts.resize(n);
             size_t total = 0;
             for (int& k : counts) {
-                if (!c.integer(k) || k < 3 || (size_t)k > c.w.size()) return c.err = "bad polygon size", false;
+                if (!c.integer(k) || k < 3 || (size_t)k > c.limit()) return c.err = "bad polygon size", false;
                 total += (size_t)k;
             }
-            if (total > c.w.size()) return c.err = "polygon counts exceed the data", false;
+            if (total > c.limit()) return c.err = "polygon counts exceed the data", false;
             std::vector<int>& connects = g.connects.edit();
             connects.resize(total);
             for (int& v : connects)
@@ -598,9 +733,8 @@ std::string geometryUnfit(const MeshGeom& g);
 }
 
 bool meshGeometryFromWords(const std::vector<std::string>& words, MeshGeom& g, std::string& err) {
-    std::vector<Word> w(1);
-    for (auto& s : words) w.push_back(Word{s, false});
-    Cursor c{w, 1, err};
+    Words w(words);
+    Cursor c{w, err};
     if (!readGeometry(c, g)) return false;
     if (!geometryOk(g)) {
         err = "the geometry is damaged";
@@ -614,13 +748,11 @@ bool meshGeometryFromWords(const std::vector<std::string>& words, MeshGeom& g, s
     return true;
 }
 
-bool readAscii(const std::string& text, SceneDoc& doc, std::string& err) {
+bool readAscii(const std::string& text, SceneDoc& doc, std::string& err, const std::function<void(size_t)>& progress) {
     if (text.compare(0, std::strlen(kAsciiHeader), kAsciiHeader) != 0) {
         err = "not a scene file (the first line is not the scene header)";
         return false;
     }
-    std::vector<std::vector<Word>> st;
-    if (!statements(text, st, err)) return false;
     // Statements name nodes often: looked up through an index, so that reading stays linear.
     std::map<std::string, size_t> byName;
     auto named = [&](const std::string& name) -> SceneNode* {
@@ -632,23 +764,37 @@ bool readAscii(const std::string& text, SceneDoc& doc, std::string& err) {
         err = "the file ends before the end of the scene";
         return false;
     }
-    for (size_t k = 0; k < st.size(); ++k) {
-        auto& w = st[k];
-        Cursor c{w, 1, err};
-        const std::string& cmd = w[0].text;
+    Words w(text);
+    // The reading's progress, told at each step of this many characters.
+    const size_t kStep = std::max<size_t>(text.size() / 100, size_t(1) << 16);
+    size_t told = 0;
+    auto tell = [&] {
+        if (progress && w.at() >= told + kStep) {
+            told = w.at();
+            progress(told);
+        }
+    };
+    for (size_t k = 0; w.nextStatement(); ++k) {
+        tell();
+        Cursor c{w, err};
+        std::string cmd;
+        c.word(cmd);
         auto fail = [&](const std::string& m) {
-            err = "statement " + std::to_string(k + 1) + " (" + cmd + "): " + m;
+            // A damaged text is told as such, whichever statement met it.
+            err = w.failed() ? w.why() : "statement " + std::to_string(k + 1) + " (" + cmd + "): " + m;
             return false;
         };
         if (cmd == "requires") {
             std::string p;
             if (!c.word(p)) return fail(err);
             doc.requires_.push_back(p);
-        } else if (cmd == "createNode" || (cmd == "select" && w.size() == 3 && w[1].text == "-ne")) {
+        } else if (cmd == "createNode" || cmd == "select") {
             SceneNode n;
             if (cmd == "select") {
+                // Only "select -ne <name>" names a node the scene has.
+                std::string f;
+                if (!c.word(f) || f != "-ne" || !c.word(n.name) || c.more()) return fail("not a scene statement");
                 n.shared = true;
-                n.name = w[2].text;
             } else {
                 if (!c.word(n.type)) return fail(err);
                 std::string f;
@@ -665,8 +811,10 @@ bool readAscii(const std::string& text, SceneDoc& doc, std::string& err) {
             doc.nodes.push_back(std::move(n));
         } else if (cmd == "setAttr") {
             std::string type, plug;
-            if (c.more() && w[c.i].text == "-type" && !w[c.i].quoted) {
-                ++c.i;
+            const Word* ahead = w.peek();
+            if (ahead && ahead->text == "-type" && !ahead->quoted) {
+                Word taken;
+                w.next(taken);
                 if (!c.word(type)) return fail(err);
             }
             if (!c.word(plug)) return fail(err);
@@ -707,11 +855,17 @@ bool readAscii(const std::string& text, SceneDoc& doc, std::string& err) {
                 for (auto& s : v.strings)
                     if (!c.word(s)) return fail(err);
             } else {
-                // A plug-in data type: the remaining words are its ASCII tokens.
+                // A plug-in data type: the remaining words are its ASCII tokens, packed into the
+                // list its reader takes (a saved state is millions of them on one line).
                 v.kind = SceneValue::kPluginAscii;
                 v.typeName = type;
-                v.strings.reserve(w.size() - c.i);
-                while (c.more()) v.strings.push_back(std::move(w[c.i++].text));
+                const size_t chars = w.charsToEnd();
+                v.words.reserve(chars / 2 + 1, chars);
+                Word x;
+                for (size_t taken = 1; w.next(x); ++taken) {
+                    v.words.addWord(x.text.data(), x.text.size());
+                    if (!(taken & 0xffff)) tell();
+                }
             }
             if (c.more()) return fail("too many values");
             n->values.push_back(std::move(v));
@@ -732,6 +886,14 @@ bool readAscii(const std::string& text, SceneDoc& doc, std::string& err) {
         } else {
             return fail("not a scene statement");
         }
+        if (!w.endStatement()) {
+            err = w.failed() ? w.why() : "the last statement has no closing ';'";
+            return false;
+        }
+    }
+    if (w.failed()) {
+        err = w.why();
+        return false;
     }
     return true;
 }
@@ -1643,10 +1805,14 @@ std::shared_ptr<PluginDataRec> pluginValue(const SceneValue& v, std::string& err
     }
     MStatus st;
     if (v.kind == SceneValue::kPluginAscii) {
-        MArgList words;
-        for (auto& s : v.strings) words.addArg(MString(s));
         unsigned int last = 0;
-        st = d->data->readASCII(words, last);
+        if (v.words.length() || v.strings.empty()) {
+            st = d->data->readASCII(v.words, last);
+        } else {
+            MArgList words;
+            for (auto& s : v.strings) words.addArg(MString(s));
+            st = d->data->readASCII(words, last);
+        }
     } else {
         // Read in place: a large payload is not copied into the stream first.
         BytesSource source(v.payload(), v.payloadSize());

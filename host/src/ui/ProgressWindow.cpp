@@ -109,6 +109,13 @@ struct ProgressShow {
     }
 };
 
+// The window of the session whose progressWindow command was registered last.
+struct ProgressWindow {
+    ProgressState state;
+    ProgressShow show;
+};
+std::weak_ptr<ProgressWindow> g_window;
+
 bool isQuery(const std::vector<MelValue>& words) {
     for (const MelValue& w : words)
         if (w.type == MelValue::kString && (w.s == "-q" || w.s == "-query")) return true;
@@ -117,9 +124,39 @@ bool isQuery(const std::vector<MelValue>& words) {
 
 }  // namespace
 
+HostProgress::HostProgress(const std::string& title, const std::string& status) : title_(title), status_(status) {
+    report(0);
+}
+
+HostProgress::~HostProgress() {
+    auto w = g_window.lock();
+    if (!w || !w->state.open || w->state.title != title_) return;
+    w->show.end();
+    w->state = ProgressState();
+}
+
+void HostProgress::report(int percent, const std::string& status) {
+    auto w = g_window.lock();
+    if (!w) return;
+    if (!status.empty()) status_ = status;
+    ProgressState& s = w->state;
+    const bool ours = s.open && s.title == title_;
+    if (ours && percent == percent_ && s.status == status_) return;
+    if (!ours) s = ProgressState();
+    s.open = true;
+    s.interruptable = false;
+    s.title = title_;
+    s.status = status_;
+    s.progress = std::max(s.minValue, std::min(s.maxValue, percent));
+    percent_ = percent;
+    w->show.show(s);
+}
+
 void registerProgressWindow(Mel& mel) {
-    auto state = std::make_shared<ProgressState>();
-    auto show = std::make_shared<ProgressShow>();
+    auto window = std::make_shared<ProgressWindow>();
+    g_window = window;
+    std::shared_ptr<ProgressState> state(window, &window->state);
+    std::shared_ptr<ProgressShow> show(window, &window->show);
     mel.addBuiltin("progressWindow", [state, show](Mel& m, const std::vector<MelValue>& words, MelValue& r) {
         // In query mode the value flags name what to answer and take no value.
         const int v = isQuery(words) ? 0 : 1;

@@ -20,4 +20,22 @@ struct ProgressLine {
     static std::string text(const std::string& title, const std::string& status, int percent);
 };
 
+// The progress of a long step of the host's own (a scene opening), shown as the progressWindow
+// command shows it: in the work window, or as the terminal line. It opens with the object and
+// closes with it. A plug-in that opens and ends its own window in the middle of the step (a node
+// reading its saved state) takes the window over; the step's next report opens it again.
+class HostProgress {
+public:
+    HostProgress(const std::string& title, const std::string& status);
+    ~HostProgress();
+    HostProgress(const HostProgress&) = delete;
+    HostProgress& operator=(const HostProgress&) = delete;
+    // Progress in percent, with the status when one is given.
+    void report(int percent, const std::string& status = std::string());
+
+private:
+    std::string title_, status_;
+    int percent_ = -1;
+};
+
 }  // namespace reze

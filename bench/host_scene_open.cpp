@@ -1,0 +1,147 @@
+// Opening a saved scene in its text form beside the same scene in its binary form, in one run:
+// the bunny (bunny_uv.obj from the shared meshes) under a sculpt node with two subdivision
+// levels, and the same with one stored target. Each row is one `file -f -open` of the scene saved
+// once at the start, in a session with the module loaded, as a user opens it. The closing lines
+// print each scene's file sizes and the text open's time as a multiple of the binary one's.
+//
+//     bench_host_scene_open [--mesh=PATH]   (default: ../shared/meshes/bunny_uv.obj beside the sources)
+
+#include <benchmark/benchmark.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "testing/HostSession.h"
+
+namespace {
+
+std::string g_mesh = DORVANTA_SOURCE_DIR "/../shared/meshes/bunny_uv.obj";
+
+struct Scenes {
+    std::unique_ptr<reze::testing::HostSession> session;
+    std::string folder;
+    std::string error;
+    // Per scene ("levels", "target"): the text and binary files.
+    std::map<std::string, std::pair<std::string, std::string>> files;
+
+    bool Mel(const std::string& mel) {
+        if (session->mel(mel)) return true;
+        error = mel.substr(0, 200) + ": " + session->lastError();
+        return false;
+    }
+
+    Scenes() {
+        setenv("REZE_SCRIPT_PATH", DORVANTA_SOURCE_DIR "/mel", 0);
+        session.reset(new reze::testing::HostSession);
+        if (!session->loadPlugin(MORVEK_MODULE)) {
+            error = "the module does not load: " + session->lastError();
+            return;
+        }
+        char dir[] = "/tmp/bench_scene_open_XXXXXX";
+        if (!mkdtemp(dir)) {
+            error = "no temporary folder";
+            return;
+        }
+        folder = dir;
+        std::string made;
+        if (!Mel("file -import \"" + g_mesh + "\"") || !session->mel("ls -type mesh", &made)) return;
+        const std::string mesh = made.substr(0, made.find(' '));
+        if (!Mel("string $n = `Morvek -create -node " + mesh + "`; select -r $n; MorvekSubdivs -newsubdiv; "
+                 "MorvekSubdivs -newsubdiv;"))
+            return;
+        if (!Save("levels")) return;
+        if (!Mel("MorvekTarget -load 0") || !Save("target")) return;
+    }
+    ~Scenes() {
+        for (auto& f : files) {
+            std::remove(f.second.first.c_str());
+            std::remove(f.second.second.c_str());
+        }
+        if (!folder.empty()) rmdir(folder.c_str());
+    }
+
+    bool Save(const std::string& name) {
+        const std::string text = folder + "/" + name + ".rza", binary = folder + "/" + name + ".rzb";
+        if (!Mel("file -rename \"" + text + "\"; file -save -type \"rezeAscii\"") ||
+            !Mel("file -rename \"" + binary + "\"; file -save -type \"rezeBinary\""))
+            return false;
+        files[name] = {text, binary};
+        return true;
+    }
+};
+
+Scenes& scenes() {
+    static Scenes s;
+    return s;
+}
+
+long long fileSize(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? (long long)st.st_size : -1;
+}
+
+std::map<std::string, double> g_seconds;   // "<scene>/<form>": the fastest open
+
+void BM_OpenScene(benchmark::State& state, const char* scene, bool text) {
+    Scenes& s = scenes();
+    if (!s.error.empty()) {
+        state.SkipWithError(s.error.c_str());
+        return;
+    }
+    const auto& f = s.files.at(scene);
+    const std::string& path = text ? f.first : f.second;
+    double best = 1e300;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!s.Mel("file -f -open \"" + path + "\"")) {
+            state.SkipWithError(s.error.c_str());
+            return;
+        }
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.counters["MB"] = double(fileSize(path)) / 1e6;
+    double& kept = g_seconds[std::string(scene) + (text ? "/text" : "/binary")];
+    kept = kept > 0 ? std::min(kept, best) : best;
+}
+
+void Register() {
+    for (const char* scene : {"levels", "target"})
+        for (bool text : {false, true})
+            benchmark::RegisterBenchmark(
+                (std::string("BM_OpenScene/") + scene + (text ? "/text" : "/binary")).c_str(),
+                [scene, text](benchmark::State& st) { BM_OpenScene(st, scene, text); })
+                ->Unit(benchmark::kSecond)
+                ->UseRealTime()
+                ->Iterations(3);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--mesh=", 7) == 0) g_mesh = argv[i] + 7;
+    benchmark::Initialize(&argc, argv);
+    Register();
+    benchmark::RunSpecifiedBenchmarks();
+    for (const char* scene : {"levels", "target"}) {
+        const auto text = g_seconds.find(std::string(scene) + "/text");
+        const auto binary = g_seconds.find(std::string(scene) + "/binary");
+        if (text == g_seconds.end() || binary == g_seconds.end()) continue;
+        const auto& f = scenes().files.at(scene);
+        std::printf("%s: text %.1f MB in %.3f s, binary %.1f MB in %.3f s (fastest of the runs): text / binary %.2f\n",
+                    scene, double(fileSize(f.first)) / 1e6, text->second, double(fileSize(f.second)) / 1e6,
+                    binary->second, text->second / binary->second);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
