@@ -177,14 +177,29 @@ MStatus MorvekBlindData::readASCII(const MArgList& args, unsigned int& lastEleme
         sizeError(available, count);
         return MStatus::kFailure;
     }
-    std::vector<unsigned char> bytes;
-    if (!reserveBytes(bytes, count)) return MStatus::kFailure;
+    // An empty value (as the host makes one to read into) takes the bytes straight into its
+    // buffer, emptied again should a word not be a number; any other is read aside first, so
+    // that a failure leaves it as it was. A large state is then held once.
+    const bool inPlace = !GetData() && GetSize() == 0;
+    std::vector<unsigned char> aside;
+    unsigned char* bytes = nullptr;
+    if (inPlace) {
+        if (count && Resize(static_cast<uint32_t>(count)) != kOk) {
+            MGlobal::displayError("MorvekBlindData: not enough memory for " + std::to_string(count) + " bytes.");
+            return MStatus::kFailure;
+        }
+        bytes = GetData();
+    } else {
+        if (!reserveBytes(aside, count)) return MStatus::kFailure;
+        bytes = aside.data();
+    }
     const unsigned int first = index;
     bool wide = false;
     for (int i = 0; i < count; ++i, ++index) {
         int v = args.asInt(index, &st);
         if (!st) {
             MGlobal::displayError("MorvekBlindData: byte " + std::to_string(i) + " is not a number.");
+            if (inPlace) Clear();
             return MStatus::kFailure;
         }
         bytes[i] = static_cast<unsigned char>(v & 0xFF);   // only the low 8 bits are kept
@@ -196,11 +211,12 @@ MStatus MorvekBlindData::readASCII(const MArgList& args, unsigned int& lastEleme
             values.resize(static_cast<size_t>(count));
         } catch (const std::bad_alloc&) {
             MGlobal::displayError("MorvekBlindData: not enough memory for " + std::to_string(count) + " values.");
+            if (inPlace) Clear();
             return MStatus::kFailure;
         }
         for (int i = 0; i < count; ++i) values[i] = args.asInt(first + i);
     }
-    if (!adoptBytes(bytes.data(), static_cast<unsigned int>(count))) return MStatus::kFailure;
+    if (!inPlace && !adoptBytes(aside.data(), static_cast<unsigned int>(count))) return MStatus::kFailure;
     m_readValues.swap(values);
     lastElement = index;
     return MStatus::kSuccess;

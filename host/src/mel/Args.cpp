@@ -9,8 +9,11 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <new>
+#include <algorithm>
 #include "foundation/Whole.h"
 #include "core/Host.h"
+#include "core/Threads.h"
 
 using reze::toWhole;
 
@@ -50,15 +53,38 @@ static bool toBool(const std::string& s, bool& v) { return toBool(s.c_str(), s.s
 static bool isFlagWord(const char* p, size_t n) { return n > 1 && p[0] == '-' && std::isalpha((unsigned char)p[1]); }
 static bool isFlagWord(const std::string& s) { return isFlagWord(s.data(), s.size()); }
 
-MArgList& MArgList::addWord(const char* chars, size_t count) {
-    starts_.push_back(chars_.size());
-    chars_.append(chars, count);
-    chars_.push_back('\0');
+MArgList::Chars& MArgList::Chars::operator=(const Chars& o) {
+    if (this == &o) return *this;
+    n_ = 0;
+    if (o.n_ > room_) reserve(o.n_);
+    if (o.n_) std::memcpy(p_, o.p_, o.n_);
+    n_ = o.n_;
     return *this;
 }
+MArgList::Chars& MArgList::Chars::operator=(Chars&& o) noexcept {
+    if (this == &o) return *this;
+    std::free(p_);
+    p_ = o.p_, n_ = o.n_, room_ = o.room_;
+    o.p_ = nullptr, o.n_ = o.room_ = 0;
+    return *this;
+}
+MArgList::Chars::~Chars() { std::free(p_); }
+void MArgList::Chars::reserve(size_t n) {
+    if (room_ - n_ >= n) return;
+    char* p = static_cast<char*>(std::realloc(p_, n_ + n));
+    if (!p) throw std::bad_alloc();
+    p_ = p;
+    room_ = n_ + n;
+}
+void MArgList::Chars::grow(size_t n) { reserve(std::max(n, room_ + room_ / 2 + 64)); }
+
 void MArgList::reserve(size_t words, size_t chars) {
     starts_.reserve(starts_.size() + words);
-    chars_.reserve(chars_.size() + chars + words);
+    chars_.reserve(chars + words);
+    // A large list's room is made present at once (in large pages where the system has them):
+    // written word by word, its fresh pages would each fault on the way.
+    reze::populatePages(starts_.data() + starts_.size(), (starts_.capacity() - starts_.size()) * sizeof(size_t));
+    reze::populatePages(chars_.room(), chars_.roomLeft());
 }
 std::vector<std::string> MArgList::words() const {
     std::vector<std::string> out;
@@ -74,7 +100,7 @@ bool MArgList::asBool(unsigned int i, MStatus* st) const {
     if (st) *st = ok ? MStatus::kSuccess : MStatus::kInvalidParameter;
     return v;
 }
-int MArgList::asInt(unsigned int i, MStatus* st) const {
+int MArgList::asIntInGeneral(unsigned int i, MStatus* st) const {
     double v = 0;
     int w = 0;
     bool ok = number(i, v) && toWhole(v, w);

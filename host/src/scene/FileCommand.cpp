@@ -201,6 +201,7 @@ bool readFile(const std::string& path, std::string& out) {
     } catch (const std::exception&) {
         return false;
     }
+    populatePages(&out[0], out.capacity());
     in.close();
     DirectFile file;
     const size_t kPiece = size_t(4) << 20;

@@ -439,7 +439,7 @@ public:
         // A word unescaped into storage moves to storage of its own, which the next word ahead
         // leaves as it is.
         const bool stored = lookWord_.text.data() == unescaped_.data();
-        current_.swap(unescaped_);
+        if (stored) current_.swap(unescaped_);
         w = Word{stored ? std::string_view(current_) : lookWord_.text, lookWord_.quoted};
         look_ = kNothing;
         return true;
@@ -466,11 +466,40 @@ public:
     // At most how many words the rest can hold (a count read from the file is held to it, which
     // bounds what it makes the reader allocate).
     size_t wordsLeftBound() const { return list_ ? list_->size() - listAt_ : (n_ - i_) / 2 + 2; }
-    // Where the statement ahead ends, roughly: the characters to its next ';'.
-    size_t charsToEnd() const {
-        if (list_ || i_ >= n_) return 0;
+    // The statement ahead, roughly: the characters to its next ';' and the blanks among them
+    // (at least the words there, less one).
+    void restOfStatement(size_t& chars, size_t& blanks) const {
+        chars = blanks = 0;
+        if (list_ || i_ >= n_) return;
         const void* e = std::memchr(t_ + i_, ';', n_ - i_);
-        return e ? size_t(static_cast<const char*>(e) - (t_ + i_)) : n_ - i_;
+        chars = e ? size_t(static_cast<const char*>(e) - (t_ + i_)) : n_ - i_;
+        const unsigned char* t = reinterpret_cast<const unsigned char*>(t_ + i_);
+        for (size_t k = 0; k < chars; ++k) blanks += t[k] <= ' ';
+    }
+    // Every word left in the statement into the list. Plain words (a saved state's numbers) are
+    // taken in one pass over the text here; a quoted word, a comment or the statement's end go
+    // the general way. `tick` is called now and then along the way.
+    template <class Tick>
+    void takeRest(MArgList& into, Tick tick) {
+        const unsigned char* t = reinterpret_cast<const unsigned char*>(t_);
+        for (size_t taken = 1;; ++taken) {
+            if (!(taken & 0xfff)) tick();
+            if (!list_ && look_ == kNothing) {
+                size_t i = i_;
+                while (i < n_ && kChars.k[t[i]] == kBlank) ++i;
+                if (i < n_ && kChars.k[t[i]] == kInWord) {
+                    size_t j = i + 1;
+                    while (j < n_ && (kChars.k[t[j]] == kInWord || kChars.k[t[j]] == kSlash)) ++j;
+                    into.addWord(t_ + i, j - i);
+                    i_ = j;
+                    continue;
+                }
+                i_ = i;
+            }
+            Word w;
+            if (!next(w)) return;
+            into.addWord(w.text.data(), w.text.size());
+        }
     }
     bool failed() const { return look_ == kFailed; }
     const std::string& why() const { return why_; }
@@ -859,13 +888,10 @@ bool readAscii(const std::string& text, SceneDoc& doc, std::string& err, const s
                 // list its reader takes (a saved state is millions of them on one line).
                 v.kind = SceneValue::kPluginAscii;
                 v.typeName = type;
-                const size_t chars = w.charsToEnd();
-                v.words.reserve(chars / 2 + 1, chars);
-                Word x;
-                for (size_t taken = 1; w.next(x); ++taken) {
-                    v.words.addWord(x.text.data(), x.text.size());
-                    if (!(taken & 0xffff)) tell();
-                }
+                size_t chars, blanks;
+                w.restOfStatement(chars, blanks);
+                v.words.reserve(blanks + 1, chars);
+                w.takeRest(v.words, tell);
             }
             if (c.more()) return fail("too many values");
             n->values.push_back(std::move(v));
