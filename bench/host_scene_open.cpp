@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,7 +26,15 @@
 
 namespace {
 
-std::string g_mesh = DORVANTA_SOURCE_DIR "/../shared/meshes/bunny_uv.obj";
+// The shared meshes lie beside the project's folder (a work tree's folder is one further down).
+std::string defaultMesh() {
+    for (const char* up : {"/..", "/../.."}) {
+        const std::string path = std::string(DORVANTA_SOURCE_DIR) + up + "/shared/meshes/bunny_uv.obj";
+        if (access(path.c_str(), R_OK) == 0) return path;
+    }
+    return DORVANTA_SOURCE_DIR "/../shared/meshes/bunny_uv.obj";
+}
+std::string g_mesh = defaultMesh();
 
 struct Scenes {
     std::unique_ptr<reze::testing::HostSession> session;
@@ -60,7 +69,13 @@ struct Scenes {
                  "MorvekSubdivs -newsubdiv;"))
             return;
         if (!Save("levels")) return;
-        if (!Mel("MorvekTarget -load 0") || !Save("target")) return;
+        // The target: the same mesh a little larger, from an OBJ file.
+        const std::string shaped = folder + "/shaped.obj";
+        if (!ScaledObj(g_mesh, shaped, 1.02)) return;
+        const bool imported = Mel("string $nodes[] = `ls -type MorvekND`; select -r $nodes[0]; Morvek -importObj 1 \"" +
+                                  shaped + "\"");
+        std::remove(shaped.c_str());
+        if (!imported || !Save("target")) return;
     }
     ~Scenes() {
         for (auto& f : files) {
@@ -68,6 +83,24 @@ struct Scenes {
             std::remove(f.second.second.c_str());
         }
         if (!folder.empty()) rmdir(folder.c_str());
+    }
+
+    // The OBJ file `from` with its vertices scaled about the origin.
+    bool ScaledObj(const std::string& from, const std::string& to, double scale) {
+        std::ifstream in(from);
+        std::ofstream out(to);
+        std::string line;
+        while (std::getline(in, line)) {
+            double x, y, z;
+            if (line.compare(0, 2, "v ") == 0 && std::sscanf(line.c_str() + 2, "%lf %lf %lf", &x, &y, &z) == 3) {
+                char b[96];
+                std::snprintf(b, sizeof b, "v %.9g %.9g %.9g", x * scale, y * scale, z * scale);
+                line = b;
+            }
+            out << line << '\n';
+        }
+        if (!in.eof() || !out) error = "cannot write " + to;
+        return error.empty();
     }
 
     bool Save(const std::string& name) {
