@@ -3,7 +3,9 @@
 #include "commands/CommandFlags.h"
 #include "tools/MorvekGroupsCmd.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <reze/M3dView.h>
 #include <reze/MArgDatabase.h>
 #include <reze/MFnAnimCurve.h>
@@ -62,6 +64,26 @@ static_assert(sizeof kFlags / sizeof kFlags[0] == 30, "one row per flag");
 
 void runMel(const char* mel) { MGlobal::executeCommand(mel, false, false); }
 
+// The sculpt nodes of the node's link: the top of its lead chain (the node itself without a lead)
+// first, then every sculpt node that a "followers" plug of the link drives, each once.
+std::vector<MObject> linkNodes(const MObject& node) {
+    MObject top = node;
+    FindLeadNode(node, top);
+    std::vector<MObject> nodes{top};
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        MStatus st;
+        MPlug followers = MFnDependencyNode(nodes[i]).findPlug("followers", true, &st);
+        MPlugArray destinations;
+        if (!st || followers.isNull() || !followers.connectedTo(destinations, false, true)) continue;
+        for (unsigned int k = 0; k < destinations.length(); ++k) {
+            const MObject f = destinations[k].node();
+            if (MFnDependencyNode(f).typeName() == "MorvekND" && std::find(nodes.begin(), nodes.end(), f) == nodes.end())
+                nodes.push_back(f);
+        }
+    }
+    return nodes;
+}
+
 }  // namespace
 
 struct MorvekGroupsCmd::Call {
@@ -88,6 +110,18 @@ struct MorvekGroupsCmd::Call {
     }
     MPlug param2(MStatus& st, const char* missing = kMissingParam2) {
         return FindNodePlug(fn, "param2", missing, st);
+    }
+    // The protocol plugs of the top of the node's lead chain, the node's own without a lead. The
+    // group table of a link changes there and the top passes the change on to its followers, so
+    // that every node of the link holds the same groups at the same indices. False when a lead's
+    // plugs cannot be found.
+    bool top(ProtocolPlugs& out) const {
+        MObject lead;
+        if (!FindLeadNode(node, lead)) {
+            out = p;
+            return true;
+        }
+        return out.find(lead);
     }
 };
 
@@ -270,18 +304,16 @@ MStatus MorvekGroupsCmd::action(Call& c) {
         if (c.ask(eGetNumGroups, p.execute0, 7) >= kMaxGroups) {
             MGlobal::displayError("MorvekGroupsCmd: can not add any more groups\n");
         } else {
-            // The lead adds the group and hands it on to its followers.
-            MObject lead;
             ProtocolPlugs top;
-            if (FindLeadNode(c.node, lead) && top.find(lead))
-                top.send(eAddGroup, top.execute0, 343);
-            else if (lead.isNull())
-                p.send(eAddGroup, p.execute0, 343);
+            if (c.top(top)) top.send(eAddGroup, top.execute0, 343);
             runMel("UpdateCurrentAE");
         }
     } else if (db.isFlagSet("-cn")) {
-        c.operands("-cn");
-        p.send(eCloneGroup, p.execute0, 343);
+        ProtocolPlugs top;
+        if (c.top(top)) {
+            top.param0.setValue(c.arg("-cn"));
+            top.send(eCloneGroup, top.execute0, 343);
+        }
         runMel("UpdateCurrentAE");
     } else if (db.isFlagSet("-rc")) {
         return reconnect(c, c.arg("-rc"));
@@ -380,13 +412,36 @@ MStatus MorvekGroupsCmd::reconnect(Call& c, int group) {
 }
 
 MStatus MorvekGroupsCmd::deleteGroup(Call& c, int group) {
-    ProtocolPlugs& p = c.p;
-    const int before = c.ask(eGetNumGroups, p.execute, 2);
-    p.param0.setValue(group);
-    p.send(eRemoveGroup, p.execute, 3);
+    // The group goes from every node of the link: the top removes it and passes the removal on,
+    // and each node's later curves move down one element.
+    const std::vector<MObject> link = linkNodes(c.node);
+    std::vector<int> before;
+    for (const MObject& n : link) {
+        ProtocolPlugs q;
+        int count = 0;
+        if (q.find(n)) {
+            q.send(eGetNumGroups, q.execute, 2);
+            count = q.param0.asInt();
+        }
+        before.push_back(count);
+    }
+    ProtocolPlugs top;
+    if (c.top(top)) {
+        top.param0.setValue(group);
+        top.send(eRemoveGroup, top.execute, 3);
+    }
     runMel("UpdateCurrentAE");
+    MStatus status;
+    for (size_t i = 0; i < link.size(); ++i) {
+        const MStatus st = shiftGroupCurves(MFnDependencyNode(link[i]), group, before[i]);
+        if (link[i] == c.node) status = st;
+    }
+    return status;
+}
+
+MStatus MorvekGroupsCmd::shiftGroupCurves(const MFnDependencyNode& fn, int group, int before) {
     MStatus st;
-    MPlug tracks = c.fn.findPlug("groupTracks", true, &st);
+    MPlug tracks = fn.findPlug("groupTracks", true, &st);
     if (!st || tracks.isNull()) {
         MGlobal::displayError("MorvekGroupsCmd: can not find group tracks plug\n");
         return MStatus::kFailure;

@@ -5,6 +5,7 @@
 // hand passes an operation around once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -319,6 +320,7 @@ TEST_F(LeadFollower, AFollowerDoesWhatItsLeadDoesOnItsOwnShare) {
         {"MorvekTracks -en (43)", kTwoTracks, "MorvekTracks -en 1 0", false, ""},
         {"MorvekGroups -ng (49)", "", "MorvekGroups -ng", false, ""},
         {"MorvekGroups -cn (50)", "", "MorvekGroups -cn 0", false, ""},
+        {"MorvekGroups -dg (51)", "MorvekGroups -ng; MorvekGroups -ng", "MorvekGroups -dg 0", false, ""},
         {"MorvekGroups -lo (53), in a session", "", "MorvekGroups -lo 0 0", true, "MorvekGroups -da 0 0"},
         {"MorvekGroups -lo (53)", "", "MorvekGroups -lo 0 0", false, "MorvekGroups -da 0 0",
          "a group member is passed on from a multi-mesh composite only"},
@@ -408,6 +410,7 @@ TEST_F(LeadFollower, ALegacyFollowerDoesWhatItsLeadDoesOnItsOwnShare) {
         {"active track (38)", kTwoTracks, "lfCode(\"$n\", 38, 1)", false, ""},
         {"track enabled (40)", kTwoTracks, "lfCodeF(\"$n\", 40, 1, 0, 0)", false, ""},
         {"add group (46)", "", kGroup, false, ""},
+        {"remove group (47)", "lfCode(\"$n\", 46, 0); lfCode(\"$n\", 46, 0)", "lfCode(\"$n\", 47, 0)", false, ""},
         {"group to followers (56)", kGroup, "lfCode(\"$n\", 56, 0)", false, ""},
         {"group weight (58)", kGroup, "lfCodeF(\"$n\", 58, 0, 0.5, 0.5)", false, ""},
         {"key group (59)", kGroup, "lfCodeF(\"$n\", 59, 0, 0.5, 0.5)", false, ""},
@@ -457,6 +460,68 @@ TEST_F(LeadFollower, ALoopOfLeadConnectionsPassesAnOperationOnOnce) {
             EXPECT_EQ(answer(loop.ring[i], 35), tracks[i] + 1) << loop.ring[i];
             EXPECT_EQ(answer(loop.ring[i], 45), groups[i] + 1) << loop.ring[i];
         }
+    }
+}
+
+// A group added, cloned or deleted through MorvekGroups on either node of a link changes the group
+// table of every node alike, so that a group index names the same group on each: each node holds
+// its first group and the two its lead passed on; group 0's member 0 holds each node's own work
+// area. The curves of the groups' tracks move on the follower as on the lead.
+TEST_F(LeadFollower, AGroupTableEditOnEitherNodeOfALinkReachesEveryNode) {
+    const struct {
+        const char* name;
+        bool onFollower;
+        const char* command;
+        const char* names;
+        // Whether member 0 of each group is empty.
+        std::vector<int> empty;
+    } rows[] = {
+        {"-newgroup on the follower", true, "MorvekGroups -ng", "Group00 Group01 Group02 Group03", {0, 1, 1, 1}},
+        {"-clone 0 on the follower", true, "MorvekGroups -cn 0", "Group00 Group01 Group02 Group00 (clone)",
+         {0, 1, 1, 0}},
+        {"-delete 0 on the lead", false, "MorvekGroups -dg 0", "Group01 Group02", {1, 1}},
+        {"-delete 1 on the follower", true, "MorvekGroups -dg 1", "Group00 Group02", {0, 1}},
+    };
+    int k = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string id = std::to_string(k++), lead = "gHead" + id, follower = "gEye" + id;
+        bindPair(lead, follower);
+        run("MorvekFollow -connect " + lead + " " + follower);
+        run("select -r " + lead + "OutShape; MorvekGroups -ng; MorvekGroups -ng");
+        const std::string nodes[] = {lead, follower};
+        for (const std::string& n : nodes) {
+            sink(n);
+            run("select -r " + n + "OutShape; MorvekGroups -lo 0 0");
+            ASSERT_EQ(run("MorvekGroups -q -to"), "3") << n;
+        }
+        // The curve on each element of the node's group tracks, by where it was before the
+        // command: its element then, "new" for a curve made since, "-" for none.
+        std::vector<std::string> before[2];
+        for (int j = 0; j < 2; ++j)
+            for (int i = 0; i < 5; ++i)
+                before[j].push_back(run("listConnections -s 1 -d 0 " + nodes[j] + ".groupTracks[" + std::to_string(i) + "]"));
+        auto layout = [&](int j) {
+            std::string text;
+            for (int i = 0; i < 5; ++i) {
+                const std::string curve = run("listConnections -s 1 -d 0 " + nodes[j] + ".groupTracks[" + std::to_string(i) + "]");
+                const auto at = std::find(before[j].begin(), before[j].end(), curve);
+                text += curve.empty() ? " -" : at == before[j].end() ? " new" : " " + std::to_string(at - before[j].begin());
+            }
+            return text;
+        };
+        run("select -r " + (row.onFollower ? follower : lead) + "OutShape; " + row.command);
+        for (const std::string& n : nodes) {
+            run("select -r " + n + "OutShape");
+            const int count = std::stoi(run("MorvekGroups -q -to"));
+            std::string names;
+            for (int i = 0; i < count; ++i) names += (i ? " " : "") + run("MorvekGroups -q -nm " + std::to_string(i));
+            EXPECT_EQ(names, row.names) << n;
+            for (int i = 0; i < count && i < static_cast<int>(row.empty.size()); ++i)
+                EXPECT_EQ(run("MorvekGroups -q -z " + std::to_string(i) + " 0"), std::to_string(row.empty[i]))
+                    << n << " group " << i;
+        }
+        EXPECT_EQ(layout(1), layout(0)) << "the follower's curves, then the lead's";
     }
 }
 

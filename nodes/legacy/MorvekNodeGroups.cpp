@@ -232,6 +232,10 @@ void MorvekNode::RemoveGroup(MPlugArray&) {
     delete control;
     if (!RemoveMorphGroup(k)) return showError("MorvekNode: can not remove specified group\n");
     delete group;
+    // Each follower drops its own group k: the tables of a link keep agreeing index by index, as
+    // they do after an added group.
+    sendToFollowers(MorvekLegacyCode::eRemoveGroup, "execute0", kFollowerGroupTable,
+                    [k](MFnDependencyNode& f) { f.findPlug("param0").setValue(k); });
 }
 
 void MorvekNode::ClearGroupTargets(MPlugArray&) {

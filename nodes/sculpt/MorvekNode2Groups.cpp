@@ -211,6 +211,10 @@ void MorvekNode2::RemoveGroup(MorvekCodeCall&) {
     if (!group) return showError("MorvekNode2: null performance group\n");
     if (!RemoveMorphGroup(k)) return showError("MorvekNode2: can not remove specified group\n");
     delete static_cast<MKMorphGroup*>(group);
+    // Each follower drops its own group k, so that the tables of a link keep agreeing index by
+    // index, as they do after an added or cloned group.
+    sendToFollowers(*this, MorvekCode::eRemoveGroup, "execute0", kFollowerGroupTable,
+                    [k](MFnDependencyNode& f) { f.findPlug("param0").setValue(k); });
 }
 
 void MorvekNode2::ClearGroup(MorvekCodeCall&) {
