@@ -74,19 +74,21 @@ KEdgeListFlagged::KEdgeListFlagged(const KMesh* mesh, const void*, const void*) 
     const KFlatVertAdjacency byLower(nv, nf, lower, inOrder);
 
     // Appends the records of vertex v to out and points its face edges at
-    // them, as positions in out. A face edge joins the first record of its
-    // pair that has one face only, or makes a new one; every face of a pair
-    // points at the pair's first record, also when three or more faces share
-    // it. Records are only ever appended, so the first record of a pair is
-    // known when the face edge is met.
+    // them, as positions in out. A face edge joins its pair's record, or
+    // makes it: each vertex pair has one record, also when three or more
+    // faces share it (the faces after the second add only their marks), so
+    // that subdivision gives the edge one new vertex that all its faces
+    // share. A second record would be a second new vertex in the same place,
+    // which no face uses and which smoothing and strokes would move apart
+    // from the one the faces use. Records are only ever appended, so a
+    // pair's record is known when the face edge is met.
     auto group = [&](int v, std::vector<KEdgeRecord>& out) {
         const size_t first = out.size();
         const size_t none = (size_t)-1;
         // One bit per low six bits of the other vertices of v's records, and
         // the first record made under each bit: a pair whose bit is clear has
         // no record yet, and a pair met again is mostly found in its bit's
-        // slot without a search. A bit two pairs share, or a first record
-        // that already has both faces, searches the records as before.
+        // slot without a search. A bit two pairs share searches the records.
         uint64_t made = 0;
         size_t slot[64];
         int n = 0;
@@ -103,30 +105,23 @@ KEdgeListFlagged::KEdgeListFlagged(const KMesh* mesh, const void*, const void*) 
                 uint8_t bits = 0;
                 if (face.flags & (KMeshFace::kEdge0 << j)) bits |= kMarked;
                 if (face.flags & (KMeshFace::kDiag0 << j)) bits |= kDiagonal;
-                size_t pairFirst = none, open = none;
+                size_t pair = none;
                 const int h = other & 63;
                 const uint64_t bit = uint64_t(1) << h;
                 if (!(made & bit)) {
                     made |= bit;
                     slot[h] = out.size();
-                } else if ((out[slot[h]].a ^ out[slot[h]].b ^ v) == other && !(out[slot[h]].flags & kTwoFaces)) {
-                    // The first record under the bit is the pair's first.
-                    pairFirst = open = slot[h];
+                } else if ((out[slot[h]].a ^ out[slot[h]].b ^ v) == other) {
+                    pair = slot[h];
                 } else {
-                    for (size_t r = first; r < out.size(); ++r) {
-                        if ((out[r].a ^ out[r].b ^ v) != other) continue;
-                        if (pairFirst == none) pairFirst = r;
-                        if (!(out[r].flags & kTwoFaces)) {
-                            open = r;
+                    for (size_t r = first; r < out.size(); ++r)
+                        if ((out[r].a ^ out[r].b ^ v) == other) {
+                            pair = r;
                             break;
                         }
-                    }
                 }
-                if (open != none) {
-                    out[open].face1 = fs[k];
-                    out[open].flags |= bits | kTwoFaces;
-                } else {
-                    if (pairFirst == none) pairFirst = out.size();
+                if (pair == none) {
+                    pair = out.size();
                     // Made in place, zeroed (pad bytes too): a record
                     // assembled on the stack and copied in waited for its
                     // own field stores on every copy.
@@ -136,8 +131,13 @@ KEdgeListFlagged::KEdgeListFlagged(const KMesh* mesh, const void*, const void*) 
                     rec.b = b;
                     rec.face0 = fs[k];
                     rec.flags = bits;
+                } else if (!(out[pair].flags & kTwoFaces)) {
+                    out[pair].face1 = fs[k];
+                    out[pair].flags |= bits | kTwoFaces;
+                } else {
+                    out[pair].flags |= bits;
                 }
-                faceEdges[fs[k]].e[j] = (int32_t)pairFirst;
+                faceEdges[fs[k]].e[j] = (int32_t)pair;
             }
         }
     };

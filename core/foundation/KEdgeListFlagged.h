@@ -13,6 +13,7 @@ class KMesh;
 
 // An edge numbering with a record per edge, grouped by the edge's lower
 // vertex index and, within one lower vertex, in order of first appearance.
+// An edge is a vertex pair: however many faces share it, it has one record.
 // Records are written to streams as raw 24-byte blocks.
 class KEdgeListFlagged {
 public:

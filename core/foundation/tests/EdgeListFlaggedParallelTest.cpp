@@ -23,7 +23,7 @@ typedef KEdgeListFlagged::KEdgeRecord Record;
 
 // The plain one-thread form of the flagged numbering: one growable bucket of
 // records per vertex, filled in a single walk over the faces, then laid out
-// in vertex order.
+// in vertex order; one record per vertex pair.
 struct SequentialFlagged {
     std::vector<Record> records;
     std::vector<KEdgeListFlagged::KFaceEdges> faceEdges;
@@ -45,13 +45,15 @@ struct SequentialFlagged {
                 std::vector<Record>& bucket = buckets[a < b ? a : b];
                 Record* hit = nullptr;
                 for (Record& r : bucket)
-                    if (!(r.flags & KEdgeListFlagged::kTwoFaces) && same(r, a, b)) {
+                    if (same(r, a, b)) {
                         hit = &r;
                         break;
                     }
-                if (hit) {
+                if (hit && !(hit->flags & KEdgeListFlagged::kTwoFaces)) {
                     hit->face1 = f;
                     hit->flags |= bits | KEdgeListFlagged::kTwoFaces;
+                } else if (hit) {
+                    hit->flags |= bits;
                 } else {
                     Record r;
                     std::memset(&r, 0, sizeof r);

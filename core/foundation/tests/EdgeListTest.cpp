@@ -159,23 +159,24 @@ TEST(EdgeListFlagged, FlagsAndNonManifoldPairs) {
         EXPECT_EQ(l.GetEdge(2)->flags, c.expected) << c.name;
     }
 
-    // Three faces on (1, 2): the third gets a record of its own, yet points
-    // at the pair's first record like the others.
-    KMesh fan = MakeMesh(5, {{0, 1, 2}, {2, 1, 3}, {1, 2, 4}});
+    // Three faces on (1, 2): one record, kept by the first two faces; the
+    // third points at it too and adds its marks.
+    KMesh fan = MakeMesh(5, {{0, 1, 2}, {2, 1, 3}, {1, 2, 4}}, {0x00, 0x00, 0x01});
     KEdgeListFlagged l(&fan);
+    EXPECT_EQ(l.GetEdgeCount(), 7);
     EXPECT_EQ(FaceEdges(l, 2)[0], FaceEdges(l, 0)[1]);
+    EXPECT_EQ(FaceEdges(l, 1)[0], FaceEdges(l, 0)[1]);
     int pairRecords = 0;
     for (int e = 0; e < l.GetEdgeCount(); ++e) {
         const auto* r = l.GetEdge(e);
         if ((r->a == 1 && r->b == 2) || (r->a == 2 && r->b == 1)) {
             ++pairRecords;
-            if (pairRecords == 2) {
-                EXPECT_EQ(r->face0, 2);
-                EXPECT_EQ(r->flags & 0x08, 0);
-            }
+            EXPECT_EQ(r->face0, 0);
+            EXPECT_EQ(r->face1, 1);
+            EXPECT_EQ(r->flags, 0x01 | 0x08);
         }
     }
-    EXPECT_EQ(pairRecords, 2);
+    EXPECT_EQ(pairRecords, 1);
 }
 
 TEST(EdgeListFlagged, ChunkRoundTrip) {
