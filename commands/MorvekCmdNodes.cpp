@@ -3,10 +3,8 @@
 // skin cluster.
 #include <reze/MDagPath.h>
 #include <reze/MFnDependencyNode.h>
-#include <reze/MFnMesh.h>
 #include <reze/MGlobal.h>
 #include <reze/MItDependencyGraph.h>
-#include <reze/MItMeshPolygon.h>
 #include <reze/MItSelectionList.h>
 #include <reze/MObjectArray.h>
 #include <reze/MPlugArray.h>
@@ -41,18 +39,6 @@ MObject singleSelectedMesh() {
     return path.node();
 }
 
-// Whether any face of the mesh has UVs in its first UV set.
-bool meshHasUVs(const MObject& mesh, bool announce) {
-    if (!mesh.hasFn(MFn::kMesh)) return false;
-    MFnMesh fn(mesh);
-    if (announce) MGlobal::displayInfo(fn.name());
-    MStringArray sets;
-    if (fn.numUVSets() == 0 || !fn.getUVSetNames(sets) || sets.length() == 0) return false;
-    for (MItMeshPolygon face(mesh); !face.isDone(); face.next())
-        if (face.hasUVs(sets[0])) return true;
-    return false;
-}
-
 // The sculpt nodes of the scene.
 MObjectArray sculptNodes() {
     MObjectArray nodes;
@@ -84,7 +70,7 @@ MStatus MorvekCmd::checkUVs(const MArgDatabase& db) {
     } else {
         mesh = singleSelectedMesh();
     }
-    setResult(!mesh.isNull() && meshHasUVs(mesh, true));
+    setResult(!mesh.isNull() && MeshHasUVs(mesh, true));
     return MStatus::kSuccess;
 }
 
@@ -151,11 +137,7 @@ MStatus MorvekCmd::create(const MArgDatabase& db) {
         return MStatus::kInvalidParameter;
     }
     MString meshName = NodeName(mesh);
-    if (!meshHasUVs(mesh, false)) {
-        // The node sculpts in UV space: a mesh without UVs cannot take one.
-        MGlobal::displayError(MString("MorvekCmd: ") + meshName + " has no UVs.");
-        return MStatus::kInvalidParameter;
-    }
+    if (RefuseMeshWithoutUVs(mesh)) return MStatus::kInvalidParameter;
 
     // The chain runs through the modifier, so that undo takes back everything it made.
     MObjectArray before = sculptNodes();

@@ -3,7 +3,10 @@
 
 #include <reze/MDagPath.h>
 #include <reze/MFnDependencyNode.h>
+#include <reze/MFnMesh.h>
 #include <reze/MGlobal.h>
+#include <reze/MItMeshPolygon.h>
+#include <reze/MStringArray.h>
 #include "reze/util/GraphWalks.h"
 #include "reze/util/NodeFinders.h"
 #include "reze/binding/MelQuoted.h"
@@ -35,6 +38,24 @@ MObject MeshOf(const MObject& node) {
         if (hidden.isNull() || !hidden.asBool()) return shape.node();
     }
     return MObject();
+}
+
+bool MeshHasUVs(const MObject& mesh, bool announce) {
+    if (!mesh.hasFn(MFn::kMesh)) return false;
+    MFnMesh fn(mesh);
+    if (announce) MGlobal::displayInfo(fn.name());
+    MStringArray sets;
+    if (fn.numUVSets() == 0 || !fn.getUVSetNames(sets) || sets.length() == 0) return false;
+    for (MItMeshPolygon face(mesh); !face.isDone(); face.next())
+        if (face.hasUVs(sets[0])) return true;
+    return false;
+}
+
+bool RefuseMeshWithoutUVs(const MObject& node) {
+    const MObject mesh = MeshOf(node);
+    if (mesh.isNull() || MeshHasUVs(mesh)) return false;
+    MGlobal::displayError("Morvek: " + NodeName(mesh) + " has no UVs: give it a UV set first.");
+    return true;
 }
 
 MString MelWithName(const char* command, const MString& name) {

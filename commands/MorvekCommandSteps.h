@@ -1,6 +1,7 @@
 #pragma once
 // Small steps the node-creation commands share: plug look-ups that answer a null plug, node
-// names, the mesh a name stands for, and MEL texts built around a quoted scene name.
+// names, the mesh a name stands for, the check that a mesh can take a node, and MEL texts built
+// around a quoted scene name.
 #include <string>
 #include <reze/MDGModifier.h>
 #include <reze/MObject.h>
@@ -19,6 +20,16 @@ MString NodeName(const MObject& node);
 // A mesh stands for itself; a transform stands for the first mesh directly below it that is not
 // an intermediate shape. Anything else gives a null object.
 MObject MeshOf(const MObject& node);
+
+// Whether any face of the mesh has UVs in its first UV set; with `announce` the mesh's name is
+// shown first, as an information line.
+bool MeshHasUVs(const MObject& mesh, bool announce = false);
+
+// A node sculpts in the mesh's UV space, so a mesh without UVs cannot take one: every path that
+// makes a node asks here first. True, after showing "<mesh> has no UVs: give it a UV set first",
+// when the mesh that the node stands for (MeshOf) has none; false for a mesh with UVs and for
+// anything that stands for no mesh, which the callers refuse in their own words.
+bool RefuseMeshWithoutUVs(const MObject& node);
 
 // The MEL text of a command, a space, and the name as a MEL string literal.
 MString MelWithName(const char* command, const MString& name);

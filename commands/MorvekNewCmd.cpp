@@ -132,6 +132,17 @@ MPlug firstVertexList(const MObject& tweak) {
     return vlist.elementByLogicalIndex(0).child(MFnDependencyNode(tweak).attribute("vertex"));
 }
 
+// Every selected mesh can take a node; the first that cannot says why.
+bool selectedMeshesCanTakeNode() {
+    MSelectionList selection;
+    MGlobal::getActiveSelectionList(selection);
+    for (MItSelectionList it(selection, MFn::kMesh); !it.isDone(); it.next()) {
+        MDagPath path;
+        if (it.getDagPath(path) && RefuseMeshWithoutUVs(path.node())) return false;
+    }
+    return true;
+}
+
 MObject firstSelectedMesh() {
     MSelectionList selection;
     MGlobal::getActiveSelectionList(selection);
@@ -181,6 +192,7 @@ MStatus MorvekNewCmd::createLegacyNode(const MString& geometry) {
         MGlobal::displayError("MorvekNewCmd: can not find " + geometry);
         return MStatus::kFailure;
     }
+    if (!selectedMeshesCanTakeNode()) return MStatus::kFailure;
     // The deformer goes in as a step of this command, so that undo takes it (and the history
     // the host made for it) out again; the new node is the one legacy node that was not there.
     MObjectArray before, after;
@@ -206,7 +218,7 @@ MStatus MorvekNewCmd::createSculptNode(const MString& geometry, bool makeTweak) 
     MObject mesh;
     if (geometry.length() == 0) mesh = firstSelectedMesh();
     else if (!FindNodeByName(geometry, mesh)) return MStatus::kFailure;
-    if (mesh.isNull()) return MStatus::kFailure;
+    if (mesh.isNull() || RefuseMeshWithoutUVs(mesh)) return MStatus::kFailure;
 
     if (makeTweak) rebuildTweak(mesh);
     MObject node;

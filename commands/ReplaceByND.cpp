@@ -8,6 +8,7 @@
 #include <reze/MPlug.h>
 #include <reze/MPlugArray.h>
 #include <reze/MSelectionList.h>
+#include "commands/MorvekCommandSteps.h"
 #include "commands/SceneNodeProtocol.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
@@ -137,6 +138,8 @@ bool ReplaceByND(MObject legacy, MObject& newNode) {
 
     LegacyWiring wiring;
     if (!readWiring(legacy, wiring)) return false;
+    // A mesh without UVs keeps its legacy node: the sculpt node could not work on it.
+    if (RefuseMeshWithoutUVs(transform)) return false;
 
     MString tmpDir;
     MGlobal::executeCommand("internalVar -userTmpDir", tmpDir, false, false);

@@ -172,7 +172,8 @@ TEST_F(Conversion, OpenConvertsEveryLegacyNode) {
 }
 
 // Legacy nodes that cannot be converted stay in the scene: without a shape upstream nothing is
-// said, without exactly one connection on each side the conversion says why.
+// said; without exactly one connection on each side, or on a mesh without UVs, the conversion
+// says why.
 TEST_F(Conversion, UnconvertibleLegacyNodesStay) {
     struct Case {
         const char* wiring;
@@ -186,6 +187,12 @@ TEST_F(Conversion, UnconvertibleLegacyNodesStay) {
          "connectAttr boxShape.outMesh old.input[0].inputGeometry;"
          "connectAttr old.outputGeometry[0] a.inMesh; connectAttr old.outputGeometry[0] b.inMesh",
          "ReplaceByND: can not get out connections."},
+        // A mesh without UVs keeps its legacy node: a sculpt node cannot work on it.
+        {"createNode transform -n bare; createNode mesh -n bareShape -p bare;"
+         "meshGeometry bareShape -points 4 0 0 0 1 0 0 1 0 1 0 0 1 -faces 1 4 0 1 2 3;"
+         "createNode Morvek -n old; createNode mesh -n oldOut; connectAttr bareShape.outMesh old.input[0].inputGeometry;"
+         "connectAttr old.outputGeometry[0] oldOut.inMesh",
+         "Morvek: bareShape has no UVs: give it a UV set first."},
     };
     for (const Case& c : cases) {
         run("file -new -force");

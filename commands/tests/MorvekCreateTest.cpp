@@ -306,6 +306,7 @@ TEST_F(MorvekCreateTest, BadInputIsRefusedWithItsReason) {
     makeStrip("bare", -1);
     std::vector<std::string> before = nodes();
     std::vector<MPoint> shape = points("flatShape");
+    const char* const kNoUVs = "Morvek: bareShape has no UVs: give it a UV set first.";
     struct Row {
         const char* mel;
         const char* reason;
@@ -313,8 +314,13 @@ TEST_F(MorvekCreateTest, BadInputIsRefusedWithItsReason) {
     const Row rows[] = {
         {"Morvek -create -node empty", "MorvekCmd: empty is not a mesh."},
         {"Morvek -create -node time1", "MorvekCmd: time1 is not a mesh."},
-        {"Morvek -create -node bare", "MorvekCmd: bareShape has no UVs."},
-        {"select -r bare; Morvek -create", "MorvekCmd: bareShape has no UVs."},
+        // Every path that makes a node refuses a mesh without UVs, saying what to do.
+        {"Morvek -create -node bare", kNoUVs},
+        {"select -r bare; Morvek -create", kNoUVs},
+        {"MorvekNew -geometry bare -maketweak", kNoUVs},
+        {"select -r bare; MorvekNew -maketweak", kNoUVs},
+        {"MorvekNew -geometry bare -isdeformer", kNoUVs},
+        {"select -r bare; MorvekNew -isdeformer", kNoUVs},
         {"select -r taken; Morvek -create", "MorvekCmd: node has Morvek already connected"},
         {"Morvek -create -node nothing", "MorvekCmd: there is no node named nothing."},
         {"select -cl; Morvek -create", "MorvekCmd: please select single mesh node"},
@@ -330,6 +336,7 @@ TEST_F(MorvekCreateTest, BadInputIsRefusedWithItsReason) {
     for (const Row& r : rows) {
         std::string said = failure(r.mel);
         EXPECT_NE(std::string::npos, said.find(r.reason)) << r.mel << "\n" << said;
+        if (r.reason == kNoUVs) EXPECT_EQ(said, kNoUVs) << r.mel;   // said once, and nothing else
         EXPECT_EQ(before, nodes()) << r.mel;
         EXPECT_EQ(shape, points("flatShape")) << r.mel;
     }
