@@ -45,13 +45,16 @@ unsigned char MorvekNode2::s_displayRebuild = 0;
 
 namespace {
 
-// The host mesh level exported with coupled triangle pairs as quads: always without levels
-// above the base, else when the sculpt object's current level is a quad level.
-bool ExportQuads(KSubdivMesh* mesh, int levelCount) {
-    if (levelCount < 2) return true;
+// Whether the output of a level (-1: the finest) couples its triangle pairs into quads: the base
+// level always does, whatever levels sit above it (its pairs are the host mesh's own polygons), a
+// finer level when it is a quad level.
+bool ExportQuads(const KSubdivMesh* mesh, int level) {
     const KSubdivCollection* levels = mesh ? mesh->GetCollection() : nullptr;
-    const ISubdivLayer* current = levels ? levels->GetCurrent() : nullptr;
-    return current && current->GetType() == eLayerQuad;
+    const int count = levels ? levels->GetLevelCount() : 1;
+    if (level < 0 || level >= count) level = count - 1;
+    if (level == 0) return true;
+    const ISubdivLayer* layer = levels->GetLayer(level);
+    return layer && layer->GetType() == eLayerQuad;
 }
 
 bool RenderingOrBatch() {
@@ -280,7 +283,7 @@ MStatus MorvekNode2::compute(const MPlug& pulled, MDataBlock& data) {
     if (wantsProxy) O = 0;
     MKMeshObject* hostObject = dynamic_cast<MKMeshObject*>(object);
     MKSubdivMesh* hostMesh = hostObject ? hostObject->GetHostMesh() : nullptr;
-    const bool quads = ExportQuads(hostMesh, L);
+    const bool quads = ExportQuads(hostMesh, O);
     LogStepIfOpen("gonna copy or export data\n");
     // Colours go out once some were painted; an untouched colour store leaves the mesh's own.
     MKColorDelta* colors = dynamic_cast<MKColorDelta*>(GetColorDelta());

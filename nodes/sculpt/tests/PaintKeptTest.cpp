@@ -179,6 +179,32 @@ TEST_F(Reopened, PaintedColoursShowInTheViewOnceTheToolIsPutDown) {
     }
 }
 
+// Colours painted at output level 0 of a node with a level: the output is the base level's own
+// polygons (the sphere's 48 faces and 88 edges), as it is on a node without levels, and it carries
+// the colours.
+TEST_F(Reopened, ColoursPaintedAtTheBaseLevelKeepTheMeshsPolygons) {
+    for (const bool level : {true, false}) {
+        SCOPED_TRACE(level ? "with a level" : "without levels");
+        const std::string rza = dir() + "/paintBaseLevel.rza";
+        const std::string out = batch(
+            "polySphere -n head -r 1 -sx 8 -sy 6; Morvek -create -node head; select -r `mv`;" +
+            std::string(level ? "MorvekSubdivs -newsubdiv;" : "") +
+            "MorvekSubdivs -outputLevel 0; setAttr (`mv` + \".vertexPaintColor\") 1 0 0;"
+            "setAttr persp.translate 0 0 3.6; setAttr persp.rotate 0 0 0;"
+            "paintStroke(4, \"" + pic("baseLevel") + "\"); setToolTo selectSuperContext;"
+            "int $n[] = `polyEvaluate -f -e headShape`; print(\"@polygons \" + $n[0] + \" \" + $n[1] + \"\\n\");" +
+            saveAs(rza));
+        EXPECT_EQ(shelltest::taggedReports(out)["polygons"], " 48 88") << out;
+        // Opened here the output stays at level 0: a batch session would put out the top level.
+        open(rza);
+        run("select -r MorvekND1; MorvekSubdivs -forceRenderTop false");
+        MFnMesh fn(obj("headShape"));
+        EXPECT_EQ(fn.numPolygons(), 48);
+        EXPECT_EQ(fn.numEdges(), 88);
+        EXPECT_GT(red(outputColours()), 0) << out;
+    }
+}
+
 // The legacy deformer, painted through its protocol (the tool paints the sculpt node): the colours
 // filled in a session stay through the session's end and a new session, and come back from
 // either file type in a new process (where the opened scene makes it a sculpt node), through a
