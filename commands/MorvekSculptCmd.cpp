@@ -9,6 +9,7 @@
 #include "commands/MorvekToolContextLink.h"
 #include "commands/NodeProtocolPlugs.h"
 #include "nodes/common/StartSelection.h"
+#include "nodes/sculpt/MorvekNode2CodeSteps.h"
 #include "nodes/sculpt/MorvekNode2Codes.h"
 #include "reze/binding/MKProgressStep.h"
 #include "reze/binding/MelQuoted.h"
@@ -57,7 +58,7 @@ const char* const kToolInstance = "MorvekToolContext1";
 const char* const kCreateAndSetTool =
     "MorvekToolContext MorvekToolContext1;\t\t\t\t\t\t\t\t  \t\tsetToolTo MorvekToolContext1;";
 
-MStatus runMel(const MString& mel) { return MGlobal::executeCommand(mel, false, false); }
+using morvekcodes::runMel;
 
 // Runs a procedure of the editor's scripts when it is known.
 void runIfKnown(const char* proc) {

@@ -31,11 +31,6 @@ namespace DorvantaSDK {
 
 namespace {
 
-void LogStep(const char* text)
-{
-    if (KTextFile* log = GetLogFile()) TimeLogStep(text, log);
-}
-
 // Progress through the host's reporter; every call is safe without one.
 class Progress {
 public:
@@ -107,7 +102,7 @@ bool KNode::SubdivideAll(bool quiet)
     // A new level goes on top of every level the stores hold, not on top of the
     // coarser level an evaluation left the object at.
     BringObjectToDeltaLevels();
-    LogStep("KNode::SubdivideAll()\n");
+    LogStepIfOpen("KNode::SubdivideAll()\n");
     // Each store's step for the new level takes a scratch block of about the same size: the first
     // one's pages serve the rest.
     KQuadScratch::Hold keepScratch;
@@ -282,7 +277,7 @@ bool KNode::SubdivideAll(bool quiet)
     progress.End();
     if (!quiet) fillSculptCache();
     ReprojectStencil();
-    LogStep("KNode::SubdivideAll() -- done\n");
+    LogStepIfOpen("KNode::SubdivideAll() -- done\n");
     return true;
 }
 

@@ -41,10 +41,6 @@ namespace DorvantaSDK {
 
 namespace {
 
-// The stroke sub-sample count: a step walks its segment in radius / count
-// steps, and uses the segment gatherings only while the count is at least 2.
-const int kStrokeSubSamples = 4;
-
 // Below this distance from the point it is drawn to or pushed from, a vertex
 // has no direction to move in.
 const float kMinDirection = 0.00001f;

@@ -51,10 +51,6 @@ bool secondAnchorSet = false;
 
 namespace {
 
-// Every stroke sample is divided into this many sub-samples for the
-// spacing of the segment gatherings.
-const int kStrokeSubSamples = 4;
-
 // The stroke segment of a step: from the previous point P1 to the current
 // point P2, with P3 the point before P1.
 struct Segment {
@@ -115,11 +111,6 @@ void ForEveryTexture(KMaterialSet* set, Fn fn)
         for (int t = 0; t < mtl->GetTextureCount(); ++t)
             if (KTexture* tex = mtl->GetTexture(t)) fn(tex);
     }
-}
-
-void LogStep(const char* text)
-{
-    if (KTextFile* log = GetLogFile()) TimeLogStep(text, log);
 }
 
 // The corners of the gathered faces: the vertices whose dynamic-mask values
@@ -399,7 +390,7 @@ bool KNode::StepTexturePass(int mode, KStrokeSettings& s, const KUVSubdivChannel
 bool KNode::StepPushPull(int mode)
 {
     if (!octTree) return false;
-    LogStep("Transform Push/Pull \n");
+    LogStepIfOpen("Transform Push/Pull \n");
     KStrokeSettings s;
     ReadStrokeSettings(s);
     const bool useChain = getUseChainPatterns();
@@ -497,7 +488,7 @@ bool KNode::StepPushPull(int mode)
             if (s.affectGeometry) morphDelta->SetDirty(true);
         }
     } else if (textures) {
-        LogStep("paintTexture \n");
+        LogStepIfOpen("paintTexture \n");
         KBrushVolume* mirrored = nullptr;
         if (s.Symmetric())
             mirrored = new KBrushVolume(KStrokeSegment::kScreen, this, s.symmetry, g.p1, g.p2, R, averagedNormal,
@@ -518,7 +509,7 @@ bool KNode::StepPushPull(int mode)
         d.faceList = nullptr;
         d.storedWeights = nullptr;
     }
-    LogStep("Transform Push/Pull -- OK\n");
+    LogStepIfOpen("Transform Push/Pull -- OK\n");
     return changed;
 }
 

@@ -26,11 +26,6 @@ namespace DorvantaSDK {
 
 namespace {
 
-void LogStep(const char* text)
-{
-    if (KTextFile* log = GetLogFile()) TimeLogStep(text, log);
-}
-
 // Brings the object mesh up to the delta mesh's level count, one level at a
 // time and of the delta's kind, so a delta read from a file with more levels
 // than the object was built with has a place for every level.
@@ -85,17 +80,17 @@ bool KNode::AnimationDrivesDelta()
 
 bool KNode::InitSculpt()
 {
-    LogStep("KNode::InitSculpt()\n");
+    LogStepIfOpen("KNode::InitSculpt()\n");
     KSubdivMeshI* objectLevels = meshObject ? meshObject->GetSubdivMeshI() : nullptr;
     if (!objectLevels || objectLevels->GetFaceCount() <= 0 || objectLevels->GetVertCount() <= 0 || !morphDelta ||
         !morphDelta->GetDeltaMesh() || !meshObject->GetMesh()) {
-        LogStep("KNode::InitSculpt() -- done 0\n");
+        LogStepIfOpen("KNode::InitSculpt() -- done 0\n");
         return false;
     }
     sculpting = true;
     strokeActive = false;
     if (patterns && getShowProjBackground()) {
-        LogStep("patterns SetBackground\n");
+        LogStepIfOpen("patterns SetBackground\n");
         patterns->ShowBackground();
     }
 
@@ -115,12 +110,12 @@ bool KNode::InitSculpt()
                 }
             } else if (morphDelta->IsEvaluated() && AnimationDrivesDelta()) {
                 if (getPoseAnimOn() && rbfDelta && HasPoseDeltas()) {
-                    LogStep("eval rbf delta\n");
+                    LogStepIfOpen("eval rbf delta\n");
                     rbfDelta->ComputeDeltaXfn(levels - 1);
                 }
                 morphDelta->EvalTracksXfn(currentTime, -1, true, levels);
                 if (mixTargets) {
-                    LogStep("eval BS+ delta\n");
+                    LogStepIfOpen("eval BS+ delta\n");
                     mixTargets->EvalDeltaXfn(deltaMesh, levels, -1);
                 }
             }
@@ -128,7 +123,7 @@ bool KNode::InitSculpt()
     }
 
     if (deltaMesh->GetLevelCount() > objectMesh->GetLevelCount()) {
-        LogStep("gonna update bases\n");
+        LogStepIfOpen("gonna update bases\n");
         MatchObjectLevels(meshObject, objectMesh, deltaMesh);
     }
 
@@ -141,18 +136,18 @@ bool KNode::InitSculpt()
     if (deltaLevels && deltaLevels->GetCurrentLevel() != deltaLevels->GetLevelCount() - 1)
         SetActiveLevel(deltaLevels->GetLevelCount() - 1);
 
-    LogStep("initMultiSculpt() + test \n");
+    LogStepIfOpen("initMultiSculpt() + test \n");
     initMultiSculpt();
     morphDelta->CacheFullRes();
 
-    LogStep("fillSculptCache() \n");
+    LogStepIfOpen("fillSculptCache() \n");
     fillSculptCache();
 
-    LogStep("update entry cache \n");
+    LogStepIfOpen("update entry cache \n");
     delete entryCache;
     entryCache = new KSubdivMesh(*morphDelta->GetDeltaMesh(), false);
 
-    LogStep("KNode::InitSculpt() -- done 1\n");
+    LogStepIfOpen("KNode::InitSculpt() -- done 1\n");
     return true;
 }
 

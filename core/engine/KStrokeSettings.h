@@ -15,6 +15,11 @@ class KFalloffCache;
 class KPattern;
 class KUVSubdivChannel;
 
+// The stroke sub-sample count: every stroke sample is divided into this many sub-samples for the
+// spacing of the segment gatherings; a step walks its segment in radius / count steps, and uses
+// the segment gatherings only while the count is at least 2.
+constexpr int kStrokeSubSamples = 4;
+
 // The dynamic-mask capture buffer a node keeps from one step to the next,
 // so that a step writes only the entries of its own vertices: values is 1
 // everywhere except at the vertices listed in written.

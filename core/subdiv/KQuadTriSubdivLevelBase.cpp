@@ -43,11 +43,6 @@ bool SameEdge(const int32_t* a, int s, const int32_t* b, int t)
     return (a0 == b0 && a1 == b1) || (a0 == b1 && a1 == b0);
 }
 
-void LogStep(const char* text)
-{
-    if (KTextFile* log = GetLogFile()) TimeLogStep(text, log);
-}
-
 }  // namespace
 
 KQuadTriSubdivLevelBase::KQuadTriSubdivLevelBase()
@@ -94,7 +89,7 @@ void KQuadTriSubdivLevelBase::ResetAll()
 
 bool KQuadTriSubdivLevelBase::sortTriFacesForCoupling()
 {
-    LogStep("KQuadTriSubdivLevelBase::sortTriFacesForCoupling()\n");
+    LogStepIfOpen("KQuadTriSubdivLevelBase::sortTriFacesForCoupling()\n");
     if (!mesh) return false;
     pairs.Clear();
     lone.Clear();
@@ -144,7 +139,7 @@ bool KQuadTriSubdivLevelBase::sortTriFacesForCoupling()
     }
     for (int i = 0; i < n; ++i)
         if (!taken[i]) lone.Append(i);
-    LogStep("KQuadTriSubdivLevelBase::sortTriFacesForCoupling() -- done\n");
+    LogStepIfOpen("KQuadTriSubdivLevelBase::sortTriFacesForCoupling() -- done\n");
     return true;
 }
 

@@ -22,11 +22,6 @@ using namespace DorvantaSDK;
 
 namespace {
 
-void LogStep(const char* text)
-{
-    if (KTextFile* log = GetLogFile()) TimeLogStep(text, log);
-}
-
 void Warn(const std::string& text) { MGlobal::displayWarning(text.c_str()); }
 
 bool Complete(const MImage& img)
@@ -123,7 +118,7 @@ MKMaterial::MKMaterial(int mode, int channel, KNode* node, int index, const MObj
 {
     loadMode = mode;
     // The material writes the set's step text, as the log has always shown.
-    LogStep("MKMaterialSet::MKMaterialSet(...)\n");
+    LogStepIfOpen("MKMaterialSet::MKMaterialSet(...)\n");
     if (index < 0 || static_cast<unsigned>(index) >= groups.length()) return;
     m_shadingGroup = groups[static_cast<unsigned>(index)];
     Load(channel, node);
@@ -203,7 +198,7 @@ void MKMaterial::Load(int channel, KNode* node)
 
     if (!fileUsable && !nodeUsable && !sampled) {
         settings.textureLoadFailed = true;
-        LogStep("MKMaterial::MKMaterial(...) -- done 0\n");
+        LogStepIfOpen("MKMaterial::MKMaterial(...) -- done 0\n");
         return;
     }
     const bool withUVSet = uvSetName.length() > 0;
@@ -220,5 +215,5 @@ void MKMaterial::Load(int channel, KNode* node)
         AddTexture(texture);
     else
         delete texture;
-    LogStep("MKMaterial::MKMaterial(...) -- done\n");
+    LogStepIfOpen("MKMaterial::MKMaterial(...) -- done\n");
 }

@@ -10,18 +10,9 @@
 
 using namespace DorvantaSDK;
 
-namespace {
-
-void LogStep(const char* text)
-{
-    if (KTextFile* log = GetLogFile()) TimeLogStep(text, log);
-}
-
-}  // namespace
-
 MKMaterialSet::MKMaterialSet(int loadMode, int channel, KNode* node, const MObject& hostNode) : KMaterialSet(node)
 {
-    LogStep("MKMaterialSet::MKMaterialSet(...)\n");
+    LogStepIfOpen("MKMaterialSet::MKMaterialSet(...)\n");
     PaintTextureSettings().textureLoadFailed = false;
     MObject mesh;
     MObjectArray groups;
@@ -38,7 +29,7 @@ MKMaterialSet::MKMaterialSet(int loadMode, int channel, KNode* node, const MObje
             }
         }
     }
-    LogStep("MKMaterialSet::MKMaterialSet(...) -- done\n");
+    LogStepIfOpen("MKMaterialSet::MKMaterialSet(...) -- done\n");
 }
 
 bool HasChannelTextures(const MObject& hostNode, int channel)

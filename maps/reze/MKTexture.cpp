@@ -26,11 +26,6 @@ using namespace DorvantaSDK;
 
 namespace {
 
-void LogStep(const char* text)
-{
-    if (KTextFile* log = GetLogFile()) TimeLogStep(text, log);
-}
-
 // The largest port side of the host's 3D views (0 without views).
 int LargestViewSide()
 {
@@ -69,47 +64,47 @@ void MKTexture::DrawUnitQuad() { ::DrawUnitQuad(); }
 
 MKTexture::MKTexture(const char* path, KMaterial* m) : KTexture(m)
 {
-    LogStep("MKTexture::MKTexture(.1.) \n");
+    LogStepIfOpen("MKTexture::MKTexture(.1.) \n");
     LoadFile(path);
-    LogStep("MKTexture::MKTexture() -- done \n");
+    LogStepIfOpen("MKTexture::MKTexture() -- done \n");
 }
 
 MKTexture::MKTexture(const char* path, int uvSet, KMaterial* m) : KTexture(m)
 {
-    LogStep("MKTexture::MKTexture(.2.) \n");
+    LogStepIfOpen("MKTexture::MKTexture(.2.) \n");
     uvChannel = uvSet;
     LoadFile(path);
-    LogStep("MKTexture::MKTexture() -- done \n");
+    LogStepIfOpen("MKTexture::MKTexture() -- done \n");
 }
 
 MKTexture::MKTexture(const MObject& fileNode, KMaterial* m) : KTexture(m)
 {
-    LogStep("MKTexture::MKTexture(.3.) \n");
+    LogStepIfOpen("MKTexture::MKTexture(.3.) \n");
     LoadNode(fileNode);
-    LogStep("MKTexture::MKTexture() -- done \n");
+    LogStepIfOpen("MKTexture::MKTexture() -- done \n");
 }
 
 MKTexture::MKTexture(const MObject& fileNode, int uvSet, KMaterial* m) : KTexture(m)
 {
-    LogStep("MKTexture::MKTexture(.4.) \n");
+    LogStepIfOpen("MKTexture::MKTexture(.4.) \n");
     uvChannel = uvSet;
     LoadNode(fileNode);
-    LogStep("MKTexture::MKTexture() -- done \n");
+    LogStepIfOpen("MKTexture::MKTexture() -- done \n");
 }
 
 MKTexture::MKTexture(const MFloatVectorArray& colours, int w, int h, KMaterial* m) : KTexture(m)
 {
-    LogStep("MKTexture::MKTexture(.5.) \n");
+    LogStepIfOpen("MKTexture::MKTexture(.5.) \n");
     LoadColours(colours, w, h);
-    LogStep("MKTexture::MKTexture() -- done \n");
+    LogStepIfOpen("MKTexture::MKTexture() -- done \n");
 }
 
 MKTexture::MKTexture(const MFloatVectorArray& colours, int w, int h, int uvSet, KMaterial* m) : KTexture(m)
 {
-    LogStep("MKTexture::MKTexture(.6.) \n");
+    LogStepIfOpen("MKTexture::MKTexture(.6.) \n");
     uvChannel = uvSet;
     LoadColours(colours, w, h);
-    LogStep("MKTexture::MKTexture() -- done \n");
+    LogStepIfOpen("MKTexture::MKTexture() -- done \n");
 }
 
 MKTexture::MKTexture(int fillKind, int w, int h, int uvSet, KMaterial* m) : KTexture(m)
@@ -293,14 +288,14 @@ void MKTexture::BindDisplayMap(int unit)
 
 bool MKTexture::UpdateDisplayMap(KNode* node)
 {
-    LogStep("MKTexture::UpdateDisplayMap() \n");
+    LogStepIfOpen("MKTexture::UpdateDisplayMap() \n");
     if (!m_displayTarget) {
-        LogStep("MKTexture::UpdateDisplayMap() -- done2 (NULL fbo2)\n");
+        LogStepIfOpen("MKTexture::UpdateDisplayMap() -- done2 (NULL fbo2)\n");
         return false;
     }
-    LogStep("_fbo2()->MakeCurrent() \n");
+    LogStepIfOpen("_fbo2()->MakeCurrent() \n");
     m_displayTarget->MakeCurrent();
-    LogStep("draw 1x1 quad \n");
+    LogStepIfOpen("draw 1x1 quad \n");
     glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     BindColorTexture(0);
@@ -308,11 +303,11 @@ bool MKTexture::UpdateDisplayMap(KNode* node)
     DrawUnitQuad();
     glBindTexture(GL_TEXTURE_2D, 0);
     if (node) {
-        LogStep("get params \n");
+        LogStepIfOpen("get params \n");
         KPatternCollection* patterns = node->GetPatternCollection();
         KPattern* pattern = (node->getPatternMode() == 2 && patterns) ? patterns->GetSelected() : nullptr;
         if (pattern) {
-            LogStep("use pattern \n");
+            LogStepIfOpen("use pattern \n");
             glEnable(GL_BLEND);
             glBlendFunc(GL_SRC_ALPHA, GL_ONE);
             static_cast<MKPattern*>(pattern)->BindTexture(0);
@@ -321,7 +316,7 @@ bool MKTexture::UpdateDisplayMap(KNode* node)
             glBindTexture(GL_TEXTURE_2D, 0);
         }
         if (node->getAffectTexStencil(false) || (node->getAffectTexture(false) && node->getUseStencil())) {
-            LogStep("show stencil \n");
+            LogStepIfOpen("show stencil \n");
             glEnable(GL_BLEND);
             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
             BindStencilTexture(0);
@@ -330,9 +325,9 @@ bool MKTexture::UpdateDisplayMap(KNode* node)
             glBindTexture(GL_TEXTURE_2D, 0);
         }
     }
-    LogStep("_fbo2()->ResetCurrent() \n");
+    LogStepIfOpen("_fbo2()->ResetCurrent() \n");
     m_displayTarget->ResetCurrent();
-    LogStep("MKTexture::UpdateDisplayMap() -- done\n");
+    LogStepIfOpen("MKTexture::UpdateDisplayMap() -- done\n");
     return true;
 }
 

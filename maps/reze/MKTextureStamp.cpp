@@ -37,15 +37,6 @@
 
 using namespace DorvantaSDK;
 
-namespace {
-
-void LogStep(const char* text)
-{
-    if (KTextFile* log = GetLogFile()) TimeLogStep(text, log);
-}
-
-}  // namespace
-
 // The settings of the volume's node that one stamping call reads.
 struct MKTexture::StampSettings {
     float pressure;
@@ -167,7 +158,7 @@ KUVSubdivChannel* MKTexture::StampChannel(KNode* node) const
 
 void MKTexture::FirstStepCopy(bool onStencil, const float* vertexColour)
 {
-    LogStep("firsttank\n");
+    LogStepIfOpen("firsttank\n");
     glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     if (onStencil) {
@@ -229,7 +220,7 @@ void MKTexture::SampleSurface(KBrushVolume* volume, FaceList& faces, bool faceMa
         if (GetLogFile()) {
             char text[96];
             std::snprintf(text, sizeof text, "screen rect %i %i %i %i\n", fy0, fy1, fx0, fx1);
-            LogStep(text);
+            LogStepIfOpen(text);
         }
         for (int y = fy0; y <= fy1; ++y)
             for (int x = fx0; x <= fx1; ++x) {
@@ -256,7 +247,7 @@ void MKTexture::SampleSurface(KBrushVolume* volume, FaceList& faces, bool faceMa
 
 bool MKTexture::DrawSpheresFBO(KBrushVolume* volume, FaceList& faces)
 {
-    LogStep("MKTexture::DrawSpheresFBO() \n");
+    LogStepIfOpen("MKTexture::DrawSpheresFBO() \n");
     return StampSpheres(volume, faces, false);
 }
 
@@ -268,11 +259,11 @@ bool MKTexture::RestoreSpheresFBO(KBrushVolume* volume, FaceList& faces)
 bool MKTexture::StampSpheres(KBrushVolume* volume, FaceList& faces, bool restore)
 {
     const auto fail = [restore](const char* text) {
-        if (!restore) LogStep(text);
+        if (!restore) LogStepIfOpen(text);
         return false;
     };
     const auto log = [restore](const char* text) {
-        if (!restore) LogStep(text);
+        if (!restore) LogStepIfOpen(text);
     };
     painted = true;
     if (!volume || !volume->owner) return fail("MKTexture::DrawSpheresFBO() -- done 0\n");
@@ -289,7 +280,7 @@ bool MKTexture::StampSpheres(KBrushVolume* volume, FaceList& faces, bool restore
     if (node->getDynMasksOn()) log("use dynamic mask\n");
     MKPattern* hostPattern = dynamic_cast<MKPattern*>(s.pattern);
     if (!restore && hostPattern && !hostPattern->GetGlTexture()) {
-        LogStep("create pattern texture\n");
+        LogStepIfOpen("create pattern texture\n");
         hostPattern->UpdateTexture(node->getTextureStrength(false), &s.colour, s.falloff);
     }
     const int step = std::max(1, static_cast<int>(std::max(stampRadius[0], stampRadius[1]) / 8.0f));

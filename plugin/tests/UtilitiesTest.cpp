@@ -724,11 +724,11 @@ TEST(DumpDiags, SwitchOpensOneLogAndClosesIt) {
     DorvantaSDK::KHostHook::Install(&hook);
     SetDumpDiags(0);   // nothing open: nothing happens
     EXPECT_EQ(DorvantaSDK::GetLogFile(), nullptr);
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     SetDumpDiags(1);
     DorvantaSDK::KTextFile* log = DorvantaSDK::GetLogFile();
     SetDumpDiags(5);
-    testing::internal::GetCapturedStdout();
+    ::testing::internal::GetCapturedStdout();
     EXPECT_NE(log, nullptr);
     EXPECT_EQ(DorvantaSDK::GetLogFile(), log);   // on twice: the same log
     SetDumpDiags(0);

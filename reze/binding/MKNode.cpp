@@ -46,11 +46,6 @@ using namespace DorvantaSDK;
 
 namespace {
 
-void LogStep(const char* text)
-{
-    if (KTextFile* log = GetLogFile()) TimeLogStep(text, log);
-}
-
 // One preference procedure: its name, where its integer goes and the
 // warning shown when it fails.
 struct PrefRow {
@@ -220,7 +215,7 @@ bool MKNode::BuildDisplayCaches(KProgressCallback* progress)
         try {
             cache->CalcAll();
         } catch (...) {
-            LogStep("!!! exception in CalcAll (1) !!!");
+            LogStepIfOpen("!!! exception in CalcAll (1) !!!");
         }
         displayCaches.push_back(cache);
         done += step;
@@ -236,11 +231,11 @@ bool MKNode::BuildDisplayCaches(KProgressCallback* progress)
 
 bool MKNode::InitSculpt()
 {
-    LogStep("MKNode::InitSculpt()\n");
+    LogStepIfOpen("MKNode::InitSculpt()\n");
     sculptStartTime = MAnimControl::currentTime();
     m_inputChanged = 0;
     if (!KNode::InitSculpt()) {
-        LogStep("MKNode::InitSculpt() -- done 1\n");
+        LogStepIfOpen("MKNode::InitSculpt() -- done 1\n");
         return false;
     }
     KProgressCallback* progress = createProgressCallback();
@@ -253,7 +248,7 @@ bool MKNode::InitSculpt()
     KSubdivMeshI* S = meshObject ? meshObject->GetSubdivMeshI() : nullptr;
     const int L = D ? D->GetCurrentLevel() : 0;
     const int levels = D ? D->GetLevelCount() : 0;
-    LogStep("build display caches\n");
+    LogStepIfOpen("build display caches\n");
     bool cachesOk = true;
     if (displayCaches.empty()) {
         cachesOk = BuildDisplayCaches(nullptr);
@@ -285,12 +280,12 @@ bool MKNode::InitSculpt()
     // The display's GL programs are built here while the trees are built on another thread
     // when both are to be made: the programs touch none of the node's data.
     const bool programsPending = MKPrefs::glslPending != 0;
-    if (programsPending) LogStep("init GLSL\n");
+    if (programsPending) LogStepIfOpen("init GLSL\n");
     auto programs = [this] {
         InitDisplayPrograms(false);
         MKPrefs::glslPending = 0;
     };
-    LogStep("build trees\n");
+    LogStepIfOpen("build trees\n");
     bool treesOk = true;
     const bool hadTrees = !octTrees.empty();
     bool rebuild = !hadTrees;
@@ -315,7 +310,7 @@ bool MKNode::InitSculpt()
         treesOk = programsPending ? RebuildOctTrees(programs) : RebuildOctTrees();
         if (hadTrees) octTree = L >= 0 && L < static_cast<int>(octTrees.size()) ? octTrees[L] : nullptr;
     }
-    LogStep("set active level\n");
+    LogStepIfOpen("set active level\n");
     // Trees built just now left the sculpt object switched to its current level, its selections
     // and masks derived afresh: when that is L, switching again would derive the same.
     const bool derivedAtL = rebuild && S && !S->IsComposite() && S->GetCurrentLevel() == L;
@@ -330,7 +325,7 @@ bool MKNode::InitSculpt()
         progress->End();
         delete progress;
     }
-    LogStep("MKNode::InitSculpt() -- done 2\n");
+    LogStepIfOpen("MKNode::InitSculpt() -- done 2\n");
     return cachesOk && treesOk;
 }
 

@@ -690,9 +690,9 @@ TEST(AdjFaceList, ConstructorsWriteTheirTimingSteps) {
     TmpDirHost host;
     host.dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/dorvanta_adj_" + std::to_string(::getpid()) + "_";
     KHostHook::Install(&host);
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     ASSERT_NE(OpenLogFile(), nullptr);
-    testing::internal::GetCapturedStdout();
+    ::testing::internal::GetCapturedStdout();
     KMesh m = MakeMesh(4, {{0, 1, 2}, {2, 1, 3}});
     { KAdjFaceList2 adj(&m, nullptr, nullptr); }
     { KAdjFaceList2 raw(m.GetFaces(), 2, 4, nullptr, nullptr); }

@@ -528,9 +528,9 @@ TEST(ChunkStream, NodeFileFailures)
         s.BeginWrite();
         uint32_t sizeBefore = s.GetSize();
         int32_t word = 77;
-        testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStdout();
         EXPECT_FALSE(s.LoadFile(path.c_str(), word)) << c.name;
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message) << c.name;
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.message) << c.name;
         // The stream keeps what it held.
         EXPECT_EQ(s.GetSize(), sizeBefore) << c.name;
     }
@@ -539,14 +539,14 @@ TEST(ChunkStream, NodeFileFailures)
     std::string missing = TempPath("no_such_dir/x.bin");
     KChunkStream s;
     int32_t word;
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     EXPECT_FALSE(s.LoadFile(missing.c_str(), word));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
               "Dorvanta: can not open file " + missing + " for reading.\n");
     s.BeginWrite();
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     EXPECT_FALSE(s.SaveFile(missing.c_str(), 1));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
               "Dorvanta: can not open file " + missing + " for writing.\n");
 }
 
@@ -569,13 +569,13 @@ TEST(ChunkStream, SaveFileOnAFullDiskKeepsThePreviousFile)
     std::memset(region, 7, 1 << 20);
     large.EndWrite();
     bool saved = true;
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     {
         FullDisk disk(64 << 10);
         ASSERT_TRUE(disk.ok());
         saved = large.SaveFile(path.c_str(), 2);
     }
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_FALSE(saved);
     EXPECT_EQ(out.find("Dorvanta: "), 0u) << out;
     EXPECT_TRUE(ReadFileBytes(path) == previous);
@@ -597,9 +597,9 @@ TEST(ChunkStream, LoadFileRefusesWhatIsNotARegularFile)
                                     std::string("/dev/null"), folder}) {
         KChunkStream s;
         int32_t word = 5;
-        testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStdout();
         EXPECT_FALSE(s.LoadFile(path.c_str(), word)) << path;
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Dorvanta: " + path + " is not a regular file.\n");
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Dorvanta: " + path + " is not a regular file.\n");
         EXPECT_EQ(word, 5) << path;
     }
     std::remove(fifo.c_str());

@@ -75,7 +75,7 @@ TEST(OctTreeRayCaster, AnswersWhatTheTreeAnswers)
             KOctTreeRayCaster::Stack stack;
             for (bool cull : {false, true}) {
                 for (const Ray& r : MakeRays(400, 11)) {
-                    SCOPED_TRACE(testing::Message() << "leaf " << leaf << " cull " << cull);
+                    SCOPED_TRACE(::testing::Message() << "leaf " << leaf << " cull " << cull);
                     int face = -1;
                     float dist = 0;
                     KPoint3 point, bary;

@@ -58,7 +58,7 @@ struct FakeHost : KHostHook {
     void ShowInformation(const char* text) override { info.push_back(text); }
 };
 
-struct LogFixture : testing::Test {
+struct LogFixture : ::testing::Test {
     FakeHost host;
     void SetUp() override { KHostHook::Install(&host); }
     void TearDown() override
@@ -77,9 +77,9 @@ TEST_F(LogFixture, OpenWritesTimedLines)
     host.dir = TempDir() + "dorvanta_log_" + std::to_string(::getpid()) + "_";
     std::string path = host.dir + "morvek_reze.log";
     EXPECT_EQ(GetLogFile(), nullptr);
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     KTextFile* log = OpenLogFile();
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = ::testing::internal::GetCapturedStdout();
     ASSERT_NE(log, nullptr);
     EXPECT_EQ(GetLogFile(), log);
     EXPECT_EQ(out, "Dorvanta: writing log to " + path + "\n");
@@ -111,12 +111,12 @@ TEST_F(LogFixture, OpenWritesTimedLines)
 
 TEST_F(LogFixture, ConsoleLinesWhenNoFile)
 {
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     TimeLogInit(nullptr);
     TimeLogStep("a\n", nullptr);
     TimeLogStep("b\n", nullptr);
     TimeLogFinish(nullptr);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = ::testing::internal::GetCapturedStdout();
     std::string c = kClock;
     std::regex shape(c + " initalized\n" + c + " started \\| a\n \n" + c +
                      " \\d+\\.\\d{6}  \\(total \\d+\\.\\d{6}\\) \\| b\n\n" + c + " finished: \\d+\\.\\d{6} \n");
@@ -126,9 +126,9 @@ TEST_F(LogFixture, ConsoleLinesWhenNoFile)
 TEST_F(LogFixture, LongCallerTextIsWrittenWhole)
 {
     host.dir = TempDir() + "dorvanta_long_" + std::to_string(::getpid()) + "_";
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     KTextFile* log = OpenLogFile();
-    testing::internal::GetCapturedStdout();
+    ::testing::internal::GetCapturedStdout();
     ASSERT_NE(log, nullptr);
     std::string big(5000, 'x');
     EXPECT_TRUE(TimeLogStep((big + "\n").c_str(), log));
@@ -143,17 +143,17 @@ TEST_F(LogFixture, LongCallerTextIsWrittenWhole)
 TEST_F(LogFixture, OpenFailures)
 {
     host.dir = "";
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     EXPECT_EQ(OpenLogFile(), nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
               "cant write log, internalVar -userBitmapsDir returned empty path\n");
     EXPECT_EQ(GetLogFile(), nullptr);
 
     host.dir = TempDir() + "dorvanta_no_such_dir_" + std::to_string(::getpid()) + "/";
     std::string path = host.dir + "morvek_reze.log";
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     EXPECT_EQ(OpenLogFile(), nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Dorvanta: can't write log to " + path + "\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Dorvanta: can't write log to " + path + "\n");
     ASSERT_EQ(host.info.size(), 1u);
     EXPECT_EQ(host.info[0], "Dorvanta: can't write log to " + path);
     // The unopened file stays the log; writing to it succeeds and does nothing.
@@ -164,22 +164,22 @@ TEST_F(LogFixture, OpenFailures)
     // Without any host hook the directory is empty.
     CloseLogFile();
     KHostHook::Install(nullptr);
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     EXPECT_EQ(OpenLogFile(), nullptr);
-    testing::internal::GetCapturedStdout();
+    ::testing::internal::GetCapturedStdout();
 }
 
 TEST_F(LogFixture, LoggingSwitch)
 {
     host.dir = TempDir() + "dorvanta_switch_" + std::to_string(::getpid()) + "_";
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     SetLoggingOn(true);
     KTextFile* first = GetLogFile();
     SetLoggingOn(true);  // already open: not opened again
     EXPECT_EQ(GetLogFile(), first);
     EXPECT_TRUE(IsLoggingOn());
     SetLoggingOn(false);
-    testing::internal::GetCapturedStdout();
+    ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(GetLogFile(), nullptr);
     EXPECT_FALSE(IsLoggingOn());
     EXPECT_EQ(host.mel.size(), 1u);

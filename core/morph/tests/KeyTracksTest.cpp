@@ -429,7 +429,7 @@ TEST(KControlCollection, ImportMasterMovesKeysAndNames)
 
 // --- persistence
 
-std::vector<unsigned char> Bytes(const KChunkStream& s, uint32_t from = 4)
+std::vector<unsigned char> WrittenBytes(const KChunkStream& s, uint32_t from = 4)
 {
     return std::vector<unsigned char>(s.GetData() + from, s.GetData() + s.GetSize());
 }
@@ -459,7 +459,7 @@ TEST(KMorphControl2, TypedTrackByteLayout)
         '!', 0x53, 0x02, '@', 2, 0, 0, 0, '*',                  // 595 type
         '!', 0x54, 0x02, '%', 1, 0, 0, 0, 0, '*',               // 596 empty name
         '*'};
-    EXPECT_EQ(Bytes(s), want);
+    EXPECT_EQ(WrittenBytes(s), want);
 
     KChunkStream k;
     k.BeginWrite();
@@ -472,7 +472,7 @@ TEST(KMorphControl2, TypedTrackByteLayout)
         '!', 0x43, 0x02, '#', 0, 0, 0, 0x3F, '*',               // 579 0.5
         '!', 0x44, 0x02, '#', 0, 0, 0, 0x40, '*',               // 580 2.0
         '*'};
-    EXPECT_EQ(Bytes(k), keyBytes);
+    EXPECT_EQ(WrittenBytes(k), keyBytes);
 }
 
 TEST(KControlCollection, WritesAndReadsTracks)
@@ -715,7 +715,7 @@ TEST(KGroupControl, CopyAndPersistence)
     KChunkStream e;
     e.BeginWrite();
     ASSERT_EQ(empty.WriteTo(e), 0);
-    EXPECT_EQ(Bytes(e), (std::vector<unsigned char>{'!', 0x40, 0x03, '*'}));
+    EXPECT_EQ(WrittenBytes(e), (std::vector<unsigned char>{'!', 0x40, 0x03, '*'}));
 
     KChunkStream k;
     k.BeginWrite();
@@ -728,7 +728,7 @@ TEST(KGroupControl, CopyAndPersistence)
         '!', 0x32, 0x03, '#', 0, 0, 0x80, 0x3F, '*',        // 818 x 1.0
         '!', 0x33, 0x03, '#', 0, 0, 0, 0, '*',              // 819 y
         '*'};
-    EXPECT_EQ(Bytes(k), want);
+    EXPECT_EQ(WrittenBytes(k), want);
 }
 
 }  // namespace

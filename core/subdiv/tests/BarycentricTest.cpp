@@ -261,7 +261,7 @@ TEST(Barycentric, QuadLevelsReproduceTheLevelPositions) {
                     const KMeshFace* t = m.GetLevelFace(faces[k], level);
                     for (int j = 0; j < 3; ++j) {
                         const int v = t->v[j];
-                        SCOPED_TRACE(testing::Message() << "base face " << b << " level face " << faces[k]
+                        SCOPED_TRACE(::testing::Message() << "base face " << b << " level face " << faces[k]
                                                         << " vertex " << v);
                         ExpectNear(Blend(m, b, coords[k].corner[j]), m.GetGlobalVert(v));
                         // The stored coordinates, from the first face that

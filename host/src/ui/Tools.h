@@ -8,6 +8,10 @@
 #include "ui/QtSession.h"
 
 class QMouseEvent;
+// The API classes are global: declared here, not inside the namespace below, so that this header
+// names the same classes whatever was included before it.
+class M3dView;
+class MImage;
 
 namespace reze {
 
@@ -48,7 +52,7 @@ private:
 };
 
 // Redraws the view and reads what it shows into an 8-bit RGBA image (bottom row first).
-MStatus readView(class M3dView& view, class MImage& image);
+MStatus readView(M3dView& view, MImage& image);
 
 // The views' and tools' MEL commands, and the hooks that tie views to the session.
 void installUi(Host& host);

@@ -62,7 +62,7 @@ TEST(DisplacementMap, StrengthIsTheSignedLengthOverTheScale)
         {{0.0f, 0.3f, 0.4f}, false, 0.5f, {0, -0.6f, 0.8f}},
     };
     for (const Row& r : rows) {
-        SCOPED_TRACE(testing::Message() << r.d.x << " " << r.d.y << " " << r.d.z);
+        SCOPED_TRACE(::testing::Message() << r.d.x << " " << r.d.y << " " << r.d.z);
         FlatBake b(r.d);
         b.map.SetStrength(true, r.unsignedStrength, 1.0f);
         ASSERT_TRUE(b.map.Bake());

@@ -45,7 +45,7 @@ TEST(MapRaster, SampleTables)
         {kMapSamplesNarrow, 5, 5, 0, 0, -.25f, -.25f},
     };
     for (const Row& r : rows) {
-        SCOPED_TRACE(testing::Message() << "table " << r.table << " count " << r.count);
+        SCOPED_TRACE(::testing::Message() << "table " << r.table << " count " << r.count);
         ASSERT_EQ(GetMapSamples(r.table, r.count, u, v, w, out), r.n);
         EXPECT_NEAR(out[0].u, u + r.du0 * w, 1e-7f);
         EXPECT_NEAR(out[0].v, v + r.dv0 * w, 1e-7f);

@@ -214,7 +214,7 @@ TEST(NormalMap, NearerHitWinsAndTiesGoAlongTheNormal)
         {0.25f, 0.25f, {s, 0, s}},
     };
     for (const Row& r : rows) {
-        SCOPED_TRACE(testing::Message() << r.above << " / " << r.below);
+        SCOPED_TRACE(::testing::Message() << r.above << " / " << r.below);
         // Each sheet: one quad reaching past the square.
         KMesh low, base;
         KUVChannel lowUVs, unused;
