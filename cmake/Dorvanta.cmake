@@ -31,6 +31,18 @@ endfunction()
 
 function(dorvanta_test_program dir)
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  # The ThreadSanitizer build runs only the worker-pool tests (GTEST_FILTER=*Parallel*), so it
+  # compiles only the test files that name one, and the files that hold no test (shared fixtures).
+  if(DORVANTA_SANITIZE STREQUAL "thread")
+    set(kept)
+    foreach(src ${srcs})
+      file(READ ${src} text)
+      if(text MATCHES "Parallel" OR NOT text MATCHES "(^|\n)(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\(")
+        list(APPEND kept ${src})
+      endif()
+    endforeach()
+    set(srcs ${kept})
+  endif()
   if(NOT srcs)
     return()
   endif()
