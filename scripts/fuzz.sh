@@ -55,8 +55,10 @@ names=()
 for t in "${targets[@]}"; do names+=("fuzz_${t%%|*}"); done
 cmake --build "$tree" -j"$jobs" --target "${names[@]}"
 
-for t in "${targets[@]}"; do
-  IFS='|' read -r name binary seeds share extra <<<"$t"
+# Runs one target; its output goes to $tree/<name>.log, shown when it ends.
+fuzz_one() {
+  local name binary seeds share extra work count limit done_runs
+  IFS='|' read -r name binary seeds share extra <<<"$1"
   # The fuzzer adds what it finds to its first corpus folder: a copy, never the seeds themselves.
   work=$tree/corpus/$name
   if [[ -n "$runs" ]]; then
@@ -67,14 +69,37 @@ for t in "${targets[@]}"; do
     limit="-max_total_time=$seconds"
   fi
   mkdir -p "$work"
-  echo "== fuzz_$name"
   # shellcheck disable=SC2086
   "$tree/$binary" $limit $extra -timeout=20 -rss_limit_mb=3072 -print_final_stats=1 \
-      -artifact_prefix="$tree/$name-" "$work" "$seeds" 2>&1 | tee "$tree/$name.log"
-  if [[ -n "$runs" ]]; then
-    done_runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$tree/$name.log")
-    if [[ -n "$done_runs" && "$done_runs" -lt "$count" ]]; then
-      echo "fuzz_$name: the time bound of $max_seconds s ended the run after $done_runs of $count inputs"
+      -artifact_prefix="$tree/$name-" "$work" "$seeds" >"$tree/$name.log" 2>&1
+  local status=$?
+  {
+    echo "== fuzz_$name"
+    cat "$tree/$name.log"
+    if [[ -n "$runs" ]]; then
+      done_runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$tree/$name.log")
+      if [[ -n "$done_runs" && "$done_runs" -lt "$count" ]]; then
+        echo "fuzz_$name: the time bound of $max_seconds s ended the run after $done_runs of $count inputs"
+      fi
     fi
-  fi
+    [[ $status -eq 0 ]] || echo "fuzz_$name failed (exit status $status): its report is above"
+  } >"$tree/$name.report"
+  return $status
+}
+
+# Each target runs on one processor: up to $jobs of them at once, each report shown whole when its
+# target ends. After a failure no further target starts; those running finish, then the run fails.
+any_failed() { grep -qsv '^0$' "$tree"/*.fuzz_status; }
+rm -f "$tree"/*.fuzz_status
+for t in "${targets[@]}"; do
+  while (( $(jobs -rp | wc -l) >= jobs )); do
+    wait -n || true
+  done
+  any_failed && break
+  name=${t%%|*}
+  ( set +e; fuzz_one "$t"; status=$?
+    flock "$tree/.fuzz_output" cat "$tree/$name.report"
+    echo $status >"$tree/$name.fuzz_status" ) &
 done
+wait
+! any_failed
