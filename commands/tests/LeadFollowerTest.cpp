@@ -58,7 +58,8 @@ const char* kProcs =
     "}"
     // The index of the node's last target.
     "global proc int lfLast(string $n) { lfCode($n, 19, 0); return `getAttr ($n + \".param0\")` - 1; }"
-    "global proc lfStoreLast(string $n) { int $last = lfLast($n); MorvekTarget -load $last; }";
+    "global proc lfStoreLast(string $n) { int $last = lfLast($n); MorvekTarget -load $last; }"
+    "global proc int lfSculptNodes() { return size(`ls -type MorvekND -type Morvek`); }";
 
 // One row per code or command that the lead passes on to its followers, or that works on the
 // composite of a multi-mesh sculpt. Each node of a linked pair (lead and follower) and of a pair
@@ -144,6 +145,8 @@ struct LeadFollower : ::testing::Test {
         run("setAttr " + n + ".dimpDispFile -type \"string\" \"" + black + "\"");
         code(n, kind->importDisplacement);
     }
+    // The number of sculpt nodes of both kinds in the scene, and the current tool.
+    std::string sculptNodes() { return run("lfSculptNodes()") + " nodes, tool " + run("currentCtx"); }
     // The work area's base offsets as the node answers them.
     std::vector<MPoint> workArea(const std::string& n) {
         code(n, kind->workArea);
@@ -207,6 +210,7 @@ struct LeadFollower : ::testing::Test {
                 run(on("select -r $nOutShape; ", n) + on(row.before, n));
             }
             // The follow command links sculpt nodes; legacy nodes are linked by hand.
+            const std::string nodesBefore = sculptNodes();
             run(kind->legacy ? "connectAttr " + lead + ".followers " + follower + ".lead; setAttr " + lead + ".multiSculpt 1"
                              : "MorvekFollow -connect " + lead + " " + follower + "; MorvekFollow -multiSculpt 1 " + lead);
             struct Applied {
@@ -228,6 +232,10 @@ struct LeadFollower : ::testing::Test {
             }
             if (row.session)
                 for (const Applied& a : applied) code(a.node, 1);
+            // What the lead passes on is done by the follower itself: no operation of the row
+            // makes a sculpt node or takes up the sculpt tool (the sculpt command would, on the
+            // selected mesh).
+            EXPECT_EQ(sculptNodes(), nodesBefore);
 
             const std::pair<std::string, std::string> twins[] = {{lead, soloLead}, {follower, soloFollower}};
             for (const auto& [n, solo] : twins) {

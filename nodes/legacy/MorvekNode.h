@@ -157,6 +157,12 @@ public:
     // Takes `mesh` (object space) as the node's delta; false, changing nothing, when its level or
     // vertex count differs from the node's delta. With `copy` the mesh itself is left unchanged.
     bool setDeltaFromMesh(DorvantaSDK::KSubdivMesh* mesh, bool copy);
+    // True while the multi-mesh session of the node's lead holds the node's share in its
+    // composite: the lead drives the node then, and the node opens no session of its own.
+    bool heldByLeadSession() const;
+    // The loads into the work area ask the sculpt command for a session when none is open, but
+    // not on a node its lead's session holds: there the command would go by the lead's selection.
+    void askForSession();
     // The node's matrices; `fresh` reads the output shape even during a session.
     void getWorldToObjMatrix(MMatrix& out, bool fresh);
     void getObjToWorldMatrix(MMatrix& out, bool fresh);

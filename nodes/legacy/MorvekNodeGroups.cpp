@@ -273,7 +273,7 @@ void MorvekNode::CreateGroupTarget(MPlugArray&) {
 }
 
 void MorvekNode::LoadGroupTarget(MPlugArray&) {
-    if (!IsSculpting()) runMel("MorvekSculpt -mode 0");
+    askForSession();
     if (IsSculpting()) SetDisplayChanged(true);
     MKMorphGroup* group = nullptr;
     if (!checkedMember(*this, &group)) return;

@@ -237,7 +237,7 @@ void MorvekNode::LoadMixTarget(MPlugArray& affected) {
     const bool composed = delta && delta->GetMeshComp();
     bool weighted = true;
     plug(aMixTargComp).getValue(weighted);
-    if (!IsSculpting()) MGlobal::executeCommand("MorvekSculpt -mode 0", false, false);
+    askForSession();
     const int i = intOf(plug(aParam0));
     KMixTarget* target = operandMixTarget();
     if (target) {

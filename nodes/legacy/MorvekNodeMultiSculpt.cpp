@@ -20,6 +20,7 @@
 #include "core/subdiv/KSubdivMeshComp.h"
 #include "nodes/common/MorvekComposition.h"
 #include "nodes/common/MorvekEngineHooks.h"
+#include "nodes/common/MorvekLinkShares.h"
 #include "nodes/legacy/MorvekNode.h"
 #include "reze/util/GraphWalks.h"
 
@@ -114,15 +115,16 @@ bool MorvekNode::forwardLevelChange(int code) {
 // ------------------------------------------------------------------ the composites
 
 bool MorvekNode::buildComposition() {
-    FollowersRef().clear();
     MMatrix worldToObj;
     getWorldToObjMatrix(worldToObj, true);
     KMeshObject* object = GetMeshObject();
     KMorphDelta* delta = GetMorphDelta();
     KSubdivMesh* deltaMesh = delta ? delta->GetDeltaMesh() : nullptr;
     if (!object || !object->GetMesh() || !deltaMesh) return false;
-    // Composed already: the composites in place keep the strokes they hold.
+    // Composed already (a second start in the session): the composites in place keep the strokes
+    // they hold, and the follower list its followers, whose shares they are.
     if (object->GetCompMesh() || delta->GetMeshComp()) return false;
+    FollowersRef().clear();
 
     auto* positions = new KSubdivMeshComp(object->GetMesh());
     auto* deltas = new KSubdivMeshComp(deltaMesh);
@@ -321,6 +323,15 @@ bool MorvekNode::setDeltaFromMesh(KSubdivMesh* mesh, bool) {
     // as it is (no copy needed).
     MorvekCopyVerts(*mesh, *deltaMesh, MorvekAllVertCount(*mesh));
     return true;
+}
+
+bool MorvekNode::heldByLeadSession() const {
+    MorvekLinkLead* lead = MorvekLinkLead::of(this);
+    return lead && &lead->linkEngine() != static_cast<const KNode*>(this);
+}
+
+void MorvekNode::askForSession() {
+    if (!IsSculpting() && !heldByLeadSession()) MGlobal::executeCommand("MorvekSculpt -mode 0", false, false);
 }
 
 // ------------------------------------------------------------------ matrices

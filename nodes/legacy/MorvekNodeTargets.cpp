@@ -156,7 +156,7 @@ void MorvekNode::CreateTargetFromDelta(MPlugArray&) {
 }
 
 void MorvekNode::LoadTargetToWorkArea(MPlugArray& affected) {
-    if (!IsSculpting()) runMel("MorvekSculpt -mode 0");
+    askForSession();
     if (IsSculpting()) SetDisplayChanged(true);
     const bool composed = composite(*this);
 
