@@ -59,7 +59,17 @@ const char* kProcs =
     // The index of the node's last target.
     "global proc int lfLast(string $n) { lfCode($n, 19, 0); return `getAttr ($n + \".param0\")` - 1; }"
     "global proc lfStoreLast(string $n) { int $last = lfLast($n); MorvekTarget -load $last; }"
-    "global proc int lfSculptNodes() { return size(`ls -type MorvekND -type Morvek`); }";
+    "global proc int lfSculptNodes() { return size(`ls -type MorvekND -type Morvek`); }"
+    // What a path leaves of node $n: its mesh's visibility, its target and mix-target counts, and
+    // the positions of its output mesh's vertices.
+    "global proc string lfReport(string $n) {"
+    "  lfCode($n, 19, 0); int $t = `getAttr ($n + \".param0\")`; lfCode($n, 219, 0); int $m = `getAttr ($n + \".param0\")`;"
+    "  int $k[] = `polyEvaluate -v ($n + \"Out\")`;"
+    "  float $p[] = `getAttr ($n + \"OutShape.vt[0:\" + ($k[0] - 1) + \"]\")`;"
+    "  int $v = `getAttr ($n + \"OutShape.visibility\")`; string $r = \"\" + $v + \" \" + $t + \" \" + $m;"
+    "  for ($x in $p) $r += \" \" + $x;"
+    "  return $r;"
+    "}";
 
 // One row per code or command that the lead passes on to its followers, or that works on the
 // composite of a multi-mesh sculpt. Each node of a linked pair (lead and follower) and of a pair
@@ -83,6 +93,20 @@ struct Row {
     // The sculpt tool's session: the node's mesh is stroked with the mouse before `apply` runs in
     // it.
     bool stroke = false;
+};
+
+// One row per path that reads or writes a node from outside the brush. A lead and its follower,
+// and a lone twin of each, are sculpted by the same two mouse strokes through the sculpt tool (the
+// lead's session sculpts both meshes as one); `path` runs on each node while its session is open
+// (the follower while its lead's is), and again on new nodes just after the session ended. Each
+// node of the link must then match its twin: its mesh's visibility and shape, its work area, and
+// its counts and names.
+struct PathRow {
+    const char* name;
+    // MEL on node $n.
+    const char* path;
+    // The path runs once, on the node the tool works on (an undo).
+    bool once = false;
 };
 
 // The procedure that binds a node of a kind, and the codes by which the kind is asked: the sculpt
@@ -259,6 +283,57 @@ struct LeadFollower : ::testing::Test {
                 if (n == (row.leadOnly ? lead : follower)) EXPECT_GT(moved(want), 0) << solo << " loaded";
             }
         }
+    }
+    // The numbers of a report (lfReport): visibility, counts, then the output's coordinates.
+    static std::vector<double> numbers(const std::string& report) {
+        std::istringstream in(report);
+        std::vector<double> out;
+        for (double x; in >> x;) out.push_back(x);
+        return out;
+    }
+    // Runs each row of the fourth sweep (see PathRow) on new nodes, with the path in the lead's
+    // session and just after it.
+    void pathSweep(const PathRow* rows, size_t count) {
+        int k = 0;
+        for (size_t r = 0; r < count; ++r)
+            for (const bool open : {true, false}) {
+                const PathRow& row = rows[r];
+                SCOPED_TRACE(std::string(row.name) + (open ? ", in the session" : ", after the session"));
+                const std::string id = "p" + std::to_string(k++);
+                const std::string lead = id + "Head", follower = id + "Eye", soloLead = id + "SoloHead",
+                                  soloFollower = id + "SoloEye";
+                bindPair(lead, follower);
+                bindPair(soloLead, soloFollower);
+                for (const std::string& n : {lead, follower, soloLead, soloFollower})
+                    run(on("select -r $nOutShape; lfBrush(\"$n\")", n));
+                run("MorvekFollow -connect " + lead + " " + follower + "; MorvekFollow -multiSculpt 1 " + lead);
+                const struct {
+                    std::string tool;
+                    std::vector<std::string> nodes;
+                } groups[] = {{lead, {follower, lead}}, {soloLead, {soloLead}}, {soloFollower, {soloFollower}}};
+                for (const auto& g : groups) {
+                    run(on("select -r $nOutShape; setToolTo lfTool", g.tool));
+                    strokes();
+                    if (!open) run("setToolTo selectSuperContext");
+                    for (const std::string& n : g.nodes) {
+                        if (row.once && n != g.tool) continue;
+                        run(on(row.path, n));
+                    }
+                    if (open) run("setToolTo selectSuperContext");
+                }
+                const std::pair<std::string, std::string> twins[] = {{lead, soloLead}, {follower, soloFollower}};
+                for (const auto& [n, solo] : twins) {
+                    const std::string got = run("lfReport(\"" + n + "\")"), want = run("lfReport(\"" + solo + "\")");
+                    const std::vector<MPoint> area = workArea(n), alone = workArea(solo);
+                    EXPECT_EQ(differing(area, alone), 0) << n << ": " << moved(area) << " moved, alone " << moved(alone);
+                    EXPECT_EQ(items(n), items(solo)) << n;
+                    // Visibility and counts exactly, the output's vertices within the tolerance.
+                    const std::vector<double> a = numbers(got), b = numbers(want);
+                    bool same = a.size() == b.size() && a.size() > 3;
+                    for (size_t i = 0; same && i < a.size(); ++i) same = std::fabs(a[i] - b[i]) <= (i < 3 ? 0.0 : 1e-3);
+                    EXPECT_TRUE(same) << n << ": " << got.substr(0, 160) << "\nalone: " << want.substr(0, 160);
+                }
+            }
     }
     // Two mouse strokes seen from the left of the head, each with a small brush that moves what it
     // presses: one down the head's side, far from the eye; one over the part of the eye that stands
@@ -441,6 +516,20 @@ TEST_F(LeadFollower, ALegacyFollowerDoesWhatItsLeadDoesOnItsOwnShare) {
         {"sync mix followers (220)", kMixStored, "lfCode(\"$n\", 220, 0)", false, ""},
     };
     sweep(rows, std::size(rows));
+}
+
+// Every path that meets a node from outside the brush, in a multi-mesh session and just after it,
+// leaves each node of the link as the same path leaves a lone node given the same sculpt.
+TEST_F(LeadFollower, APathOutsideTheBrushMeetsEachNodesOwnWork) {
+    const std::string importBlack = "setAttr $n.dimpDispFile -type \"string\" \"" + black +
+                                    "\"; setAttr $n.dispImpCenter 1; setAttr $n.dispImpStrength 0.2; lfCode(\"$n\", 129, 0)";
+    const PathRow rows[] = {
+        {"displacement imported (129)", importBlack.c_str()},
+        {"strokes undone (6)", "undo; undo", true},
+        {"strokes undone and redone (6)", "undo; undo; redo; redo", true},
+        {"node deleted and the delete undone", "delete $n; undo"},
+    };
+    pathSweep(rows, std::size(rows));
 }
 
 // A node whose "followers" feeds its own "lead", and three nodes in a ring: an operation passed on
