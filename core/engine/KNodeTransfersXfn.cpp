@@ -80,6 +80,9 @@ bool CopyWithoutNeutral(KNode& node, KMorphTarget* target, KMeshBasesUV2* bases,
     // The offsets' mesh goes before the conversion makes its own copy of the level's mesh.
     neutral.reset();
     if (how.tangent) node.ConvertTarget(target, true);
+    // A stored shape (target, pose, corrective, mix target or group member) holds the strokes
+    // now: a time change may let the keyed tracks replace the work area without a warning.
+    if (KMorphDelta* delta = node.GetMorphDelta()) delta->SetUnstoredWork(false);
     step("KNode::CopyFromDeltaXfn - OK\n");
     return true;
 }
