@@ -62,20 +62,25 @@ struct Scenes {
             return;
         }
         folder = dir;
-        std::string made;
-        if (!Mel("file -import \"" + g_mesh + "\"") || !session->mel("ls -type mesh", &made)) return;
-        const std::string mesh = made.substr(0, made.find(' '));
-        if (!Mel("string $n = `Morvek -create -node " + mesh + "`; select -r $n; MorvekSubdivs -newsubdiv; "
-                 "MorvekSubdivs -newsubdiv;"))
-            return;
-        if (!Save("levels")) return;
-        // The target: the same mesh a little larger, from an OBJ file.
+        // The target: the same mesh a little larger, from an OBJ file. A target is imported at the
+        // base level (the file holds the base mesh's vertices), so the second scene takes it before
+        // its levels are added.
         const std::string shaped = folder + "/shaped.obj";
         if (!ScaledObj(g_mesh, shaped, 1.02)) return;
-        const bool imported = Mel("string $nodes[] = `ls -type MorvekND`; select -r $nodes[0]; Morvek -importObj 1 \"" +
-                                  shaped + "\"");
+        const bool made = Build(nullptr) && Save("levels") && Mel("file -f -new") && Build(shaped.c_str()) &&
+                          Save("target");
         std::remove(shaped.c_str());
-        if (!imported || !Save("target")) return;
+        if (!made) return;
+    }
+    // Imports the mesh, puts a sculpt node on it (with target 1 imported from `target` if given)
+    // and adds two levels.
+    bool Build(const char* target) {
+        std::string made;
+        if (!Mel("file -import \"" + g_mesh + "\"") || !session->mel("ls -type mesh", &made)) return false;
+        const std::string mesh = made.substr(0, made.find(' '));
+        return Mel("string $n = `Morvek -create -node " + mesh + "`; select -r $n;") &&
+               (!target || Mel(std::string("Morvek -importObj 1 \"") + target + "\"")) &&
+               Mel("MorvekSubdivs -newsubdiv; MorvekSubdivs -newsubdiv;");
     }
     ~Scenes() {
         for (auto& f : files) {
