@@ -169,8 +169,13 @@ void MorvekToolContext::connectStencilLocator() {
     if (!node.isNull()) {
         MPlug cbk = nodePlug("stencilCbk");
         MPlug callback = shapePlug(stencilLocator, "callback");
-        if (!cbk.isNull() && !callback.isNull()) {
+        // Connected only when it is not already: pattern mode 1 chosen again finds the connection
+        // made, and connecting it a second time is an error of the host. A locator still fed by
+        // another node's stencil is handed over to this node.
+        const bool made = !callback.isNull() && callback.isConnected() && callback.source() == cbk;
+        if (!cbk.isNull() && !callback.isNull() && !made) {
             MDagModifier modifier;
+            if (callback.isConnected()) modifier.disconnect(callback.source(), callback);
             modifier.connect(cbk, callback);
             modifier.doIt();
         }

@@ -430,9 +430,20 @@ TEST_F(ProtocolSession, PatternModeOneShowsAndConnectsTheStencilEveryTime) {
     EXPECT_EQ(run("getAttr " + shapeName + ".visibility"), "1");
     EXPECT_TRUE(connected(shapeName, "callback"));
 
+    // Chosen again, the connection that is there is kept, without the host's error of a second
+    // connection; the node and the locator are told again all the same.
+    const size_t before = s.lines(Line::kError).size();
     record().clear();
     edit("-patternMode 1");
     EXPECT_EQ(requests(), connect);
+    EXPECT_EQ(s.lines(Line::kError).size(), before) << s.lastError();
+    EXPECT_EQ(plugOf(shapeName, "callback").source(), plugOf("rec", "stencilCbk"));
+
+    // A locator still fed by another node's stencil is handed over to the tool's node.
+    run("createNode MorvekND -n other; connectAttr -f other.stencilCbk " + shapeName + ".callback");
+    edit("-patternMode 1");
+    EXPECT_EQ(s.lines(Line::kError).size(), before) << s.lastError();
+    EXPECT_EQ(plugOf(shapeName, "callback").source(), plugOf("rec", "stencilCbk"));
 
     record().clear();
     edit("-patternMode 0");
