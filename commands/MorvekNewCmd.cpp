@@ -239,7 +239,8 @@ void MorvekNewCmd::rebuildTweak(const MObject& mesh) {
     MObjectArray tweaks;
     TweakOffsets offsets;
     if (EnumTweaks(mesh, tweaks) > 0) {
-        // The mesh's own tweak nodes go; those of other meshes keep their offsets.
+        // The mesh's own tweak nodes go; those above a skin cluster or of other meshes keep their
+        // offsets.
         MString deletion = "delete";
         for (unsigned int i = 0; i < tweaks.length(); ++i) {
             collectOffsets(tweaks[i], offsets);
@@ -252,7 +253,14 @@ void MorvekNewCmd::rebuildTweak(const MObject& mesh) {
     m_prepare.doIt();
 
     MObject tweak;
-    if (!FindTweak(mesh, tweak)) return;
+    if (!FindTweak(mesh, tweak)) {
+        // The host builds none where a tweak node lies further up, above a skin cluster: that one
+        // keeps its offsets, which the skin turns, and the mesh's own stretch of the chain gets a
+        // tweak node of its own.
+        m_prepare.commandToExecute(MelWithName("deformer -type tweak", NodeName(mesh)));
+        m_prepare.doIt();
+        if (!FindTweak(mesh, tweak)) return;
+    }
     MPlug vertices = firstVertexList(tweak);
     if (vertices.isNull()) return;
     if (!offsets.indices.empty()) {

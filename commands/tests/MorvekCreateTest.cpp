@@ -77,35 +77,54 @@ TEST_F(MorvekCreateTest, DeleteGivesTheMeshItsOwnShapeBackAndUndoBringsTheNodeBa
 }
 
 // On a skinned mesh the node comes after the skin cluster, with the skin cluster's output as its
-// pre-deformation input; the rebuilt tweak sits between the two and takes the old offsets summed,
-// which the node's set-up (run before the first code it serves, the time wiring's group query)
-// takes over into the sculpt.
-TEST_F(MorvekCreateTest, OnASkinnedMeshTheNodeFollowsTheSkinClusterAndKeepsTheSummedTweaks) {
-    run("polyPlane -n flat -sx 2 -sy 2; deformer -type skinCluster flat");
-    run("setAttr tweak1.vlist[0].vertex[2].xVertex 0.25; setAttr tweak1.vlist[1].vertex[2].xVertex 0.5");
-    run("setAttr tweak1.vlist[0].vertex[7].zVertex -1");
-    s.clearJournal();
+// pre-deformation input. The skin's joint is turned a quarter about z, and a tweak offset of the
+// plane's middle vertex (0.5 along y) sits above the skin, in the skin's input space: the skin
+// turns it to 0.5 along -x. That offset stays where it is, with and without the tweak rebuild:
+// neither moved below the skin nor taken into the sculpt (either would show it unturned, along
+// y), and the mesh keeps its shape. The rebuild gives the node a tweak node of its own between
+// the skin and itself.
+TEST_F(MorvekCreateTest, OnASkinnedMeshTheNodeFollowsTheSkinAndTweaksAboveItStayThere) {
+    for (const bool rebuild : {true, false}) {
+        SCOPED_TRACE(rebuild ? "tweak rebuilt" : "-notweak");
+        run("file -f -new; polyPlane -n flat -sx 2 -sy 2; deformer -type skinCluster flat");
+        run("createNode joint -n bend; setAttr bend.rotateZ 90; connectAttr bend.worldMatrix[0] skinCluster1.matrix[0]");
+        for (int v = 0; v < 9; ++v) run("setAttr skinCluster1.weightList[" + std::to_string(v) + "].weights[0] 1");
+        run("setAttr tweak1.vlist[0].vertex[4].yVertex 0.5");
+        const std::vector<MPoint> before = points("flatShape");
+        ASSERT_EQ(before.size(), 9u);
+        ASSERT_NEAR(before[4].x, -0.5, 1e-6);
+        ASSERT_NEAR(before[4].y, 0.0, 1e-6);
 
-    std::string node = run("select -r flat; Morvek -create -node flatShape");
-    EXPECT_TRUE(s.saw(reze::testing::Line::kInfo, "tweak indices 2"));
-    EXPECT_TRUE(s.saw(reze::testing::Line::kMel, "MorvekNew -geometry \"flatShape\" -maketweak"));
-    std::string tweak = sourceOf(node, "inputGeom");
-    tweak = tweak.substr(0, tweak.find('.'));
-    ASSERT_EQ("tweak", typeOf(tweak));
-    EXPECT_EQ("skinCluster1.outputGeometry[0]", sourceOf(node, "inputGeomPreDef"));
-    MPlug vertices = plug(tweak, "vlist").elementByLogicalIndex(0).child(0);
-    EXPECT_EQ(2u, vertices.numElements());
-    EXPECT_FLOAT_EQ(0.0f, vertices.elementByLogicalIndex(2).child(0).asFloat());
-    EXPECT_FLOAT_EQ(0.0f, vertices.elementByLogicalIndex(7).child(2).asFloat());
-    std::vector<std::string> sculpted;   // the base offsets, four numbers a vertex
-    run("setAttr " + node + ".commnad 105; setAttr " + node + ".execute0 1");
-    ASSERT_TRUE(s.melArray("getAttr " + node + ".param2", sculpted));
-    ASSERT_EQ(sculpted.size(), 36u);
-    EXPECT_EQ(sculpted[8], "0.75");
-    EXPECT_EQ(sculpted[30], "-1");
+        std::string node = run(std::string("select -r flat; Morvek -create ") + (rebuild ? "" : "-notweak ") +
+                               "-node flatShape");
+        ASSERT_EQ("MorvekND", typeOf(node)) << node;
+        const std::vector<MPoint> after = points("flatShape");
+        ASSERT_EQ(after.size(), 9u);
+        for (size_t i = 0; i < after.size(); ++i) EXPECT_LT(after[i].distanceTo(before[i]), 1e-5) << i;
+        EXPECT_FLOAT_EQ(0.5f, plug("tweak1", "vlist").elementByLogicalIndex(0).child(0).elementByLogicalIndex(4)
+                                  .child(1).asFloat());
+        std::vector<std::string> sculpted;   // the base offsets, x, y, z and w a vertex
+        run("setAttr " + node + ".commnad 105; setAttr " + node + ".execute0 1");
+        ASSERT_TRUE(s.melArray("getAttr " + node + ".param2", sculpted));
+        ASSERT_EQ(sculpted.size(), 36u);
+        for (size_t c = 0; c < sculpted.size(); ++c)
+            if (c % 4 != 3) EXPECT_EQ(std::stod(sculpted[c]), 0.0) << c;
 
-    EXPECT_EQ("1", run("select -r " + node + "; Morvek -q -hasPreSkin"));
-    EXPECT_EQ("0", run("Morvek -q -hasPostSkin"));
+        EXPECT_EQ("skinCluster1.outputGeometry[0]", sourceOf(node, "inputGeomPreDef"));
+        std::string feeding = sourceOf(node, "inputGeom");
+        feeding = feeding.substr(0, feeding.find('.'));
+        if (rebuild) {
+            ASSERT_EQ("tweak", typeOf(feeding));
+            EXPECT_NE("tweak1", feeding);
+            std::string parts = sourceOf(feeding, "input[0].inputGeometry");
+            EXPECT_EQ("skinCluster1.outputGeometry[0]", sourceOf(parts.substr(0, parts.find('.')), "inputGeometry"));
+            EXPECT_EQ("", run("ls -type MorvekHelper"));
+        } else {
+            EXPECT_EQ("skinCluster1", feeding);
+        }
+        EXPECT_EQ("1", run("select -r " + node + "; Morvek -q -hasPreSkin"));
+        EXPECT_TRUE(s.lines(reze::testing::Line::kError).empty()) << s.lastError();
+    }
 }
 
 // The skin cluster's stage moves behind the node and back in front of it; what lies between them

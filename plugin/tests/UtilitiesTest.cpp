@@ -291,10 +291,16 @@ TEST_F(SkinnedCube, WalksAnswerTheirStartAndTheNearerOfTwo) {
     EXPECT_TRUE(s.lines(Line::kError).empty()) << s.lastError();
 }
 
-// The tweak node of a node's own chain, in the space of its input: one above a skin cluster is
-// not it (the skin turns its offsets before they reach the node), nor the tweak of another mesh
-// connected to one of the node's other inputs; one between the skin and the node is.
+// The tweak nodes of a node's own chain, in the space of its input, the first and every one:
+// one above a skin cluster is not among them (the skin turns its offsets before they reach the
+// node), nor the tweak of another mesh connected to one of the node's other inputs; one between
+// the skin and the node is.
 TEST_F(SkinnedCube, TheTweakFoundIsTheOneTheNodesInputSees) {
+    auto every = [&](const char* node) {
+        MObjectArray tweaks;
+        EnumTweaks(obj(node), tweaks);
+        return names(tweaks);
+    };
     run("createNode tweak -n beforeSkin; connectAttr -f bodyShape.outMesh beforeSkin.input[0].inputGeometry;"
         "connectAttr -f beforeSkin.outputGeometry[0] skin.input[0].inputGeometry;"
         "createNode MorvekND -n nd; connectAttr -f skin.outputGeometry[0] nd.inputGeom;"
@@ -303,14 +309,17 @@ TEST_F(SkinnedCube, TheTweakFoundIsTheOneTheNodesInputSees) {
     EXPECT_FALSE(FindTweak(obj("nd"), found));
     EXPECT_FALSE(FindTweak(obj("skinnedShape"), found));
     EXPECT_EQ(nameOf(found), "ctrl");
+    EXPECT_EQ(every("nd"), "");
     // The skin itself reaches the tweak above it.
     ASSERT_TRUE(FindTweak(obj("skin"), found));
     EXPECT_EQ(nameOf(found), "beforeSkin");
+    EXPECT_EQ(every("skin"), "beforeSkin");
 
     run("polyCube -n other; createNode tweak -n otherTweak; connectAttr otherShape.outMesh otherTweak.input[0].inputGeometry;"
         "createNode mesh -n otherOut; connectAttr otherTweak.outputGeometry[0] otherOut.inMesh;"
         "connectAttr otherOut.outMesh nd.param2");
     EXPECT_FALSE(FindTweak(obj("nd"), found));
+    EXPECT_EQ(every("nd"), "");
 
     run("createNode tweak -n afterSkin; connectAttr -f skin.outputGeometry[0] afterSkin.input[0].inputGeometry;"
         "connectAttr -f afterSkin.outputGeometry[0] nd.inputGeom");
@@ -318,6 +327,7 @@ TEST_F(SkinnedCube, TheTweakFoundIsTheOneTheNodesInputSees) {
     EXPECT_EQ(nameOf(found), "afterSkin");
     ASSERT_TRUE(FindTweak(obj("skinnedShape"), found));
     EXPECT_EQ(nameOf(found), "afterSkin");
+    EXPECT_EQ(every("nd"), "afterSkin");
     EXPECT_TRUE(s.lines(Line::kError).empty()) << s.lastError();
 }
 

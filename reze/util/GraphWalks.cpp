@@ -37,30 +37,37 @@ bool firstShapeTransform(const MObject& node, MObject& out, bool reportNonTransf
     });
 }
 
-}  // namespace
-
-// The tweak node of the node's own deformation chain, in the space of the node's input: the walk
-// does not pass a skin cluster (offsets above one are turned and moved by the skin before they
-// reach the node) nor another mesh (the history of a mesh connected to one of the node's other
-// inputs is not the node's).
-bool FindTweak(const MObject& node, MObject& tweak) {
+// The walk up a node's own deformation chain, in the space of the node's input: it does not pass
+// a skin cluster (offsets above one are turned and moved by the skin before they reach the node)
+// nor another mesh (the history of a mesh connected to one of the node's other inputs is not the
+// node's). The start is visited first, and is walked past whatever it is. Visits until visit
+// answers true.
+template <class Visit>
+bool walkOwnChain(const MObject& node, Visit&& visit) {
     MObject root = node;
     MStatus st;
     It it(root, MFn::kInvalid, It::kUpstream, It::kBreadthFirst, It::kNodeLevel, &st);
     if (!st) return false;
     for (; !it.isDone(); it.next()) {
         const MObject n = it.thisNode();
-        if (n.hasFn(MFn::kTweak)) {
-            tweak = n;
-            return true;
-        }
+        if (visit(n)) return true;
         if (!(n == node) && (n.hasFn(MFn::kSkinClusterFilter) || n.hasFn(MFn::kMesh))) it.prune();
     }
     return false;
 }
 
+}  // namespace
+
+bool FindTweak(const MObject& node, MObject& tweak) {
+    return walkOwnChain(node, [&](const MObject& n) {
+        if (!n.hasFn(MFn::kTweak)) return false;
+        tweak = n;
+        return true;
+    });
+}
+
 int EnumTweaks(const MObject& node, MObjectArray& tweaks) {
-    VisitWalk(node, It::kUpstream, [&](const MObject& n) {
+    walkOwnChain(node, [&](const MObject& n) {
         if (n.hasFn(MFn::kTweak)) tweaks.append(n);
         return false;
     });

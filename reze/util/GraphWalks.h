@@ -9,7 +9,9 @@
 #include <reze/MObject.h>
 #include <reze/MObjectArray.h>
 
-// The first tweak node upstream that no skin cluster or other mesh lies between.
+// The tweak nodes of the node's own deformation chain: upstream, with no skin cluster or other
+// mesh between (a tweak above a skin cluster holds offsets in the skin's input space, not in the
+// node's). The first one, and every one (appended).
 bool FindTweak(const MObject& node, MObject& tweak);                          // upstream
 int EnumTweaks(const MObject& node, MObjectArray& tweaks);                    // upstream, appends
 bool FindSkinCluster(const MObject& node, MObject& skin);                     // upstream
