@@ -185,6 +185,24 @@ TEST_F(ViewDrawTest, LocatorsAndShapesDrawThroughTheirHooks) {
     EXPECT_EQ(countInfo("testShapeUI"), 0);
 }
 
+// A plug-in's shape and locator draws see the view's head light switched on, as the view's own
+// mesh draw does (a plug-in that draws lit with its own material needs nothing more), whether a
+// lit mesh was drawn before them or not.
+TEST_F(ViewDrawTest, ShapeAndLocatorDrawsSeeTheViewsLight) {
+    MStatus st;
+    ASSERT_FALSE(MFnDagNode().create("testLocator", "locShape1", MObject::kNullObj, &st).isNull());
+    ASSERT_FALSE(MFnDagNode().create("testShape", "shapeShape1", MObject::kNullObj, &st).isNull());
+    for (bool withMesh : {false, true}) {
+        SCOPED_TRACE(withMesh ? "after a mesh" : "alone");
+        if (withMesh) square(0, 0, 1);
+        s.clearJournal();
+        pixels();
+        EXPECT_EQ(countInfo("testShapeUI draw 7 style 2 light0 on 0.80 0.80 0.80"), 1);
+        EXPECT_EQ(countInfo("testShapeUI draw 9 style 3 light0 on 0.80 0.80 0.80"), 1);
+        EXPECT_EQ(countInfo("testLocator draw style 2 status 2 light0 on 0.80 0.80 0.80"), 1);
+    }
+}
+
 // When only a locator moved (a brush ring following the pointer), the view's redraw puts back the
 // kept picture of the meshes and shapes, depths and all, and draws the locators over it: no shape
 // is drawn again, and the picture is the one a full draw makes. A change to a shape draws it again.

@@ -1,9 +1,11 @@
 // The view of a sculpted head as a user meets it, in an interactive session with the module
 // loaded: in a session at the base level every triangle of the surface faces the camera the way
 // its mesh does (a closed sphere seen from outside shows the same picture with back faces culled
-// and drawn), and vertex colours painted in a session show in the host's view after it ends.
+// and drawn), with shading programs off the surface and the solid skin overlay are lit by the
+// view's light, and vertex colours painted in a session show in the host's view after it ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -53,6 +55,23 @@ struct SessionView : ::testing::Test {
             }
         return n;
     }
+    // The surface's own colour at the middle of the sphere: the pixel of middle brightness in a
+    // 15 x 15 patch there, so that the one-pixel iso-lines drawn over it do not count.
+    std::vector<int> middleColour(const std::vector<unsigned char>& px) {
+        int cx = 0, cy = 0;
+        EXPECT_TRUE(view.worldToView(MPoint(0, 0, 0), cx, cy));
+        std::vector<std::vector<int>> patch;
+        for (int y = cy - 7; y <= cy + 7; ++y)
+            for (int x = cx - 7; x <= cx + 7; ++x) {
+                const unsigned char* p = &px[(size_t(y) * view.portWidth() + x) * 4];
+                patch.push_back({p[0], p[1], p[2]});
+            }
+        std::nth_element(patch.begin(), patch.begin() + patch.size() / 2, patch.end(),
+                         [](const std::vector<int>& a, const std::vector<int>& b) {
+                             return a[0] + a[1] + a[2] < b[0] + b[1] + b[2];
+                         });
+        return patch[patch.size() / 2];
+    }
     void expectLikeReference(const std::vector<unsigned char>& px, const std::string& name) {
         MImage img;
         ASSERT_TRUE(img.create(unsigned(view.portWidth()), unsigned(view.portHeight()), 4, MImage::kByte));
@@ -71,6 +90,29 @@ TEST_F(SessionView, AtTheBaseLevelEveryTriangleOfTheSurfaceFacesTheCamera) {
     const std::vector<unsigned char> drawn = picture();
     EXPECT_LE(shelltest::differingPixels(culled, drawn, 8), culled.size() / 4 / 500);
     expectLikeReference(culled, "session_level0.png");
+}
+
+// Shading programs off, the surface takes the fixed-function material, a light grey (diffuse 0.82),
+// and the solid skin overlay its yellow (diffuse 0.9, 0.9, 0): both lit by the view's light, so
+// the middle of the sphere, which faces the camera, is bright in the material's hue, not black.
+TEST_F(SessionView, WithShadingProgramsOffTheSurfaceAndTheSolidSkinAreLit) {
+    run("select -r head; MorvekSculpt -mode 1; MorvekToolContext -edit -useShaders 0 MorvekToolContext1");
+    ASSERT_EQ(run("getAttr " + node + ".useShaders"), "0");
+    const std::vector<unsigned char> grey = picture();
+    const std::vector<int> surface = middleColour(grey);
+    EXPECT_GT(surface[0], 100);
+    EXPECT_LE(std::abs(surface[0] - surface[1]), 3);
+    EXPECT_LE(std::abs(surface[0] - surface[2]), 3);
+    expectLikeReference(grey, "session_fixed_function.png");
+
+    run("MorvekToolContext -edit -underSkin 1 MorvekToolContext1; "
+        "MorvekToolContext -edit -underSkinSolid 1 MorvekToolContext1");
+    const std::vector<unsigned char> yellow = picture();
+    const std::vector<int> skin = middleColour(yellow);
+    EXPECT_GT(skin[0], 100);
+    EXPECT_LE(std::abs(skin[0] - skin[1]), 3);
+    EXPECT_LT(skin[2], skin[0] / 3);
+    expectLikeReference(yellow, "session_skin_solid.png");
 }
 
 }  // namespace

@@ -100,11 +100,32 @@ void useMaterial(const MeshLook::Material& m, GLuint texture) {
     g.Color4f(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
+// The view's lights, which every draw of a shape or locator sees: one head light, its direction
+// given in eye space so that it follows the camera, switched on. Whether a draw is lit is the
+// draw's own choice (GL_LIGHTING); a plug-in that switches lighting on gets this light.
+void setViewLights() {
+    GLApi& g = gl();
+    g.MatrixMode(GL_MODELVIEW);
+    g.PushMatrix();
+    g.LoadIdentity();
+    const GLfloat dir[4] = {0.3f, 0.6f, 1.0f, 0.0f};   // from above the eye, a little to the right
+    const GLfloat diffuse[4] = {0.8f, 0.8f, 0.8f, 1.0f};
+    const GLfloat ambient[4] = {0.2f, 0.2f, 0.2f, 1.0f};
+    g.Lightfv(GL_LIGHT0, GL_POSITION, dir);
+    g.Lightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+    g.LightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+    g.LightModeli(GL_LIGHT_MODEL_TWO_SIDE, 1);
+    g.PopMatrix();
+    g.Enable(GL_LIGHT0);
+    g.Enable(GL_NORMALIZE);
+}
+
 void drawMesh(View& v, NodeRec* shape, const MDagPath& path, const MMatrix& world, bool active) {
     const std::shared_ptr<const MeshGeom> geom = sharedMeshGeomOf(path.node());
     if (!geom) return;
     GLApi& g = gl();
     g.PushAttrib(GL_ALL_ATTRIB_BITS);
+    setViewLights();
     loadWorld(v, world);
     bool wire = v.displayStyle == M3dView::kWireFrame;
     meshbuffers::Corners corners;
@@ -118,21 +139,7 @@ void drawMesh(View& v, NodeRec* shape, const MDagPath& path, const MMatrix& worl
         if (active) g.Color4f(0.26f, 1.0f, 0.64f, 1.0f);
         else g.Color4f(0.0f, 0.0f, 0.4f, 1.0f);
     } else {
-        // A head light: its direction is given in eye space, so it follows the camera.
-        g.MatrixMode(GL_MODELVIEW);
-        g.PushMatrix();
-        g.LoadIdentity();
-        const GLfloat dir[4] = {0.3f, 0.6f, 1.0f, 0.0f};   // from above the eye, a little to the right
-        const GLfloat diffuse[4] = {0.8f, 0.8f, 0.8f, 1.0f};
-        const GLfloat ambient[4] = {0.2f, 0.2f, 0.2f, 1.0f};
-        g.Lightfv(GL_LIGHT0, GL_POSITION, dir);
-        g.Lightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
-        g.LightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
-        g.LightModeli(GL_LIGHT_MODEL_TWO_SIDE, 1);
-        g.PopMatrix();
         g.Enable(GL_LIGHTING);
-        g.Enable(GL_LIGHT0);
-        g.Enable(GL_NORMALIZE);
         // The colour (of the material, the colour set or the texture's white) lights as the
         // surface's ambient and diffuse colour.
         g.Enable(GL_COLOR_MATERIAL);
@@ -176,6 +183,7 @@ void drawLocator(View& v, MPxLocatorNode* loc, const MDagPath& path, const MMatr
                  M3dView::DisplayStatus status) {
     GLApi& g = gl();
     g.PushAttrib(GL_ALL_ATTRIB_BITS);
+    setViewLights();
     loadWorld(v, world);
     M3dView view(v.index);
     loc->draw(view, path, (M3dView::DisplayStyle)v.displayStyle, status);
@@ -201,6 +209,7 @@ void drawSurfaceShape(View& v, NodeRec* n, const MDagPath& path, const MMatrix& 
     while (!queue.isEmpty()) {
         MDrawRequest r = queue.remove();
         g.PushAttrib(GL_ALL_ATTRIB_BITS);
+        setViewLights();
         loadWorld(v, world);
         ui->draw(r, view);
         g.MatrixMode(GL_MODELVIEW);

@@ -1,6 +1,7 @@
 // A small plug-in for the view tests: a locator, a surface shape with its UI, and a tool context
 // with its context command. Each reports what the host asked of it through the info output.
 #include <GL/gl.h>
+#include <cstdio>
 #include <string>
 #include <reze/M3dView.h>
 #include <reze/MDrawInfo.h>
@@ -20,6 +21,16 @@ namespace {
 
 void say(const std::string& s) { MGlobal::displayInfo(MString(s.c_str())); }
 
+// The light a draw finds set: " light0 on" with light 0's diffuse colour, or " light0 off".
+std::string lightSeen() {
+    if (!glIsEnabled(GL_LIGHT0)) return " light0 off";
+    GLfloat diffuse[4] = {0, 0, 0, 0};
+    glGetLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+    char text[64];
+    std::snprintf(text, sizeof text, " light0 on %.2f %.2f %.2f", diffuse[0], diffuse[1], diffuse[2]);
+    return text;
+}
+
 void square(double cx, double cy, double half, float r, float g, float b) {
     glColor3f(r, g, b);
     glBegin(GL_QUADS);
@@ -37,10 +48,12 @@ struct TestLocator : MPxLocatorNode {
     static MStatus initialize() { return MStatus::kSuccess; }
     void draw(M3dView& view, const MDagPath&, M3dView::DisplayStyle style, M3dView::DisplayStatus status) override {
         view.beginGL();
+        const std::string light = lightSeen();
         glDisable(GL_LIGHTING);
         square(0, 0, 0.5, 1, 0, 0);
         view.endGL();
-        say("testLocator draw style " + std::to_string((int)style) + " status " + std::to_string((int)status));
+        say("testLocator draw style " + std::to_string((int)style) + " status " + std::to_string((int)status) +
+            light);
     }
 };
 const MTypeId TestLocator::id(0x7f200);
@@ -108,11 +121,13 @@ struct TestShapeUI : MPxSurfaceShapeUI {
     }
     void draw(const MDrawRequest& r, M3dView& view) const override {
         view.beginGL();
+        const std::string light = lightSeen();
         glDisable(GL_LIGHTING);
         if (r.token() == 7) square(0, 0, 0.5, 0, 1, 0);
         if (r.token() == 9) square(0, 2, 0.5, 0, 0, 1);
         view.endGL();
-        say("testShapeUI draw " + std::to_string(r.token()) + " style " + std::to_string((int)r.displayStyle()));
+        say("testShapeUI draw " + std::to_string(r.token()) + " style " + std::to_string((int)r.displayStyle()) +
+            light);
     }
 };
 
