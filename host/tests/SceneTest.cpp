@@ -921,6 +921,11 @@ TEST_F(SceneTest, AsciiReaderTakesWordsWhereTheyLieAndTellsDamage) {
     p = static_cast<Payload*>(MFnPluginData(plug("h", "payload").asMObject()).data());
     ASSERT_NE(nullptr, p);
     EXPECT_EQ(p->values, (std::vector<double>{4.0}));
+    // Words that end where the statement does, and one just before a quoted word.
+    ASSERT_TRUE(open("setAttr -type \"scenePayload\" \"h.payload\" 3 7\"0x1p+3\"-0x1p+1;\n")) << s.lastError();
+    p = static_cast<Payload*>(MFnPluginData(plug("h", "payload").asMObject()).data());
+    ASSERT_NE(nullptr, p);
+    EXPECT_EQ(p->values, (std::vector<double>{7.0, 8.0, -2.0}));
     const struct {
         std::string body, error;
     } damaged[] = {

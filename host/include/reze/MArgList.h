@@ -1,7 +1,9 @@
 #pragma once
 // The words a command was called with, flags included, in order.
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 #include <reze/MString.h>
@@ -63,14 +65,39 @@ public:
         chars_.append(chars, count);
         return *this;
     }
+    // A word that lies in `text` at `at`, taken where it lies, without a copy of its characters
+    // (a scene file's plug-in value: tens of megabytes of words). It runs to the first blank,
+    // ';' or '"', or to the text's end. Every such word of the list lies in one text, which the
+    // list holds.
+    MArgList& addWordIn(const std::shared_ptr<const std::string>& text, size_t at) {
+        if (text_ != text) text_ = text;
+        starts_.push_back(at | kInText);
+        return *this;
+    }
     // Room for this many more words of this many characters in all.
     void reserve(size_t words, size_t chars);
 
     std::vector<std::string> words() const;
 
 private:
-    const char* wordAt(size_t i) const { return chars_.data() + starts_[i]; }
-    size_t wordSize(size_t i) const { return (i + 1 < starts_.size() ? starts_[i + 1] : chars_.size()) - 1 - starts_[i]; }
+    static constexpr size_t kInText = size_t(1) << (sizeof(size_t) * 8 - 1);
+    const char* wordAt(size_t i) const {
+        const size_t s = starts_[i];
+        return s & kInText ? text_->data() + (s & ~kInText) : chars_.data() + s;
+    }
+    size_t wordSize(size_t i) const {
+        // Without words in a text the words lie one after another, each followed by its NUL.
+        if (!text_) return (i + 1 < starts_.size() ? starts_[i + 1] : chars_.size()) - 1 - starts_[i];
+        const char* p = wordAt(i);
+        if (!(starts_[i] & kInText)) return std::strlen(p);
+        const char* e = text_->data() + text_->size();
+        const char* q = p;
+        while (q < e && !endsWordInText(static_cast<unsigned char>(*q))) ++q;
+        return size_t(q - p);
+    }
+    static bool endsWordInText(unsigned char c) {
+        return c == ' ' || c == ';' || c == '"' || (c >= '\t' && c <= '\r');
+    }
     std::string wordString(size_t i) const { return std::string(wordAt(i), wordSize(i)); }
     bool number(size_t i, double& v) const;
     int asIntInGeneral(unsigned int index, MStatus* st) const;
@@ -108,4 +135,6 @@ private:
     // Every word followed by a NUL, in order, and where each starts.
     Chars chars_;
     std::vector<size_t> starts_;
+    // The text the words added by addWordIn lie in.
+    std::shared_ptr<const std::string> text_;
 };

@@ -43,7 +43,7 @@ static bool toBool(const char* p, size_t n, bool& v) {
     if (s == "true" || s == "on" || s == "yes" || s == "1") { v = true; return true; }
     if (s == "false" || s == "off" || s == "no" || s == "0") { v = false; return true; }
     double d;
-    if (toNumber(p, n, d)) { v = d != 0.0; return true; }
+    if (toNumber(s.c_str(), s.size(), d)) { v = d != 0.0; return true; }
     return false;
 }
 
@@ -80,7 +80,7 @@ void MArgList::Chars::grow(size_t n) { reserve(std::max(n, room_ + room_ / 2 + 6
 
 void MArgList::reserve(size_t words, size_t chars) {
     starts_.reserve(starts_.size() + words);
-    chars_.reserve(chars + words);
+    if (chars) chars_.reserve(chars + words);
     // A large list's room is made present at once (in large pages where the system has them):
     // written word by word, its fresh pages would each fault on the way.
     reze::populatePages(starts_.data() + starts_.size(), (starts_.capacity() - starts_.size()) * sizeof(size_t));
@@ -92,7 +92,12 @@ std::vector<std::string> MArgList::words() const {
     for (size_t i = 0; i < starts_.size(); ++i) out.push_back(wordString(i));
     return out;
 }
-bool MArgList::number(size_t i, double& v) const { return i < starts_.size() && toNumber(wordAt(i), wordSize(i), v); }
+bool MArgList::number(size_t i, double& v) const {
+    if (i >= starts_.size()) return false;
+    // strtod reads to a NUL: a word that lies in a text goes to it through a copy.
+    if (starts_[i] & kInText) return toNumber(wordString(i), v);
+    return toNumber(wordAt(i), wordSize(i), v);
+}
 
 bool MArgList::asBool(unsigned int i, MStatus* st) const {
     bool v = false;

@@ -661,7 +661,8 @@ bool loadDoc(const std::string& path, bool import, SceneDoc& doc, std::string& e
             return false;
         }
     } else {
-        std::string text;
+        auto shared = std::make_shared<std::string>();
+        std::string& text = *shared;
         if (!readFile(path, text)) {
             err = "cannot open " + path;
             return false;
@@ -669,7 +670,7 @@ bool loadDoc(const std::string& path, bool import, SceneDoc& doc, std::string& e
         if (text.compare(0, 8, "REZESCN1") != 0) {
             const double size = double(text.size());
             progress.report(5);
-            if (!readAscii(text, doc, err, [&](size_t read) { progress.report(5 + int(55.0 * double(read) / size)); }))
+            if (!readAscii(shared, doc, err, [&](size_t read) { progress.report(5 + int(55.0 * double(read) / size)); }))
                 return false;
         } else {
             // A binary scene whose size was not known ahead.

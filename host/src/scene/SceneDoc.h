@@ -129,7 +129,8 @@ private:
 };
 // Readers and the checker fail with a reason and leave 'doc' incomplete.
 // `progress`, when given, is told how many characters are read, now and then along the way.
-bool readAscii(const std::string& text, SceneDoc& doc, std::string& err,
+// The plain words of a plug-in value stay in the text, which the document's values then share.
+bool readAscii(const std::shared_ptr<const std::string>& text, SceneDoc& doc, std::string& err,
                const std::function<void(size_t)>& progress = {});
 bool readBinary(const std::string& bytes, SceneDoc& doc, std::string& err);
 // The checksum of a binary scene file taken on a thread of its own while the file comes in, so

@@ -415,6 +415,9 @@ constexpr CharKinds kChars;
 class Words {
 public:
     explicit Words(const std::string& text) : t_(text.data()), n_(text.size()) {}
+    // A shared text: the plain words of a plug-in value stay where they lie, in it.
+    explicit Words(const std::shared_ptr<const std::string>& text) : Words(*text) { shared_ = text; }
+    bool sharesText() const { return shared_ != nullptr; }
     explicit Words(const std::vector<std::string>& list) : list_(&list) {}
 
     // The first word of the next statement that has one is ahead: false at the end of the text
@@ -490,7 +493,8 @@ public:
                 if (i < n_ && kChars.k[t[i]] == kInWord) {
                     size_t j = i + 1;
                     while (j < n_ && (kChars.k[t[j]] == kInWord || kChars.k[t[j]] == kSlash)) ++j;
-                    into.addWord(t_ + i, j - i);
+                    if (shared_) into.addWordIn(shared_, i);
+                    else into.addWord(t_ + i, j - i);
                     i_ = j;
                     continue;
                 }
@@ -581,6 +585,7 @@ private:
     Ahead look_ = kNothing;
     Word lookWord_, peekWord_;
     std::string unescaped_, current_, why_;
+    std::shared_ptr<const std::string> shared_;
 };
 
 // The non-finite forms num writes, read back bit for bit.
@@ -777,7 +782,9 @@ bool meshGeometryFromWords(const std::vector<std::string>& words, MeshGeom& g, s
     return true;
 }
 
-bool readAscii(const std::string& text, SceneDoc& doc, std::string& err, const std::function<void(size_t)>& progress) {
+bool readAscii(const std::shared_ptr<const std::string>& shared, SceneDoc& doc, std::string& err,
+               const std::function<void(size_t)>& progress) {
+    const std::string& text = *shared;
     if (text.compare(0, std::strlen(kAsciiHeader), kAsciiHeader) != 0) {
         err = "not a scene file (the first line is not the scene header)";
         return false;
@@ -793,7 +800,7 @@ bool readAscii(const std::string& text, SceneDoc& doc, std::string& err, const s
         err = "the file ends before the end of the scene";
         return false;
     }
-    Words w(text);
+    Words w(shared);
     // The reading's progress, told at each step of this many characters.
     const size_t kStep = std::max<size_t>(text.size() / 100, size_t(1) << 16);
     size_t told = 0;
@@ -890,7 +897,7 @@ bool readAscii(const std::string& text, SceneDoc& doc, std::string& err, const s
                 v.typeName = type;
                 size_t chars, blanks;
                 w.restOfStatement(chars, blanks);
-                v.words.reserve(blanks + 1, chars);
+                v.words.reserve(blanks + 1, w.sharesText() ? 0 : chars);
                 w.takeRest(v.words, tell);
             }
             if (c.more()) return fail("too many values");
