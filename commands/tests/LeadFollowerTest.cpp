@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -69,6 +70,39 @@ const char* kProcs =
     "  int $v = `getAttr ($n + \"OutShape.visibility\")`; string $r = \"\" + $v + \" \" + $t + \" \" + $m;"
     "  for ($x in $p) $r += \" \" + $x;"
     "  return $r;"
+    "}"
+    "global proc int lfAsk(string $n, int $c, int $p) { lfCode($n, $c, $p); return `getAttr ($n + \".param0\")`; }"
+    // The counts and names node $n answers, by the codes of its kind in the order of Kind's fields
+    // from `targets` on.
+    "global proc string lfItems(string $n, int $c[], int $legacy) {"
+    "  string $what[] = {\"targets\", \"tracks\", \"groups\", \"mix targets\"}; string $o = \"\";"
+    "  for ($l = 0; $l < 4; $l++) {"
+    "    int $k = lfAsk($n, $c[2 * $l], 0); $o += $what[$l] + \" \" + $k + \":\";"
+    "    for ($i = 0; $i < $k; $i++) { lfCode($n, $c[2 * $l + 1], $i); $o += \" \" + `getAttr ($n + \".param2\")`; }"
+    "    $o += \"\\n\";"
+    "  }"
+    "  $o += \"active track \" + lfAsk($n, $c[8], 0) + \", poses \" + lfAsk($n, $c[9], 0) + \", levels \" + lfAsk($n, $c[10], 0)"
+    "     + \", NEUTRAL empty \" + lfAsk($n, $c[11], 0) + \"\\n\";"
+    "  int $mix = lfAsk($n, $c[6], 0);"
+    "  for ($i = 0; $i < $mix; $i++) {"
+    "    $o += \"mix keys \" + lfAsk($n, $c[12], $i) + \", weight \"; lfCode($n, $c[13], $i);"
+    "    $o += `getAttr ($n + \".param1\")` + \"\\n\";"
+    "  }"
+    "  int $tracks = lfAsk($n, $c[2], 0);"
+    // The legacy node answers whether a track is on in param1.
+    "  for ($i = 0; $i < $tracks; $i++) {"
+    "    if ($legacy) { lfCode($n, 41, $i); $o += \"track enabled \" + `getAttr ($n + \".param1\")` + \"\\n\"; }"
+    "    else { select -r ($n + \"OutShape\"); $o += \"track enabled \" + `MorvekTracks -q -en $i` + \"\\n\"; }"
+    "  }"
+    "  return $o;"
+    "}"
+    // Prints what a path left of node $n in one piece, for a test that reads another process's
+    // output: its report (lfReport), its work area's offsets (code $area) and its counts and names.
+    "global proc lfPrintState(string $n, int $area, int $c[], int $legacy) {"
+    "  string $r = lfReport($n); lfCode($n, $area, 0); float $w[] = `getAttr ($n + \".param2\")`;"
+    "  string $a = \"\"; for ($x in $w) $a += \" \" + $x;"
+    "  print(\"@\" + $n + \"@report \" + $r + \"\\n@\" + $n + \"@area\" + $a + \"\\n@\" + $n + \"@items\\n\" + lfItems($n, $c, $legacy)"
+    "        + \"@\" + $n + \"@end\\n\");"
     "}";
 
 // One row per code or command that the lead passes on to its followers, or that works on the
@@ -105,8 +139,14 @@ struct PathRow {
     const char* name;
     // MEL on node $n.
     const char* path;
-    // The path runs once, on the node the tool works on (an undo).
+    // The path runs once, on the node the tool works on (an undo, a scene's save).
     bool once = false;
+    // The path saves the scene as "$f" with this extension, while the tool is up or just after:
+    // each node is then compared as a new process that opens the file finds it.
+    const char* reopen = nullptr;
+    // The warning by which the lead refuses the path in its session, keeping its work: its lone
+    // twin is not given the path then.
+    const char* leadRefuses = nullptr;
 };
 
 // The procedure that binds a node of a kind, and the codes by which the kind is asked: the sculpt
@@ -181,43 +221,23 @@ struct LeadFollower : ::testing::Test {
         for (unsigned int i = 0; i < p.length(); ++i) out.push_back(p[i]);
         return out;
     }
-    // The counts and names the node answers, its own name written "$n".
-    std::string items(const std::string& n) {
+    // The arguments by which lfItems asks a node of the fixture's kind.
+    std::string itemCodes() const {
+        const Kind& c = *kind;
         std::ostringstream o;
-        const struct {
-            const char* what;
-            int count, name;
-        } lists[] = {{"targets", kind->targets, kind->targetName},
-                     {"tracks", kind->tracks, kind->trackName},
-                     {"groups", kind->groups, kind->groupName},
-                     {"mix targets", kind->mixTargets, kind->mixTargetName}};
-        for (const auto& l : lists) {
-            const int k = answer(n, l.count);
-            o << l.what << " " << k << ":";
-            for (int i = 0; i < k; ++i) o << " " << name(n, l.name, i);
-            o << "\n";
-        }
-        o << "active track " << answer(n, kind->activeTrack) << ", poses " << answer(n, kind->poses) << ", levels "
-          << answer(n, kind->levels) << ", NEUTRAL empty " << answer(n, kind->neutralEmpty) << "\n";
-        const int mix = answer(n, kind->mixTargets);
-        for (int i = 0; i < mix; ++i) {
-            o << "mix keys " << answer(n, kind->mixKeys, i) << ", weight ";
-            code(n, kind->mixWeight, i);
-            o << run("getAttr " + n + ".param1") << "\n";
-        }
-        const int tracks = answer(n, kind->tracks);
-        for (int i = 0; i < tracks; ++i) {
-            // The legacy node answers whether a track is on in param1.
-            if (kind->legacy) code(n, 41, i);
-            o << "track enabled "
-              << run(kind->legacy ? "getAttr " + n + ".param1"
-                                  : on("select -r $nOutShape; MorvekTracks -q -en " + std::to_string(i), n))
-              << "\n";
-        }
-        std::string text = o.str();
+        o << "{" << c.targets << ", " << c.targetName << ", " << c.tracks << ", " << c.trackName << ", " << c.groups << ", "
+          << c.groupName << ", " << c.mixTargets << ", " << c.mixTargetName << ", " << c.activeTrack << ", " << c.poses
+          << ", " << c.levels << ", " << c.neutralEmpty << ", " << c.mixKeys << ", " << c.mixWeight << "}, "
+          << c.legacy;
+        return o.str();
+    }
+    // The node's name written "$n" in a text about it.
+    static std::string unnamed(std::string text, const std::string& n) {
         for (size_t at = text.find(n); at != std::string::npos; at = text.find(n, at + 2)) text.replace(at, n.size(), "$n");
         return text;
     }
+    // The counts and names the node answers, its own name written "$n".
+    std::string items(const std::string& n) { return unnamed(run("lfItems(\"" + n + "\", " + itemCodes() + ")"), n); }
     // Runs each row on new nodes of the fixture's kind (see Row).
     void sweep(const Row* rows, size_t count) {
         int k = 0;
@@ -291,6 +311,36 @@ struct LeadFollower : ::testing::Test {
         for (double x; in >> x;) out.push_back(x);
         return out;
     }
+    // What a path left of a node: its report (lfReport), its work area and its counts and names.
+    struct State {
+        std::string report, items;
+        std::vector<MPoint> area;
+    };
+    State state(const std::string& n) { return {run("lfReport(\"" + n + "\")"), items(n), workArea(n)}; }
+    // The states of `nodes` in a new process that opens `scene`, as lfPrintState prints them.
+    std::map<std::string, State> reopened(const std::string& scene, const std::vector<std::string>& nodes) {
+        std::string print;
+        for (const std::string& n : nodes)
+            print += "lfPrintState(\"" + n + "\", " + std::to_string(kind->workArea) + ", " + itemCodes() + ");";
+        const std::string out = commandtest::rezebatch(std::string(kProcs) + "' -file '" + scene + "' -command '" + print);
+        std::map<std::string, State> states;
+        for (const std::string& n : nodes) {
+            const std::string tag = "@" + n + "@";
+            const size_t report = out.find(tag + "report "), area = out.find(tag + "area"),
+                         items = out.find(tag + "items\n"), end = out.find(tag + "end");
+            if (report == std::string::npos || area == std::string::npos || items == std::string::npos ||
+                end == std::string::npos) {
+                ADD_FAILURE() << n << " not reported by the process that opened " << scene << ":\n" << out;
+                continue;
+            }
+            State& st = states[n];
+            st.report = out.substr(report + tag.size() + 7, out.find('\n', report) - report - tag.size() - 7);
+            const std::vector<double> w = numbers(out.substr(area + tag.size() + 4, out.find('\n', area) - area - tag.size() - 4));
+            for (size_t i = 0; i + 3 < w.size(); i += 4) st.area.push_back(MPoint(w[i], w[i + 1], w[i + 2]));
+            st.items = unnamed(out.substr(items + tag.size() + 6, end - items - tag.size() - 6), n);
+        }
+        return states;
+    }
     // Runs each row of the fourth sweep (see PathRow) on new nodes, with the path in the lead's
     // session and just after it.
     void pathSweep(const PathRow* rows, size_t count) {
@@ -311,27 +361,39 @@ struct LeadFollower : ::testing::Test {
                     std::string tool;
                     std::vector<std::string> nodes;
                 } groups[] = {{lead, {follower, lead}}, {soloLead, {soloLead}}, {soloFollower, {soloFollower}}};
+                std::map<std::string, State> states;
                 for (const auto& g : groups) {
+                    // The scene file a path that leaves the process saves for this tool's nodes.
+                    const std::string scene = shelltest::tempDir() + "/lead_follower_" + g.tool + (row.reopen ? row.reopen : "");
                     run(on("select -r $nOutShape; setToolTo lfTool", g.tool));
                     strokes();
                     if (!open) run("setToolTo selectSuperContext");
                     for (const std::string& n : g.nodes) {
                         if (row.once && n != g.tool) continue;
-                        run(on(row.path, n));
+                        if (open && row.leadRefuses && n == soloLead) continue;
+                        s.clearJournal();
+                        std::string mel = on(row.path, n);
+                        for (size_t at = mel.find("$f"); at != std::string::npos; at = mel.find("$f", at + scene.size()))
+                            mel.replace(at, 2, scene);
+                        run(mel);
+                        if (open && row.leadRefuses && n == lead)
+                            EXPECT_TRUE(s.saw(reze::testing::Line::kWarning, row.leadRefuses)) << row.leadRefuses;
                     }
                     if (open) run("setToolTo selectSuperContext");
+                    if (row.reopen) states.merge(reopened(scene, g.nodes));
                 }
                 const std::pair<std::string, std::string> twins[] = {{lead, soloLead}, {follower, soloFollower}};
                 for (const auto& [n, solo] : twins) {
-                    const std::string got = run("lfReport(\"" + n + "\")"), want = run("lfReport(\"" + solo + "\")");
-                    const std::vector<MPoint> area = workArea(n), alone = workArea(solo);
-                    EXPECT_EQ(differing(area, alone), 0) << n << ": " << moved(area) << " moved, alone " << moved(alone);
-                    EXPECT_EQ(items(n), items(solo)) << n;
+                    if (!row.reopen) states[n] = state(n), states[solo] = state(solo);
+                    const State &got = states[n], &want = states[solo];
+                    EXPECT_EQ(differing(got.area, want.area), 0)
+                        << n << ": " << moved(got.area) << " moved, alone " << moved(want.area);
+                    EXPECT_EQ(got.items, want.items) << n;
                     // Visibility and counts exactly, the output's vertices within the tolerance.
-                    const std::vector<double> a = numbers(got), b = numbers(want);
+                    const std::vector<double> a = numbers(got.report), b = numbers(want.report);
                     bool same = a.size() == b.size() && a.size() > 3;
                     for (size_t i = 0; same && i < a.size(); ++i) same = std::fabs(a[i] - b[i]) <= (i < 3 ? 0.0 : 1e-3);
-                    EXPECT_TRUE(same) << n << ": " << got.substr(0, 160) << "\nalone: " << want.substr(0, 160);
+                    EXPECT_TRUE(same) << n << ": " << got.report.substr(0, 160) << "\nalone: " << want.report.substr(0, 160);
                 }
             }
     }
@@ -523,11 +585,26 @@ TEST_F(LeadFollower, ALegacyFollowerDoesWhatItsLeadDoesOnItsOwnShare) {
 TEST_F(LeadFollower, APathOutsideTheBrushMeetsEachNodesOwnWork) {
     const std::string importBlack = "setAttr $n.dimpDispFile -type \"string\" \"" + black +
                                     "\"; setAttr $n.dispImpCenter 1; setAttr $n.dispImpStrength 0.2; lfCode(\"$n\", 129, 0)";
+    const std::string files = shelltest::tempDir() + "/lead_follower_$n";
+    const std::string nodeFile =
+        "Morvek -exportFile \"" + files + ".node\" -node $n; Morvek -importFile \"" + files + ".node\" -node $n";
+    const std::string bakedDisplacement =
+        "sysFile -delete \"" + files + "_disp.png\"; setAttr $n.bakeTexSize 64 64; setAttr $n.bakeDispDoStren 1; "
+        "setAttr $n.bakeDispDoDirs 0; "
+        "setAttr $n.bakeDispStrenFile -type \"string\" \"" + files + "_disp.png\"; lfCode(\"$n\", 127, 0); "
+        "if (`filetest -f \"" + files + "_disp.png\"`) { setAttr $n.dimpDispFile -type \"string\" \"" + files + "_disp.png\"; "
+        "setAttr $n.dispImpCenter 1; setAttr $n.dispImpStrength 0.2; lfCode(\"$n\", 129, 0); }";
     const PathRow rows[] = {
         {"displacement imported (129)", importBlack.c_str()},
         {"strokes undone (6)", "undo; undo", true},
         {"strokes undone and redone (6)", "undo; undo; redo; redo", true},
         {"node deleted and the delete undone", "delete $n; undo"},
+        {"scene saved in the binary form and reopened", "file -rename \"$f\"; file -save", true, ".rzb"},
+        {"scene saved in the text form and reopened", "file -rename \"$f\"; file -save", true, ".rza"},
+        {"node file exported and imported (32, 31)", nodeFile.c_str()},
+        // A lead's bake is refused while its session sculpts a composite of its meshes.
+        {"displacement map baked and imported (127, 129)", bakedDisplacement.c_str(), false, nullptr,
+         "MorvekNode2: this operation is not supported for mesh compositions,"},
     };
     pathSweep(rows, std::size(rows));
 }

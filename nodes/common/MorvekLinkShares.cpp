@@ -50,6 +50,12 @@ std::vector<MorvekLinkLead*> MorvekLinkLead::all() { return leads(); }
 
 MorvekOwnShares::MorvekOwnShares(const KNode* node, Use use) : m_lead(MorvekLinkLead::of(node)) {
     if (!m_lead) return;
+    if (use == kReplace) {
+        // Taking the link apart ends the scopes open on it: none of them takes anything up.
+        m_replacing = true;
+        m_lead->takeApart();
+        return;
+    }
     auto [open, first] = openScopes().emplace(m_lead, false);
     if (use == kWrite) open->second = true;
     m_outermost = first;
@@ -57,6 +63,7 @@ MorvekOwnShares::MorvekOwnShares(const KNode* node, Use use) : m_lead(MorvekLink
 }
 
 MorvekOwnShares::~MorvekOwnShares() {
+    if (m_replacing) m_lead->putTogether();
     if (!m_outermost) return;
     auto open = openScopes().find(m_lead);
     // The scope's path may have ended the link (a session's end, a removal): nothing is left to

@@ -24,6 +24,11 @@ public:
     virtual void takeUpShares() = 0;
     // Shows (or hides again) the followers' own shapes, which the composition hides.
     virtual void showFollowers(bool shown) = 0;
+    // Ends the composition as a session's end does: every node takes its share and is shown.
+    virtual void takeApart() = 0;
+    // Composes the link again over the nodes' present content while the lead's multi-mesh session
+    // goes on; nothing when it has ended.
+    virtual void putTogether() = 0;
 
     // Composition registers its lead here and decomposition takes it out.
     static void setComposed(MorvekLinkLead& lead, bool on);
@@ -35,10 +40,13 @@ public:
 // A path that reads (kRead) or writes (kWrite) `node` from outside the brush: while it lasts
 // every node of the node's link holds its own share; a write is taken up into the composites when
 // it ends. Nested scopes on one link hand back once, at the outermost; a write inside any of them
-// makes the outermost take up. A node in no link is left as it is.
+// makes the outermost take up. A path that replaces a node's whole content (kReplace: a node file
+// read into it) leaves composites built over content that is gone: the link is taken apart before
+// it, each node taking its share and shown, and composed again over the new content after it. A
+// node in no link is left as it is.
 class MorvekOwnShares {
 public:
-    enum Use { kRead, kWrite };
+    enum Use { kRead, kWrite, kReplace };
     explicit MorvekOwnShares(const DorvantaSDK::KNode* node, Use use = kRead);
     ~MorvekOwnShares();
     MorvekOwnShares(const MorvekOwnShares&) = delete;
@@ -53,4 +61,5 @@ public:
 private:
     MorvekLinkLead* m_lead = nullptr;
     bool m_outermost = false;
+    bool m_replacing = false;
 };

@@ -148,6 +148,8 @@ public:
     void handBackShares() override { splitCompositionQuiet(); }
     void takeUpShares() override;
     void showFollowers(bool shown) override;
+    void takeApart() override { splitComposition(); }
+    void putTogether() override;
     // Evaluates the followers' tracks and mix targets at the lead's time into their (object-space)
     // deltas.
     void evalFollowerTracks();

@@ -119,6 +119,14 @@ void recomposeAfterFollowers(MorvekNode& node, int code) {
 
 }  // namespace
 
+// The session goes on over every mesh, as after a level change: the node is first set up from its
+// input again, as its next evaluation would, so that the composites are built over the content read.
+void MorvekNode::putTogether() {
+    if (!IsSculpting() || !leadsMultiSculpt(*this)) return;
+    initBeforeCode(-1);
+    refreshAfterCompositeLevels(*this);
+}
+
 void MorvekNode::addLevelCodes(CodeOp* table) {
     using namespace MorvekLegacyCode;
     table[eGetNumLevels] = &MorvekNode::GetNumLevels;

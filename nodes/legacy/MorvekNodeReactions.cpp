@@ -312,11 +312,13 @@ void MorvekNode::runCode(MPlugArray& affected) {
     // The key-edit callbacks leave the node's own curve writes alone while it runs.
     MorvekNodeOperation running(thisMObject());
     // An operation meets each node's own share of a multi-mesh session, and what it writes into
-    // a node's own work area the session's composite takes up. The brush's ray cast reads nothing
-    // of the work area.
+    // a node's own work area the session's composite takes up; a node file read replaces the
+    // content the composites were built over, which are built again over the new one. The brush's
+    // ray cast reads nothing of the work area.
     std::optional<MorvekOwnShares> shares;
-    if (code == MorvekLegacyCode::eImportNodeFile || code == MorvekLegacyCode::eImportDisplacement ||
-        code == MorvekLegacyCode::eImportMeshData)
+    if (code == MorvekLegacyCode::eImportNodeFile)
+        shares.emplace(this, MorvekOwnShares::kReplace);
+    else if (code == MorvekLegacyCode::eImportDisplacement || code == MorvekLegacyCode::eImportMeshData)
         shares.emplace(this, MorvekOwnShares::kWrite);
     else if (code != MorvekLegacyCode::eHitTest)
         shares.emplace(this, MorvekOwnShares::kRead);

@@ -275,6 +275,8 @@ public:
     void handBackShares() override { distributeFollowerDeltas(); }
     void takeUpShares() override;
     void showFollowers(bool shown) override;
+    void takeApart() override { decomposeFollowers(); }
+    void putTogether() override;
     // Sends a code to every follower of the composition through its command plugs, with the
     // operands given.
     void sendToComposedFollowers(int code, const char* trigger, int value, const int* param0 = nullptr,

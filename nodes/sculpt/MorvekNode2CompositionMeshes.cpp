@@ -303,6 +303,15 @@ void MorvekNode2::takeUpShares() {
     if (KDisplayCache* cache = GetDisplayCache()) cache->CalcAll();
 }
 
+// The session goes on over every mesh, as it did before the content was replaced: the node is
+// first set up from its input again, as its next evaluation would, so that the composites are
+// built over the content read.
+void MorvekNode2::putTogether() {
+    if (!IsSculpting() || !leadsMultiSculpt()) return;
+    initBeforeCode(-1);
+    refreshAfterMultiMeshLevels();
+}
+
 void MorvekNode2::showFollowers(bool shown) {
     for (KNode* f : FollowersRef())
         if (MorvekNode2* follower = sculptNodeOf(f)) follower->setGeomShapeVisibility(shown);

@@ -62,8 +62,10 @@ bool MorvekNode2::runCode(int code, MorvekCodeCall& call) {
     if (!hasOperation(code)) return false;
     MorvekNodeOperation running(thisMObject());
     // An operation meets each node's own share of a multi-mesh session, and what it writes into
-    // a node's own work area the session's composite takes up. The brush's own traffic (its ray
-    // cast, falloff and picture refreshes) reads nothing of the work area.
+    // a node's own work area the session's composite takes up; a node file read replaces the
+    // content the composites were built over, which are built again over the new one. The
+    // brush's own traffic (its ray cast, falloff and picture refreshes) reads nothing of the work
+    // area.
     std::optional<MorvekOwnShares> shares;
     switch (code) {
     case MorvekCode::eHitTest:
@@ -73,6 +75,8 @@ bool MorvekNode2::runCode(int code, MorvekCodeCall& call) {
     case MorvekCode::eUpdateDisplayMaps:
         break;
     case MorvekCode::eImportNodeFile:
+        shares.emplace(this, MorvekOwnShares::kReplace);
+        break;
     case MorvekCode::eImportDisplacement:
     case MorvekCode::eImportMeshData:
         shares.emplace(this, MorvekOwnShares::kWrite);
