@@ -147,6 +147,8 @@ struct PathRow {
     // The warning by which the lead refuses the path in its session, keeping its work: its lone
     // twin is not given the path then.
     const char* leadRefuses = nullptr;
+    // A picture the path writes ("$n" standing for the node): each node's must match its twin's.
+    const char* writes = nullptr;
 };
 
 // The procedure that binds a node of a kind, and the codes by which the kind is asked: the sculpt
@@ -394,6 +396,21 @@ struct LeadFollower : ::testing::Test {
                     bool same = a.size() == b.size() && a.size() > 3;
                     for (size_t i = 0; same && i < a.size(); ++i) same = std::fabs(a[i] - b[i]) <= (i < 3 ? 0.0 : 1e-3);
                     EXPECT_TRUE(same) << n << ": " << got.report.substr(0, 160) << "\nalone: " << want.report.substr(0, 160);
+                    if (!row.writes) continue;
+                    // A lead that refused the path wrote nothing, and neither did its twin.
+                    const bool refused = open && row.leadRefuses && n == lead;
+                    MImage pictures[2];
+                    for (int i = 0; i < 2; ++i)
+                        EXPECT_EQ(static_cast<bool>(pictures[i].readFromFile(on(row.writes, i ? solo : n).c_str())), !refused)
+                            << on(row.writes, i ? solo : n);
+                    if (refused) continue;
+                    unsigned int w[2] = {}, h[2] = {};
+                    for (int i = 0; i < 2; ++i) pictures[i].getSize(w[i], h[i]);
+                    ASSERT_TRUE(w[0] == w[1] && h[0] == h[1] && w[0] > 0) << n;
+                    const size_t bytes = size_t(4) * w[0] * h[0];
+                    const std::vector<unsigned char> mine(pictures[0].pixels(), pictures[0].pixels() + bytes),
+                        twin(pictures[1].pixels(), pictures[1].pixels() + bytes);
+                    EXPECT_EQ(shelltest::differingPixels(mine, twin, 1), 0u) << n << ": " << on(row.writes, n);
                 }
             }
     }
@@ -594,6 +611,9 @@ TEST_F(LeadFollower, APathOutsideTheBrushMeetsEachNodesOwnWork) {
         "setAttr $n.bakeDispStrenFile -type \"string\" \"" + files + "_disp.png\"; lfCode(\"$n\", 127, 0); "
         "if (`filetest -f \"" + files + "_disp.png\"`) { setAttr $n.dimpDispFile -type \"string\" \"" + files + "_disp.png\"; "
         "setAttr $n.dispImpCenter 1; setAttr $n.dispImpStrength 0.2; lfCode(\"$n\", 129, 0); }";
+    const std::string normalMap = files + "_normals.png";
+    const std::string bakedNormals = "sysFile -delete \"" + normalMap + "\"; setAttr $n.bakeTexSize 64 64; "
+                                     "setAttr $n.bakeNormalFile -type \"string\" \"" + normalMap + "\"; lfCode(\"$n\", 126, 0)";
     const PathRow rows[] = {
         {"displacement imported (129)", importBlack.c_str()},
         {"strokes undone (6)", "undo; undo", true},
@@ -605,8 +625,50 @@ TEST_F(LeadFollower, APathOutsideTheBrushMeetsEachNodesOwnWork) {
         // A lead's bake is refused while its session sculpts a composite of its meshes.
         {"displacement map baked and imported (127, 129)", bakedDisplacement.c_str(), false, nullptr,
          "MorvekNode2: this operation is not supported for mesh compositions,"},
+        {"normal map baked (126)", bakedNormals.c_str(), false, nullptr,
+         "MorvekNode2: this operation is not supported for mesh compositions,", normalMap.c_str()},
     };
     pathSweep(rows, std::size(rows));
+}
+
+// A node file read into the lead or into the follower while the lead's multi-mesh session is
+// open, for either kind of node: the session goes on over both meshes (a later inversion reaches
+// the follower's share too), and its end hands the follower its share and shows it, as a lone
+// node's session leaves it.
+TEST_F(LeadFollower, ANodeFileReadDuringALeadsSessionLeavesTheSessionOverEveryMesh) {
+    const struct {
+        const Kind* kind;
+        int invert, exportFile, importFile;
+    } kinds[] = {{&kSculpt, 107, 32, 31}, {&kLegacy, 102, 29, 28}};
+    int k = 0;
+    for (const auto& c : kinds)
+        for (const bool intoLead : {true, false}) {
+            kind = c.kind;
+            SCOPED_TRACE(std::string(kind->legacy ? "legacy " : "sculpt ") + (intoLead ? "lead" : "follower"));
+            const std::string id = "nf" + std::to_string(k++), lead = id + "Head", follower = id + "Eye",
+                              solo = id + "SoloEye";
+            bindPair(lead, follower);
+            run(std::string(kind->bind) + "(\"" + solo + "\", 0.5, 8, -0.8, 0.6, 2.7)");
+            for (const std::string& n : {lead, follower, solo}) sink(n);
+            run(kind->legacy ? "connectAttr " + lead + ".followers " + follower + ".lead; setAttr " + lead + ".multiSculpt 1"
+                             : "MorvekFollow -connect " + lead + " " + follower + "; MorvekFollow -multiSculpt 1 " + lead);
+            for (const std::string& n : {lead, solo}) code(n, 0);
+            ASSERT_EQ(run("getAttr " + follower + "OutShape.visibility"), "0");
+            for (const std::string& n : {lead, solo}) code(n, c.invert);
+            const std::string reader = intoLead ? lead : follower;
+            const std::string file = shelltest::tempDir() + "/lead_follower_" + id + ".node";
+            for (const int op : {c.exportFile, c.importFile}) {
+                run("setAttr " + reader + ".param2 -type \"string\" \"" + file + "\"");
+                code(reader, op);
+            }
+            // Inverted twice: the work area the sink left.
+            for (const std::string& n : {lead, solo}) code(n, c.invert);
+            for (const std::string& n : {lead, solo}) code(n, 1);
+            EXPECT_EQ(run("getAttr " + follower + "OutShape.visibility"), "1");
+            const std::vector<MPoint> got = workArea(follower), want = workArea(solo);
+            EXPECT_EQ(differing(got, want), 0) << moved(got) << " moved, alone " << moved(want);
+            EXPECT_GT(moved(want), 0);
+        }
 }
 
 // A node whose "followers" feeds its own "lead", and three nodes in a ring: an operation passed on

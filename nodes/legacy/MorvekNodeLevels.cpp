@@ -3,6 +3,7 @@
 // composite when the node leads one), the follower forms a leader sends, and the node's share of
 // the engine's level changes (the RBF delta, the material faces and the display hand-off).
 #include <vector>
+#include <reze/MFnDependencyNode.h>
 #include <reze/MFnPluginData.h>
 #include <reze/MGlobal.h>
 #include <reze/MPlugArray.h>
@@ -119,10 +120,16 @@ void recomposeAfterFollowers(MorvekNode& node, int code) {
 
 }  // namespace
 
-// The session goes on over every mesh, as after a level change: the node is first set up from its
-// input again, as its next evaluation would, so that the composites are built over the content read.
+// The session goes on over every mesh, as after a level change: each node whose content was read
+// is first set up from its input again, as its next evaluation would, so that the composites are
+// built over the content read.
 void MorvekNode::putTogether() {
     if (!IsSculpting() || !leadsMultiSculpt(*this)) return;
+    MPlugArray followers;
+    plug(aFollowers).connectedTo(followers, false, true);
+    for (unsigned int i = 0; i < followers.length(); ++i)
+        if (auto* follower = dynamic_cast<MorvekNode*>(MFnDependencyNode(followers[i].node()).userNode()))
+            follower->initBeforeCode(-1);
     initBeforeCode(-1);
     refreshAfterCompositeLevels(*this);
 }

@@ -7,6 +7,7 @@
 #include <reze/MFnDependencyNode.h>
 #include <reze/MGlobal.h>
 #include <reze/MMatrix.h>
+#include <reze/MObjectArray.h>
 #include <reze/MPlugArray.h>
 #include <reze/MPoint.h>
 #include "core/engine/KMeshObject.h"
@@ -303,11 +304,15 @@ void MorvekNode2::takeUpShares() {
     if (KDisplayCache* cache = GetDisplayCache()) cache->CalcAll();
 }
 
-// The session goes on over every mesh, as it did before the content was replaced: the node is
-// first set up from its input again, as its next evaluation would, so that the composites are
-// built over the content read.
+// The session goes on over every mesh, as it did before the content was replaced: each node whose
+// content was read is first set up from its input again, as its next evaluation would, so that the
+// composites are built over the content read.
 void MorvekNode2::putTogether() {
     if (!IsSculpting() || !leadsMultiSculpt()) return;
+    MObjectArray followers;
+    connectedFollowers(followers);
+    for (unsigned int i = 0; i < followers.length(); ++i)
+        if (MorvekNode2* follower = sculptNodeOf(followers[i])) follower->initBeforeCode(-1);
     initBeforeCode(-1);
     refreshAfterMultiMeshLevels();
 }
