@@ -15,6 +15,7 @@
 #include "reze/binding/MelQuoted.h"
 #include "reze/util/GraphWalks.h"
 #include "reze/util/NodeFinders.h"
+#include "reze/util/ShadingTextures.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ const SculptMode kModes[] = {
 const unsigned int kModeCount = sizeof kModes / sizeof kModes[0];
 
 bool isPaintMode(unsigned int mode) { return mode >= 2 && mode <= 5; }
+bool paintsTextures(unsigned int mode) { return mode == 2 || mode == 3; }
 
 // The batch's context flag of each switch, in the batch's order; the blanks are the tool's.
 struct BatchSwitch {
@@ -93,6 +95,41 @@ void appendItems(const MSelectionList& selection, MFn::Type kind, MObjectArray& 
         if (!path.hasFn(MFn::kMesh)) path.extendToShape();
         out.append(path.node());
     }
+}
+
+// The paint channels a node's texChannel chooses, 1 to 4.
+const char* const kChannelNames[] = {"colour", "specular colour", "transparency", "ambient colour"};
+
+// A texture mode paints the textures of the node's material set, which the session builds from
+// the mesh's materials; when none gave a texture to paint (no material on the mesh, none with the
+// chosen channel, or its image unreadable), strokes would change nothing and say nothing, so the
+// artist is told what is missing. Only the sculpt node answers the material-set question.
+void warnWhenNothingToPaint(unsigned int mode, const MObject& node) {
+    if (!paintsTextures(mode) || node.isNull() || MFnDependencyNode(node).typeName() != "MorvekND") return;
+    NodeProtocolPlugs protocol;
+    if (!protocol.find(node, "execute0") || protocol.ask(MorvekCode::eHasMtlSet, 1000000) != 0) return;
+    const MString what = mode == 2 ? "Morvek: texture painting has nothing to paint: "
+                                   : "Morvek: texture stencil painting has nothing to paint: ";
+    MStatus found;
+    const MPlug channelPlug = MFnDependencyNode(node).findPlug("texChannel", &found);
+    const int channel = found && !channelPlug.isNull() ? channelPlug.asInt() : 0;
+    if (channel < 1 || channel > 4) {
+        MGlobal::displayWarning(what + "texChannel " + channel +
+                                " chooses no channel (1 colour, 2 specular colour, 3 transparency, 4 ambient colour).");
+        return;
+    }
+    MObject mesh;
+    MObjectArray groups;
+    MIntArray faces;
+    GetConnectedShaders(node, mesh, groups, faces);
+    const MString meshName = mesh.isNull() ? MString("the mesh") : nameOf(mesh);
+    if (groups.length() == 0) {
+        MGlobal::displayWarning(what + meshName + " has no material. Give it one (createAndAssignShader lambert " +
+                                meshName + "), then put the tool down and take it up again.");
+        return;
+    }
+    MGlobal::displayWarning(what + "no material of " + meshName + " gives a texture in its " +
+                            kChannelNames[channel - 1] + " channel (texChannel " + channel + ").");
 }
 
 }  // namespace
@@ -167,6 +204,7 @@ MStatus MorvekSculptCmd::switchMode(unsigned int mode) {
         context->setAffectTexSten(m.affect == kTexSten);
         context->setBrushMode(m.brushMode);
         runIfKnown(m.setUpProc);
+        warnWhenNothingToPaint(mode, context->getNode());
     }
     runIfKnown("morvekUpdateAffectModeList");
     return MStatus::kSuccess;
@@ -292,7 +330,7 @@ MStatus MorvekSculptCmd::setUp(unsigned int mode) {
     SetToolSwitching(false);
     progress.Report(1.0f);
 
-    if (mode == 2 || mode == 3) {
+    if (paintsTextures(mode)) {
         for (unsigned int i = 0; i < nodes.length(); ++i) {
             MStatus found;
             MPlug shown = MFnDependencyNode(nodes[i]).findPlug("shtx", &found);
@@ -302,5 +340,6 @@ MStatus MorvekSculptCmd::setUp(unsigned int mode) {
             shown.setValue(true);
         }
     }
+    if (m_toolSet && nodes.length() == 1) warnWhenNothingToPaint(mode, nodes[0]);
     return st;
 }
