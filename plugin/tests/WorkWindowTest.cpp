@@ -1,11 +1,13 @@
 // The plug-in in the work window of an interactive session, driven by Qt events on the offscreen
-// platform: the sculpt tool's settings beside the view, its brush keys, the brush menu, the size
-// and strength sliders and keys, and the brush cursor following the pointer while it hovers.
+// platform: the sculpt tool's settings beside the view, the mode it is in, its brush keys, the
+// brush menu, the size and strength sliders and keys, and the brush cursor following the pointer
+// while it hovers.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 #include <QCheckBox>
 #include <QComboBox>
@@ -368,4 +370,31 @@ TEST(WorkWindowFraming, FFramesTheSculptedHeadTheSameWithEveryTool) {
     // The pulled top is framed: the camera stands well back from where it framed the plain head.
     EXPECT_GT(selecting[3], 1.1 * plain[3]) << out;
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(selecting[i], sculpting[i], 1e-3) << i;
+}
+
+// The panel says what the strokes change, and follows the mode however it changes: the command
+// that switches it (run from a script), the tool's settings typed into the command line, and the
+// tool taken up again in a paint mode.
+TEST_F(WorkWindow, ThePanelShowsTheCurrentMode) {
+    QWidget* panel = reze::UiControls::of(s.host()).widget("morvekToolWindow");
+    ASSERT_NE(nullptr, panel);
+    auto* mode = panel->findChild<QLabel*>("morvekAffectModeText");
+    ASSERT_NE(nullptr, mode);
+    EXPECT_EQ("Mode: sculpt", mode->text().toStdString());
+    const std::pair<const char*, const char*> switches[] = {
+        {"MorvekSculpt -mode 4", "Mode: vertex colour paint"},
+        {"MorvekSculpt -mode 5", "Mode: vertex stencil paint"},
+        {"MorvekSculpt -mode 2", "Mode: texture paint"},
+        {"MorvekSculpt -mode 3", "Mode: texture stencil paint"},
+        {"MorvekSculpt -mode 1", "Mode: sculpt"},
+    };
+    for (const auto& step : switches) {
+        run(step.first);
+        EXPECT_EQ(step.second, mode->text().toStdString()) << step.first;
+    }
+    EXPECT_TRUE(ws->run("MorvekToolContext -edit -affectgeometry false MorvekToolContext1;"
+                        "MorvekToolContext -edit -affectvertcolor true MorvekToolContext1"));
+    EXPECT_EQ("Mode: vertex colour paint", mode->text().toStdString());
+    EXPECT_TRUE(ws->run("setToolTo selectSuperContext; select -r head; MorvekSculpt -mode 5"));
+    EXPECT_EQ("Mode: vertex stencil paint", mode->text().toStdString());
 }
