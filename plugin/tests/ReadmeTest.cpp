@@ -1,7 +1,7 @@
 // The README's commands as a user runs them, from a folder of their own and with a home folder of
 // their own: the launcher's lines, the MEL blocks of "Using Dorvanta" in order (the script the
-// launcher's second line runs), the scene they saved opened in a new process, and undo then redo
-// of a stroke.
+// launcher's second line runs), the scene they saved opened in a new process, undo then redo of a
+// stroke, and the painting and own-mesh examples from the project's folder.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <reze/MImage.h>
+#include <reze/MString.h>
 #include "plugin/tests/ShellFixture.h"
 
 namespace {
@@ -37,12 +39,12 @@ struct Readme : ::testing::Test {
     const std::string files = dir + "/dorvanta/";
     // The MEL of "Using Dorvanta".
     std::vector<std::string> mel() { return shownLines(readme, "## Using Dorvanta", "### The work window"); }
-    // A line of the README that starts with scripts/rezebatch, run in the test's folder, which is
-    // also the home folder, with none of the plug-in's paths set: what it printed, then "exit" and
-    // its status.
-    std::string launch(const std::string& line) {
+    // A line of the README that starts with scripts/rezebatch, run in the test's folder (or the one
+    // given), with the test's folder as the home folder and none of the plug-in's paths set: what
+    // it printed, then "exit" and its status.
+    std::string launch(const std::string& line, const std::string& from = std::string()) {
         const std::string build = std::string(REZEBATCH).substr(0, std::string(REZEBATCH).rfind("/host/"));
-        return shelltest::shellOutput("mkdir -p '" + dir + "' && cd '" + dir +
+        return shelltest::shellOutput("mkdir -p '" + dir + "' && cd '" + (from.empty() ? dir : from) +
                                       "' && env -u XBMLANGPATH -u REZE_SCRIPT_PATH HOME='" + dir + "' BUILD='" + build + "' " +
                                       MORVEK_SOURCE_DIR + "/" + line + " 2>&1; echo \"exit $?\"");
     }
@@ -130,7 +132,7 @@ TEST_F(Readme, EveryCommandShownRunsAsWritten) {
 TEST_F(Readme, FirstHourInTheWindowRunsAsWritten) {
     std::system(("rm -rf '" + dir + "'; mkdir -p '" + dir + "'").c_str());
     std::vector<std::string> lines = {"viewStroke -steps 20 -0.3 0.25 0.93 0.3 0.25 0.93;"};
-    for (const std::string& l : shownLines(readme, "### The first hour in the window", "## What it does not do"))
+    for (const std::string& l : shownLines(readme, "### The first hour in the window", "### Painting"))
         lines.push_back(l);
     lines.push_back("print (\"tool \" + `currentCtx` + \"\\n\");");
     lines.push_back("select -r head; MorvekSculpt -mode 0;");
@@ -181,6 +183,61 @@ TEST_F(Readme, RedoOfAStrokeWarnsThatItStaysUndone) {
     const int movedByBoth = std::atoi(both.c_str() + a + 6), movedAfterRedo = std::atoi(redone.c_str() + b + 6);
     EXPECT_GT(movedAfterRedo, 0);
     EXPECT_LT(movedAfterRedo, movedByBoth);
+}
+
+// The pixels of a picture of which one channel stands out from the other two by 60 levels: 0 red,
+// 2 blue; -1 when the picture cannot be read.
+int pixelsOf(const std::string& file, int channel) {
+    MImage image;
+    if (!image.readFromFile(MString(file.c_str()))) return -1;
+    unsigned w = 0, h = 0;
+    image.getSize(w, h);
+    const unsigned char* p = image.pixels();
+    int n = 0;
+    for (size_t i = 0; p && i < size_t(w) * h; ++i) {
+        const int c = p[4 * i + channel], a = p[4 * i + (channel + 1) % 3], b = p[4 * i + (channel + 2) % 3];
+        n += c > 120 && c > a + 60 && c > b + 60;
+    }
+    return n;
+}
+
+// "Your own mesh" then "Painting", in one process from the project's folder (their examples name
+// files under examples/): the bunny takes a node, a level and a stroke that moves it; the vertex
+// colours show blue in the view's picture; the texture stroke lands red in the texture's file,
+// while the copy kept beside it stays grey. Last, a mesh without UVs is refused with the README's
+// words. A suite of its own, so that it runs beside the others.
+using ReadmeExamples = Readme;
+TEST_F(ReadmeExamples, PaintingAndYourOwnMeshRunAsWritten) {
+    std::system(("rm -rf '" + dir + "'; mkdir -p '" + dir + "'").c_str());
+    writeScript("ownmesh.mel", shownLines(readme, "### Your own mesh", "## What it does not do"));
+    writeScript("painting.mel", shownLines(readme, "### Painting", "### Your own mesh"));
+    writeScript("bare.obj", {"v 0 0 0", "v 1 0 0", "v 1 1 0", "v 0 1 0", "f 1 2 3 4"});
+    const std::string moved =
+        " -command 'setAttr ($bunny + \".commnad\") 105; setAttr ($bunny + \".execute0\") 1;"
+        " float $p[] = `getAttr ($bunny + \".param2\")`; int $m = 0;"
+        " for ($i = 0; $i + 2 < size($p); $i += 4) if (abs($p[$i]) + abs($p[$i + 1]) + abs($p[$i + 2]) > 0.0001) $m++;"
+        " print (\"moved \" + $m + \"\\n\");'";
+    const std::string out =
+        launch("scripts/rezebatch -interactive -script " + dir + "/ownmesh.mel" + moved + " -script " + dir +
+                   "/painting.mel -command 'file -f -new; file -import \"" + dir +
+                   "/bare.obj\"; catch(`Morvek -create -node bare`);'",
+               MORVEK_SOURCE_DIR);
+    EXPECT_NE(out.find("\nexit 0\n"), std::string::npos) << out;
+    for (const char* fault : {"Cannot find procedure", "not found", "nothing to paint"})
+        EXPECT_EQ(out.find(fault), std::string::npos) << fault << "\n" << out;
+    const std::string refusal = "Morvek: bareShape has no UVs: give it a UV set first.";
+    const size_t error = out.find("// Error: ");
+    ASSERT_NE(error, std::string::npos) << out;
+    EXPECT_EQ(out.substr(error + 10, refusal.size() + 1), refusal + "\n") << out;
+    EXPECT_EQ(out.find("// Error: ", error + 1), std::string::npos) << out;
+    EXPECT_NE(readme.find("has no UVs: give it a UV set first."), std::string::npos);
+    const size_t at = out.find("moved ");
+    ASSERT_NE(at, std::string::npos) << out;
+    EXPECT_GT(std::atoi(out.c_str() + at + 6), 50) << out;
+
+    EXPECT_GT(pixelsOf(files + "ball_colours.png", 2), 5000) << out;
+    EXPECT_GT(pixelsOf(files + "ball_colour.png", 0), 2000) << out;
+    EXPECT_EQ(pixelsOf(files + "ball_colour_orig.png", 0), 0) << out;
 }
 
 }  // namespace
