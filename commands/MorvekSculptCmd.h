@@ -4,7 +4,8 @@
 // links the nodes for a multi-mesh sculpt when several meshes are selected, selects the mesh and
 // makes the tool instance "MorvekToolContext1" current through a MEL batch kept in the modifier,
 // so that undo and redo take back and repeat the batch. The node creations and the links are
-// undo steps of the command too.
+// undo steps of the command too. A texture mode that finds nothing to paint on the node's mesh
+// says what is missing.
 #include <reze/MArgList.h>
 #include <reze/MObjectArray.h>
 #include <reze/MSyntax.h>
