@@ -214,6 +214,27 @@ AddTarget IntoLevelsFinest(KTargetSum& sum, KSubdivMesh* into, int level)
     return [&sum, limit](KMorphTarget* target, float w) { sum.Add(target, w, false, limit); };
 }
 
+// IntoLevelsFinest when the evaluation reads the finest store at every level, else IntoLevels.
+AddTarget IntoLevelsAt(KTargetSum& sum, KSubdivMesh* into, int level, bool finest)
+{
+    return finest ? IntoLevelsFinest(sum, into, level) : IntoLevels(sum, into, level);
+}
+
+// Whether an evaluation through these frames at a level number coarser than the delta's finest
+// reads the finest store and turns through the finest frames (for the level's vertices only):
+// so it does whenever the frames hold the finest level. A level shows the finest-level offsets of
+// its vertices, as a stored target is loaded into the work area and as it was stored from it;
+// turned through the frames of the coarser level instead, the same offsets came out turned (by
+// the difference between the two levels' frames, which planar UVs or a smoothed cage make large).
+// Frames of the base alone (the sculpt object outside a session with the output at the base) are
+// the cage's own, which the base-cage store is expressed in.
+bool ReadsFinest(const KSubdivMesh* mesh, const KMeshBasesUV2* frames, int level)
+{
+    if (!mesh || !frames) return false;
+    const int levels = mesh->GetLevelCount();
+    return level < levels && frames->GetLevelCount() >= levels;
+}
+
 AddTarget IntoCurrentLevel(KTargetSum& sum, KSubdivMesh* into)
 {
     const int limit = into ? into->GetVertCount() : 0;
@@ -230,11 +251,13 @@ bool TurnsCorrectives(KNode& node, KMeshBasesUV2* frames)
 
 // Gathers what fill lays in on a zeroed copy of the delta mesh, carries the
 // copy into tangent space when the node keeps corrective sculpts in object
-// space (frames at frameLevel, an index or -1 for the finest), and adds n of
-// its vertices to the delta: global ones, or the current level's (plain).
-// The delta's pending terms are laid in first.
+// space (frames at frameLevel, an index or -1 for the finest; with below,
+// only the vertices numbered below it), and adds n of its vertices to the
+// delta: global ones, or the current level's (plain). The delta's pending
+// terms are laid in first.
 void AddThroughFrames(PendingSum& delta, KMeshBasesUV2* frames, int frameLevel,
-                      const std::function<void(PendingSum&)>& fill, const std::function<int(KSubdivMesh*)>& count)
+                      const std::function<void(PendingSum&)>& fill, const std::function<int(KSubdivMesh*)>& count,
+                      int below = -1)
 {
     delta.Flush();
     std::unique_ptr<KSubdivMesh> scratch(new KSubdivMesh(*delta.mesh));
@@ -243,15 +266,16 @@ void AddThroughFrames(PendingSum& delta, KMeshBasesUV2* frames, int frameLevel,
         PendingSum into(delta.node, scratch.get(), false, delta.plain);
         fill(into);
     }
-    if (TurnsCorrectives(delta.node, frames)) TurnThroughFrames(*scratch, frames, 1, frameLevel);
+    if (TurnsCorrectives(delta.node, frames)) TurnThroughFrames(*scratch, frames, 1, frameLevel, below);
     AddMesh(delta.node, delta.mesh, scratch.get(), count(scratch.get()), delta.plain);
 }
 
 // The per-track forms, listing into the pending terms of a delta mesh (the
 // level-number forms) or of its current level (the Mesh forms, plain).
-void PhonemeTrack(KMorphDelta& delta, PendingSum& p, int time, int level, KMorphControl2& track)
+// finest: the evaluation reads the finest store at every level (ReadsFinest).
+void PhonemeTrack(KMorphDelta& delta, PendingSum& p, int time, int level, KMorphControl2& track, bool finest = false)
 {
-    ApplyInterpolated(delta, p.node, time, track, false, IntoLevels(p.sum, p.mesh, level));
+    ApplyInterpolated(delta, p.node, time, track, false, IntoLevelsAt(p.sum, p.mesh, level, finest));
 }
 
 void PhonemeTrackStep(KMorphDelta& delta, PendingSum& p, int time, int level, KMorphControl2& track)
@@ -259,31 +283,42 @@ void PhonemeTrackStep(KMorphDelta& delta, PendingSum& p, int time, int level, KM
     ApplyStepped(delta, p.node, time, track, false, IntoLevelsFinest(p.sum, p.mesh, level));
 }
 
+// The frame level (an index, -1 the finest) and the vertices a turn at a level number reaches.
+int FrameLevel(const KSubdivMesh* mesh, int level, bool finest)
+{
+    return finest ? -1 : LevelIndex(mesh, level);
+}
+
+int FrameReach(KSubdivMesh* mesh, int level, bool finest)
+{
+    return finest ? LevelLimit(mesh, level) : -1;
+}
+
 void SculptTrackXfn(KMorphDelta& delta, PendingSum& p, int time, int level, KMorphControl2& track,
-                    KMeshBasesUV2* frames)
+                    KMeshBasesUV2* frames, bool finest = false)
 {
     AddThroughFrames(
-        p, frames, LevelIndex(p.mesh, level),
+        p, frames, FrameLevel(p.mesh, level, finest),
         [&](PendingSum& scratch) {
-            ApplyInterpolated(delta, p.node, time, track, true, IntoLevels(scratch.sum, scratch.mesh, level));
+            ApplyInterpolated(delta, p.node, time, track, true, IntoLevelsAt(scratch.sum, scratch.mesh, level, finest));
         },
         // The scratch copy holds nothing past what the visitors reached.
-        [level](KSubdivMesh* scratch) { return LevelLimit(scratch, level); });
+        [level](KSubdivMesh* scratch) { return LevelLimit(scratch, level); }, FrameReach(p.mesh, level, finest));
 }
 
 void SculptTrackStep(KMorphDelta& delta, PendingSum& p, int time, int level, KMorphControl2& track,
-                     KMeshBasesUV2* frames)
+                     KMeshBasesUV2* frames, bool finest = false)
 {
     if (!TurnsCorrectives(p.node, frames)) {
         ApplyStepped(delta, p.node, time, track, true, IntoLevelsFinest(p.sum, p.mesh, level));
         return;
     }
     AddThroughFrames(
-        p, frames, LevelIndex(p.mesh, level),
+        p, frames, FrameLevel(p.mesh, level, finest),
         [&](PendingSum& scratch) {
             ApplyStepped(delta, p.node, time, track, true, IntoLevelsFinest(scratch.sum, scratch.mesh, level));
         },
-        [level](KSubdivMesh* scratch) { return LevelLimit(scratch, level); });
+        [level](KSubdivMesh* scratch) { return LevelLimit(scratch, level); }, FrameReach(p.mesh, level, finest));
 }
 
 void PhonemeTrackMesh(KMorphDelta& delta, PendingSum& p, int time, KMorphControl2& track)
@@ -431,12 +466,13 @@ BlendGroup ListPadMembers(KTargetSum& sum, bool proxy, int limit)
     };
 }
 
-// At a level number: the base-cage stores for the base of a finer mesh.
-BlendGroup BlendIntoLevels(KTargetSum& sum, KSubdivMesh* mesh, int level)
+// At a level number: the base-cage stores for the base of a finer mesh, unless the evaluation
+// reads the finest store at every level (ReadsFinest).
+BlendGroup BlendIntoLevels(KTargetSum& sum, KSubdivMesh* mesh, int level, bool finest = false)
 {
     bool proxy = false;
     const int limit = morphdetail::LevelVertLimit(mesh, level, &proxy);
-    return ListPadMembers(sum, proxy, limit);
+    return ListPadMembers(sum, proxy && !finest, limit);
 }
 
 // On the current level; nothing past its vertices.
@@ -526,20 +562,21 @@ void KMorphDelta::EvalTracksXfn(int time, int skipGroup, bool force, int level)
     PendingSum p(*owner, deltaMesh, clearInPass);
     KMeshObject* object = owner->GetMeshObject();
     KMeshBasesUV2* shapeFrames = object ? object->GetNeutralShapeBases() : nullptr;
+    const bool finest = ReadsFinest(deltaMesh, shapeFrames, level);
     const bool ran = RunTracks(*owner, *this, -1, [&](bool sculpt, KMorphControl2& track) {
         if (force) {
             if (sculpt)
-                SculptTrackXfn(*this, p, time, level, track, shapeFrames);
+                SculptTrackXfn(*this, p, time, level, track, shapeFrames, finest);
             else
-                PhonemeTrack(*this, p, time, level, track);
+                PhonemeTrack(*this, p, time, level, track, finest);
         } else if (sculpt) {
             // Phonemes are left to the forced pass in this space.
-            SculptTrackStep(*this, p, time, level, track, shapeFrames);
+            SculptTrackStep(*this, p, time, level, track, shapeFrames, finest);
         }
     });
     if (owner->getGroupAnimOn()) {
         if (!ran) SetFrameRange(INT32_MIN, INT32_MAX);
-        ApplyGroups(*this, *owner, time, skipGroup, BlendIntoLevels(p.sum, deltaMesh, level));
+        ApplyGroups(*this, *owner, time, skipGroup, BlendIntoLevels(p.sum, deltaMesh, level, finest));
     }
     p.Flush();
     AddPoseCorrections(*owner, deltaMesh, level);
@@ -547,7 +584,8 @@ void KMorphDelta::EvalTracksXfn(int time, int skipGroup, bool force, int level)
     // out through that shape's frames and lay the neutral itself under it.
     KSubdivMesh* disp = object ? object->GetNeutralDisp() : nullptr;
     if (shapeFrames && disp) {
-        TurnThroughFrames(*deltaMesh, shapeFrames, 0, LevelIndex(deltaMesh, level));
+        TurnThroughFrames(*deltaMesh, shapeFrames, 0, FrameLevel(deltaMesh, level, finest),
+                          FrameReach(deltaMesh, level, finest));
         AddMesh(*owner, deltaMesh, disp, LevelLimit(object->GetMesh(), level), false);
     }
 }

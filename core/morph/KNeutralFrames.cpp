@@ -10,11 +10,11 @@
 
 namespace DorvantaSDK {
 
-void TurnThroughFrames(KSubdivMesh& mesh, KMeshBasesUV2* frames, int direction, int level)
+void TurnThroughFrames(KSubdivMesh& mesh, KMeshBasesUV2* frames, int direction, int level, int below)
 {
     const int saved = frames->GetInverseMode();
     frames->SetInverseMode(direction);
-    mesh.ApplyBases(frames, nullptr, level);
+    mesh.ApplyBases(frames, nullptr, level, below);
     frames->SetInverseMode(saved);
 }
 

@@ -23,7 +23,9 @@ void NeutralObjectOffsets(KMorphTarget* neutral, KSubdivMesh& offsets, KMeshBase
 
 // Turns every vertex of mesh at level (an index; -1 the finest) by frames in
 // the given direction (0 tangent to object, 1 object to tangent); the
-// frames' own direction is restored afterwards.
-void TurnThroughFrames(KSubdivMesh& mesh, KMeshBasesUV2* frames, int direction, int level);
+// frames' own direction is restored afterwards. With below, only the
+// vertices numbered below it turn (a coarser level's vertices, by their
+// frames on this level).
+void TurnThroughFrames(KSubdivMesh& mesh, KMeshBasesUV2* frames, int direction, int level, int below = -1);
 
 } // namespace DorvantaSDK
