@@ -1,0 +1,223 @@
+// What plays is what loads: every kind of stored shape, played at full weight by its key (or its
+// track) on a sculpted head and on a sculpted bunny with planar UVs, gives the output the same
+// shape loaded into the work area gives, at the base level and at the top one.
+//
+// The sculpt is made with the sculpt tool in rezebatch, as an artist makes it, and saved; each row
+// opens the saved scene in the test's own session, stores the sculpt, loads it back at each output
+// level, then keys it and plays it there.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+#include <reze/MFnMesh.h>
+#include <reze/MPoint.h>
+#include <reze/MPointArray.h>
+#include <reze/MSelectionList.h>
+#include "commands/tests/CommandFixture.h"
+#include "plugin/tests/ShellFixture.h"
+
+namespace {
+
+// A mesh sculpted with the tool and saved: the MEL that makes it (the node is "$n", the sculpted
+// mesh "<mesh>"), and the time a one-key track shows its key at full weight.
+struct Sculpted {
+    const char* name;
+    const char* mesh;
+    size_t baseCount;
+    std::string make;
+};
+
+// Set-up of a 16 x 12 sphere with two levels and one push stroke across its front.
+const char* const kHead =
+    "polySphere -n head -r 1 -sx 16 -sy 12; string $n = `Morvek -create -node head`;"
+    "select -r $n; MorvekSubdivs -newsubdiv; MorvekSubdivs -newsubdiv;"
+    "setAttr persp.translate 0 0 3.6; setAttr persp.rotate 0 0 0;"
+    "select -r head; MorvekSculpt -mode 1; setAttr ($n + \".toolSize[8]\") 0.3;"
+    "setAttr ($n + \".paintPressMult[8]\") 1; viewStroke -steps 10 -0.5 0.2 0.95 0.5 0.2 0.95;"
+    "setToolTo selectSuperContext;";
+
+// The bunny (its front and back share planar UVs) with two levels, a move drag up its back and
+// three push strokes across its belly, seen from its side.
+std::string bunny(const std::string& obj) {
+    return "file -import \"" + obj + "\"; string $n = `Morvek -create -node bunny_uv`;"
+           "select -r $n; MorvekSubdivs -newsubdiv; MorvekSubdivs -newsubdiv;"
+           "setAttr persp.translate 0 4.5 25; setAttr persp.rotate 0 0 0;"
+           "select -r bunny_uv; MorvekSculpt -mode 0; MorvekToolContext -edit -brushMode 0 MorvekToolContext1;"
+           "setAttr ($n + \".toolSize[0]\") 0.06; viewStroke -steps 6 2 6.1 0.5 2 7.0 0.5;"
+           "MorvekToolContext -edit -brushMode 8 MorvekToolContext1;"
+           "setAttr ($n + \".toolSize[8]\") 0.04; setAttr ($n + \".paintPressMult[8]\") 1;"
+           "viewStroke -steps 10 -1 2.5 3.6 2 2.5 3.6; viewStroke -steps 10 -1 2.0 3.6 2 2.0 3.6;"
+           "viewStroke -steps 10 -1 3.0 3.6 2 3.0 3.6; setToolTo selectSuperContext;";
+}
+
+// One kind of stored shape: MEL on node $n that stores the work area in it, loads it back into the
+// work area, and keys it (or its driver) so that `frame` plays it at full weight.
+struct Kind {
+    const char* name;
+    const char* store;
+    const char* load;
+    const char* key;
+    int frame;
+    bool atBase = true;  // its row runs at output level 0 too
+};
+
+// Member 0 of a group alone at full weight: the pad point (0.5, 0.5) / 0.707106 packed into a key
+// value, x's bits low and y's high. Keyed at frames 10 and 20, frame 15 shows it whatever window
+// the group averages its keys over (up to 5 frames).
+const char* const kMemberAloneKey = "0.0003207326510229064";
+
+const Kind kKinds[] = {
+    {"list target", "MorvekTarget -load 0", "MorvekTarget -delta 0",
+     "MorvekNeutral -keyframe 0; MorvekTarget -keyframe 0 10", 10},
+    // Stored and loaded plainly (the weighted forms evaluate the tracks themselves); its track
+    // keyed from weight 0 at frame 0 to 1 at frame 10.
+    {"mix target", "setAttr $n.mixTargComp 0; MorvekMixTarget -nt; MorvekMixTarget -load 0", "MorvekMixTarget -delta 0",
+     "currentTime 0; MorvekMixTarget -blend 0 0; MorvekMixTarget -keyframe 0; currentTime 10;"
+     "MorvekMixTarget -blend 0 1; MorvekMixTarget -keyframe 0",
+     10, false},
+    // A member is stored from the work area in a session only.
+    {"group member", "setAttr $n.commnad 0; setAttr $n.execute 1; MorvekGroups -load 0 0; setAttr $n.commnad 1; setAttr $n.execute 1",
+     "MorvekGroups -delta 0 0",
+     "setKeyframe -t 10 -v 0.0003207326510229064 $n.groupTracks[0]; setKeyframe -t 20 -v 0.0003207326510229064 $n.groupTracks[0]",
+     15},
+    // The NEUTRAL made from the work area; every time shows it.
+    {"NEUTRAL", "setAttr $n.param0 0; setAttr $n.commnad 182; setAttr $n.execute 1", "MorvekNeutral -delta",
+     "MorvekNeutral -keyframe 10", 10},
+};
+
+// An interactive session, so that the sculpt tool can be taken up in the view.
+struct PlayEqualsLoad : ::testing::Test {
+    shelltest::Environment env;
+    reze::testing::HostSession s{shelltest::interactiveOptions()};
+    std::string n;
+    void SetUp() override {
+        ASSERT_TRUE(s.loadPlugin(MORVEK_MODULE)) << s.lastError();
+        shelltest::runIn(s, commandtest::uiStubs());
+    }
+    std::string run(const std::string& mel) { return shelltest::runIn(s, on(mel)); }
+    std::string on(std::string mel) const {
+        for (size_t at = mel.find("$n"); at != std::string::npos; at = mel.find("$n", at + n.size()))
+            mel.replace(at, 2, n);
+        return mel;
+    }
+    // The mesh's points once the node's output is pulled, as a query of its vertices pulls it.
+    std::vector<MPoint> points(const std::string& mesh) {
+        run("pointPosition " + mesh + ".vtx[0]");
+        MSelectionList sel;
+        MObject o;
+        if (sel.add((mesh + "Shape").c_str())) sel.getDependNode(0, o);
+        MPointArray p;
+        MFnMesh(o).getPoints(p);
+        std::vector<MPoint> out;
+        for (unsigned int i = 0; i < p.length(); ++i) out.push_back(p[i]);
+        return out;
+    }
+    void clearWorkArea() { run("setAttr $n.affectGeometry 1; setAttr $n.commnad 106; setAttr $n.execute 1"); }
+    // The largest distance between two point lists of one length, and where.
+    static double apart(const std::vector<MPoint>& a, const std::vector<MPoint>& b, size_t& at) {
+        double most = 0;
+        at = 0;
+        for (size_t v = 0; v < a.size() && v < b.size(); ++v)
+            if (a[v].distanceTo(b[v]) > most) most = a[v].distanceTo(b[v]), at = v;
+        return most;
+    }
+};
+
+std::string bunnyObj() {
+    const char* root = std::getenv("DORVANTA_SOURCE_DIR");
+    return std::string(root ? root : ".") + "/commands/tests/data/bunny_uv.obj";
+}
+
+}  // namespace
+
+// Each kind stored from the sculpt just after the tool was taken up and put down, loaded at output
+// level 0 or 2, then played by its key (or its track) there: the load gives the sculpt, and the
+// played output is the loaded one within 1e-4 at every vertex. The mix target plays at the top
+// level only: at the base its plain load is not yet the sculpt.
+TEST_F(PlayEqualsLoad, EveryStoredShapePlaysAsItLoads) {
+    const Sculpted meshes[] = {{"head", "head", 178, kHead}, {"bunny", "bunny_uv", 1839, bunny(bunnyObj())}};
+    for (const Sculpted& m : meshes) {
+        const std::string scene = shelltest::tempDir() + "/play_equals_load_" + m.name + ".rzb";
+        const std::string out = shelltest::rezebatchOutput("-interactive -plugin " + std::string(MORVEK_MODULE) +
+                                                           " -command '" + commandtest::uiStubs() + m.make +
+                                                           "file -rename \"" + scene + "\"; file -save;'");
+        for (const Kind& kind : kKinds)
+            for (int level : {0, 2}) {
+                // The bunny's rows take long under the sanitizers: the list target stands for them.
+                if (&m != &meshes[0] && &kind != &kKinds[0]) continue;
+                if (!kind.atBase && level == 0) continue;
+                SCOPED_TRACE(std::string(m.name) + ", " + kind.name + ", output level " + std::to_string(level));
+                // The scene as saved: the sculpt in the work area, the output at the base level.
+                run("file -f -open \"" + scene + "\"");
+                std::vector<std::string> nodes;
+                ASSERT_TRUE(s.melArray("ls -type MorvekND", nodes)) << out;
+                ASSERT_EQ(nodes.size(), 1u) << out;
+                n = nodes[0];
+                // A batch session shows the top level unless told to show the level chosen, as the
+                // window does.
+                run("setAttr $n.forceRenderTopLevel 0");
+                if (level != 0) run("select -r $n; MorvekSubdivs -outputLevel " + std::to_string(level));
+                const std::vector<MPoint> sculpted = points(m.mesh);
+                const size_t base = m.baseCount;
+                if (level == 0) ASSERT_EQ(sculpted.size(), base);
+                else ASSERT_GT(sculpted.size(), 10 * base);
+                // The tool taken up and put down, as before a store after sculpting: the node then
+                // holds every level whatever level the output shows.
+                run("select -r " + std::string(m.mesh) + "; MorvekSculpt -mode 1; setToolTo selectSuperContext");
+                run("select -r $n; " + std::string(kind.store));
+                clearWorkArea();
+                run("select -r $n; " + std::string(kind.load));
+                const std::vector<MPoint> loaded = points(m.mesh);
+                size_t at = 0;
+                EXPECT_LT(apart(loaded, sculpted, at), 1e-4) << "the load is not the sculpt, at " << at;
+                clearWorkArea();
+                run("select -r $n; " + std::string(kind.key));
+                run("currentTime " + std::to_string(kind.frame - 1) + "; currentTime " + std::to_string(kind.frame));
+                const std::vector<MPoint> played = points(m.mesh);
+                ASSERT_EQ(played.size(), loaded.size());
+                const double most = apart(played, loaded, at);
+                EXPECT_LT(most, 1e-4) << "vertex " << at << ": loaded (" << loaded[at].x << ", " << loaded[at].y << ", "
+                                      << loaded[at].z << "), played (" << played[at].x << ", " << played[at].y << ", "
+                                      << played[at].z << ")";
+            }
+        std::remove(scene.c_str());
+    }
+}
+
+// The bunny as a user meets it in rezebatch: sculpted with the tool, the tool put down, the sculpt
+// stored as target 0, keyed from the NEUTRAL at frame 0 to the target at frame 10 and played at
+// frame 10, with the output at the base level: the played output is the sculpt the work area showed
+// within 1e-4 at every vertex, and again in the scene saved and opened. (It showed a torn patch
+// across the belly, up to 0.064 away, where the base cage's offsets were turned through the frames
+// the finer levels give the base.)
+TEST(PlayEqualsLoadAfterTheTool, ATargetPlaysAsTheSculptItWasStoredFrom) {
+    const std::string scene = shelltest::tempDir() + "/play_after_tool.rzb";
+    const std::string out = shelltest::rezebatchOutput(
+        "-interactive -plugin " + std::string(MORVEK_MODULE) + " -command '" + commandtest::uiStubs() +
+        "global float $shown[];"
+        "global proc float[] bunnyPoints() { int $v[] = `polyEvaluate -v bunny_uv`;"
+        "  return `getAttr (\"bunny_uvShape.vt[0:\" + ($v[0] - 1) + \"]\")`; }"
+        "global proc apart(string $tag) { global float $shown[]; float $p[] = bunnyPoints(); float $most = 0;"
+        "  for ($i = 0; $i < size($p); $i++) { float $d = abs($p[$i] - $shown[$i]); if ($d > $most) $most = $d; }"
+        "  print(\"@\" + $tag + \" \" + (size($p) / 3) + \" \" + $most + \"\\n\"); }" +
+        bunny(bunnyObj()) +
+        "$shown = bunnyPoints(); select -r $n; MorvekTarget -load 0; apart(\"stored\");"
+        "MorvekNeutral -keyframe 0; MorvekTarget -keyframe 0 10; currentTime 10; apart(\"played\");"
+        "file -rename \"" + scene + "\"; file -save; file -f -open \"" + scene + "\";"
+        "currentTime 9; currentTime 10; apart(\"reopened\");'");
+    std::map<std::string, std::string> r = shelltest::taggedReports(out);
+    for (const char* tag : {"stored", "played", "reopened"}) {
+        SCOPED_TRACE(tag);
+        unsigned int count = 0;
+        double most = 1;
+        ASSERT_EQ(std::sscanf(r[tag].c_str(), "%u %lf", &count, &most), 2) << out;
+        EXPECT_EQ(count, 1839u);
+        EXPECT_LT(most, 1e-4);
+    }
+    std::remove(scene.c_str());
+}
