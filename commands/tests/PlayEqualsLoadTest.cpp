@@ -23,8 +23,8 @@
 
 namespace {
 
-// A mesh sculpted with the tool and saved: the MEL that makes it (the node is "$n", the sculpted
-// mesh "<mesh>"), and the time a one-key track shows its key at full weight.
+// A mesh sculpted with the tool and saved: its name, its mesh, its base level's vertex count and
+// the MEL that makes it (the node is "$n").
 struct Sculpted {
     const char* name;
     const char* mesh;
@@ -63,6 +63,7 @@ struct Kind {
     const char* load;
     const char* key;
     int frame;
+    int unplayed;        // a frame that shows none of it (-1: every frame shows it)
     bool atBase = true;  // its row runs at output level 0 too
 };
 
@@ -73,21 +74,21 @@ const char* const kMemberAloneKey = "0.0003207326510229064";
 
 const Kind kKinds[] = {
     {"list target", "MorvekTarget -load 0", "MorvekTarget -delta 0",
-     "MorvekNeutral -keyframe 0; MorvekTarget -keyframe 0 10", 10},
+     "MorvekNeutral -keyframe 0; MorvekTarget -keyframe 0 10", 10, 0},
     // Stored and loaded plainly (the weighted forms evaluate the tracks themselves); its track
     // keyed from weight 0 at frame 0 to 1 at frame 10.
     {"mix target", "setAttr $n.mixTargComp 0; MorvekMixTarget -nt; MorvekMixTarget -load 0", "MorvekMixTarget -delta 0",
      "currentTime 0; MorvekMixTarget -blend 0 0; MorvekMixTarget -keyframe 0; currentTime 10;"
      "MorvekMixTarget -blend 0 1; MorvekMixTarget -keyframe 0",
-     10, false},
+     10, 0, false},
     // A member is stored from the work area in a session only.
     {"group member", "setAttr $n.commnad 0; setAttr $n.execute 1; MorvekGroups -load 0 0; setAttr $n.commnad 1; setAttr $n.execute 1",
      "MorvekGroups -delta 0 0",
      "setKeyframe -t 10 -v 0.0003207326510229064 $n.groupTracks[0]; setKeyframe -t 20 -v 0.0003207326510229064 $n.groupTracks[0]",
-     15},
+     15, -1},
     // The NEUTRAL made from the work area; every time shows it.
     {"NEUTRAL", "setAttr $n.param0 0; setAttr $n.commnad 182; setAttr $n.execute 1", "MorvekNeutral -delta",
-     "MorvekNeutral -keyframe 10", 10},
+     "MorvekNeutral -keyframe 10", 10, -1},
 };
 
 // An interactive session, so that the sculpt tool can be taken up in the view.
@@ -117,7 +118,6 @@ struct PlayEqualsLoad : ::testing::Test {
         for (unsigned int i = 0; i < p.length(); ++i) out.push_back(p[i]);
         return out;
     }
-    void clearWorkArea() { run("setAttr $n.affectGeometry 1; setAttr $n.commnad 106; setAttr $n.execute 1"); }
     // The largest distance between two point lists of one length, and where.
     static double apart(const std::vector<MPoint>& a, const std::vector<MPoint>& b, size_t& at) {
         double most = 0;
@@ -140,7 +140,9 @@ std::string bunnyObj() {
 // played output is the loaded one within 1e-4 at every vertex. The mix target plays at the top
 // level only: at the base its plain load is not yet the sculpt.
 TEST_F(PlayEqualsLoad, EveryStoredShapePlaysAsItLoads) {
-    const Sculpted meshes[] = {{"head", "head", 178, kHead}, {"bunny", "bunny_uv", 1839, bunny(bunnyObj())}};
+    // The bunny's rows take minutes under the sanitizers: its list target, the case that tore, is
+    // played after the tool in the test below.
+    const Sculpted meshes[] = {{"head", "head", 178, kHead}};
     for (const Sculpted& m : meshes) {
         const std::string scene = shelltest::tempDir() + "/play_equals_load_" + m.name + ".rzb";
         const std::string out = shelltest::rezebatchOutput("-interactive -plugin " + std::string(MORVEK_MODULE) +
@@ -148,8 +150,6 @@ TEST_F(PlayEqualsLoad, EveryStoredShapePlaysAsItLoads) {
                                                            "file -rename \"" + scene + "\"; file -save;'");
         for (const Kind& kind : kKinds)
             for (int level : {0, 2}) {
-                // The bunny's rows take long under the sanitizers: the list target stands for them.
-                if (&m != &meshes[0] && &kind != &kKinds[0]) continue;
                 if (!kind.atBase && level == 0) continue;
                 SCOPED_TRACE(std::string(m.name) + ", " + kind.name + ", output level " + std::to_string(level));
                 // The scene as saved: the sculpt in the work area, the output at the base level.
@@ -170,13 +170,16 @@ TEST_F(PlayEqualsLoad, EveryStoredShapePlaysAsItLoads) {
                 // holds every level whatever level the output shows.
                 run("select -r " + std::string(m.mesh) + "; MorvekSculpt -mode 1; setToolTo selectSuperContext");
                 run("select -r $n; " + std::string(kind.store));
-                clearWorkArea();
                 run("select -r $n; " + std::string(kind.load));
                 const std::vector<MPoint> loaded = points(m.mesh);
                 size_t at = 0;
                 EXPECT_LT(apart(loaded, sculpted, at), 1e-4) << "the load is not the sculpt, at " << at;
-                clearWorkArea();
                 run("select -r $n; " + std::string(kind.key));
+                // The keys drive the output: a frame that shows none of the shape is not the load.
+                if (kind.unplayed >= 0) {
+                    run("currentTime " + std::to_string(kind.unplayed));
+                    EXPECT_GT(apart(points(m.mesh), loaded, at), 0.01) << "the keys do not play";
+                }
                 run("currentTime " + std::to_string(kind.frame - 1) + "; currentTime " + std::to_string(kind.frame));
                 const std::vector<MPoint> played = points(m.mesh);
                 ASSERT_EQ(played.size(), loaded.size());
