@@ -106,19 +106,55 @@ function(dorvanta_test_path target macro path)
   target_compile_options(${target} PRIVATE "SHELL:-include \"${CMAKE_SOURCE_DIR}/cmake/TestPaths.h\"")
 endfunction()
 
-# The test programs that take longest run as one CTest entry per suite, so that every processor
-# stays busy to the end of the run; an entry "<program>.other" runs whatever the suite list below
-# did not name, so no test is left out. The ThreadSanitizer build keeps one entry per program (it
-# picks its tests with GTEST_FILTER, which a --gtest_filter argument would override).
+# The test programs that take longest are split into several CTest entries by suite, so that every
+# processor stays busy to the end of the run; an entry "<program>.other" runs whatever the suite
+# list below did not name, so no test is left out. The ThreadSanitizer build keeps one entry per
+# program (it picks its tests with GTEST_FILTER, which a --gtest_filter argument would override).
 set(DORVANTA_SPLIT_TEST_PROGRAMS test_core_engine test_nodes_sculpt test_nodes_legacy test_commands
     test_tools test_display_reze test_maps_reze test_reze_binding test_plugin test_host)
 
+# Every entry starts a large sanitized program (and many load the plug-in), which costs about a
+# second of processor time before its first test: a suite that takes less than this many seconds
+# shares an entry with the next such suites of its program until they reach it together. 0 gives
+# every suite an entry of its own (the way to measure each suite for cmake/test_costs.txt).
+set(DORVANTA_TEST_ENTRY_SECONDS 30 CACHE STRING
+    "Seconds of tests that a CTest entry of a split test program gathers (0: one entry per suite)")
+
+# What each entry took in the checked tree, from cmake/test_costs.txt (lines "NAME RUNS SECONDS" as
+# ctest keeps them in Testing/Temporary/CTestCostData.txt): it groups the short suites above and
+# becomes each entry's COST, so that a run in a new tree starts the longest entries first and its
+# parallel jobs end together. A suite it does not list counts as a short one.
+set(DORVANTA_TEST_DEFAULT_SECONDS 3)
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/test_costs.txt _dorvanta_cost_lines REGEX "^[A-Za-z0-9_.]+ [0-9]+ [0-9.]+$")
+foreach(_line ${_dorvanta_cost_lines})
+  string(REPLACE " " ";" _fields "${_line}")
+  list(GET _fields 0 _name)
+  list(GET _fields 2 _seconds)
+  # Whole seconds, rounded up (CMake's arithmetic is on integers).
+  string(REGEX MATCH "^[0-9]+" _whole ${_seconds})
+  math(EXPR _whole "${_whole} + 1")
+  set(DORVANTA_TEST_SECONDS_${_name} ${_whole})
+endforeach()
+
+# Adds the CTest entry NAME running the command after it, with COST from the seconds given, and
+# appends NAME to names in the caller.
+macro(_dorvanta_add_entry name seconds)
+  add_test(NAME ${name} COMMAND ${ARGN})
+  set_tests_properties(${name} PROPERTIES COST ${seconds})
+  list(APPEND names ${name})
+endmacro()
+
 # Registers the CTest entries of a test program and leaves their names in DORVANTA_REGISTERED_TESTS.
 function(dorvanta_register_tests target srcs)
+  set(names)
   list(FIND DORVANTA_SPLIT_TEST_PROGRAMS ${target} split)
   if(split EQUAL -1 OR DORVANTA_SANITIZE STREQUAL "thread")
-    add_test(NAME ${target} COMMAND ${target})
-    set(DORVANTA_REGISTERED_TESTS ${target} PARENT_SCOPE)
+    set(seconds ${DORVANTA_TEST_DEFAULT_SECONDS})
+    if(DEFINED DORVANTA_TEST_SECONDS_${target})
+      set(seconds ${DORVANTA_TEST_SECONDS_${target}})
+    endif()
+    _dorvanta_add_entry(${target} ${seconds} ${target})
+    set(DORVANTA_REGISTERED_TESTS ${names} PARENT_SCOPE)
     return()
   endif()
   set(suites)
@@ -131,21 +167,58 @@ function(dorvanta_register_tests target srcs)
     endforeach()
   endforeach()
   list(REMOVE_DUPLICATES suites)
-  set(names)
+  list(SORT suites)
   set(named)
+  # The short suites gathered so far: their filter, count, first suite and seconds.
+  set(group_filter)
+  set(group_count 0)
+  set(group_first)
+  set(group_seconds 0)
   foreach(suite ${suites})
     # A plain or fixture suite, a value-parameterised one (Prefix/Suite.Test/N) and a typed one
     # (Suite/N.Test).
     set(filter "${suite}.*:*/${suite}.*:${suite}/*.*")
-    add_test(NAME ${target}.${suite} COMMAND ${target} --gtest_filter=${filter})
-    list(APPEND names ${target}.${suite})
     string(APPEND named ":${filter}")
+    set(seconds ${DORVANTA_TEST_DEFAULT_SECONDS})
+    if(DEFINED DORVANTA_TEST_SECONDS_${target}.${suite})
+      set(seconds ${DORVANTA_TEST_SECONDS_${target}.${suite}})
+    endif()
+    if(seconds GREATER_EQUAL DORVANTA_TEST_ENTRY_SECONDS)
+      _dorvanta_add_entry(${target}.${suite} ${seconds} ${target} --gtest_filter=${filter})
+      continue()
+    endif()
+    if(group_count EQUAL 0)
+      set(group_first ${suite})
+    endif()
+    string(APPEND group_filter ":${filter}")
+    math(EXPR group_count "${group_count} + 1")
+    math(EXPR group_seconds "${group_seconds} + ${seconds}")
+    if(group_seconds GREATER_EQUAL DORVANTA_TEST_ENTRY_SECONDS)
+      _dorvanta_add_group()
+    endif()
   endforeach()
+  if(group_count GREATER 0)
+    _dorvanta_add_group()
+  endif()
   string(SUBSTRING "${named}" 1 -1 named)
-  add_test(NAME ${target}.other COMMAND ${target} "--gtest_filter=-${named}")
-  list(APPEND names ${target}.other)
+  _dorvanta_add_entry(${target}.other 0 ${target} "--gtest_filter=-${named}")
   set(DORVANTA_REGISTERED_TESTS ${names} PARENT_SCOPE)
 endfunction()
+
+# The entry of the short suites gathered in dorvanta_register_tests: "<program>.<first suite>" when
+# it is one suite, "<program>.<first suite>+<N>" when N more (in name order) share it.
+macro(_dorvanta_add_group)
+  set(group_name ${target}.${group_first})
+  if(group_count GREATER 1)
+    math(EXPR more "${group_count} - 1")
+    set(group_name ${group_name}+${more})
+  endif()
+  string(SUBSTRING "${group_filter}" 1 -1 group_filter)
+  _dorvanta_add_entry(${group_name} ${group_seconds} ${target} --gtest_filter=${group_filter})
+  set(group_filter)
+  set(group_count 0)
+  set(group_seconds 0)
+endmacro()
 
 # Batched compilation: a target's C++ sources are compiled up to DORVANTA_BATCH_SIZE at a time,
 # each batch one translation unit that includes its files, so that the standard, Qt and GoogleTest
