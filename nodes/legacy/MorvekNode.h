@@ -196,6 +196,17 @@ public:
     void applyPoseJoints(DorvantaSDK::KMorphTarget* target);
     // Clears the swatch-rendered flag of `target` and renders and writes its swatch again.
     void refreshSwatch(MKMorphTarget* target);
+    // Stores the object-space work area into a target through `store`, which is handed the bases
+    // to turn it into tangent space by: the sculpt object's `bases`, switched to their inverse
+    // frames for the call, in a session and outside one. Without bases a session shows the
+    // null-bases error and stores nothing, and outside one `store` gets null and stores the work
+    // area unturned. `failure` is shown when `store` answers false.
+    void storeWorkArea(DorvantaSDK::KMeshBasesUV2* bases, const char* failure,
+                       const std::function<bool(DorvantaSDK::KMeshBasesUV2* bases)>& store);
+    // The bases that turn a stored target's tangent-space offsets into the object-space work area,
+    // in a session and outside one: the sculpt object's, or the neutralisation bases while
+    // "neutralize" is on and they exist; null without either.
+    DorvantaSDK::KMeshBasesUV2* loadBases();
     // Puts a new empty value owned by this node on "blindData": the host writes the node's whole
     // state when it next writes the value.
     void storeBlindData();

@@ -122,20 +122,12 @@ std::function<void(MFnDependencyNode&)> padOperands(int k, float x, float y) {
     };
 }
 
-// The bases a session loads the members through: the sculpt object's, or the neutralisation bases
-// while neutralizing; none outside a session, where the members are taken as they are.
-KMeshBasesUV2* sessionBases(MorvekNode& node) {
-    if (!node.IsSculpting()) return nullptr;
-    KMeshBasesUV2* bases = node.GetMeshObject() ? node.GetMeshObject()->GetBases() : nullptr;
-    if (node.getNeutralize() && node.GetBases()) bases = node.GetBases();
-    return bases;
-}
-
-// A group blended into the work area in a session: the blend is tangent space (the NEUTRAL and the
-// members as stored) and the work area holds object space, so it is turned through the bases a
-// member loads through, from the base up to level index `level` (-1 the finest).
+// A group blended into the work area: the blend is tangent space (the NEUTRAL and the members as
+// stored) and the work area holds object space, in a session and outside one, so it is turned
+// through the bases a member loads through, from the base up to level index `level` (-1 the
+// finest).
 void turnBlendIntoWorkArea(MorvekNode& node, int level) {
-    KMeshBasesUV2* bases = sessionBases(node);
+    KMeshBasesUV2* bases = node.loadBases();
     if (KSubdivMesh* work = node.GetDeltaMesh(); bases && work) TurnThroughFrames(*work, bases, 0, level);
 }
 
@@ -257,17 +249,10 @@ void MorvekNode::CreateGroupTarget(MPlugArray&) {
     if (neutral && !neutral->HasDeltas()) return MGlobal::displayWarning("MorvekNode: you need to create NEUTRAL first.");
     const int slot = static_cast<int>(plug(aParam1).asFloat());
     const MMatrix world = getNodeTransform();
-    // In a session the sculpt delta is in object space: the member takes it through the
-    // inverse frames.
-    const bool session = IsSculpting();
-    if (session && !bases) {
-        showError("MorvekNode: can not transform - null bases.\n");
-    } else {
-        if (session) bases->SetInverseMode(1);
-        const bool made = group->SetTargetFromNodeDelta(slot, world, session ? bases : nullptr);
-        if (session) bases->SetInverseMode(0);
-        if (!made) showError("MorvekNode: can not create group target.\n");
-    }
+    // As a list target, the member takes the work area through the bases whether a session is
+    // open or not.
+    storeWorkArea(bases, "MorvekNode: can not create group target.\n",
+                  [&](KMeshBasesUV2* b) { return group->SetTargetFromNodeDelta(slot, world, b); });
     runMel("MorvekUpdateGrpSwatches");
     storeBlindData();
 }
@@ -278,7 +263,7 @@ void MorvekNode::LoadGroupTarget(MPlugArray&) {
     MKMorphGroup* group = nullptr;
     if (!checkedMember(*this, &group)) return;
     const int slot = static_cast<int>(plug(aParam1).asFloat());
-    if (!group->LoadToNode(slot, sessionBases(*this))) showError("MorvekNode: can not load group target to work area.");
+    if (!group->LoadToNode(slot, loadBases())) showError("MorvekNode: can not load group target to work area.");
     if (IsSculpting()) refreshSculptDisplay();
     storeBlindData();
 }

@@ -241,9 +241,7 @@ void MorvekNode::LoadMixTarget(MPlugArray& affected) {
     const int i = intOf(plug(aParam0));
     KMixTarget* target = operandMixTarget();
     if (target) {
-        KMeshObject* object = GetMeshObject();
-        KMeshBasesUV2* bases = object ? object->GetBases() : nullptr;
-        if (getNeutralize() && GetBases()) bases = GetBases();
+        KMeshBasesUV2* bases = loadBases();
         MPlug tracks = plug(aMixTracks);
         MStatus st;
         MPlug own = tracks.connectionByPhysicalIndex(static_cast<unsigned int>(i), &st);

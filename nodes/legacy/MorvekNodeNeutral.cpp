@@ -114,8 +114,7 @@ void MorvekNode::CreateDeltaFromNeutral(MPlugArray& affected) {
         // session and outside one: it is loaded through the bases either way.
         KMeshObject* object = GetMeshObject();
         if (object && neutral->GetBaseVerts()) object->Resubdivide(neutral->GetBaseVerts(), this, -1);
-        KMeshBasesUV2* bases = object ? object->GetBases() : nullptr;
-        if (getNeutralize() && GetBases()) bases = GetBases();
+        KMeshBasesUV2* bases = loadBases();
         const bool loaded = bases ? LoadTargetToDeltaXfn(neutral, bases) : LoadTargetToDelta(neutral);
         if (!loaded) MGlobal::displayError("MorvekNode: can not create delta from neutral.");
         if (intOf(plug(aParam0)) != 0) applyPoseJoints(neutral);

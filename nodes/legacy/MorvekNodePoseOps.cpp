@@ -76,8 +76,7 @@ void MorvekNode::CreateDeltaFromPose(MPlugArray& affected) {
     } else {
         KMeshObject* object = GetMeshObject();
         if (object && pose->GetBaseVerts()) object->Resubdivide(pose->GetBaseVerts(), this, -1);
-        KMeshBasesUV2* bases = object ? object->GetBases() : nullptr;
-        if (getNeutralize() && GetBases()) bases = GetBases();
+        KMeshBasesUV2* bases = loadBases();
         if (!LoadTargetToDeltaXfn(pose, bases)) MGlobal::displayError("MorvekNode: can not create delta from pose.");
         skipTrackEval = true;
         if (KJointRBFdelta* rbf = GetRbfDelta())

@@ -1,13 +1,15 @@
 // Steps that the legacy node's command codes share: output dirtying, the node transformation for
-// swatches, the follower protocol, the sculpt display refresh, pose joints, swatch refresh and the
-// saved-state value. Main thread only.
+// swatches, the follower protocol, the sculpt display refresh, pose joints, swatch refresh, the
+// bases the work area is stored and loaded through, and the saved-state value. Main thread only.
 #include <reze/MDagPath.h>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MFnPluginData.h>
 #include <reze/MGlobal.h>
 #include <reze/MObjectArray.h>
 #include "display/core/KDisplayCache.h"
+#include "core/engine/KMeshObject.h"
 #include "core/morph/KMorphTarget.h"
+#include "core/subdiv/KMeshBasesUV2.h"
 #include "nodes/common/MorvekEngineHooks.h"
 #include "nodes/legacy/MorvekNode.h"
 #include "reze/util/GraphWalks.h"
@@ -77,6 +79,22 @@ void MorvekNode::refreshSwatch(MKMorphTarget* target) {
     const MMatrix world = getNodeTransform();
     target->SetSwatchRendered(false);
     target->UpdateSwatch(world);
+}
+
+void MorvekNode::storeWorkArea(KMeshBasesUV2* bases, const char* failure,
+                               const std::function<bool(KMeshBasesUV2* bases)>& store) {
+    if (!bases && IsSculpting()) return MGlobal::displayError("MorvekNode: can not transform - null bases.\n");
+    if (bases) bases->SetInverseMode(1);
+    const bool made = store(bases);
+    if (bases) bases->SetInverseMode(0);
+    if (!made) MGlobal::displayError(failure);
+}
+
+KMeshBasesUV2* MorvekNode::loadBases() {
+    KMeshObject* object = GetMeshObject();
+    KMeshBasesUV2* bases = object ? object->GetBases() : nullptr;
+    if (getNeutralize() && GetBases()) bases = GetBases();
+    return bases;
 }
 
 void MorvekNode::storeBlindData() {

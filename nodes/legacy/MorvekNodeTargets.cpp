@@ -129,18 +129,8 @@ void MorvekNode::CreateTargetFromDelta(MPlugArray&) {
         const MMatrix world = getNodeTransform();
         // Without a sculpt delta (a node never evaluated) there is nothing to store.
         const bool hasDelta = GetMorphDelta() && GetMorphDelta()->GetDeltaMesh();
-        // The work area is in object space, in a session and outside one; the target stores
-        // tangent space. Without bases outside a session it is stored as it is (and loads back so).
-        if (bases) {
-            bases->SetInverseMode(1);
-            const bool made = hasDelta && t->SetFromNodeDelta(world, bases);
-            bases->SetInverseMode(0);
-            if (!made) MGlobal::displayError("MorvekNode: can not create target.\n");
-        } else if (IsSculpting()) {
-            MGlobal::displayError("MorvekNode: can not transform - null bases.\n");
-        } else if (!hasDelta || !t->SetFromNodeDelta(world, nullptr)) {
-            MGlobal::displayError("MorvekNode: can not create target.\n");
-        }
+        storeWorkArea(bases, "MorvekNode: can not create target.\n",
+                      [&](KMeshBasesUV2* b) { return hasDelta && t->SetFromNodeDelta(world, b); });
         // The target holds the strokes now: the keyed tracks may replace the work area.
         if (hasDelta) GetMorphDelta()->SetUnstoredWork(false);
         runMel("MorvekUpdateSwatches");
@@ -171,10 +161,7 @@ void MorvekNode::LoadTargetToWorkArea(MPlugArray& affected) {
     } else {
         // Without a sculpt delta (a node never evaluated) there is no work area to load into.
         const bool hasDelta = GetMorphDelta() && GetMorphDelta()->GetDeltaMesh();
-        // Tangent space into the object-space work area, in a session and outside one.
-        KMeshObject* object = GetMeshObject();
-        KMeshBasesUV2* bases = object ? object->GetBases() : nullptr;
-        if (getNeutralize() && GetBases()) bases = GetBases();
+        KMeshBasesUV2* bases = loadBases();
         if (IsSculpting()) {
             if (!hasDelta || !t->LoadToNodeEx(bases))
                 MGlobal::displayError("MorvekNode: can not load target to work area.");

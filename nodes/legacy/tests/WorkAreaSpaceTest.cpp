@@ -1,6 +1,7 @@
 // The legacy node's object-space work area over its tangent-space targets, mix targets, NEUTRAL
 // and evaluated tracks: every path that stores the sunk work area and loads it back, or evaluates
-// it from the NEUTRAL, gives it again, and the output shows the sunk plane once the session ends.
+// it from the NEUTRAL, gives it again, and the output shows the sunk plane once the session ends;
+// a group member stored in one mode (in a session or outside one) loads back in the other.
 #include "plugin/tests/WorkAreaFixture.h"
 
 using namespace worktest;
@@ -9,6 +10,12 @@ namespace {
 
 // The plane's first vertex, at (-0.5, 0, 0.5) at rest, sunk 0.5 along its normal.
 const MPoint kSunkVertex(-0.5, -0.5, 0.5);
+
+// Vertex 9 of an 8 x 6 sphere of radius 1 rests at (0.6124, -0.5, -0.6124); raised 0.5 along +y
+// it is at (0.6124, 0, -0.6124), and the work area holds (0, 0.5, 0) there and nothing elsewhere.
+const int kRaisedIndex = 9;
+const MPoint kRaise(0, 0.5, 0);
+const MPoint kRaisedVertex(0.6123724, 0, -0.6123724);
 
 }  // namespace
 
@@ -107,4 +114,61 @@ TEST_F(WorkArea, FollowersTakeTheirAnimationStateInObjectSpace) {
         code(lead, 1);
         expectPoint(position("gb.vtx[9]"), neutral, multi ? "follower" : "lone node");
     }
+}
+
+// A group member stored from the work area in one mode and loaded, or shown alone at its pad
+// point, in the same mode or the other: the work area holds the raised vertex again and the output
+// shows it where it was raised. The work area is raised by a list target imported from a sphere
+// whose vertex 9 a tweak lifts, loaded with code 10.
+TEST_F(WorkArea, GroupMembersLoadBackAcrossSessions) {
+    struct Pair {
+        bool storedInSession, loadedInSession;
+    };
+    const Pair pairs[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+    struct Load {
+        const char* name;
+        int code;
+        float param1, param3;
+    };
+    // The pad point at which a group shows its member 0 alone, at full weight.
+    const float pad = 0.5f / 0.707106f;
+    const Load loads[] = {{"loaded", 50, 0, 0}, {"shown at its pad point", 58, pad, pad}};
+    auto mode = [](bool session) { return session ? std::string("in a session") : std::string("outside a session"); };
+    auto open = [&](bool session) {
+        run(session ? "select -r s" : "select -cl");
+        if (session) code("g", 0);
+    };
+    for (const Pair& pair : pairs)
+        for (const Load& load : loads) {
+            const std::string what = "stored " + mode(pair.storedInSession) + ", " + load.name + " " +
+                                     mode(pair.loadedInSession);
+            run("file -f -new");
+            run("polySphere -n s -r 1 -sx 8 -sy 6; deformer -type Morvek -n g s; pointPosition s.vtx[0]");
+            code("g", 170, 0);  // the NEUTRAL the group members need, from the rest shape
+            run("polySphere -n r -r 1 -sx 8 -sy 6; createNode tweak -n tw;"
+                "connectAttr rShape.outMesh tw.input[0].inputGeometry; setAttr tw.vlist[0].vertex[9] 0 0.5 0;"
+                "connectAttr tw.outputGeometry[0] g.param2");
+            code("g", 16, 0);
+            run("disconnectAttr tw.outputGeometry[0] g.param2");
+            open(pair.storedInSession);
+            code("g", 10, 0);
+            std::vector<MPoint> work = workArea(kLegacy, "g");
+            ASSERT_EQ(work.size(), 42u) << what;
+            expectPoint(work[kRaisedIndex], kRaise, what + ": raised");
+            run("setAttr g.param1 0");
+            code("g", 49, 0);
+            if (pair.storedInSession) code("g", 1);
+            clear(kLegacy, "g");
+            expectPoint(workArea(kLegacy, "g")[kRaisedIndex], kZero, what + ": cleared");
+            open(pair.loadedInSession);
+            run("setAttr g.param1 " + std::to_string(load.param1) + "; setAttr g.param3 " + std::to_string(load.param3));
+            code("g", load.code, 0);
+            work = workArea(kLegacy, "g");
+            ASSERT_EQ(work.size(), 42u) << what;
+            for (size_t i = 0; i < work.size(); ++i)
+                expectPoint(work[i], static_cast<int>(i) == kRaisedIndex ? kRaise : kZero,
+                            what + ": vertex " + std::to_string(i));
+            if (pair.loadedInSession) code("g", 1);
+            expectPoint(position("s.vtx[9]"), kRaisedVertex, what + ": output");
+        }
 }
