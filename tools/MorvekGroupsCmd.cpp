@@ -181,7 +181,9 @@ MStatus MorvekGroupsCmd::query(Call& c) {
         // The one request that writes its code before its operands.
         p.commnad.setValue(static_cast<int>(eIsGroupTargetEmpty));
         c.operands("-z", true);
-        p.execute0.setValue(222);
+        // A group or member outside the table fails the trigger write after the node's message.
+        st = p.execute0.setValue(222);
+        if (!st) return st;
         setResult(p.param0.asInt());
     } else if (db.isFlagSet("-ao")) {
         MPlug on = c.fn.findPlug("groupAnimOn", true, &st);

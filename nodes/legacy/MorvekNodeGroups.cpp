@@ -300,11 +300,12 @@ void MorvekNode::GetGroupTargetName(MPlugArray&) {
     plug(aParam2).setValue(MString(member->GetName()));
 }
 
+// A group or slot that names no member fails the plug write after its message: the operand the
+// caller wrote is still in "param0" and would read as an answer.
 void MorvekNode::IsGroupTargetEmpty(MPlugArray&) {
     MKMorphGroup* group = checkedGroup(*this, plug(aParam0).asInt());
-    if (!group) return;
-    const int slot = checkedSlot(*this);
-    if (slot < 0) return;
+    const int slot = group ? checkedSlot(*this) : -1;
+    if (slot < 0) return failCode(MStatus::kFailure);
     const KMorphTarget* member = group->GetTarget(slot);
     plug(aParam0).setValue(member && (member->HasDeltas() || member->HasColorDeltas()) ? 0 : 1);
 }

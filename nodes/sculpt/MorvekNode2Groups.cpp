@@ -326,11 +326,16 @@ void MorvekNode2::GetGroupTargetName(MorvekCodeCall&) {
     plug(aParam2).setValue(member->GetName());
 }
 
-void MorvekNode2::IsGroupTargetEmpty(MorvekCodeCall&) {
+// A group or slot that names no member fails the trigger write after its message: the operand
+// the caller wrote is still in "param0" and would read as an answer.
+void MorvekNode2::IsGroupTargetEmpty(MorvekCodeCall& call) {
     MKMorphGroup* group = checkedGroup(plugInt(aParam0));
-    if (!group) return;
+    if (!group) return call.fail();
     const int slot = static_cast<int>(plugFloat(aParam1));
-    if (slot < 0 || slot >= KMorphGroup::kMemberCount) return showError("MorvekNode2: swatch index is out of bounds\n");
+    if (slot < 0 || slot >= KMorphGroup::kMemberCount) {
+        showError("MorvekNode2: swatch index is out of bounds\n");
+        return call.fail();
+    }
     KMorphTarget* member = group->GetTarget(slot);
     plug(aParam0).setValue(!member || (!member->HasDeltas() && !member->HasColorDeltas()) ? 1 : 0);
 }

@@ -55,13 +55,18 @@ TEST_F(Groups, TheTableHoldsThirtyNineGroups) {
     EXPECT_EQ(n->GetGroupControl(39), nullptr);
 }
 
-// Group indices outside the table answer "error"; the slot is param1 truncated: 3.9 names slot 3
-// and 4.0 none.
+// Group indices outside the table answer "error", and the emptiness question fails; the slot is
+// param1 truncated: 3.9 names slot 3 and 4.0 none.
 TEST_F(Groups, ChecksOfGroupsAndSlots) {
     for (int bad : {-1, 1}) {
         s.clearJournal();
         code(43, bad);
         EXPECT_EQ(run("getAttr n.param2"), "error") << bad;
+        EXPECT_TRUE(s.saw(Line::kError, "MorvekNode: there is no group with this index\n")) << bad;
+        // The emptiness question has no answer for a group outside the table: its write fails.
+        s.clearJournal();
+        run("setAttr n.param0 " + std::to_string(bad) + "; setAttr n.param1 0; setAttr n.commnad 65");
+        EXPECT_FALSE(s.mel("setAttr n.execute 1")) << bad;
         EXPECT_TRUE(s.saw(Line::kError, "MorvekNode: there is no group with this index\n")) << bad;
     }
     run("setAttr n.param1 3.9");
@@ -71,7 +76,9 @@ TEST_F(Groups, ChecksOfGroupsAndSlots) {
     run("setAttr n.param1 4.0");
     for (int c : {55, 65, 49}) {
         s.clearJournal();
-        code(c, 0);
+        run("setAttr n.param0 0; setAttr n.commnad " + std::to_string(c));
+        // The emptiness question has no answer for a slot outside the group: its write fails.
+        EXPECT_EQ(static_cast<bool>(s.mel("setAttr n.execute 1")), c != 65) << c;
         EXPECT_TRUE(s.saw(Line::kError, "MorvekNode: swatch index is out of bounds\n")) << c;
     }
 }

@@ -24,6 +24,7 @@ struct Row {
     Line::Kind kind;
     std::string message;
     const char* ranMel = "";   // MEL the code must have run (empty: not checked)
+    bool refused = false;      // the trigger write itself fails
 };
 
 constexpr Line::Kind kErr = Line::kError;
@@ -66,17 +67,21 @@ struct Codes : OwnUserDir, shelltest::Loaded {
             "connectAttr time1.outTime n.inTime;");
         run("getAttr outShape.outMesh");
     }
-    void send(int code, const std::string& operands = "") {
+    void send(int code, const std::string& operands = "", bool refused = false) {
         if (!operands.empty()) run(operands);
         run("setAttr n.commnad " + std::to_string(code));
         s.clearJournal();
-        run("setAttr n.execute 1");
+        if (refused) {
+            EXPECT_FALSE(s.mel("setAttr n.execute 1"));
+        } else {
+            run("setAttr n.execute 1");
+        }
     }
     std::string get(const std::string& plug) { return run("getAttr n." + plug); }
     bool printedAny(Line::Kind kind) { return !s.lines(kind).empty(); }
     void check(const Row& r) {
         SCOPED_TRACE("code " + std::to_string(r.code) + " after \"" + r.operands + "\"");
-        send(r.code, r.operands);
+        send(r.code, r.operands, r.refused);
         if (!r.message.empty()) {
             EXPECT_TRUE(s.saw(r.kind, r.message)) << r.message;
         } else {
@@ -453,7 +458,7 @@ TEST_F(Codes, WhatTheCodesChangeOnACube) {
     check({
         {48, g, "param0", "0", kErr, ""},
         {69, g + "; setAttr n.param1 0", "param0", "1", kErr, ""},
-        {69, g + "; setAttr n.param1 4", "", "", kErr, "MorvekNode2: swatch index is out of bounds"},
+        {69, g + "; setAttr n.param1 4", "", "", kErr, "MorvekNode2: swatch index is out of bounds", "", true},
         {70, g + "; setAttr n.param1 0.25", "", "", kErr, ""},
         {71, g + "; setAttr n.param1 9", "param1", "0.25", kErr, ""},
         {253, g, "param0", "1", kErr, ""},
@@ -725,7 +730,8 @@ TEST_F(Codes, StateCodesOnACube) {
 }
 
 // Indices the codes do not test for themselves (negative ones, ones far past a list or past the
-// 200 remembered mix weights) are refused or pass by without harm.
+// 200 remembered mix weights) are refused or pass by without harm; a question that has no answer
+// for them (whether a group member is empty) fails its trigger write.
 TEST_F(Codes, OutOfRangeOperandsPassWithoutHarm) {
     bindToCube();
     send(220);   // one mix target with its track
@@ -740,7 +746,12 @@ TEST_F(Codes, OutOfRangeOperandsPassWithoutHarm) {
         for (int code : indexCodes) {
             SCOPED_TRACE("code " + std::to_string(code) + " index " + std::to_string(index));
             run("setAttr n.param0 " + std::to_string(index) + "; setAttr n.param1 " + std::to_string(index) +
-                "; setAttr n.commnad " + std::to_string(code) + "; setAttr n.execute0 1");
+                "; setAttr n.commnad " + std::to_string(code));
+            if (code == 69) {
+                EXPECT_FALSE(s.mel("setAttr n.execute0 1"));
+            } else {
+                run("setAttr n.execute0 1");
+            }
         }
     }
     send(219);
