@@ -2,6 +2,7 @@
 // owner node on demand.
 #include "reze/util/MorvekBlindData.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <vector>
 #include <reze/MArgList.h>
 #include <reze/MGlobal.h>
+#include "core/foundation/KParallelFor.h"
 #include "reze/util/MorvekTypeIds.h"
 
 const MTypeId MorvekBlindData::id(MorvekTypeIds::kBlindData);
@@ -162,6 +164,11 @@ MStatus MorvekBlindData::readBinary(std::istream& in, unsigned int length) {
     return MStatus::kSuccess;
 }
 
+namespace {
+// Words a worker reads at least: below this a pass is not worth waking the pool for.
+const int kWordsPerRange = 1 << 16;
+}  // namespace
+
 MStatus MorvekBlindData::readASCII(const MArgList& args, unsigned int& lastElement) {
     if (args.length() == 0) return MStatus::kFailure;
     MStatus st;
@@ -194,17 +201,33 @@ MStatus MorvekBlindData::readASCII(const MArgList& args, unsigned int& lastEleme
         bytes = aside.data();
     }
     const unsigned int first = index;
-    bool wide = false;
-    for (int i = 0; i < count; ++i, ++index) {
-        int v = args.asInt(index, &st);
-        if (!st) {
+    // A sculpt node's saved state is millions of words: they are read on the worker pool, each
+    // range keeping its first word that is no number and whether a value did not fit a byte.
+    const int ranges = DorvantaSDK::KParallelRangeCount(count, kWordsPerRange);
+    std::vector<int> bad(static_cast<size_t>(std::max(ranges, 1)), -1);
+    std::vector<char> wideIn(bad.size(), 0);
+    DorvantaSDK::KParallelRanges(count, kWordsPerRange, [&](int r, int b, int e) {
+        bool wideHere = false;
+        for (int i = b; i < e; ++i) {
+            MStatus ok;
+            const int v = args.asInt(first + static_cast<unsigned int>(i), &ok);
+            if (!ok) {
+                bad[r] = i;
+                break;
+            }
+            bytes[i] = static_cast<unsigned char>(v & 0xFF);   // only the low 8 bits are kept
+            wideHere = wideHere || v < 0 || v > 255;
+        }
+        wideIn[r] = wideHere;
+    });
+    for (int i : bad)
+        if (i >= 0) {
             MGlobal::displayError("MorvekBlindData: byte " + std::to_string(i) + " is not a number.");
             if (inPlace) Clear();
             return MStatus::kFailure;
         }
-        bytes[i] = static_cast<unsigned char>(v & 0xFF);   // only the low 8 bits are kept
-        wide = wide || v < 0 || v > 255;
-    }
+    const bool wide = std::find(wideIn.begin(), wideIn.end(), 1) != wideIn.end();
+    index = first + static_cast<unsigned int>(count);
     std::vector<int> values;
     if (wide) {
         try {
