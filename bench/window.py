@@ -12,9 +12,16 @@ sending to the first painting of a draw made after the event reached the view. P
 median, the 95th percentile and the worst of those times, the events never shown, the time from
 the release to the painting of the last move, and the machine's load.
 
+The typing rows type a 152-character MEL line (a comment) into the command line, one key every
+TYPE_MS milliseconds, with the sculpt tool current ("typing") and, beside it in the same window,
+with the select tool ("typing-select", the tool turned off for the row and on again after it); each
+key's time runs from its press to the first painting of the command line holding its character.
+Their "release" column is the time from the last key to the painting of the whole line; the
+row ends with the number of view draws made while the line was typed (none is due).
+
     bench/window.py [--build build/release] [--scenes sphere200k,head4,sphere1m]
                     [--brushes default,broad,move,hover] [--loads idle,busy]
-                    [--moves 20] [--rate 10] [--keep DIR]
+                    [--moves 20] [--rate 10] [--type-ms 20] [--keep DIR]
 
 "busy" runs a processor-bound companion program (one spinning process per processor) beside the
 window while the rows run.
@@ -42,6 +49,13 @@ BRUSHES = {
     "move": (0, None, True),           # the move brush at the size the node starts with
     "hover": (8, 0.08, False),         # no button: the brush ring follows the pointer
 }
+
+# The typing rows: a line typed into the command line, with the sculpt tool current or the select
+# tool in its place (the peer).
+TYPING = {"typing": True, "typing-select": False}
+TYPED_LINE = ('//setAttr ($node + ".toolSize[9]") 0.12; setAttr ($node + ".paintPressMult[9]") 0.3; '
+              'MorvekToolContext -edit -brushMode 9 MorvekToolContext1; select -cl')
+assert len(TYPED_LINE) == 152
 
 RAMPS = "".join(
     'setAttr ($n + ".{r}[0].{r}_Position") 0; setAttr ($n + ".{r}[0].{r}_FloatValue") 1; '
@@ -83,29 +97,37 @@ class X:
         return t
 
     def key(self, name, shift=False):
+        """Presses and lets go a key (with Shift held around it); returns when the press was sent."""
         code = self.x11.XKeysymToKeycode(self.dpy, self.x11.XStringToKeysym(name.encode()))
         shift_code = self.x11.XKeysymToKeycode(self.dpy, self.x11.XStringToKeysym(b"Shift_L"))
         if shift:
             self.xtst.XTestFakeKeyEvent(self.dpy, shift_code, 1, 0)
         self.xtst.XTestFakeKeyEvent(self.dpy, code, 1, 0)
+        t = time.monotonic_ns()
+        self.x11.XFlush(self.dpy)
         self.xtst.XTestFakeKeyEvent(self.dpy, code, 0, 0)
         if shift:
             self.xtst.XTestFakeKeyEvent(self.dpy, shift_code, 0, 0)
         self.x11.XSync(self.dpy, 0)
+        return t
 
     KEYS = {" ": "space", ";": "semicolon", ".": "period", "-": "minus", "[": "bracketleft", "]": "bracketright",
             "(": ("parenleft", True), ")": ("parenright", True), '"': ("quotedbl", True), "$": ("dollar", True),
             "+": ("plus", True), "_": ("underscore", True), "=": "equal", ",": "comma", "/": "slash"}
 
+    def char(self, c):
+        """Types one character as a hand would (Shift for capitals and shifted signs); returns when
+        its key was pressed."""
+        k = self.KEYS.get(c, c)
+        if isinstance(k, tuple):
+            return self.key(k[0], True)
+        if c.isupper():
+            return self.key(c, True)
+        return self.key(k)
+
     def type(self, text):
         for c in text:
-            k = self.KEYS.get(c, c)
-            if isinstance(k, tuple):
-                self.key(k[0], True)
-            elif c.isupper():
-                self.key(c, True)
-            else:
-                self.key(k)
+            self.char(c)
             time.sleep(0.002)
 
 
@@ -172,13 +194,15 @@ def shown_at(trace, t_sent, x, y, kind):
 
 def settle(trace, quiet=0.5, longest=60):
     """Waits until the window has drawn and painted nothing for `quiet` seconds (the work a typed
-    command left behind, the keys' own redraws, is done)."""
+    command left behind, the keys' own redraws, is done). The command line's paintings (its cursor
+    blinks) do not count."""
     end = time.monotonic() + longest
     seen, since = -1, time.monotonic()
     while time.monotonic() < end:
         trace.read()
-        if len(trace.lines) != seen:
-            seen, since = len(trace.lines), time.monotonic()
+        count = sum(1 for l in trace.lines if l[0] != "typed")
+        if count != seen:
+            seen, since = count, time.monotonic()
         elif time.monotonic() - since >= quiet:
             return
         time.sleep(0.05)
@@ -243,15 +267,60 @@ def run_row(x, trace, view, brush, moves, rate):
     return times, never, after_release
 
 
-def command(x, trace, view, text, seconds=600):
-    """Types a line into the window's command line; returns the run's (start, end) and the time
-    from the Return key to the first painting after the run."""
+def click_command_line(x, view):
     gx, gy, w, h = view
     # The command line lies under the view, a little to the right of its "MEL" label.
     x.move(gx + 120, gy + h + 12)
     x.button(True)
     x.button(False)
     time.sleep(0.2)
+
+
+def run_typing(x, trace, view, period):
+    """Types the line into the command line, a key every `period` seconds; returns each key's time
+    to the painting that shows it, the keys never shown and the time from the last key to the
+    painting of the whole line."""
+    settle(trace)
+    click_command_line(x, view)
+    settle(trace)
+    # The work a tool leaves behind when it comes on or goes off (for seconds on the large scenes)
+    # draws nothing: the row starts once the command line's cursor blinks on time, a sign that
+    # the window's loop waits for input.
+    def blinking():
+        blinks = [int(l[1]) for l in trace.of("typed") if int(l[1]) >= waiting_since]
+        return len(blinks) >= 3 and blinks[-1] - blinks[-3] < 1.2e9
+    waiting_since = time.monotonic_ns()
+    trace.wait(blinking, 120, "the command line's cursor to blink")
+    sent = []
+    start = time.monotonic()
+    for i, c in enumerate(TYPED_LINE):
+        delay = start + i * period - time.monotonic()
+        if delay > 0:
+            time.sleep(delay)
+        sent.append(x.char(c))
+    trace.wait(lambda: [l for l in trace.of("typed") if int(l[1]) >= sent[-1] and int(l[2]) >= len(TYPED_LINE)], 60,
+               "the typed line")
+    typed = [(int(l[1]), int(l[2])) for l in trace.of("typed")]
+    times, never = [], 0
+    for i, t in enumerate(sent):
+        shown = next((p for p, n in typed if p >= t and n >= i + 1), None)
+        if shown is None:
+            never += 1
+        else:
+            times.append((shown - t) / 1e6)
+    whole = next(p for p, n in typed if p >= sent[-1] and n >= len(TYPED_LINE))
+    draws = sum(1 for l in trace.of("draw") if sent[0] <= int(l[1]) <= whole)
+    # The line (a comment) runs and leaves the command line empty for the next row.
+    before = len(trace.of("command"))
+    x.key("Return")
+    trace.wait(lambda: len(trace.of("command")) > before, 60, "the typed line's run")
+    return times, never, (whole - sent[-1]) / 1e6, draws
+
+
+def command(x, trace, view, text, seconds=600):
+    """Types a line into the window's command line; returns the run's (start, end) and the time
+    from the Return key to the first painting after the run."""
+    click_command_line(x, view)
     x.type(text)
     before = len(trace.of("command"))
     sent = time.monotonic_ns()
@@ -270,10 +339,12 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--build", default="build/release")
     ap.add_argument("--scenes", default="sphere200k,head4,sphere1m")
-    ap.add_argument("--brushes", default="default,broad,move,hover")
+    ap.add_argument("--brushes", default="default,broad,move,hover,typing,typing-select",
+                    help="brushes and typing rows (" + ",".join(list(BRUSHES) + list(TYPING)) + ")")
     ap.add_argument("--loads", default="idle,busy")
     ap.add_argument("--moves", type=int, default=20)
     ap.add_argument("--rate", type=float, default=10.0)
+    ap.add_argument("--type-ms", type=float, default=20.0, help="milliseconds between typed keys")
     ap.add_argument("--keep", help="keep the traces in this folder")
     a = ap.parse_args()
 
@@ -294,7 +365,7 @@ def main():
     os.makedirs(folder, exist_ok=True)
     x = X()
 
-    print("%-10s %-7s %-5s %8s %8s %8s %6s %9s %s" % ("scene", "brush", "load", "median", "p95", "worst", "never",
+    print("%-10s %-13s %-5s %8s %8s %8s %6s %9s %s" % ("scene", "brush", "load", "median", "p95", "worst", "never",
                                                       "release", "load avg before/after"))
     for scene in a.scenes.split(","):
         mesh, levels = SCENES[scene]
@@ -327,24 +398,33 @@ def main():
                 trace.read()
                 view = tuple(int(v) for v in trace.of("paint")[-1][4:8])
                 run, shown = command(x, trace, view, "select -r body; MorvekSculpt -mode 1")
-                print("%-10s %-7s %-5s tool on %.2f s (run), %.2f s to the painting" %
+                print("%-10s %-13s %-5s tool on %.2f s (run), %.2f s to the painting" %
                       (scene, "", load, (run[1] - run[0]) / 1e9, shown / 1e3), flush=True)
                 if load == "busy":
                     spinners = companion()
                     time.sleep(2.0)
                 for brush in a.brushes.split(","):
-                    mode, size, _ = BRUSHES[brush]
-                    command(x, trace, view, "benchBrush %d %g" % (mode, size or 0))
                     before = os.getloadavg()[0]
-                    times, never, after_release = run_row(x, trace, view, brush, a.moves, a.rate)
+                    draws = None
+                    if brush in TYPING:
+                        if not TYPING[brush]:
+                            command(x, trace, view, "setToolTo selectSuperContext")
+                        times, never, after_release, draws = run_typing(x, trace, view, a.type_ms / 1e3)
+                        if not TYPING[brush]:
+                            command(x, trace, view, "select -r body; MorvekSculpt -mode 1")
+                    else:
+                        mode, size, _ = BRUSHES[brush]
+                        command(x, trace, view, "benchBrush %d %g" % (mode, size or 0))
+                        before = os.getloadavg()[0]
+                        times, never, after_release = run_row(x, trace, view, brush, a.moves, a.rate)
                     after = os.getloadavg()[0]
                     if times:
-                        print("%-10s %-7s %-5s %8.1f %8.1f %8.1f %6d %9s %.1f / %.1f" % (
+                        print("%-10s %-13s %-5s %8.1f %8.1f %8.1f %6d %9s %.1f / %.1f%s" % (
                             scene, brush, load, statistics.median(times), percentile(times, 0.95), max(times),
-                            never, "-" if after_release is None else "%.1f" % after_release, before, after),
-                            flush=True)
+                            never, "-" if after_release is None else "%.1f" % after_release, before, after,
+                            "" if draws is None else ", %d view draws while typing" % draws), flush=True)
                     else:
-                        print("%-10s %-7s %-5s nothing shown (%d events)" % (scene, brush, load, never), flush=True)
+                        print("%-10s %-13s %-5s nothing shown (%d events)" % (scene, brush, load, never), flush=True)
             finally:
                 for s in spinners:
                     s.kill()

@@ -57,6 +57,28 @@ bool viewUnder(const QPoint& global, M3dView& view, QPoint& port) {
     return false;
 }
 
+// Whether a key goes to a field where text is typed (the command line, a field of the panel)
+// rather than to a 3D view or another control.
+bool typedIntoText(QObject* receiver) {
+    auto* widget = qobject_cast<QWidget*>(receiver);
+    if (!widget || !widget->testAttribute(Qt::WA_InputMethodEnabled)) return false;
+    for (unsigned int i = 0; i < M3dView::numberOf3dViews(); ++i) {
+        M3dView v;
+        if (M3dView::get3dView(i, v) && v.widget() == widget) return false;
+    }
+    return true;
+}
+
+// Qt hands a key from the window system to the window first, then to the widget that has the
+// keys and, when that one leaves it, to each of its parents in turn: a key is acted on once, where
+// it is meant to go.
+bool firstDelivery(QObject* receiver) {
+    if (receiver->isWindowType()) return false;
+    auto* widget = qobject_cast<QWidget*>(receiver);
+    QWidget* focus = widget ? widget->window()->focusWidget() : nullptr;
+    return !focus || widget == focus || !widget->isAncestorOf(focus);
+}
+
 bool sameCurve(const MStringArray& a, const MStringArray& b) {
     if (a.length() != b.length()) return false;
     for (unsigned int i = 0; i < a.length(); ++i)
@@ -171,7 +193,7 @@ bool KQtMouseWatcher::eventFilter(QObject* watched, QEvent* event) {
         }
     }
 
-    if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && firstDelivery(watched)) {
         const bool press = type == QEvent::KeyPress;
         const int mode = m_context->getSculptMode();
         SetKeySculptMode(mode);
@@ -182,6 +204,10 @@ bool KQtMouseWatcher::eventFilter(QObject* watched, QEvent* event) {
             if (!press && mode == 2) m_context->setCursorShape(0);
         }
         if (key == Qt::Key_Shift) SetShiftPressed(press);
+        // A key typed into a text field changes nothing the views show: the flags above are kept
+        // for the next stroke, but redrawing the views and replaying the cursor for every key
+        // would hold the typing back behind the draws.
+        if (typedIntoText(watched)) return QObject::eventFilter(watched, event);
         M3dView active = M3dView::active3dView();
         active.refresh(true, true);
         m_context->brushMoveUpdate(active, short(g_lastPortPos.x()), short(g_lastPortPos.y()));

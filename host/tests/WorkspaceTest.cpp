@@ -15,6 +15,9 @@
 #include <QCursor>
 #include <QLabel>
 #include <QCoreApplication>
+#include <QScreen>
+#include <QToolTip>
+#include <QWindow>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
@@ -192,7 +195,7 @@ TEST_F(WorkspaceTest, ALongMessageKeepsTheCommandLineAndTheViewRedrawsAfterAResi
     const std::string longError(600, 'x');
     EXPECT_FALSE(ws->run("error \"" + longError + "\""));
     QTest::qWait(50);
-    EXPECT_NE(std::string::npos, ws->echo()->toolTip().toStdString().find(longError));
+    EXPECT_NE(std::string::npos, ws->echo()->toolTip().remove('\n').toStdString().find(longError));
     EXPECT_EQ(ws->commandLine()->width(), lineBefore);
     EXPECT_GE(ws->commandLine()->width(), 240);
     EXPECT_EQ(view().widget->size(), viewBefore);
@@ -211,8 +214,50 @@ TEST_F(WorkspaceTest, ALongMessageKeepsTheCommandLineAndTheViewRedrawsAfterAResi
     EXPECT_TRUE(c[0] == 255 && c[1] == 0) << int(c[0]) << " " << int(c[1]) << " " << int(c[2]);
 }
 
+// A message too long for its room is read whole in the window: the pointer held over the message
+// or over the command line shows it in a tool tip that fits on the screen, in lines broken
+// between words (a word longer than a line is broken inside it).
+TEST_F(WorkspaceTest, ALongMessageShowsWholeInAToolTipOverItOrTheCommandLine) {
+    std::string words;
+    for (int i = 0; i < 40; ++i) words += "the node MorvekNode2 has no level " + std::to_string(i) + "; ";
+    const std::string longWord(150, 'w');
+    const std::string text = words + longWord;
+    EXPECT_FALSE(ws->run("error \"" + text + "\""));
+    QTest::qWait(20);
+    const QString message = ws->echo()->text();
+    ASSERT_EQ(QString::fromStdString("// Error: " + text), message);
+    // The label cuts it to its room.
+    ASSERT_LT(ws->echo()->width(), ws->echo()->fontMetrics().horizontalAdvance(message));
+    const QRect screen = ws->window()->screen()->geometry();
+    for (QWidget* over : {static_cast<QWidget*>(ws->echo()), static_cast<QWidget*>(ws->commandLine())}) {
+        SCOPED_TRACE(over->objectName().toStdString());
+        QToolTip::hideText();
+        QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), over->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(over, &help);
+        ASSERT_TRUE(QToolTip::isVisible());
+        // Every character of the message, in order, the line breaks aside.
+        QString shown = QToolTip::text();
+        EXPECT_EQ(message, shown.remove('\n'));
+        QWidget* tip = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->inherits("QTipLabel") && w->isVisible()) tip = w;
+        ASSERT_NE(nullptr, tip);
+        EXPECT_LE(tip->width(), screen.width());
+        // Lines break after a space, but the word longer than a line is cut where the line ends.
+        const QStringList lines = QToolTip::text().split('\n');
+        ASSERT_GT(lines.size(), 1);
+        for (int i = 0; i + 1 < lines.size(); ++i)
+            EXPECT_TRUE(lines[i].endsWith(' ') || lines[i + 1].startsWith('w')) << lines[i].toStdString();
+    }
+    QToolTip::hideText();
+    // A result that follows leaves no old message behind.
+    EXPECT_TRUE(ws->run("createNode transform -n after"));
+    EXPECT_EQ("// Result: after", ws->commandLine()->toolTip().toStdString());
+}
+
 // Keys typed into the command line are its own: a filter on the application (as a tool that
-// follows every key installs) sees none of them, save the modifier keys.
+// follows every key installs) sees none of them, save the modifier keys; whether they come to the
+// line itself or, as a window system delivers them, to the window first.
 TEST_F(WorkspaceTest, KeysTypedIntoTheCommandLinePassTheApplicationsFilters) {
     struct Counter : QObject {
         std::vector<int> keys;
@@ -220,16 +265,28 @@ TEST_F(WorkspaceTest, KeysTypedIntoTheCommandLinePassTheApplicationsFilters) {
             if (e->type() == QEvent::KeyPress) keys.push_back(static_cast<QKeyEvent*>(e)->key());
             return false;
         }
-    } counter;
-    qApp->installEventFilter(&counter);
+    };
     QLineEdit* line = ws->commandLine();
     line->setFocus();
-    QTest::keyClicks(line, "print 1");
-    QTest::keyClick(line, Qt::Key_Shift);
-    qApp->removeEventFilter(&counter);
-    EXPECT_EQ("print 1", line->text().toStdString());
-    ASSERT_FALSE(counter.keys.empty());
-    for (int k : counter.keys) EXPECT_EQ(Qt::Key_Shift, k);
+    QWindow* window = ws->window()->windowHandle();
+    ASSERT_NE(nullptr, window);
+    const std::function<void(const char*)> typeInto[] = {
+        [&](const char* text) { QTest::keyClicks(line, text); },
+        [&](const char* text) {
+            for (const char* c = text; *c; ++c) QTest::keyClick(window, *c);
+        },
+    };
+    for (const auto& type : typeInto) {
+        line->clear();
+        Counter counter;
+        qApp->installEventFilter(&counter);
+        type("print 1");
+        QTest::keyClick(window, Qt::Key_Shift);
+        qApp->removeEventFilter(&counter);
+        EXPECT_EQ("print 1", line->text().toStdString());
+        ASSERT_FALSE(counter.keys.empty());
+        for (int k : counter.keys) EXPECT_EQ(Qt::Key_Shift, k);
+    }
 }
 
 TEST_F(WorkspaceTest, AltDragsMoveTheCameraAndNotTheTool) {

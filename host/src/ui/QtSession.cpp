@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTabletEvent>
+#include <QWindow>
 #include <QResizeEvent>
 #include "ui/ViewTrace.h"
 #include "ui/Views.h"
@@ -30,8 +31,12 @@ class HostApplication : public QApplication {
 public:
     using QApplication::QApplication;
     bool notify(QObject* receiver, QEvent* e) override {
+        // A key from the window system reaches the window first, which hands it to the widget that
+        // has the keys: on the way to the typing target it passes the filters at neither step.
         if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) && g_typingTarget &&
-            receiver == g_typingTarget.data() && !isModifierKey(static_cast<QKeyEvent*>(e)->key()))
+            !isModifierKey(static_cast<QKeyEvent*>(e)->key()) &&
+            (receiver == g_typingTarget.data() ||
+             (receiver->isWindowType() && static_cast<QWindow*>(receiver)->focusObject() == g_typingTarget.data())))
             return static_cast<QObject*>(receiver)->event(e);
         return QApplication::notify(receiver, e);
     }

@@ -46,6 +46,8 @@ void paint(int view, unsigned long shownDraw, int globalX, int globalY, int widt
     line("paint %lld %d %lu %d %d %d %d\n", now(), view, shownDraw, globalX, globalY, width, height);
 }
 
+void typed(int characters) { line("typed %lld %d\n", now(), characters); }
+
 void command(long long start, long long end, const char* text) { line("command %lld %lld %s\n", start, end, text); }
 
 }  // namespace viewtrace

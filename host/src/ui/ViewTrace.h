@@ -1,8 +1,9 @@
 #pragma once
-// A trace of what the work window does with pointer input, for measuring how long an event takes
-// to show: with REZE_VIEW_TRACE set to a file name, each pointer event that reaches a view, each
-// draw of a view, each painting of a view's picture on the screen and each command-line run is a
-// line of that file, stamped with the monotonic clock in nanoseconds. Without it nothing is kept.
+// A trace of what the work window does with pointer and key input, for measuring how long an event
+// takes to show: with REZE_VIEW_TRACE set to a file name, each pointer event that reaches a view,
+// each draw of a view, each painting of a view's picture or of the command line on the screen and
+// each command-line run is a line of that file, stamped with the monotonic clock in nanoseconds.
+// Without it nothing is kept.
 namespace reze {
 namespace viewtrace {
 
@@ -16,6 +17,8 @@ void draw(int view, unsigned long number);
 void paint(int view, unsigned long shownDraw, int globalX, int globalY, int width, int height);
 // A line of the command line ran from start to end (nanoseconds).
 void command(long long start, long long end, const char* text);
+// The command line was painted on the screen holding that many characters.
+void typed(int characters);
 long long now();
 
 }  // namespace viewtrace

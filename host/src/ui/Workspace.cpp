@@ -1,5 +1,6 @@
 #include "ui/Workspace.h"
 
+#include <algorithm>
 #include <QBoxLayout>
 #include <QApplication>
 #include <QCloseEvent>
@@ -14,6 +15,8 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QToolTip>
 #include <QScrollArea>
 #include <QTimer>
 #include <QWidget>
@@ -52,9 +55,32 @@ std::string shown(const MelValue& v) {
     }
 }
 
+// A message as its tool tip shows it: whole, in lines no wider than two thirds of the screen
+// (broken after a space where there is one), so that a long error fits on the screen however long
+// it is.
+QString wholeMessageTip(const QString& text, const QWidget& over) {
+    const QFontMetrics fm(QToolTip::font());
+    const int room = std::max(fm.horizontalAdvance(QString(20, 'M')), over.screen()->availableGeometry().width() * 2 / 3);
+    QString tip;
+    for (const QString& paragraph : text.split('\n')) {
+        QString rest = paragraph;
+        while (fm.horizontalAdvance(rest) > room) {
+            int fit = 1;
+            while (fit < rest.size() && fm.horizontalAdvance(rest.left(fit + 1)) <= room) ++fit;
+            const int space = rest.lastIndexOf(' ', fit - 1);
+            const int cut = space > 0 ? space + 1 : fit;
+            tip += rest.left(cut) + '\n';
+            rest = rest.mid(cut);
+        }
+        tip += rest + '\n';
+    }
+    tip.chop(1);
+    return tip;
+}
+
 // The message beside the command line: one line, cut at the end with "..." when it is longer
-// than the room it has (the whole text is its tool tip), so that a long error never takes the
-// command line's room or the view's.
+// than the room it has, so that a long error never takes the command line's room or the view's.
+// The pointer held over it, or over the command line, shows it whole.
 class MessageLabel : public QLabel {
 public:
     explicit MessageLabel(QWidget* parent) : QLabel(parent) {
@@ -64,7 +90,7 @@ public:
     void display(const QString& text, const QString& colour) {
         setStyleSheet(colour.isEmpty() ? QString() : "color: " + colour);
         setText(text);
-        setToolTip(text);
+        setToolTip(wholeMessageTip(text, *this));
         update();
     }
     QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
@@ -90,6 +116,10 @@ protected:
     void keyPressEvent(QKeyEvent* e) override {
         if (special && special(e->key())) return;
         QLineEdit::keyPressEvent(e);
+    }
+    void paintEvent(QPaintEvent* e) override {
+        QLineEdit::paintEvent(e);
+        if (viewtrace::on()) viewtrace::typed(text().size());
     }
 };
 
@@ -358,6 +388,7 @@ void Workspace::showMessage(int kind, const std::string& text) {
     if (kind == JournalEntry::kError) label->display(QString::fromStdString("// Error: " + text), "#d04040");
     else if (kind == JournalEntry::kWarning) label->display(QString::fromStdString("// Warning: " + text), "#c08010");
     else label->display(text.empty() ? QString() : QString::fromStdString("// Result: " + text), QString());
+    line_->setToolTip(label->toolTip());
 }
 
 void Workspace::recall(int step) {
