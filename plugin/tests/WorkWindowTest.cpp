@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <cctype>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -18,6 +22,7 @@
 #include <QSlider>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 #include <reze/M3dView.h>
 #include <reze/MPoint.h>
 #include "plugin/tests/ShellFixture.h"
@@ -191,7 +196,9 @@ TEST_F(WorkWindow, ThePanelNamesEachBrushAndItsLevelListChoosesTheActiveLevel) {
 }
 
 // Typing a line into the command line while the sculpt tool is current draws nothing: the keys
-// change nothing in the scene until the line runs.
+// change nothing in the scene until the line runs. So whether the keys come to the line itself or,
+// as a window system delivers them, to the window first (capitals and signs with Shift held,
+// which the tool keeps track of); and so for a field of the tool's panel.
 TEST_F(WorkWindow, TypingIntoTheCommandLineRedrawsNothing) {
     M3dView::active3dView().refresh(true, true);
     QCoreApplication::processEvents();
@@ -204,6 +211,34 @@ TEST_F(WorkWindow, TypingIntoTheCommandLineRedrawsNothing) {
     EXPECT_EQ("MorvekSubdivs -q -total", line->text().toStdString());
     QTest::keyClick(line, Qt::Key_Return);
     EXPECT_EQ("// Result: 1", ws->echo()->text().toStdString());
+
+    QWindow* window = ws->window()->windowHandle();
+    ASSERT_NE(nullptr, window);
+    auto typeThroughTheWindow = [&](const std::string& text) {
+        for (char c : text)
+            QTest::keyClick(window, c, std::isupper(static_cast<unsigned char>(c)) || std::strchr("$(\")+_", c)
+                                            ? Qt::ShiftModifier
+                                            : Qt::NoModifier);
+        QCoreApplication::processEvents();
+    };
+    M3dView::active3dView().refresh(true, true);
+    QCoreApplication::processEvents();
+    const unsigned long before = reze::Ui::get().activeView()->draws;
+    line->setFocus();
+    const std::string typed = "setAttr ($node + \".toolSize[9]\") 0.12; MorvekSubdivs -q -total";
+    typeThroughTheWindow(typed);
+    EXPECT_EQ(typed, line->text().toStdString());
+    EXPECT_EQ(before, reze::Ui::get().activeView()->draws);
+    line->clear();
+    // A field of the panel: the Strength slider's number.
+    QWidget* panel = reze::UiControls::of(s.host()).widget("morvekToolWindow");
+    ASSERT_NE(nullptr, panel);
+    QDoubleSpinBox* field = panel->findChild<QWidget*>("morvekStrengthSlider")->findChild<QDoubleSpinBox*>();
+    ASSERT_NE(nullptr, field);
+    field->setFocus();
+    ASSERT_EQ(field, ws->window()->focusWidget());
+    typeThroughTheWindow("0");
+    EXPECT_EQ(before, reze::Ui::get().activeView()->draws);
 }
 
 // The plug-in's warnings show beside the command line, and so does the end of the sculpt tool
@@ -301,6 +336,38 @@ TEST_F(WorkWindow, BracketKeysStepTheCurrentBrushsSizeAndStrength) {
     key(Qt::Key_BracketRight);
     EXPECT_NEAR(0.1, attr("toolSize[0]"), 1e-6);
     EXPECT_EQ("", run("hotkey -q -name -keyShortcut \"]\""));
+}
+
+// The Size slider follows every undo and redo of the brush's size, whatever runs it: the keys in
+// the view, a script (a hot key's named command, a procedure), a deferred script. Each value is
+// read back with no line of the command line run in between.
+TEST_F(WorkWindow, TheSizeSliderFollowsEveryUndoAndRedo) {
+    QWidget* panel = reze::UiControls::of(s.host()).widget("morvekToolWindow");
+    ASSERT_NE(nullptr, panel);
+    QSlider* size = slider(panel, "morvekIconSizeSlider");
+    ASSERT_NE(nullptr, size);
+    key(Qt::Key_9);   // push, mode 8
+    ASSERT_TRUE(ws->run("setAttr " + node + ".toolSize[8] 0.12"));
+    ASSERT_TRUE(ws->run("setAttr " + node + ".toolSize[8] 0.1875"));
+    ASSERT_NEAR(0.375, shown(size), 1e-3);
+    struct Way {
+        const char* name;
+        std::function<void()> undo, redo;
+    } ways[] = {
+        {"keys", [&] { key(Qt::Key_Z); }, [&] { shiftKey(Qt::Key_Z); }},
+        {"script", [&] { run("undo"); }, [&] { run("redo"); }},
+        {"deferred", [&] { run("evalDeferred \"undo\""); s.pump(); },
+         [&] { run("evalDeferred \"redo\""); s.pump(); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        way.undo();
+        EXPECT_NEAR(0.12, std::atof(run("getAttr " + node + ".toolSize[8]").c_str()), 1e-6);
+        EXPECT_NEAR(0.24, shown(size), 1e-3);
+        way.redo();
+        EXPECT_NEAR(0.1875, std::atof(run("getAttr " + node + ".toolSize[8]").c_str()), 1e-6);
+        EXPECT_NEAR(0.375, shown(size), 1e-3);
+    }
 }
 
 // How many pixels of a square around (x, y) differ between two pictures (8-bit RGBA, rows up).

@@ -7,6 +7,7 @@
 #include <reze/MPxContext.h>
 #include <reze/MString.h>
 #include "core/Host.h"
+#include "core/Messages.h"
 #include "core/SessionObjects.h"
 #include "mel/Mel.h"
 #include "ui/Tools.h"
@@ -35,6 +36,28 @@ std::string quoted(const std::string& s) {
 }  // namespace
 
 ToolSheet& ToolSheet::of(Host& host) { return sessionObject<ToolSheet>(host); }
+
+namespace {
+// An undo or redo may have put back any setting the sheet shows.
+void refreshAfterUndoOrRedo(void* host) {
+    if (ToolSheet* sheet = findSessionObject<ToolSheet>(static_cast<Host*>(host))) sheet->refresh();
+}
+}  // namespace
+
+ToolSheet::ToolSheet(Host& host) : host_(&host) {
+    for (const char* event : {"Undo", "Redo"}) {
+        Messages::Callback c{};
+        c.kind = Messages::Callback::kEvent;
+        c.name = event;
+        c.basic = refreshAfterUndoOrRedo;
+        c.clientData = &host;
+        undoCallbacks_.push_back(host.messages().add(c));
+    }
+}
+
+ToolSheet::~ToolSheet() {
+    for (unsigned long id : undoCallbacks_) host_->messages().remove(id);
+}
 
 bool ToolSheet::open() {
     Tools& tools = Tools::get();

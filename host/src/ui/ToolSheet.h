@@ -1,7 +1,8 @@
 #pragma once
 // The tool property window: the current tool's settings, built and filled by the tool's own MEL
 // procedures ("<class>Properties" builds the controls once, "<class>Values <tool>" fills them from
-// the tool). It follows the current tool: a new tool brings its own sheet.
+// the tool). It follows the current tool: a new tool brings its own sheet. It follows the tool's
+// settings too: every undo and redo, whatever ran it (a key, a line, a script), fills it again.
 #include <functional>
 #include <map>
 #include <string>
@@ -17,7 +18,10 @@ class Mel;
 class ToolSheet {
 public:
     static ToolSheet& of(Host& host);
-    explicit ToolSheet(Host& host) : host_(&host) {}
+    explicit ToolSheet(Host& host);
+    ~ToolSheet();
+    ToolSheet(const ToolSheet&) = delete;
+    ToolSheet& operator=(const ToolSheet&) = delete;
 
     // Builds (when the tool's procedure has not yet) and fills the current tool's sheet and shows
     // its windows. False when a procedure of the tool failed.
@@ -43,6 +47,7 @@ private:
     std::string tool_;
     std::vector<std::string> windows_;
     std::map<std::string, std::vector<std::string>> byTool_;   // by tool class
+    std::vector<unsigned long> undoCallbacks_;
 };
 
 void registerToolPropertyWindow(Mel& mel);
