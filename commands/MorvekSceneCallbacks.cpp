@@ -75,11 +75,26 @@ void replugPreDeformation(const MObject& node) {
 // idle: the time steps away to frame 1 and back. Back is the time the scene is at now, the time
 // it was saved at (an import or a reference keeps the scene's own), not frame 0: the work window
 // would otherwise open every scene at frame 0. From frame 1 it steps away to frame 0.
+//
+// What ran between the open and the idle work comes first. A script that moved the time after
+// the open has had the nodes evaluate at its frame, and keeps it; a script that took the sculpt
+// tool has had the nodes evaluate for its session, which a step away would end. Either way the
+// steps are left out: the first steps only while the scene stands where the open left it and the
+// tool is not current, and the second only after the first.
 void queueTimeCommands() {
     const double now = MAnimControl::currentTime().as(MTime::uiUnit());
-    char back[64];
-    std::snprintf(back, sizeof back, "currentTime %.17g", now);
-    MGlobal::executeCommandOnIdle(now == 1.0 ? "currentTime 0" : "currentTime 1", false);
+    const double away = now == 1.0 ? 0.0 : 1.0;
+    char step[320], back[200];
+    std::snprintf(step, sizeof step,
+                  "global int $gMorvekOpenTimeStep; $gMorvekOpenTimeStep = 0; "
+                  "if (`currentTime -q` == %.17g && `currentCtx` != \"MorvekToolContext1\") "
+                  "{ $gMorvekOpenTimeStep = 1; eval \"currentTime %.17g\"; }",
+                  now, away);
+    std::snprintf(back, sizeof back,
+                  "global int $gMorvekOpenTimeStep; "
+                  "if ($gMorvekOpenTimeStep) { $gMorvekOpenTimeStep = 0; eval \"currentTime %.17g\"; }",
+                  now);
+    MGlobal::executeCommandOnIdle(step, false);
     MGlobal::executeCommandOnIdle(back, false);
 }
 

@@ -127,3 +127,44 @@ TEST(KeyedSculpt, AnOpenedSceneStaysAtTheFrameItWasSavedAt) {
     EXPECT_EQ(opened["time"], " 18") << out;
     EXPECT_EQ(opened["shown"], saved["saved"]) << out;
 }
+
+// The keyed head opened with -file by a script that then moves the time or takes the sculpt tool,
+// before the host is idle: the opened scene's idle work, which evaluates its nodes by a step to
+// another frame and back, leaves the script's frame and tool as they are (it would have put the
+// saved frame back and ended the tool, saying that a time change ended it), and the head, the
+// tool put down, shows that frame's keys. With neither, the steps run and the scene stays at its
+// saved frame.
+TEST(KeyedSculpt, AScriptRunAfterAnOpenKeepsItsFrameAndItsTool) {
+    const std::string file = shelltest::tempDir() + "/keyedOpenThenTool.rzb";
+    std::map<std::string, std::string> saved = headRun(std::string(kKeyed) +
+                                                       "currentTime 6; report(\"six\"); currentTime 18; "
+                                                       "report(\"saved\"); file -rename \"" + file + "\"; file -save;");
+    ASSERT_EQ(saved.count("six"), 1u) << saved["output"];
+    const std::string state =
+        "global proc report(string $tag) {" SHELLTEST_HEAD_REPORT_LINES "}"
+        "print(\"@time \" + `currentTime -q` + \"\\n\"); print(\"@tool \" + `currentCtx` + \"\\n\");"
+        "setToolTo selectSuperContext; report(\"shown\");";
+    struct Row {
+        const char* script;
+        const char* time;
+        const char* tool;
+        const char* shows;
+    } rows[] = {
+        {"currentTime 6; select -r head; MorvekSculpt -mode 1;", " 6", " MorvekToolContext1", "six"},
+        {"select -r head; MorvekSculpt -mode 1;", " 18", " MorvekToolContext1", "saved"},
+        {"currentTime 6;", " 6", " selectSuperContext", "six"},
+        {"print \"nothing\";", " 18", " selectSuperContext", "saved"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.script);
+        const std::string out = shelltest::rezebatchOutput("-interactive -plugin " + std::string(MORVEK_MODULE) +
+                                                           " -file " + file + " -command '" + row.script +
+                                                           "' -command '" + state + "'");
+        std::map<std::string, std::string> r = shelltest::taggedReports(out);
+        EXPECT_EQ(r["time"], row.time) << out;
+        EXPECT_EQ(r["tool"], row.tool) << out;
+        EXPECT_EQ(r["shown"], saved[row.shows]) << out;
+        EXPECT_EQ(out.find("The time change ended the tool"), std::string::npos) << out;
+    }
+    std::remove(file.c_str());
+}
