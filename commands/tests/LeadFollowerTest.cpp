@@ -21,6 +21,8 @@
 
 namespace {
 
+using reze::testing::Line;
+
 // Node $n over a sphere, its output shown by "$nOutShape" under "$nOut".
 const char* kProcs =
     "global proc lfCode(string $n, int $c, int $p) {"
@@ -53,6 +55,20 @@ const char* kProcs =
     "    setAttr ($n + \".\" + $r + \"[0].\" + $r + \"_Position\") 0; setAttr ($n + \".\" + $r + \"[0].\" + $r + \"_FloatValue\") 1;"
     "    setAttr ($n + \".\" + $r + \"[1].\" + $r + \"_Position\") 1; setAttr ($n + \".\" + $r + \"[1].\" + $r + \"_FloatValue\") 0;"
     "  }"
+    "}"
+    // A stroke through node $n's stroke plugs, as a script drives it without the sculpt tool: a
+    // cursor transform connected to "brush" moves by ($dx, $dy, $dz) from the world point ($x, $y,
+    // $z) in eight steps; the node is told where its mesh stands, as the tool tells it.
+    "global proc lfPlugStroke(string $n, float $x, float $y, float $z, float $dx, float $dy, float $dz) {"
+    "  if (!`objExists lfCursor`) createNode transform -n lfCursor;"
+    "  float $w[] = `getAttr ($n + \"Out.worldInverseMatrix\")`;"
+    "  setAttr ($n + \".worldToObj\") -type \"matrix\" $w[0] $w[1] $w[2] $w[3] $w[4] $w[5] $w[6] $w[7] $w[8] $w[9]"
+    "    $w[10] $w[11] $w[12] $w[13] $w[14] $w[15];"
+    "  setAttr ($n + \".startX\") $x; setAttr ($n + \".startY\") $y; setAttr ($n + \".startZ\") $z;"
+    "  setAttr lfCursor.translate $x $y $z;"
+    "  connectAttr lfCursor.matrix ($n + \".brush\");"
+    "  for ($k = 1; $k <= 8; $k++) setAttr lfCursor.translate ($x + $dx * $k / 8) ($y + $dy * $k / 8) ($z + $dz * $k / 8);"
+    "  disconnectAttr lfCursor.matrix ($n + \".brush\");"
     "}"
     "global proc lfCodeF(string $n, int $c, int $p, float $f1, float $f3) {"
     "  setAttr ($n + \".param1\") $f1; setAttr ($n + \".param3\") $f3; lfCode($n, $c, $p);"
@@ -149,6 +165,11 @@ struct PathRow {
     const char* leadRefuses = nullptr;
     // A picture the path writes ("$n" standing for the node): each node's must match its twin's.
     const char* writes = nullptr;
+    // MEL on each node by itself before the link is made, its mesh selected.
+    const char* before = "";
+    // The sessions are opened by code 0 and closed by code 1, as a script opens them, and the
+    // strokes go through the node's stroke plugs instead of the sculpt tool.
+    bool codes = false;
 };
 
 // The procedure that binds a node of a kind, and the codes by which the kind is asked: the sculpt
@@ -161,6 +182,10 @@ struct Kind {
 };
 const Kind kSculpt{"lfBind", false, 129, 105, 106, 19, 7, 35, 36, 45, 46, 219, 223, 42, 145, 90, 196, 235, 239};
 const Kind kLegacy{"lfBindLegacy", true, 123, 100, 101, 19, 7, 32, 33, 42, 43, 203, 207, 39, 136, 85, 181, 219, 223};
+
+// The node's work area (sunk) kept by target 0, keyed from the NEUTRAL at frame 0 to target 0 at
+// frame 10: the tracks give another shape at every frame.
+const std::string kKeyedSunk = "MorvekTarget -load 0; MorvekNeutral -keyframe 0; MorvekTarget -keyframe 0 10";
 
 // An interactive session, so that the sculpt tool takes mouse strokes in the view.
 struct LeadFollower : ::testing::Test {
@@ -357,7 +382,7 @@ struct LeadFollower : ::testing::Test {
                 bindPair(lead, follower);
                 bindPair(soloLead, soloFollower);
                 for (const std::string& n : {lead, follower, soloLead, soloFollower})
-                    run(on("select -r $nOutShape; lfBrush(\"$n\")", n));
+                    run(on(std::string("select -r $nOutShape; lfBrush(\"$n\"); ") + row.before, n));
                 run("MorvekFollow -connect " + lead + " " + follower + "; MorvekFollow -multiSculpt 1 " + lead);
                 const struct {
                     std::string tool;
@@ -367,9 +392,15 @@ struct LeadFollower : ::testing::Test {
                 for (const auto& g : groups) {
                     // The scene file a path that leaves the process saves for this tool's nodes.
                     const std::string scene = shelltest::tempDir() + "/lead_follower_" + g.tool + (row.reopen ? row.reopen : "");
-                    run(on("select -r $nOutShape; setToolTo lfTool", g.tool));
-                    strokes();
-                    if (!open) run("setToolTo selectSuperContext");
+                    const std::string end = row.codes ? "lfCode(\"" + g.tool + "\", 1, 0)" : "setToolTo selectSuperContext";
+                    if (row.codes) {
+                        code(g.tool, 0);
+                        plugStrokes(g.tool);
+                    } else {
+                        run(on("select -r $nOutShape; setToolTo lfTool", g.tool));
+                        strokes();
+                    }
+                    if (!open) run(end);
                     for (const std::string& n : g.nodes) {
                         if (row.once && n != g.tool) continue;
                         if (open && row.leadRefuses && n == soloLead) continue;
@@ -381,7 +412,7 @@ struct LeadFollower : ::testing::Test {
                         if (open && row.leadRefuses && n == lead)
                             EXPECT_TRUE(s.saw(reze::testing::Line::kWarning, row.leadRefuses)) << row.leadRefuses;
                     }
-                    if (open) run("setToolTo selectSuperContext");
+                    if (open) run(end);
                     if (row.reopen) states.merge(reopened(scene, g.nodes));
                 }
                 const std::pair<std::string, std::string> twins[] = {{lead, soloLead}, {follower, soloFollower}};
@@ -432,6 +463,11 @@ struct LeadFollower : ::testing::Test {
             for (int i = 1; i <= 8; ++i) reze::testing::sendMouse(Mouse::Move, x0 + (x1 - x0) * i / 8, y0 + (y1 - y0) * i / 8);
             reze::testing::sendMouse(Mouse::Release, x1, y1);
         }
+    }
+    // The same two strokes through node $n's stroke plugs: down the head's side, and up over the
+    // eye's outer side.
+    void plugStrokes(const std::string& n) {
+        run("lfPlugStroke(\"" + n + "\", -3, 0, 0, 0, -0.8, 0); lfPlugStroke(\"" + n + "\", -1.3, 0.6, 2.7, 0, 0.3, 0)");
     }
     static int moved(const std::vector<MPoint>& w) {
         int k = 0;
@@ -614,6 +650,11 @@ TEST_F(LeadFollower, APathOutsideTheBrushMeetsEachNodesOwnWork) {
     const std::string normalMap = files + "_normals.png";
     const std::string bakedNormals = "sysFile -delete \"" + normalMap + "\"; setAttr $n.bakeTexSize 64 64; "
                                      "setAttr $n.bakeNormalFile -type \"string\" \"" + normalMap + "\"; lfCode(\"$n\", 126, 0)";
+    // Each node's work area sunk below its surface, kept by target 0 under keyed tracks, or by
+    // mix target 0 (at the weight 1 its new track gives it) and then cleared.
+    const std::string sunk = "setAttr $n.dimpDispFile -type \"string\" \"" + black + "\"; lfCode(\"$n\", 129, 0); ";
+    const std::string keyed = sunk + kKeyedSunk;
+    const std::string mixed = sunk + "lfCode(\"$n\", 220, 0); lfCode(\"$n\", 106, 0)";
     const PathRow rows[] = {
         {"displacement imported (129)", importBlack.c_str()},
         {"strokes undone (6)", "undo; undo", true},
@@ -627,6 +668,17 @@ TEST_F(LeadFollower, APathOutsideTheBrushMeetsEachNodesOwnWork) {
          "MorvekNode2: this operation is not supported for mesh compositions,"},
         {"normal map baked (126)", bakedNormals.c_str(), false, nullptr,
          "MorvekNode2: this operation is not supported for mesh compositions,", normalMap.c_str()},
+        // A frame change evaluates the keyed tracks again over the strokes.
+        {"a time change", "currentTime 6; currentTime 0", true, nullptr, nullptr, nullptr, keyed.c_str()},
+        {"an output-level change", "select -r $nOutShape; MorvekSubdivs -outputLevel 1", false, nullptr, nullptr, nullptr,
+         "MorvekSubdivs -newsubdiv"},
+        // The sessions opened by code 0 and closed by code 1: each node's work area holds its
+        // strokes however late its output is pulled, though a mix target took another shape.
+        {"a code-driven session", "", false, nullptr, nullptr, nullptr, mixed.c_str(), true},
+        // Each node clears its work area and loads its mix target 0 back: in the session the
+        // lead's load reaches its follower's share too.
+        {"a code-driven session loading a mix target (225)", "lfCode(\"$n\", 106, 0); lfCode(\"$n\", 225, 0)", false,
+         nullptr, nullptr, nullptr, mixed.c_str(), true},
     };
     pathSweep(rows, std::size(rows));
 }
@@ -669,6 +721,41 @@ TEST_F(LeadFollower, ANodeFileReadDuringALeadsSessionLeavesTheSessionOverEveryMe
             EXPECT_EQ(differing(got, want), 0) << moved(got) << " moved, alone " << moved(want);
             EXPECT_GT(moved(want), 0);
         }
+}
+
+// A sculpt that the tracks replace at a keyed frame change is the artist's on every node of a
+// link: after a multi-mesh session, the frame change warns of the follower's share as of the
+// lead's, and undo brings each back.
+TEST_F(LeadFollower, AKeyedFrameChangeWarnsOfEachNodesShareAndUndoBringsItBack) {
+    bindPair("head", "eye");
+    for (const std::string& n : {"head", "eye"}) {
+        sink(n);
+        run(on("select -r $nOutShape; lfBrush(\"$n\"); " + kKeyedSunk, n));
+    }
+    run("MorvekFollow -connect head eye; MorvekFollow -multiSculpt 1 head");
+    run("select -r headOutShape; setToolTo lfTool");
+    strokes();
+    run("setToolTo selectSuperContext");
+    const std::string nodes[] = {"head", "eye"};
+    // The mesh's points, read without an entry on the undo queue.
+    auto shape = [&](const std::string& n) {
+        return run(on("int $k[] = `polyEvaluate -v $nOut`; getAttr (\"$nOutShape.vt[0:\" + ($k[0] - 1) + \"]\")", n));
+    };
+    const std::vector<MPoint> sculpted[] = {workArea("head"), workArea("eye")};
+    const std::string shown[] = {shape("head"), shape("eye")};
+    ASSERT_GT(moved(sculpted[1]), 0);
+    s.clearJournal();
+    run("currentTime 6");
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(s.saw(Line::kWarning, "MorvekNode2: " + nodes[i] +
+                                              ": at frame 6 the keyed tracks replace the sculpt no target holds; "
+                                              "undo brings it back."))
+            << nodes[i];
+        EXPECT_NE(shape(nodes[i]), shown[i]) << nodes[i] << " replaced";
+    }
+    // One entry per node.
+    run("undo; undo");
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(differing(workArea(nodes[i]), sculpted[i]), 0) << nodes[i] << " back";
 }
 
 // A node whose "followers" feeds its own "lead", and three nodes in a ring: an operation passed on

@@ -52,6 +52,20 @@ void MorvekCopyVerts(const KSubdivMeshI& from, KSubdivMeshI& to, int count) {
     for (int i = 0; i < n; ++i) to.SetGlobalVert(i, from.GetGlobalVert(i));
 }
 
+bool MorvekTakeShare(KMorphDelta& delta, const KSubdivMesh& piece) {
+    KSubdivMesh* own = delta.GetDeltaMesh();
+    const int n = MorvekAllVertCount(piece);
+    if (!own || piece.GetLevelCount() != own->GetLevelCount() || n != MorvekAllVertCount(*own)) return false;
+    bool changed = false;
+    for (int i = 0; i < n; ++i) {
+        const KPoint3& v = piece.GetGlobalVert(i);
+        if (!changed) changed = v != own->GetGlobalVert(i);
+        own->SetGlobalVert(i, v);
+    }
+    if (changed) delta.SetUnstoredWork(true);
+    return true;
+}
+
 void MorvekAddLevelsUpTo(KSubdivMesh& mesh, KTopoCaches* caches, int levelCount) {
     while (mesh.GetLevelCount() < levelCount) {
         const int below = mesh.GetLevelCount() - 1;

@@ -24,6 +24,12 @@ void MorvekTransformVerts(DorvantaSDK::KSubdivMesh& mesh, const MMatrix& m);
 // Copies the first `count` vertices (global numbering) of one mesh into another, as far as both
 // have them.
 void MorvekCopyVerts(const DorvantaSDK::KSubdivMeshI& from, DorvantaSDK::KSubdivMeshI& to, int count);
+// A follower takes its piece of the lead's delta composite into its own delta: false, and nothing
+// taken, when their levels or vertex counts differ. A piece that differs from what the follower
+// held marks the follower's work area as holding work no target holds, as the strokes that made
+// it mark the lead's: a keyed time change then warns before the tracks replace it, on the
+// follower as on a lone node.
+bool MorvekTakeShare(DorvantaSDK::KMorphDelta& delta, const DorvantaSDK::KSubdivMesh& piece);
 // Adds quad levels to `mesh` until it has `levelCount`: through the topology cache of the level
 // below the new one where there is one, else pairing the finest level afresh.
 void MorvekAddLevelsUpTo(DorvantaSDK::KSubdivMesh& mesh, DorvantaSDK::KTopoCaches* caches, int levelCount);

@@ -198,6 +198,8 @@ bool MorvekNode::handBack(const std::vector<KNode*>& followers, bool copy, bool 
             continue;
         }
         if (!release) continue;
+        // The follower's share of the session ends here, as the lead's own work does.
+        follower->StampSessionEnd();
         follower->setGeomShapeVisibility(true);
         MorvekSendCode(follower->thisMObject(), MorvekLegacyCode::eRefreshFollowerOutput, "execute", kFollowerRefresh);
     }
@@ -314,15 +316,10 @@ KSubdivMesh* MorvekNode::copyWorldMesh() {
 }
 
 bool MorvekNode::setDeltaFromMesh(KSubdivMesh* mesh, bool) {
-    KMorphDelta* delta = GetMorphDelta();
-    KSubdivMesh* deltaMesh = delta ? delta->GetDeltaMesh() : nullptr;
-    if (!mesh || !deltaMesh || mesh->GetLevelCount() != deltaMesh->GetLevelCount() ||
-        MorvekAllVertCount(*mesh) != MorvekAllVertCount(*deltaMesh))
-        return false;
     // The node keeps its delta in object space outside its own session too: its part is taken
     // as it is (no copy needed).
-    MorvekCopyVerts(*mesh, *deltaMesh, MorvekAllVertCount(*mesh));
-    return true;
+    KMorphDelta* delta = GetMorphDelta();
+    return mesh && delta && MorvekTakeShare(*delta, *mesh);
 }
 
 bool MorvekNode::heldByLeadSession() const {

@@ -5,7 +5,6 @@
 // and installs the node's mouse-up watcher.
 #include <GL/gl.h>
 #include <QCoreApplication>
-#include <reze/MAnimControl.h>
 #include <reze/MDGModifier.h>
 #include <reze/MDagModifier.h>
 #include <reze/MDagPath.h>
@@ -215,7 +214,7 @@ bool MorvekNode::finishSculptSession(bool apply) {
     bool highlight = false;
     plug(aHiActiveParts).getValue(highlight);
     if (highlight) updatePartsHiglight();
-    changeStamp = MAnimControl::currentTime();
+    StampSessionEnd();
 
     MPlug display = plug(aDisplayCbk);
     if (display.isSource()) {

@@ -67,13 +67,11 @@ KSubdivMesh* MorvekNode2::makeDeltaMeshCopy(int) {
 }
 
 bool MorvekNode2::takeDeltaPart(KSubdivMesh* mesh, bool) {
-    KSubdivMesh* deltaMesh = GetDeltaMesh();
-    if (!mesh || !deltaMesh || mesh->GetLevelCount() != deltaMesh->GetLevelCount() ||
-        MorvekAllVertCount(*mesh) != MorvekAllVertCount(*deltaMesh))
-        return false;
     // The follower keeps its delta in object space outside its own session too: its part is
     // taken as it is (no copy needed).
-    MorvekCopyVerts(*mesh, *deltaMesh, MorvekAllVertCount(*mesh));
+    KMorphDelta* delta = GetMorphDelta();
+    if (!mesh || !delta || !MorvekTakeShare(*delta, *mesh)) return false;
+    KSubdivMesh* deltaMesh = delta->GetDeltaMesh();
     if (deltaMesh->GetCurrentLevel() != mesh->GetCurrentLevel()) deltaMesh->SetCurrentLevel(mesh->GetCurrentLevel());
     return true;
 }
@@ -182,6 +180,8 @@ static void handBack(MorvekNode2& lead, const std::vector<KNode*>& followers, bo
             continue;
         }
         if (!release) continue;
+        // The follower's share of the session ends here, as the lead's own work does.
+        follower->StampSessionEnd();
         follower->setGeomShapeVisibility(true);
         MorvekNode2::sendCode(follower->thisMObject(), MorvekCode::eReevaluateFollower, "execute", kFollowerRefresh);
     }

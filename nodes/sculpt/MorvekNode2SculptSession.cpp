@@ -3,7 +3,6 @@
 // shape is hidden and a surface shape ("MorvekSurface") draws the node's display cache in its
 // place; closing the session undoes all of it.
 #include <GL/gl.h>
-#include <reze/MAnimControl.h>
 #include <reze/MDagModifier.h>
 #include <reze/MDagPath.h>
 #include <reze/MFn.h>
@@ -262,7 +261,7 @@ void MorvekNode2::FinishSculpt(bool apply) {
     }
     PropagateLevelEdits();
     if (plugBool(aHiActiveParts)) refreshPartsHighlight();
-    changeStamp = MAnimControl::currentTime();
+    StampSessionEnd();
 
     MPlug display = plug(aDisplayCbk);
     if (display.isConnected()) {

@@ -229,6 +229,8 @@ bool MKNode::BuildDisplayCaches(KProgressCallback* progress)
     return true;
 }
 
+void MKNode::StampSessionEnd() { changeStamp = MAnimControl::currentTime(); }
+
 bool MKNode::InitSculpt()
 {
     LogStepIfOpen("MKNode::InitSculpt()\n");

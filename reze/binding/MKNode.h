@@ -238,6 +238,11 @@ public:
     // with the current time while no session is open.
     MTime& SculptStartTimeRef() { return sculptStartTime; }
     MTime& LastSculptTimeRef() { return changeStamp; }
+    // A session's end for this node's work: its own session closing, or a lead's multi-mesh
+    // session handing its share back. The work stands at the current time: the next evaluation
+    // shows it, and only a later time change evaluates the tracks again over it (a track changed
+    // during the session, a new mix target's among them, does not).
+    void StampSessionEnd();
     // The subdivision level that the evaluation last wrote to the output.
     int GetOutputLevel() const { return evalLevel; }
     int& OutputLevelRef() { return evalLevel; }
