@@ -380,9 +380,9 @@ bool KNode::LoadTargetToDelta(KMorphTarget* target)
     if (KSubdivMesh* mesh = morphDelta ? morphDelta->GetDeltaMesh() : nullptr) {
         mesh->ZeroAllLevels();
         if (neutral && (target->HasDeltas() || neutral->HasDeltas())) {
-            // Outside a sculpt phase only the cage deltas are taken; inside
-            // one every level is, so no sculpted detail is lost.
-            const int level = sculpting ? mesh->GetLevelCount() : 1;
+            // Every level is taken, in a sculpt phase and outside one, so no sculpted
+            // detail is lost.
+            const int level = mesh->GetLevelCount();
             KMorphTarget::CopyToSubdivMeshProxyCallback copy(mesh, level);
             neutral->Traverse(copy, 1, -1);
             if (target != neutral && target->HasDeltas()) {

@@ -264,17 +264,17 @@ std::unique_ptr<KMeshBasesUV2> TargetFrames(KNode& node, KMorphTarget* target, K
     return frames;
 }
 
-// Adds the target's deltas (its cage deltas with cage) to mesh, directly
-// or, with frames, turned into object space by them first.
-void AddTarget(KSubdivMesh& mesh, KMorphTarget* target, KMeshBasesUV2* frames, bool cage)
+// Adds the target's deltas at every level to mesh, directly or, with frames,
+// turned into object space by them first.
+void AddTarget(KSubdivMesh& mesh, KMorphTarget* target, KMeshBasesUV2* frames)
 {
     if (!frames) {
-        KMorphTarget::ApplyToSubdivMeshProxyCallback add(&mesh, cage);
+        KMorphTarget::ApplyToSubdivMeshProxyCallback add(&mesh, false);
         target->Traverse(add, 1, -1);
         return;
     }
     std::unique_ptr<KSubdivMesh> turned = ZeroedCopy(mesh);
-    KMorphTarget::ApplyToSubdivMeshProxyCallback add(turned.get(), cage);
+    KMorphTarget::ApplyToSubdivMeshProxyCallback add(turned.get(), false);
     target->Traverse(add, 1, -1);
     TurnThroughFrames(*turned, frames, 0, -1);
     AddScaled(mesh, *turned, 1.0f);
@@ -300,17 +300,11 @@ bool LoadThroughFrames(KNode& node, KMorphTarget* target, KMeshBasesUV2* bases, 
         deltaMesh->ZeroAllLevels();
         if (neutral && (target->HasDeltas() || neutral->HasDeltas())) {
             std::unique_ptr<KMeshBasesUV2> targetFrames = bases ? TargetFrames(node, target, bases) : nullptr;
+            // Every level is laid, in a sculpt phase and outside one: the output shows the
+            // finer levels outside one too, and a load of the cage alone would leave them bare.
             if (neutral->HasDeltas()) {
-                if (ex) {
-                    // Outside a sculpt phase the cage deltas; inside one every
-                    // level, so no sculpted detail is lost.
-                    KMorphTarget::CopyToSubdivMeshProxyCallback copy(deltaMesh,
-                                                                    sculpting ? deltaMesh->GetLevelCount() : 1);
-                    neutral->Traverse(copy, 1, -1);
-                } else {
-                    KMorphTarget::CopyToSubdivMeshCallback copy(deltaMesh);
-                    neutral->Traverse(copy, 1, -1);
-                }
+                KMorphTarget::CopyToSubdivMeshCallback copy(deltaMesh);
+                neutral->Traverse(copy, 1, -1);
                 if (targetFrames) TurnThroughFrames(*deltaMesh, targetFrames.get(), 0, -1);
             }
             // Frames of the rest shape carrying the neutral just laid down.
@@ -346,9 +340,8 @@ bool LoadThroughFrames(KNode& node, KMorphTarget* target, KMeshBasesUV2* bases, 
                 frames = standardFrames;
                 break;
             }
-            const bool cage = ex && !sculpting;
-            if (laying == Laying::kDirect) AddTarget(*deltaMesh, target, nullptr, cage);
-            if (laying == Laying::kFrames) AddTarget(*deltaMesh, target, frames, cage);
+            if (laying == Laying::kDirect) AddTarget(*deltaMesh, target, nullptr);
+            if (laying == Laying::kFrames) AddTarget(*deltaMesh, target, frames);
             // The delta is object space outside a sculpt phase as inside one: nothing more to turn.
         }
         if (sculpting) {

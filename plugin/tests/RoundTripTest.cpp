@@ -404,10 +404,12 @@ TEST_F(RoundTrip, WhatIsStoredComesBack) {
         // A list target stored, then a smoothed level added and shown (97): the load gives back the
         // work area as the output showed it after the level add, the unsmoothed spread of the base
         // offsets over the new level (an uneven work area, whose step a smoothed spread would round
-        // off). The sculpt node's alone: the legacy node's load opens a session first.
+        // off). Outside a session the legacy node's load lays every level as the sculpt node's does
+        // (it laid the base level alone, leaving the finer levels of the output bare).
         {"list target over a level added after the store (9, 97, 10)",
-         send(9) + "; setAttr $n.commnad 97; setAttr $n.execute0 99; setAttr $n.numRenderSubdivLvls 1", send(10), "",
-         "", false, true, kLoaded, "", "", true, kOutput, true},
+         send(9) + "; setAttr $n.commnad 97; setAttr $n.execute0 99; setAttr $n.numRenderSubdivLvls 1", send(10),
+         send(9) + "; setAttr $n.commnad 92; setAttr $n.execute0 99; setAttr $n.numRenderSubdivLvls 1", send(10),
+         false, true, kLoaded, "", "", true, kOutput, true},
         // Painted colours baked into a colour map (128; 122).
         {"colour map (128; 122)", "setAttr $n.bakeVertColorFile -type \"string\" \"$f.png\";" + send(128), "",
          "setAttr $n.bakeVertColorFile -type \"string\" \"$f.png\";" + send(122), "", true, true, kLoaded,

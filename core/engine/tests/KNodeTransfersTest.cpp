@@ -610,29 +610,29 @@ TEST_F(TransferFrames, PoseAndMixCopiesFollowTheirSpaces)
 }
 
 
-TEST_F(TransferFrames, LoadExLaysTheCageOutsideASculptPhaseAndEveryLevelInside)
+// Outside a sculpt phase the output shows every level as inside one, so a load lays every level
+// in both (a load of the cage alone left the finer levels bare), and the finer levels hold detail
+// of their own, not only what the cage would spread over them.
+TEST_F(TransferFrames, LoadExLaysEveryLevelInASculptPhaseAndOutside)
 {
     node.settings.mixTargSpace = eSpaceObject;
     std::unique_ptr<TestMix> mix = Make<TestMix>();
     mix->SetSpace(1);
     ASSERT_TRUE(node.CopyMixFromDelta(mix.get(), Bases()));
+    float finer = 0.0f;
+    for (int i = baseCount; i < node.AllVerts(); ++i) finer += original->GetGlobalVert(i).Length();
+    ASSERT_GT(finer, 1e-2f);
 
-    node.Sculpting() = true;
-    node.GetDeltaMesh()->ZeroAllLevels();
-    ASSERT_TRUE(node.LoadTargetToDeltaXfnEx(mix.get(), Bases()));
-    ExpectDeltaIsOriginal(2e-4f);
+    for (bool sculpting : {true, false}) {
+        SCOPED_TRACE(sculpting ? "in a sculpt phase" : "outside one");
+        node.Sculpting() = sculpting;
+        node.GetDeltaMesh()->ZeroAllLevels();
+        Bases()->SetInverseMode(1);
+        ASSERT_TRUE(node.LoadTargetToDeltaXfnEx(mix.get(), Bases()));
+        EXPECT_EQ(Bases()->GetInverseMode(), 1);
+        ExpectDeltaIsOriginal(2e-4f);
+    }
     node.Sculpting() = false;
-
-    // Outside one only the cage deltas are laid, and they are left in
-    // tangent space.
-    Bases()->SetInverseMode(1);
-    ASSERT_TRUE(node.LoadTargetToDeltaXfnEx(mix.get(), Bases()));
-    EXPECT_EQ(Bases()->GetInverseMode(), 1);
-    float base = 0.0f, finer = 0.0f;
-    for (int i = 0; i < node.AllVerts(); ++i)
-        (i < baseCount ? base : finer) += node.At(i).Length();
-    EXPECT_GT(base, 1e-2f);
-    EXPECT_EQ(finer, 0.0f);
 }
 
 TEST(KNodeTransfers, LoadXfnTakesTheSecondNeutralWithPoseCaching)
