@@ -421,8 +421,10 @@ bool KNode::DropTopLevel(bool quiet, bool tangentSpace)
     BuildBases(nullptr);
     RebuildTargets();
     if (!quiet) {
+        // The display caches outlive the session that made them: the one of the removed level
+        // goes whether or not the tool is up, or its cells would go on naming that level's faces.
+        DropTopDisplayCache(true);
         if (sculpting) {
-            DropTopDisplayCache(true);
             DropTopOctTree();
             UpdateOctTree();
         }

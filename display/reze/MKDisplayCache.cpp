@@ -56,8 +56,17 @@ KPoint3 MKDisplayCache::ObjectToWorld(const KPoint3& p) const
 void MKDisplayCache::CalcAll()
 {
     KDisplayCache::CalcAll();
+    // Cells made for a level set the source no longer has (a level removed or rebuilt under the
+    // cache) name faces it lacks: they go, and the next draw makes them afresh.
+    if (!cells.empty() && !CellsFitSource()) FreeCells();
     for (KDisplayCell* cell : cells)
         if (cell) cell->UpdateBox();
+}
+
+bool MKDisplayCache::CellsFitSource() const
+{
+    if (!source || (level > 0 && level >= source->GetLevelCount())) return false;
+    return source->GetLevelFaceCount(level) == m_cellsFaceCount;
 }
 
 void MKDisplayCache::VertChanged(int i)
@@ -278,6 +287,7 @@ void MKDisplayCache::BuildCells(bool keysLater)
     std::unique_ptr<DorvantaSDK::KDisplayCellGrid> owned(new DorvantaSDK::KDisplayCellGrid);
     DorvantaSDK::KDisplayCellGrid& grid = *owned;
     if (!grid.Build(source, level, positions, vertexCount, true, keysLater)) return;
+    m_cellsFaceCount = source->GetLevelFaceCount(level);
     // The cells and their voxels are made, and handed their faces, on the workers, slab by slab.
     cells.assign(kCellCount, nullptr);
     DorvantaSDK::KParallelFor(kGrid, 1, [&](int begin, int end) {

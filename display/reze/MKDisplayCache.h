@@ -190,6 +190,8 @@ protected:
     // taken).
     void MarkCellsOf(const std::vector<int>& verts);
     void MarkVertCells(int i);
+    // Whether the source still has the level the cells were made for, with the faces it had.
+    bool CellsFitSource() const;
     // The shaded draw, full or limited to the dirty region, with the dynamic mask; false when
     // it drew nothing (no owner, sculpt session or mesh object).
     bool DrawSurface(const MDrawRequest& request, M3dView& view, bool dirty);
@@ -247,6 +249,8 @@ protected:
     bool boxValid = false;
     MPoint boxMin, boxMax;
     std::vector<KDisplayCell*> cells;
+    // The source's face count at the cache's level when the cells were made.
+    int m_cellsFaceCount = -1;
     // The vertices' cell lists one after another: vertex i's are vertCellKeys[vertCellFirst[i]]
     // up to vertCellKeys[vertCellFirst[i + 1]] (vertexCount + 1 places once the cells are built).
     mutable DorvantaSDK::KDisplayCellGrid::KeyArray vertCellKeys;
