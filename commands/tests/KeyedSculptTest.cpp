@@ -168,3 +168,26 @@ TEST(KeyedSculpt, AScriptRunAfterAnOpenKeepsItsFrameAndItsTool) {
     }
     std::remove(file.c_str());
 }
+
+// The top level deleted after the tool was put down, on the drawn head and in the scene saved and
+// opened again (with a tool session and a target load there), then the work area cleared and the
+// head drawn: the clear and the draws work from the levels the head has left and nothing reads
+// past their faces.
+TEST(KeyedSculpt, AWorkAreaIsClearedAfterTheTopLevelIsDeletedOutsideTheTool) {
+    const std::string deleteAndClear =
+        "refresh -f; select -r $n; MorvekSubdivs -delsubdiv; levels($n, \"After\" + $tag);"
+        "setAttr ($n + \".commnad\") 106; setAttr ($n + \".execute\") 1; refresh -f; print(\"@cleared\" + $tag + \" done\\n\");";
+    std::map<std::string, std::string> r = headRun(
+        "select -r $n; MorvekTarget -nt; string $f = \"" + shelltest::tempDir() + "/clearedLevels.rzb\";"
+        "file -rename $f; file -save; string $tag = \"Tool\";" + deleteAndClear +
+        "file -f -open $f; string $found[] = `ls -type MorvekND`; $n = $found[0]; $tag = \"Reopened\";"
+        "refresh -f; select -r head; MorvekSculpt -mode 1; setToolTo selectSuperContext;"
+        "select -r $n; MorvekTarget -load 0;" + deleteAndClear + "sysFile -delete $f;");
+    const std::string& out = r["output"];
+    for (const char* tag : {"Tool", "Reopened"}) {
+        SCOPED_TRACE(tag);
+        EXPECT_EQ(r[std::string("levelsAfter") + tag], " 2") << out;
+        EXPECT_EQ(r[std::string("cleared") + tag], " done") << out;
+    }
+    EXPECT_EQ(out.find("heap-buffer-overflow"), std::string::npos) << out;
+}
