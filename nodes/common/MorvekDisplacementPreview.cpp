@@ -138,16 +138,17 @@ void drawPreview(MHardwareRenderer& renderer, MImage& image, const MString& back
     MHWShaderSwatchGenerator::getSwatchBackgroundColor(clear);
     MKTargetSwatch::DrawTriangles(clear, positions, nullptr, colors.empty() ? nullptr : colors.data(),
                                   normals ? indices : nullptr, indexCount);
-    renderer.readSwatchContextPixels(backEnd, image);
-    unsigned int w2 = 0, h2 = 0;
-    image.getSize(w2, h2);
-    if (w2 != w || h2 != h) MGlobal::displayError("Morvek: rendered image size differs with original one.");
+    // The swatch context's state is put back before the read, which ends the render.
     if (pushed) {
         glMatrixMode(GL_PROJECTION);
         glPopMatrix();
         glMatrixMode(GL_MODELVIEW);
     }
     glPopAttrib();
+    renderer.readSwatchContextPixels(backEnd, image);
+    unsigned int w2 = 0, h2 = 0;
+    image.getSize(w2, h2);
+    if (w2 != w || h2 != h) MGlobal::displayError("Morvek: rendered image size differs with original one.");
 }
 
 }  // namespace

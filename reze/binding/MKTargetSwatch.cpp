@@ -407,19 +407,20 @@ bool MKTargetSwatch::Draw(const MMatrix& world, const SwatchCamera& camera, MKSw
                   geometry->colors.empty() ? nullptr : geometry->colors.data(),
                   drawable ? geometry->indices.data() : nullptr, GLsizei(geometry->indices.size()));
 
-    unsigned int before[2] = {0, 0}, after[2] = {0, 0};
-    m_image.getSize(before[0], before[1]);
-    renderer->readSwatchContextPixels(backEnd, m_image);
-    m_image.getSize(after[0], after[1]);
-    if (before[0] != after[0] || before[1] != after[1]) Error("MorphTarget: renderer image differs of original one\n");
-
-    // Leave the swatch context as it was found for the next render.
+    // Leave the swatch context as it was found for the next render, before the pixels are read:
+    // the read ends the render, and the host's views take GL back.
     if (projectionPushed) {
         glMatrixMode(GL_PROJECTION);
         glPopMatrix();
         glMatrixMode(GL_MODELVIEW);
     }
     glPopAttrib();
+
+    unsigned int before[2] = {0, 0}, after[2] = {0, 0};
+    m_image.getSize(before[0], before[1]);
+    renderer->readSwatchContextPixels(backEnd, m_image);
+    m_image.getSize(after[0], after[1]);
+    if (before[0] != after[0] || before[1] != after[1]) Error("MorphTarget: renderer image differs of original one\n");
     return true;
 }
 

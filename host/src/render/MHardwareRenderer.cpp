@@ -7,11 +7,16 @@
 #include <vector>
 #include "ui/GLApi.h"
 #include "ui/GLContext.h"
+#include "ui/Views.h"
 
 namespace {
 
 std::unique_ptr<MHardwareRenderer> g_renderer;
 reze::GLSurface g_swatchSurface;
+// Whether the views' context was current when a swatch render began: it is current again once
+// the render's pixels are read, since plug-ins touch GL between draws (a texture's set-up at a
+// node's reaction, say) and expect the views' context then, never the swatch's.
+bool g_viewsBefore = false;
 
 // The default geometry handed out, with its index array, until it is handed back.
 struct Lent {
@@ -82,6 +87,8 @@ MStatus MHardwareRenderer::makeSwatchContextCurrent(const MString& backEnd, unsi
     reze::GLContext* c = reze::GLContext::swatch();
     if (!c) return MStatus::kFailure;
     g_swatchSurface.resize((int)width, (int)height);
+    reze::GLContext* before = reze::GLContext::current();
+    if (before != c) g_viewsBefore = before && before == reze::GLContext::views();
     if (!c->makeCurrent(g_swatchSurface)) return MStatus::kFailure;
     reze::gl().Viewport(0, 0, (GLsizei)width, (GLsizei)height);
     return MStatus::kSuccess;
@@ -97,6 +104,10 @@ MStatus MHardwareRenderer::readSwatchContextPixels(const MString& backEnd, MImag
     g.Finish();
     g.PixelStorei(GL_PACK_ALIGNMENT, 1);
     g.ReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    // The render ends with its pixels read.
+    if (g_viewsBefore)
+        if (reze::Ui* ui = reze::Ui::instance()) ui->makeViewsCurrent();
+    g_viewsBefore = false;
     MStatus st = image.create((unsigned int)w, (unsigned int)h, 4, MImage::kByte);
     if (!st) return st;
     return image.setPixels(px.data(), (unsigned int)w, (unsigned int)h);
