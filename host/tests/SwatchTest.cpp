@@ -9,6 +9,7 @@
 #include <reze/MHardwareRenderer.h>
 #include <reze/MImage.h>
 #include "core/Host.h"
+#include "ui/GLContext.h"
 
 namespace {
 
@@ -95,6 +96,29 @@ TEST_F(SwatchTest, SphereSwatchRendersOffscreenAtTheAskedSize) {
     EXPECT_FALSE(r->makeSwatchContextCurrent("Direct3D", w, h));
     M3dView view = M3dView::active3dView();
     EXPECT_TRUE(view.refresh());
+}
+
+// GL work between draws belongs to the views: once a swatch's pixels are read, the views'
+// context is current again, drawing into the active view.
+TEST_F(SwatchTest, ReadingTheSwatchGivesGLBackToTheViews) {
+    MHardwareRenderer* r = MHardwareRenderer::theRenderer();
+    ASSERT_NE(r, nullptr);
+    M3dView view = M3dView::active3dView();
+    ASSERT_TRUE(view.beginGL());
+    view.endGL();
+    ASSERT_EQ(reze::GLContext::current(), reze::GLContext::views());
+    reze::GLSurface* surface = reze::GLContext::current()->surface();
+    const MString be = r->backEndString();
+    unsigned int w = 64, h = 64;
+    ASSERT_TRUE(r->makeSwatchContextCurrent(be, w, h));
+    EXPECT_EQ(reze::GLContext::current(), reze::GLContext::swatch());
+    MImage img;
+    ASSERT_TRUE(r->readSwatchContextPixels(be, img));
+    EXPECT_EQ(reze::GLContext::current(), reze::GLContext::views());
+    EXPECT_EQ(reze::GLContext::current()->surface(), surface);
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], view.portWidth());
 }
 
 }  // namespace
