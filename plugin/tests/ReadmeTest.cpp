@@ -201,10 +201,10 @@ int pixelsOf(const std::string& file, int channel) {
     return n;
 }
 
-// "Your own mesh" then "Painting", in one process from the project's folder (their examples name
-// files under examples/): the bunny takes a node, a level and a stroke that moves it; the vertex
-// colours show blue in the view's picture; the texture stroke lands red in the texture's file,
-// while the copy kept beside it stays grey. Last, a mesh without UVs is refused with the README's
+// "Painting" then "Your own mesh", in one process from the project's folder (their examples name
+// files under examples/): the vertex colours show blue in the view's picture; the texture stroke
+// lands red in the texture's file, while the copy kept beside it stays grey; the bunny takes a
+// node, a level and a stroke that moves it. Last, a mesh without UVs is refused with the README's
 // words. A suite of its own, so that it runs beside the others.
 using ReadmeExamples = Readme;
 TEST_F(ReadmeExamples, PaintingAndYourOwnMeshRunAsWritten) {
@@ -218,8 +218,8 @@ TEST_F(ReadmeExamples, PaintingAndYourOwnMeshRunAsWritten) {
         " for ($i = 0; $i + 2 < size($p); $i += 4) if (abs($p[$i]) + abs($p[$i + 1]) + abs($p[$i + 2]) > 0.0001) $m++;"
         " print (\"moved \" + $m + \"\\n\");'";
     const std::string out =
-        launch("scripts/rezebatch -interactive -script " + dir + "/ownmesh.mel" + moved + " -script " + dir +
-                   "/painting.mel -command 'file -f -new; file -import \"" + dir +
+        launch("scripts/rezebatch -interactive -script " + dir + "/painting.mel -script " + dir + "/ownmesh.mel" +
+                   moved + " -command 'file -f -new; file -import \"" + dir +
                    "/bare.obj\"; catch(`Morvek -create -node bare`);'",
                MORVEK_SOURCE_DIR);
     EXPECT_NE(out.find("\nexit 0\n"), std::string::npos) << out;
