@@ -635,31 +635,49 @@ TEST_F(LeadFollower, ALegacyFollowerDoesWhatItsLeadDoesOnItsOwnShare) {
 
 // Every path that meets a node from outside the brush, in a multi-mesh session and just after it,
 // leaves each node of the link as the same path leaves a lone node given the same sculpt.
-TEST_F(LeadFollower, APathOutsideTheBrushMeetsEachNodesOwnWork) {
-    const std::string importBlack = "setAttr $n.dimpDispFile -type \"string\" \"" + black +
-                                    "\"; setAttr $n.dispImpCenter 1; setAttr $n.dispImpStrength 0.2; lfCode(\"$n\", 129, 0)";
-    const std::string files = shelltest::tempDir() + "/lead_follower_$n";
-    const std::string nodeFile =
-        "Morvek -exportFile \"" + files + ".node\" -node $n; Morvek -importFile \"" + files + ".node\" -node $n";
-    const std::string bakedDisplacement =
-        "sysFile -delete \"" + files + "_disp.png\"; setAttr $n.bakeTexSize 64 64; setAttr $n.bakeDispDoStren 1; "
-        "setAttr $n.bakeDispDoDirs 0; "
-        "setAttr $n.bakeDispStrenFile -type \"string\" \"" + files + "_disp.png\"; lfCode(\"$n\", 127, 0); "
-        "if (`filetest -f \"" + files + "_disp.png\"`) { setAttr $n.dimpDispFile -type \"string\" \"" + files + "_disp.png\"; "
-        "setAttr $n.dispImpCenter 1; setAttr $n.dispImpStrength 0.2; lfCode(\"$n\", 129, 0); }";
-    const std::string normalMap = files + "_normals.png";
-    const std::string bakedNormals = "sysFile -delete \"" + normalMap + "\"; setAttr $n.bakeTexSize 64 64; "
-                                     "setAttr $n.bakeNormalFile -type \"string\" \"" + normalMap + "\"; lfCode(\"$n\", 126, 0)";
-    // Each node's work area sunk below its surface, kept by target 0 under keyed tracks, or by
-    // mix target 0 (at the weight 1 its new track gives it) and then cleared.
-    const std::string sunk = "setAttr $n.dimpDispFile -type \"string\" \"" + black + "\"; lfCode(\"$n\", 129, 0); ";
-    const std::string keyed = sunk + kKeyedSunk;
-    const std::string mixed = sunk + "lfCode(\"$n\", 220, 0); lfCode(\"$n\", 106, 0)";
+// The sweep's paths run in three suites, so that their long runs go side by side: the paths
+// within one process, those through files, and those over time and sessions driven by codes.
+struct LeadFollowerPaths : LeadFollower {
+    // The MEL of the rows, built once the black picture is written.
+    std::string files, importBlack, nodeFile, bakedDisplacement, normalMap, bakedNormals, keyed, mixed;
+    void SetUp() override {
+        LeadFollower::SetUp();
+        importBlack = "setAttr $n.dimpDispFile -type \"string\" \"" + black +
+                      "\"; setAttr $n.dispImpCenter 1; setAttr $n.dispImpStrength 0.2; lfCode(\"$n\", 129, 0)";
+        files = shelltest::tempDir() + "/lead_follower_$n";
+        nodeFile = "Morvek -exportFile \"" + files + ".node\" -node $n; Morvek -importFile \"" + files + ".node\" -node $n";
+        bakedDisplacement =
+            "sysFile -delete \"" + files + "_disp.png\"; setAttr $n.bakeTexSize 64 64; setAttr $n.bakeDispDoStren 1; "
+            "setAttr $n.bakeDispDoDirs 0; "
+            "setAttr $n.bakeDispStrenFile -type \"string\" \"" + files + "_disp.png\"; lfCode(\"$n\", 127, 0); "
+            "if (`filetest -f \"" + files + "_disp.png\"`) { setAttr $n.dimpDispFile -type \"string\" \"" + files + "_disp.png\"; "
+            "setAttr $n.dispImpCenter 1; setAttr $n.dispImpStrength 0.2; lfCode(\"$n\", 129, 0); }";
+        normalMap = files + "_normals.png";
+        bakedNormals = "sysFile -delete \"" + normalMap + "\"; setAttr $n.bakeTexSize 64 64; "
+                       "setAttr $n.bakeNormalFile -type \"string\" \"" + normalMap + "\"; lfCode(\"$n\", 126, 0)";
+        // Each node's work area sunk below its surface, kept by target 0 under keyed tracks, or by
+        // mix target 0 (at the weight 1 its new track gives it) and then cleared.
+        const std::string sunk = "setAttr $n.dimpDispFile -type \"string\" \"" + black + "\"; lfCode(\"$n\", 129, 0); ";
+        keyed = sunk + kKeyedSunk;
+        mixed = sunk + "lfCode(\"$n\", 220, 0); lfCode(\"$n\", 106, 0)";
+    }
+};
+struct LeadFollowerPathsInProcess : LeadFollowerPaths {};
+struct LeadFollowerPathsThroughFiles : LeadFollowerPaths {};
+struct LeadFollowerPathsOverTime : LeadFollowerPaths {};
+
+TEST_F(LeadFollowerPathsInProcess, APathOutsideTheBrushMeetsEachNodesOwnWork) {
     const PathRow rows[] = {
         {"displacement imported (129)", importBlack.c_str()},
         {"strokes undone (6)", "undo; undo", true},
         {"strokes undone and redone (6)", "undo; undo; redo; redo", true},
         {"node deleted and the delete undone", "delete $n; undo"},
+    };
+    pathSweep(rows, std::size(rows));
+}
+
+TEST_F(LeadFollowerPathsThroughFiles, APathOutsideTheBrushMeetsEachNodesOwnWork) {
+    const PathRow rows[] = {
         {"scene saved in the binary form and reopened", "file -rename \"$f\"; file -save", true, ".rzb"},
         {"scene saved in the text form and reopened", "file -rename \"$f\"; file -save", true, ".rza"},
         {"node file exported and imported (32, 31)", nodeFile.c_str()},
@@ -668,6 +686,12 @@ TEST_F(LeadFollower, APathOutsideTheBrushMeetsEachNodesOwnWork) {
          "MorvekNode2: this operation is not supported for mesh compositions,"},
         {"normal map baked (126)", bakedNormals.c_str(), false, nullptr,
          "MorvekNode2: this operation is not supported for mesh compositions,", normalMap.c_str()},
+    };
+    pathSweep(rows, std::size(rows));
+}
+
+TEST_F(LeadFollowerPathsOverTime, APathOutsideTheBrushMeetsEachNodesOwnWork) {
+    const PathRow rows[] = {
         // A frame change evaluates the keyed tracks again over the strokes.
         {"a time change", "currentTime 6; currentTime 0", true, nullptr, nullptr, nullptr, keyed.c_str()},
         {"an output-level change", "select -r $nOutShape; MorvekSubdivs -outputLevel 1", false, nullptr, nullptr, nullptr,
