@@ -24,12 +24,7 @@ const char* const kKeyedHead =
     "  print(\"@work\" + $tag + \" \" + $moved + \" \" + $sum + \"\\n\"); }"
     "global proc levels(string $n, string $tag) {"
     "  select -r $n; print(\"@levels\" + $tag + \" \" + `MorvekSubdivs -q -total` + \"\\n\"); }"
-    "polySphere -n head -r 1 -sx 16 -sy 12; string $n = `Morvek -create -node head`;"
-    "select -r $n; MorvekSubdivs -newsubdiv; MorvekSubdivs -newsubdiv;"
-    "setAttr persp.translate 0 0 3.6; setAttr persp.rotate 0 0 0;"
-    "select -r head; MorvekSculpt -mode 1; setAttr ($n + \".toolSize[8]\") 0.3;"
-    "setAttr ($n + \".paintPressMult[8]\") 1; viewStroke -steps 10 -0.5 0.2 0.95 0.5 0.2 0.95;"
-    "setToolTo selectSuperContext;";
+    SHELLTEST_SCULPTED_HEAD;
 
 // The same keyed from frame 0 (NEUTRAL) to frame 10 (target 0) and shown at frame 5.
 const char* const kKeyed =

@@ -34,12 +34,7 @@ struct Sculpted {
 
 // Set-up of a 16 x 12 sphere with two levels and one push stroke across its front.
 const char* const kHead =
-    "polySphere -n head -r 1 -sx 16 -sy 12; string $n = `Morvek -create -node head`;"
-    "select -r $n; MorvekSubdivs -newsubdiv; MorvekSubdivs -newsubdiv;"
-    "setAttr persp.translate 0 0 3.6; setAttr persp.rotate 0 0 0;"
-    "select -r head; MorvekSculpt -mode 1; setAttr ($n + \".toolSize[8]\") 0.3;"
-    "setAttr ($n + \".paintPressMult[8]\") 1; viewStroke -steps 10 -0.5 0.2 0.95 0.5 0.2 0.95;"
-    "setToolTo selectSuperContext;";
+    SHELLTEST_SCULPTED_HEAD;
 
 // The bunny (its front and back share planar UVs) with two levels, a move drag up its back and
 // three push strokes across its belly, seen from its side.

@@ -76,6 +76,17 @@ inline std::string shellOutput(const std::string& command) {
     "    $sx += $x * ($i % 7 + 1); $sy += $y * ($i % 11 + 1); $sz += $z * ($i % 13 + 1); }" \
     "  print(\"@\" + $tag + \" \" + $n[0] + \" \" + $m + \" \" + $sx + \" \" + $sy + \" \" + $sz + \"\\n\");"
 
+// A 16 x 12 sphere "head" with two levels above its base and one push stroke across its front
+// through the sculpt tool, the tool put down after it; "$n" names its node (a literal, so that
+// tests can join it to their own lines).
+#define SHELLTEST_SCULPTED_HEAD \
+    "polySphere -n head -r 1 -sx 16 -sy 12; string $n = `Morvek -create -node head`;" \
+    "select -r $n; MorvekSubdivs -newsubdiv; MorvekSubdivs -newsubdiv;" \
+    "setAttr persp.translate 0 0 3.6; setAttr persp.rotate 0 0 0;" \
+    "select -r head; MorvekSculpt -mode 1; setAttr ($n + \".toolSize[8]\") 0.3;" \
+    "setAttr ($n + \".paintPressMult[8]\") 1; viewStroke -steps 10 -0.5 0.2 0.95 0.5 0.2 0.95;" \
+    "setToolTo selectSuperContext;"
+
 // The reports in a process's output: each line holding "@tag rest" gives tagged[tag] = " rest";
 // the whole output is under "output".
 inline std::map<std::string, std::string> taggedReports(const std::string& out) {
