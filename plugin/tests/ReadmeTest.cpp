@@ -185,21 +185,7 @@ TEST_F(Readme, RedoOfAStrokeWarnsThatItStaysUndone) {
     EXPECT_LT(movedAfterRedo, movedByBoth);
 }
 
-// The pixels of a picture of which one channel stands out from the other two by 60 levels: 0 red,
-// 2 blue; -1 when the picture cannot be read.
-int pixelsOf(const std::string& file, int channel) {
-    MImage image;
-    if (!image.readFromFile(MString(file.c_str()))) return -1;
-    unsigned w = 0, h = 0;
-    image.getSize(w, h);
-    const unsigned char* p = image.pixels();
-    int n = 0;
-    for (size_t i = 0; p && i < size_t(w) * h; ++i) {
-        const int c = p[4 * i + channel], a = p[4 * i + (channel + 1) % 3], b = p[4 * i + (channel + 2) % 3];
-        n += c > 120 && c > a + 60 && c > b + 60;
-    }
-    return n;
-}
+using shelltest::pixelsStandingOut;
 
 // "Painting" then "Your own mesh", in one process from the project's folder (their examples name
 // files under examples/): the vertex colours show blue in the view's picture; the texture stroke
@@ -235,9 +221,9 @@ TEST_F(ReadmeExamples, PaintingAndYourOwnMeshRunAsWritten) {
     ASSERT_NE(at, std::string::npos) << out;
     EXPECT_GT(std::atoi(out.c_str() + at + 6), 50) << out;
 
-    EXPECT_GT(pixelsOf(files + "ball_colours.png", 2), 5000) << out;
-    EXPECT_GT(pixelsOf(files + "ball_colour.png", 0), 2000) << out;
-    EXPECT_EQ(pixelsOf(files + "ball_colour_orig.png", 0), 0) << out;
+    EXPECT_GT(pixelsStandingOut(files + "ball_colours.png", 2), 5000) << out;
+    EXPECT_GT(pixelsStandingOut(files + "ball_colour.png", 0), 2000) << out;
+    EXPECT_EQ(pixelsStandingOut(files + "ball_colour_orig.png", 0), 0) << out;
 }
 
 }  // namespace

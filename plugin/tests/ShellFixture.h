@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <reze/MImage.h>
+#include <reze/MString.h>
 #include "testing/HostSession.h"
 
 namespace shelltest {
@@ -86,6 +88,22 @@ inline std::string shellOutput(const std::string& command) {
     "select -r head; MorvekSculpt -mode 1; setAttr ($n + \".toolSize[8]\") 0.3;" \
     "setAttr ($n + \".paintPressMult[8]\") 1; viewStroke -steps 10 -0.5 0.2 0.95 0.5 0.2 0.95;" \
     "setToolTo selectSuperContext;"
+
+// The pixels of a picture of which one channel stands out from the other two by 60 levels (0 red,
+// 1 green, 2 blue); -1 when the picture cannot be read.
+inline int pixelsStandingOut(const std::string& file, int channel) {
+    MImage image;
+    if (!image.readFromFile(MString(file.c_str()))) return -1;
+    unsigned w = 0, h = 0;
+    image.getSize(w, h);
+    const unsigned char* p = image.pixels();
+    int n = 0;
+    for (size_t i = 0; p && i < size_t(w) * h; ++i) {
+        const int c = p[4 * i + channel], a = p[4 * i + (channel + 1) % 3], b = p[4 * i + (channel + 2) % 3];
+        n += c > 120 && c > a + 60 && c > b + 60;
+    }
+    return n;
+}
 
 // The reports in a process's output: each line holding "@tag rest" gives tagged[tag] = " rest";
 // the whole output is under "output".

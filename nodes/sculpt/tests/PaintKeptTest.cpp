@@ -60,19 +60,7 @@ std::string saveAs(const std::string& path) {
 }
 
 // The pixels of a picture in which red stands out: the painted band.
-int redPixels(const std::string& file) {
-    MImage image;
-    if (!image.readFromFile(MString(file.c_str()))) return -1;
-    unsigned w = 0, h = 0;
-    image.getSize(w, h);
-    const unsigned char* p = image.pixels();
-    int n = 0;
-    for (size_t i = 0; p && i < size_t(w) * h; ++i) {
-        const int r = p[4 * i], g = p[4 * i + 1], b = p[4 * i + 2];
-        n += r > 120 && r > g + 60 && r > b + 60;
-    }
-    return n;
-}
+int redPixels(const std::string& file) { return shelltest::pixelsStandingOut(file, 0); }
 
 }  // namespace
 
