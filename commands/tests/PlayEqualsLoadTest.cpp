@@ -75,7 +75,7 @@ const Kind kKinds[] = {
     {"mix target", "setAttr $n.mixTargComp 0; MorvekMixTarget -nt; MorvekMixTarget -load 0", "MorvekMixTarget -delta 0",
      "currentTime 0; MorvekMixTarget -blend 0 0; MorvekMixTarget -keyframe 0; currentTime 10;"
      "MorvekMixTarget -blend 0 1; MorvekMixTarget -keyframe 0",
-     10, 0, false},
+     10, 0},
     // A member is stored from the work area in a session only.
     {"group member", "setAttr $n.commnad 0; setAttr $n.execute 1; MorvekGroups -load 0 0; setAttr $n.commnad 1; setAttr $n.execute 1",
      "MorvekGroups -delta 0 0",
@@ -132,8 +132,7 @@ std::string bunnyObj() {
 
 // Each kind stored from the sculpt just after the tool was taken up and put down, loaded at output
 // level 0 or 2, then played by its key (or its track) there: the load gives the sculpt, and the
-// played output is the loaded one within 1e-4 at every vertex. The mix target plays at the top
-// level only: at the base its plain load is not yet the sculpt.
+// played output is the loaded one within 1e-4 at every vertex.
 TEST_F(PlayEqualsLoad, EveryStoredShapePlaysAsItLoads) {
     // The bunny's rows take minutes under the sanitizers: its list target, the case that tore, is
     // played after the tool in the test below.

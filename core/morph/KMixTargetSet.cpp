@@ -74,10 +74,11 @@ void KMixTargetSet::EvalDeltaXfn(KSubdivMesh* delta, int levelCount, int solo)
     // The neutral-corrected frames are a whole level's frames: made when the first target turns
     // through them. They depend on the delta's levels and counts only, never on what the targets
     // before have added to it.
+    const Reach reach = ReachOf(delta, levelCount);
     KMeshBasesUV2* frames = nullptr;
     bool framesMade = false;
     auto neutralFrames = [&] {
-        if (!framesMade) frames = NeutralFrames(delta, levelCount);
+        if (!framesMade) frames = NeutralFrames(delta, reach.level);
         framesMade = true;
         return frames;
     };
@@ -90,12 +91,12 @@ void KMixTargetSet::EvalDeltaXfn(KSubdivMesh* delta, int levelCount, int solo)
             KMorphTarget::MultAndApplyToMeshClallback apply(delta, w);
             t->Traverse(apply, 0, -1);
         } else if (S == eSpaceTangent && t->GetBaseVerts() && neutralFrames()) {
-            AddThroughFrames(t, w, delta, levelCount, 0, frames);
+            AddThroughFrames(t, w, delta, levelCount, 0, frames, &reach);
         }
     }
     // Making them turns a neutral's deltas through the object's frames, which keep what that turn
     // records for the display's tangent and normal draws: that turn is made without them.
-    if (S == eSpaceTangent && !framesMade) TurnNeutralOnly(delta, levelCount);
+    if (S == eSpaceTangent && !framesMade) TurnNeutralOnly(delta, reach.level);
     DeleteFrames(frames);
     LogLine("KMixTargetSet::EvalDeltaXfn() -- done\n");
 }
@@ -115,8 +116,9 @@ void KMixTargetSet::ApplyOneXfn(int index, int levelCount, KSubdivMesh* delta, f
         // Frames are built for any target stored in tangent space, whatever
         // the node's own mix-target space says.
         if (!t->GetBaseVerts()) return;
-        KMeshBasesUV2* frames = NeutralFrames(delta, A);
-        if (frames) AddThroughFrames(t, weight, delta, A, 0, frames);
+        const Reach reach = ReachOf(delta, A);
+        KMeshBasesUV2* frames = NeutralFrames(delta, reach.level);
+        if (frames) AddThroughFrames(t, weight, delta, A, 0, frames, &reach);
         DeleteFrames(frames);
     } else if (t->GetSpace() == eSpaceObject) {
         KMorphTarget::MultAndApplyToSudivMeshLvlsCallback apply(delta, weight, A);

@@ -40,16 +40,29 @@ bool KMixTarget::ConvertOffsets(int newSpace)
     return SetFromSubdivMesh(&work);
 }
 
-KMeshBasesUV2* KMixTargetSet::NeutralFrames(KSubdivMesh* delta, int A)
+KMixTargetSet::Reach KMixTargetSet::ReachOf(const KSubdivMesh* delta, int A) const
+{
+    KMeshObject* object = owner ? owner->GetMeshObject() : nullptr;
+    KMeshBasesUV2* bases = object ? object->GetBases() : nullptr;
+    KSubdivMesh* rest = object ? object->GetMesh() : nullptr;
+    const int levels = delta ? delta->GetLevelCount() : 0;
+    // Turned through the coarser level's own frames, the finest-level offsets came out turned by
+    // the difference between the two levels' frames: the played target was not the loaded one.
+    if (A >= 1 && A < levels && bases && rest && rest->GetLevelCount() >= levels && bases->GetLevelCount() >= levels)
+        return Reach{levels - 1, delta->GetLevelVertCount(A - 1), false};
+    return Reach{A - 1, -1, true};
+}
+
+KMeshBasesUV2* KMixTargetSet::NeutralFrames(KSubdivMesh* delta, int level)
 {
     KMeshObject* object = owner ? owner->GetMeshObject() : nullptr;
     KMeshBasesUV2* bases = object ? object->GetBases() : nullptr;
     KSubdivMesh* rest = object ? object->GetMesh() : nullptr;
     if (!bases || !rest || !delta) return nullptr;
-    return NeutralCorrectedFrames(owner->GetNeutralTarget(), *delta, bases, *rest, A - 1);
+    return NeutralCorrectedFrames(owner->GetNeutralTarget(), *delta, bases, *rest, level);
 }
 
-void KMixTargetSet::TurnNeutralOnly(KSubdivMesh* delta, int A)
+void KMixTargetSet::TurnNeutralOnly(KSubdivMesh* delta, int level)
 {
     KMeshObject* object = owner ? owner->GetMeshObject() : nullptr;
     KMeshBasesUV2* bases = object ? object->GetBases() : nullptr;
@@ -57,13 +70,13 @@ void KMixTargetSet::TurnNeutralOnly(KSubdivMesh* delta, int A)
     // The neutral data's own turn of this level, when nothing has been recorded since, left what
     // this turn would record.
     KMorphTarget* neutral = owner->GetNeutralTarget();
-    if (!neutral || !neutral->HasDeltas() || object->NeutralTurnIsLastRecord(delta, A - 1)) return;
+    if (!neutral || !neutral->HasDeltas() || object->NeutralTurnIsLastRecord(delta, level)) return;
     KSubdivMesh offsets(*delta);
-    NeutralObjectOffsets(neutral, offsets, bases, A - 1);
+    NeutralObjectOffsets(neutral, offsets, bases, level);
 }
 
 bool KMixTargetSet::AddThroughFrames(KMixTarget* target, float w, KSubdivMesh* delta, int A, int direction,
-                                     KMeshBasesUV2* frames)
+                                     KMeshBasesUV2* frames, const Reach* reach)
 {
     std::unique_ptr<KMeshBasesUV2> own;
     if (!frames) {
@@ -73,9 +86,14 @@ bool KMixTargetSet::AddThroughFrames(KMixTarget* target, float w, KSubdivMesh* d
     if (!frames || !delta) return false;
     KSubdivMesh turned(*delta);
     turned.ZeroAllLevels();
-    KMorphTarget::MultAndApplyToSudivMeshLvlsCallback apply(&turned, w, A);
-    target->Traverse(apply, 0, -1);
-    TurnThroughFrames(turned, frames, direction, A - 1);
+    if (reach && reach->cage) {
+        KMorphTarget::MultAndApplyToSudivMeshProxyCallback apply(&turned, w, A);
+        target->Traverse(apply, 0, -1);
+    } else {
+        KMorphTarget::MultAndApplyToSudivMeshLvlsCallback apply(&turned, w, A);
+        target->Traverse(apply, 0, -1);
+    }
+    TurnThroughFrames(turned, frames, direction, reach ? reach->level : A - 1, reach ? reach->below : -1);
     const int n = delta->GetLevelVertCount(A - 1);
     for (int v = 0; v < n; ++v) delta->AddToGlobalVert(v, turned.GetGlobalVert(v));
     return true;

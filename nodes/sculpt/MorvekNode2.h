@@ -751,6 +751,10 @@ public:
     bool setFlexorSkin(int i);
     // The bases targets load through: the sculpt object's, or the neutral's while neutralising.
     DorvantaSDK::KMeshBasesUV2* loadingBases();
+    // Gives the sculpt object every level of the work area when it holds fewer (outside a session
+    // it holds only the levels up to the one the output shows), before a store turns the work area
+    // through the finest level's frames.
+    void objectToEveryLevel();
     // Makes the corrective-sculpt track when none exists; the active track's index when it is one.
     int ensureCorrectiveTrack();
 

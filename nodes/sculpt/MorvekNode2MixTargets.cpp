@@ -93,9 +93,11 @@ bool MorvekNode2::mixTrackSource(int physical, MPlug& source, MorvekCodeCall& ca
 
 void MorvekNode2::storeJoints(KMorphTarget* target) { checkJointNames(target); }
 
-// The sculpt delta's finest data made current and the sculpt object's bases rebuilt, before a
-// mix target takes the sculpt.
+// The sculpt delta's finest data made current and the sculpt object's bases rebuilt over every
+// level, before a mix target takes the sculpt.
 static KMeshBasesUV2* prepareDeltaCapture(MorvekNode2& node) {
+    // A mix target is stored through the finest level's frames, as a list target is.
+    node.objectToEveryLevel();
     if (KMorphDelta* delta = node.GetMorphDelta()) {
         delta->UpdateFullRes();
         delta->CacheFullRes();

@@ -169,19 +169,22 @@ void MorvekNode2::fillTargetOutsideSession(MKMorphTarget* t, const MMatrix& worl
     if (!hadDeltas) t->RebuildSwatch(world);
 }
 
+void MorvekNode2::objectToEveryLevel() {
+    // The target is stored through the frames of the finest level, as the load and the tracks read
+    // it back: without that level in the object the offsets went in unturned and came back
+    // turned (the sculpt rotated, or torn where the frames turn fast).
+    KMeshObject* object = GetMeshObject();
+    KSubdivMesh* work = GetMorphDelta() ? GetMorphDelta()->GetDeltaMesh() : nullptr;
+    if (object && work && GetSubdivMesh() && GetSubdivMesh()->GetLevelCount() < work->GetLevelCount())
+        object->Resubdivide(nullptr, this, -1);
+}
+
 void MorvekNode2::CreateTargetFromDelta(MorvekCodeCall&) {
     LogStepIfOpen("case eCreateTargetFromDelta\n");
     MKProgressStep progress("Storing the target");
     progress.Part(0.0f, 0.3f);
     KMeshObject* object = GetMeshObject();
-    // Outside a session the sculpt object holds only the levels up to the one the output shows;
-    // the target is stored through the frames of the finest level, as the load and the tracks
-    // read it back, so the object gets every level of the work area first (without them the
-    // offsets went in unturned and came back turned: the sculpt rotated, or torn where the
-    // frames turn fast).
-    KSubdivMesh* work = GetMorphDelta() ? GetMorphDelta()->GetDeltaMesh() : nullptr;
-    if (object && work && GetSubdivMesh() && GetSubdivMesh()->GetLevelCount() < work->GetLevelCount())
-        object->Resubdivide(nullptr, this, -1);
+    objectToEveryLevel();
     KMeshBasesUV2* bases = object ? object->GetBases() : nullptr;
     if (bases) {
         LogStepIfOpen("gonna b->Update\n");
