@@ -26,7 +26,9 @@ phase "tests: ASan+UBSan"
 (cd "$check_tree" && ctest --output-on-failure -j"$jobs")
 
 # The worker-pool build uses gcc, so that every run also compiles the core with a second compiler.
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
+# It is optimised (-O1, ThreadSanitizer's advice for reasonable speed): its tests then take under
+# half the time they take unoptimised, for about a fifth more compile time with gcc.
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" \
       -DDORVANTA_SANITIZE=thread -DDORVANTA_CORE_ONLY=ON -DDORVANTA_BUILD_BENCH=OFF >/dev/null
 phase "build: ThreadSanitizer"
 cmake --build build/tsan -j"$jobs"
