@@ -60,7 +60,30 @@ struct Kind {
     int frame;
     int unplayed;        // a frame that shows none of it (-1: every frame shows it)
     bool atBase = true;  // its row runs at output level 0 too
+    // MEL that rigs the mesh before its node is made (its row runs on a scene of its own), or null.
+    const char* rig = nullptr;
 };
+
+// A skin before the node: joint "jaw" turns the head's upper half, turned a quarter about y when the
+// node is made and the head sculpted; "root" holds the rest.
+const char* const kJawRig =
+    "createNode joint -n root; createNode joint -n jaw -p root; deformer -type skinCluster head;"
+    "connectAttr root.worldMatrix[0] skinCluster1.matrix[0]; connectAttr jaw.worldMatrix[0] skinCluster1.matrix[1];"
+    "int $count[] = `polyEvaluate -v head`; for ($v = 0; $v < $count[0]; $v++) {"
+    " float $p[] = `getAttr (\"head.vt[\" + $v + \"]\")`; float $w = 0; if ($p[1] > 0.05) $w = 1;"
+    " setAttr (\"skinCluster1.weightList[\" + $v + \"].weights[0]\") (1 - $w);"
+    " setAttr (\"skinCluster1.weightList[\" + $v + \"].weights[1]\") $w; }"
+    "setAttr jaw.ry 90;";
+
+// The rest recorded as pose 0 with the jaw straight, then the work area stored as pose 1 in a
+// session with the jaw turned as it was sculpted; the jaw keyed from straight at frame 0 to turned
+// at frame 10 drives it. (A session, as a pose is taken from the work area in one only.)
+#define PLAYTEST_POSE_STORE(cache)                                                                          \
+    "MorvekPose -co " cache "; setAttr jaw.ry 0; MorvekPose -l 0; setAttr jaw.ry 90;"                     \
+    "setAttr $n.commnad 0; setAttr $n.execute 1; MorvekPose -l 1; setAttr $n.commnad 1; setAttr $n.execute 1"
+const char* const kPoseLoad =
+    "setAttr $n.commnad 0; setAttr $n.execute 1; MorvekPose -d 1; setAttr $n.commnad 1; setAttr $n.execute 1";
+const char* const kJawKeys = "setKeyframe -t 0 -v 0 jaw.ry; setKeyframe -t 10 -v 90 jaw.ry";
 
 // Member 0 of a group alone at full weight: the pad point (0.5, 0.5) / 0.707106 packed into a key
 // value, x's bits low and y's high. Keyed at frames 10 and 20, frame 15 shows it whatever window
@@ -84,6 +107,11 @@ const Kind kKinds[] = {
     // The NEUTRAL made from the work area; every time shows it.
     {"NEUTRAL", "setAttr $n.param0 0; setAttr $n.commnad 182; setAttr $n.execute 1", "MorvekNeutral -delta",
      "MorvekNeutral -keyframe 10", 10, -1},
+    // A pose and its twin taken from the skin's input (the pose cache) played by the pose driver.
+    {"pose", PLAYTEST_POSE_STORE("0"), kPoseLoad, kJawKeys, 10, 1, true, kJawRig},
+    {"cached pose", PLAYTEST_POSE_STORE("1"), kPoseLoad, kJawKeys, 10, 1, true, kJawRig},
+    // A corrective sculpt made at frame 10 is keyed there by its store: its key plays it from there on.
+    {"corrective sculpt", "currentTime 10; MorvekFlexor -kf", "MorvekFlexor -d 0", "", 10, 0},
 };
 
 // An interactive session, so that the sculpt tool can be taken up in the view.
@@ -138,16 +166,28 @@ TEST_F(PlayEqualsLoad, EveryStoredShapePlaysAsItLoads) {
     // played after the tool in the test below.
     const Sculpted meshes[] = {{"head", "head", 178, kHead}};
     for (const Sculpted& m : meshes) {
-        const std::string scene = shelltest::tempDir() + "/play_equals_load_" + m.name + ".rzb";
-        const std::string out = shelltest::rezebatchOutput("-interactive -plugin " + std::string(MORVEK_MODULE) +
-                                                           " -command '" + commandtest::uiStubs() + m.make +
-                                                           "file -rename \"" + scene + "\"; file -save;'");
+        // The scene made and saved once per rig (none: "").
+        std::map<std::string, std::string> scenes;
+        std::string out;
+        auto sceneFor = [&](const char* rig) {
+            std::string& scene = scenes[rig ? rig : ""];
+            if (!scene.empty()) return scene;
+            scene = shelltest::tempDir() + "/play_equals_load_" + m.name + std::to_string(scenes.size()) + ".rzb";
+            std::string make = m.make;
+            if (rig) make.insert(make.find("string $n"), rig);
+            out = shelltest::rezebatchOutput("-interactive -plugin " + std::string(MORVEK_MODULE) + " -command '" +
+                                             commandtest::uiStubs() + make + "file -rename \"" + scene +
+                                             "\"; file -save;'");
+            return scene;
+        };
         for (const Kind& kind : kKinds)
             for (int level : {0, 2}) {
                 if (!kind.atBase && level == 0) continue;
+                // The rigs are made for the head.
+                if (kind.rig && std::string(m.mesh) != "head") continue;
                 SCOPED_TRACE(std::string(m.name) + ", " + kind.name + ", output level " + std::to_string(level));
                 // The scene as saved: the sculpt in the work area, the output at the base level.
-                run("file -f -open \"" + scene + "\"");
+                run("file -f -open \"" + sceneFor(kind.rig) + "\"");
                 std::vector<std::string> nodes;
                 ASSERT_TRUE(s.melArray("ls -type MorvekND", nodes)) << out;
                 ASSERT_EQ(nodes.size(), 1u) << out;
@@ -182,7 +222,7 @@ TEST_F(PlayEqualsLoad, EveryStoredShapePlaysAsItLoads) {
                                       << loaded[at].z << "), played (" << played[at].x << ", " << played[at].y << ", "
                                       << played[at].z << ")";
             }
-        std::remove(scene.c_str());
+        for (const auto& scene : scenes) std::remove(scene.second.c_str());
     }
 }
 

@@ -205,7 +205,9 @@ void MorvekNode2::CreateCSKeys(MorvekCodeCall&) {
                 MString line("key at ");
                 line += seconds;
                 MGlobal::displayInfo(line);
-                track->InsertKey(new MKMorphKey(now, flexor->GetFlexorId()));
+                // At the tick the corrective sculpt was taken at, which is the tick this frame plays at: a
+                // key at the frame's later tick lay past it, so the corrective did not show at its own frame.
+                track->InsertKey(new MKMorphKey(KMorphKey(ticks, flexor->GetFlexorId())));
             }
         }
     }
