@@ -58,6 +58,21 @@ TEST_F(Corrective, KeysANewCorrectiveSculpt) {
     EXPECT_TRUE(nodeErrors(s).empty()) << s.lastError();
 }
 
+// Frame 10 at 24 frames a second is 1666.7 ticks: the key goes at the tick the node plays that
+// frame at, so played there the work area shows the corrective sculpt again. (At the tick rounded
+// up it lay past the frame, which showed none of it.)
+TEST_F(Corrective, PlaysAtTheFrameItWasKeyedAt) {
+    const MTime frame(10.0, MTime::kFilm);
+    MAnimControl::setCurrentTime(frame);
+    code(168);
+    const int tick = MKNode::SecondsToTicks(static_cast<float>(frame.as(MTime::kSeconds)));
+    EXPECT_EQ(tick, 1666);
+    EXPECT_EQ(keysOf(0), (std::vector<std::pair<int, int>>{{tick, n->GetFlexor(0)->GetFlexorId()}}));
+    sculpt(4, KPoint3());
+    n->EvaluateAtTime(static_cast<float>(frame.as(MTime::kSeconds)), -1);
+    expectNear(n->GetDeltaMesh()->GetGlobalVert(4), KPoint3(0, 1, 0));
+}
+
 // An active phoneme track and no corrective-sculpt track: the new track becomes the active one and
 // takes the key.
 TEST_F(Corrective, NewTrackBecomesActiveOverAPhonemeTrack) {
