@@ -159,8 +159,8 @@ std::string bunnyObj() {
 }  // namespace
 
 // Each kind stored from the sculpt just after the tool was taken up and put down, loaded at output
-// level 0 or 2, then played by its key (or its track) there: the load gives the sculpt, and the
-// played output is the loaded one within 1e-4 at every vertex.
+// level 0 or 2, then played by its key (its track, or its joint) there: the load gives the sculpt,
+// and the played output is the loaded one within 1e-4 at every vertex.
 TEST_F(PlayEqualsLoad, EveryStoredShapePlaysAsItLoads) {
     // The bunny's rows take minutes under the sanitizers: its list target, the case that tore, is
     // played after the tool in the test below.
