@@ -152,4 +152,41 @@ TEST_F(SelectionTest, EdgeComponentsHaveFixedKindsAndTheirFaces) {
     EXPECT_EQ(-1, all.vertexId(2));
 }
 
+// A component lists each element once, in the order first added, whether the elements come one at
+// a time or as an array (with repeats in it, or far beyond the others); a negative element refuses
+// the whole array and adds none of it.
+TEST_F(SelectionTest, ComponentElementsAreListedOnceInTheOrderFirstAdded) {
+    MFnSingleIndexedComponent fn;
+    MObject comp = fn.create(MFn::kMeshPolygonComponent);
+    ASSERT_FALSE(comp.isNull());
+    const auto listed = [&] {
+        MIntArray e;
+        fn.getElements(e);
+        return e.vec();
+    };
+    ASSERT_TRUE(fn.addElement(5));
+    MIntArray some;
+    for (int e : {3, 5, 3, 7, 0, 7}) some.append(e);
+    ASSERT_TRUE(fn.addElements(some));
+    EXPECT_EQ((std::vector<int>{5, 3, 7, 0}), listed());
+    MIntArray bad;
+    for (int e : {9, -1}) bad.append(e);
+    EXPECT_FALSE(fn.addElements(bad));
+    EXPECT_EQ((std::vector<int>{5, 3, 7, 0}), listed());
+    MIntArray many;
+    for (int e = 0; e < 30000; ++e) many.append(e % 20000);
+    ASSERT_TRUE(fn.addElements(many));
+    std::vector<int> all = listed();
+    ASSERT_EQ(20000u, all.size());
+    EXPECT_EQ((std::vector<int>{5, 3, 7, 0, 1, 2, 4, 6, 8}), std::vector<int>(all.begin(), all.begin() + 9));
+    EXPECT_EQ(19999, all.back());
+    MIntArray far;
+    for (int e : {2000000000, 8, 2000000000, 20000}) far.append(e);
+    ASSERT_TRUE(fn.addElements(far));
+    all = listed();
+    ASSERT_EQ(20002u, all.size());
+    EXPECT_EQ(2000000000, all[20000]);
+    EXPECT_EQ(20000, all[20001]);
+}
+
 }  // namespace

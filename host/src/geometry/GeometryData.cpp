@@ -5,6 +5,7 @@
 #include <reze/MFnSingleIndexedComponent.h>
 
 #include <algorithm>
+#include <vector>
 #include "geometry/MeshGeom.h"
 
 using reze::ComponentRec;
@@ -233,9 +234,26 @@ MStatus MFnSingleIndexedComponent::addElement(int element) {
 MStatus MFnSingleIndexedComponent::addElements(MIntArray& elements) {
     ComponentRec* c = compOf(obj_);
     if (!c) return MStatus::kInvalidParameter;
-    for (int e : elements)
+    int largest = -1;
+    for (int e : c->elements) largest = std::max(largest, e);
+    for (int e : elements) {
         if (e < 0) return MStatus::kInvalidParameter;
-    for (int e : elements) addElement(e);
+        largest = std::max(largest, e);
+    }
+    // Each element once, in the order first added, as addElement keeps them; a table of the
+    // elements already listed keeps a whole mesh's faces linear rather than a search per element.
+    // Wild indices far beyond the count take the search instead of a table that size.
+    if ((size_t)largest > 8 * (c->elements.size() + elements.length()) + 65536) {
+        for (int e : elements) addElement(e);
+        return MStatus::kSuccess;
+    }
+    std::vector<bool> listed((size_t)largest + 1, false);
+    for (int e : c->elements) listed[(size_t)e] = true;
+    for (int e : elements)
+        if (!listed[(size_t)e]) {
+            listed[(size_t)e] = true;
+            c->elements.push_back(e);
+        }
     return MStatus::kSuccess;
 }
 
