@@ -2,6 +2,7 @@
 // preview file.
 #include "maps/reze/MKPattern.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -36,21 +37,32 @@ struct Picture {
         if (image.pixelType() != MImage::kByte) pixels = nullptr;
     }
 
+    // Whether the picture can be sampled on a grid of W x H cells.
+    bool Usable(int W, int H, int channels) const
+    {
+        return pixels && width > 0 && height > 0 && depth >= channels && W >= 2 && H >= 2;
+    }
+
+    // The pixel columns [x0, x1] of column c of a grid W cells wide, and the same for rows.
+    void Columns(int c, int W, int& x0, int& x1) const { Span(c, W, width, x0, x1); }
+    void Rows(int r, int H, int& y0, int& y1) const { Span(r, H, height, y0, y1); }
+
     // Sums the first `channels` bytes of the pixels in the cell's box;
     // false without pixels or with a grid that has a single cell side.
     bool Box(int c, int r, int W, int H, int channels, unsigned char* out) const
     {
-        if (!pixels || width <= 0 || height <= 0 || depth < channels || W < 2 || H < 2) return false;
-        const int hx = static_cast<int>(width * 0.5 / W);
-        const int hy = static_cast<int>(height * 0.5 / H);
-        const float fx = static_cast<float>(c) / static_cast<float>(W - 1);
-        const float fy = static_cast<float>(r) / static_cast<float>(H - 1);
-        const int cx = static_cast<int>(static_cast<float>(width - 1) * fx);
-        const int cy = static_cast<int>(static_cast<float>(height - 1) * fy);
+        if (!Usable(W, H, channels)) return false;
+        int x0, x1, y0, y1;
+        Columns(c, W, x0, x1);
+        Rows(r, H, y0, y1);
+        return Sum(x0, x1, y0, y1, channels, out);
+    }
+
+    // The mean of the first `channels` bytes of the pixels in columns [x0, x1] and rows [y0, y1].
+    bool Sum(int x0, int x1, int y0, int y1, int channels, unsigned char* out) const
+    {
         unsigned long sum[4] = {0, 0, 0, 0};
         unsigned long count = 0;
-        const int x0 = std::max(cx - hx, 0), x1 = std::min(cx + hx, width - 1);
-        const int y0 = std::max(cy - hy, 0), y1 = std::min(cy + hy, height - 1);
         for (int y = y0; y <= y1; ++y) {
             const unsigned char* p = pixels + (static_cast<size_t>(y) * width + x0) * depth;
             for (int x = x0; x <= x1; ++x, p += depth) {
@@ -62,6 +74,18 @@ struct Picture {
         for (int k = 0; k < channels; ++k) out[k] = static_cast<unsigned char>(sum[k] / count);
         return true;
     }
+
+private:
+    // The box of cell i of n along a side of `size` pixels: the pixel under the cell's centre,
+    // widened by half a cell each way and kept inside the picture.
+    static void Span(int i, int n, int size, int& lo, int& hi)
+    {
+        const int half = static_cast<int>(size * 0.5 / n);
+        const float f = static_cast<float>(i) / static_cast<float>(n - 1);
+        const int centre = static_cast<int>(static_cast<float>(size - 1) * f);
+        lo = std::max(centre - half, 0);
+        hi = std::min(centre + half, size - 1);
+    }
 };
 
 // The build's running sample: a failed sample keeps the previous values.
@@ -72,7 +96,16 @@ struct Sample {
     void Take(const Picture& pic, int c, int r, int side)
     {
         unsigned char out[4];
-        if (!pic.Box(c, r, side, side, 4, out)) return;
+        if (pic.Box(c, r, side, side, 4, out)) Set(out);
+    }
+    // The sample of a box already placed (the picture usable).
+    void TakeBox(const Picture& pic, int x0, int x1, int y0, int y1)
+    {
+        unsigned char out[4];
+        if (pic.Sum(x0, x1, y0, y1, 4, out)) Set(out);
+    }
+    void Set(const unsigned char* out)
+    {
         for (int k = 0; k < 4; ++k) rgba[k] = out[k];
         grey = static_cast<float>((rgba[0] + rgba[1] + rgba[2]) * rgba[3]) / 195075.0f;
     }
@@ -179,12 +212,36 @@ void MKPattern::BuildMaps(void* picture)
             swatch[c + kSwatchStride * r] = s.grey;
             colorSwatch[c + kSwatchStride * r] = s.Colour(colorAsAlpha);
         }
-    for (int r = 0; r < kMapSide; ++r)
-        for (int c = 0; c < kMapSide; ++c) {
-            s.Take(pic, c, r, kMapSide);
-            map[c + kMapStride * r] = s.grey;
-            colorMap[c + kMapStride * r] = s.Colour(colorAsAlpha);
+    // The map has 600 times the swatch's cells but a picture has far fewer distinct boxes: a cell
+    // whose box is the one beside it (a row whose rows of pixels are the row above's) has its
+    // values. A picture that cannot be sampled leaves every cell the running sample's values.
+    std::vector<float> greys(kMapSide);
+    std::vector<KPoint4> colours(kMapSide);
+    const bool usable = pic.Usable(kMapSide, kMapSide, 4);
+    std::vector<int> x0(kMapSide), x1(kMapSide);
+    for (int c = 0; c < kMapSide; ++c) pic.Columns(c, kMapSide, x0[c], x1[c]);
+    int lastY0 = -1, lastY1 = -1;
+    for (int r = 0; r < kMapSide; ++r) {
+        int y0 = 0, y1 = 0;
+        if (usable) pic.Rows(r, kMapSide, y0, y1);
+        if (r == 0 || y0 != lastY0 || y1 != lastY1) {
+            for (int c = 0; c < kMapSide; ++c) {
+                if (c > 0 && usable && x0[c] == x0[c - 1] && x1[c] == x1[c - 1]) {
+                    greys[c] = greys[c - 1];
+                    colours[c] = colours[c - 1];
+                    continue;
+                }
+                if (usable) s.TakeBox(pic, x0[c], x1[c], y0, y1);
+                greys[c] = s.grey;
+                colours[c] = s.Colour(colorAsAlpha);
+            }
+            lastY0 = y0;
+            lastY1 = y1;
         }
+        // Row by row in order, as the rows' blocks overlap by a cell.
+        std::copy(greys.begin(), greys.end(), map + kMapStride * r);
+        std::copy(colours.begin(), colours.end(), colorMap + kMapStride * r);
+    }
 }
 
 bool MKPattern::SampleImage(const MImage& image, int column, int row, int W, int H, unsigned char& r,

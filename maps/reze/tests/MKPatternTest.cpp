@@ -1,5 +1,6 @@
 // Host patterns: the block build from a picture, the box filter, failed
 // pictures, the preview file and the GL texture hand-over on selection.
+#include <algorithm>
 #include <cstring>
 
 #include "core/engine/tests/TestNode.h"
@@ -63,6 +64,58 @@ TEST_F(PatternTest, BlocksFollowThePictureAndTheColourAsAlphaSetting)
         }
         EXPECT_FLOAT_EQ(p.GetSwatchValue(59 * 59), row.grey);
     }
+}
+
+// Every cell of the map is the box filter's mean around its own pixel: a picture whose pixels all
+// differ, wide enough that a cell's box spans three columns, checked at cells across the map,
+// its last row and column among them, against the box worked out here from the pixels read back.
+TEST_F(PatternTest, EveryMapCellIsItsOwnBoxMean)
+{
+    const int w = 3000, h = 5;
+    MImage img;
+    img.create(w, h, 4, MImage::kByte);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            unsigned char* p = img.pixels() + 4 * (y * w + x);
+            p[0] = static_cast<unsigned char>(x * 7 + y * 3);
+            p[1] = static_cast<unsigned char>(x / 11 + y * 50);
+            p[2] = static_cast<unsigned char>(x * 13);
+            p[3] = static_cast<unsigned char>(255 - (x + y * 17) % 200);
+        }
+    const std::string path = dirs.dir + "varied.png";
+    ASSERT_TRUE(img.writeToFile(path.c_str(), "png"));
+    MImage back;
+    ASSERT_TRUE(back.readFromFile(path.c_str(), MImage::kByte));
+    MKPattern p(&node, path.c_str(), "varied");
+    ASSERT_NE(p.GetMap(), nullptr);
+    const int side = KPattern::kMapSide;
+    // Half a cell each way around the pixel under the cell: trunc(3000 * 0.5 / 1480) = 1 column,
+    // trunc(5 * 0.5 / 1480) = 0 rows.
+    const auto expected = [&](int c, int r, unsigned char* out) {
+        const int cx = static_cast<int>((w - 1) * (static_cast<float>(c) / (side - 1)));
+        const int cy = static_cast<int>((h - 1) * (static_cast<float>(r) / (side - 1)));
+        unsigned long sum[4] = {0, 0, 0, 0}, n = 0;
+        for (int x = std::max(cx - 1, 0); x <= std::min(cx + 1, w - 1); ++x, ++n)
+            for (int k = 0; k < 4; ++k) sum[k] += back.pixels()[4 * (cy * w + x) + k];
+        for (int k = 0; k < 4; ++k) out[k] = static_cast<unsigned char>(sum[k] / n);
+    };
+    for (int r : {0, 1, 369, 370, 740, 1110, 1478, 1479})
+        for (int c : {0, 1, 2, 3, 500, 739, 1000, 1477, 1478}) {
+            SCOPED_TRACE(std::to_string(c) + ", " + std::to_string(r));
+            unsigned char e[4];
+            expected(c, r, e);
+            const int i = c + KPattern::kMapStride * r;
+            const auto& t = p.GetColorMap()[i];
+            EXPECT_FLOAT_EQ(t.x, e[0] / 255.0f);
+            EXPECT_FLOAT_EQ(t.y, e[1] / 255.0f);
+            EXPECT_FLOAT_EQ(t.z, e[2] / 255.0f);
+            EXPECT_FLOAT_EQ(t.w, e[3] / 255.0f);
+            EXPECT_FLOAT_EQ(p.GetMapValue(i), static_cast<float>((e[0] + e[1] + e[2]) * e[3]) / 195075.0f);
+        }
+    // The last cell of a row shares its place with the first of the next; the last row's is its own.
+    unsigned char e[4];
+    expected(side - 1, side - 1, e);
+    EXPECT_FLOAT_EQ(p.GetColorMap()[(side - 1) * (KPattern::kMapStride + 1)].x, e[0] / 255.0f);
 }
 
 TEST_F(PatternTest, BoxFilterAveragesTheCellsNeighbourhood)
