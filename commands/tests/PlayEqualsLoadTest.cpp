@@ -110,8 +110,13 @@ const Kind kKinds[] = {
     // A pose and its twin taken from the skin's input (the pose cache) played by the pose driver.
     {"pose", PLAYTEST_POSE_STORE("0"), kPoseLoad, kJawKeys, 10, 1, true, kJawRig},
     {"cached pose", PLAYTEST_POSE_STORE("1"), kPoseLoad, kJawKeys, 10, 1, true, kJawRig},
-    // A corrective sculpt made at frame 10 is keyed there by its store: its key plays it from there on.
-    {"corrective sculpt", "currentTime 10; MorvekFlexor -kf", "MorvekFlexor -d 0", "", 10, 0},
+    // A corrective sculpt made at frame 10 is keyed there by its store: its key plays it from there
+    // on. The output is pulled at that frame before the load, so that what the node plays at the new
+    // frame and key is not laid over the load when the output is next pulled.
+    {"corrective sculpt",
+     "currentTime 10; MorvekFlexor -kf; string $shown[] = `listConnections -sh 1 $n.outputGeom`;"
+     "pointPosition ($shown[0] + \".vtx[0]\")",
+     "MorvekFlexor -d 0", "", 10, 0},
 };
 
 // An interactive session, so that the sculpt tool can be taken up in the view.
