@@ -265,12 +265,17 @@ struct LeadFollower : ::testing::Test {
     }
     // The counts and names the node answers, its own name written "$n".
     std::string items(const std::string& n) { return unnamed(run("lfItems(\"" + n + "\", " + itemCodes() + ")"), n); }
+    // A new scene for the next row of a sweep: the rows meet nothing of each other's, and every
+    // draw, save and listing of a row deals with its own few nodes rather than with all the rows'
+    // before it.
+    void newScene() { run("file -f -new"); }
     // Runs each row on new nodes of the fixture's kind (see Row).
     void sweep(const Row* rows, size_t count) {
         int k = 0;
         for (size_t r = 0; r < count; ++r) {
             const Row& row = rows[r];
             SCOPED_TRACE(row.name);
+            newScene();
             const std::string id = std::to_string(k++);
             const std::string lead = "head" + id, follower = "eye" + id, soloLead = "soloHead" + id,
                               soloFollower = "soloEye" + id;
@@ -376,6 +381,7 @@ struct LeadFollower : ::testing::Test {
             for (const bool open : {true, false}) {
                 const PathRow& row = rows[r];
                 SCOPED_TRACE(std::string(row.name) + (open ? ", in the session" : ", after the session"));
+                newScene();
                 const std::string id = "p" + std::to_string(k++);
                 const std::string lead = id + "Head", follower = id + "Eye", soloLead = id + "SoloHead",
                                   soloFollower = id + "SoloEye";
