@@ -81,12 +81,15 @@ struct KGLVoxel::Context {
         glGetIntegerv(GL_MAX_TEXTURE_COORDS, &most);
         return std::min(object->UVChannelCount(), static_cast<int>(most));
     }
-    // The brush pattern is shown through UV set coordinates.
+    // The brush pattern is shown through UV set coordinates. Asked of every voxel at every draw:
+    // whether a pattern is chosen at all is known without reading the node's plugs, so that is
+    // asked first.
     bool PatternUVs() const
     {
+        const DorvantaSDK::KPatternCollection* patterns = node->GetPatternCollection();
+        if (!patterns || !patterns->GetSelected()) return false;
         const int sets = UVSetCount();
-        return sets > 0 && node->getPatternMode() == 2 && node->GetPatternCollection() &&
-               node->GetPatternCollection()->GetSelected() && node->getPatternUVchannel() < sets;
+        return sets > 0 && node->getPatternMode() == 2 && node->getPatternUVchannel() < sets;
     }
     void UV(DorvantaSDK::KUVSubdivChannel* uvs, int f, int corner, float& u, float& v) const
     {
