@@ -25,6 +25,10 @@ TEST(MelTest, ExpressionsAndVariables) {
         {"float $f = 7; $f / 2", "3.5"},
         {"string $s = \"jaw_\" + 2 + \"to\" + 5; $s", "jaw_2to5"},
         {"int $i = 3; $i += 4; $i * 2 - 1", "13"},
+        // A string grown by +=: the statement's value is the whole string, numbers join as text,
+        // and a global grows as a local does.
+        {"string $r = \"@\"; for ($k = 0; $k < 3; $k++) $r += \" \" + $k * 1.5; $r += 7", "@ 0 1.5 37"},
+        {"global string $gGrown = \"a\"; $gGrown += \"b\"; $gGrown += \"c\"; $gGrown", "abc"},
         {"(1 < 2) && !(3 == 4)", "1"},
         {"\"abc\" == \"abc\"", "1"},
         {"int $x[]; $x[3] = 5; size($x)", "4"},

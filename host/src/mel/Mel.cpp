@@ -1181,6 +1181,15 @@ struct MelRun {
 
     MelValue assign(const NodeP& n) {
         MelValue v = eval(n->kids[1]);
+        // A string variable grown by += (a report built a value at a time) grows in place rather
+        // than being copied out, joined and copied back at every step.
+        if (n->name == "+=" && !n->kids[0]->index) {
+            MelVar* var = lookup(n->kids[0]->name);
+            if (var && var->value.type == MelValue::kString) {
+                append(var->value.s, v.asString());
+                return var->value;
+            }
+        }
         if (n->name != "=") {
             MelValue cur = eval(n->kids[0]);
             std::string op(1, n->name[0]);
