@@ -167,9 +167,7 @@ std::string bunnyObj() {
 // level 0 or 2, then played by its key (its track, or its joint) there: the load gives the sculpt,
 // and the played output is the loaded one within 1e-4 at every vertex.
 TEST_F(PlayEqualsLoad, EveryStoredShapePlaysAsItLoads) {
-    // The bunny's rows take minutes under the sanitizers: its list target, the case that tore, is
-    // played after the tool in the test below.
-    const Sculpted meshes[] = {{"head", "head", 178, kHead}};
+    const Sculpted meshes[] = {{"head", "head", 178, kHead}, {"bunny", "bunny_uv", 1839, bunny(bunnyObj())}};
     for (const Sculpted& m : meshes) {
         // The scene made and saved once per rig (none: "").
         std::map<std::string, std::string> scenes;
