@@ -1,8 +1,9 @@
-// Opening a saved scene in its text form beside the same scene in its binary form, in one run:
-// the bunny (bunny_uv.obj from the shared meshes) under a sculpt node with two subdivision
-// levels, and the same with one stored target. Each row is one `file -f -open` of the scene saved
-// once at the start, in a session with the module loaded, as a user opens it. The closing lines
-// print each scene's file sizes and the text open's time as a multiple of the binary one's.
+// Opening and saving a scene in its text form beside the same scene in its binary form, in one
+// run: the bunny (bunny_uv.obj from the shared meshes) under a sculpt node with two subdivision
+// levels, and the same with one stored target. Each open row is one `file -f -open` of the scene
+// saved once at the start, in a session with the module loaded, as a user opens it; each save row
+// one `file -save` of the opened scene. The closing lines print each scene's file sizes and the
+// text open's and save's times as multiples of the binary ones.
 //
 //     bench_host_scene_open [--mesh=PATH]   (default: ../shared/meshes/bunny_uv.obj beside the sources)
 
@@ -16,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -62,24 +62,17 @@ struct Scenes {
             return;
         }
         folder = dir;
-        // The target: the same mesh a little larger, from an OBJ file. A target is imported at the
-        // base level (the file holds the base mesh's vertices), so the second scene takes it before
-        // its levels are added.
-        const std::string shaped = folder + "/shaped.obj";
-        if (!ScaledObj(g_mesh, shaped, 1.02)) return;
-        const bool made = Build(nullptr) && Save("levels") && Mel("file -f -new") && Build(shaped.c_str()) &&
-                          Save("target");
-        std::remove(shaped.c_str());
-        if (!made) return;
+        // The target: the sculpt at the finest level stored as target 0 over the NEUTRAL made
+        // from the mesh as it stands (a stored target holds a whole level's offsets).
+        if (!Build() || !Save("levels") || !Mel("MorvekNeutral -load 0; MorvekTarget -load 0") || !Save("target"))
+            return;
     }
-    // Imports the mesh, puts a sculpt node on it (with target 1 imported from `target` if given)
-    // and adds two levels.
-    bool Build(const char* target) {
+    // Imports the mesh, puts a sculpt node on it and adds two levels.
+    bool Build() {
         std::string made;
         if (!Mel("file -import \"" + g_mesh + "\"") || !session->mel("ls -type mesh", &made)) return false;
         const std::string mesh = made.substr(0, made.find(' '));
         return Mel("string $n = `Morvek -create -node " + mesh + "`; select -r $n;") &&
-               (!target || Mel(std::string("Morvek -importObj 1 \"") + target + "\"")) &&
                Mel("MorvekSubdivs -newsubdiv; MorvekSubdivs -newsubdiv;");
     }
     ~Scenes() {
@@ -88,24 +81,6 @@ struct Scenes {
             std::remove(f.second.second.c_str());
         }
         if (!folder.empty()) rmdir(folder.c_str());
-    }
-
-    // The OBJ file `from` with its vertices scaled about the origin.
-    bool ScaledObj(const std::string& from, const std::string& to, double scale) {
-        std::ifstream in(from);
-        std::ofstream out(to);
-        std::string line;
-        while (std::getline(in, line)) {
-            double x, y, z;
-            if (line.compare(0, 2, "v ") == 0 && std::sscanf(line.c_str() + 2, "%lf %lf %lf", &x, &y, &z) == 3) {
-                char b[96];
-                std::snprintf(b, sizeof b, "v %.9g %.9g %.9g", x * scale, y * scale, z * scale);
-                line = b;
-            }
-            out << line << '\n';
-        }
-        if (!in.eof() || !out) error = "cannot write " + to;
-        return error.empty();
     }
 
     bool Save(const std::string& name) {
@@ -128,7 +103,13 @@ long long fileSize(const std::string& path) {
     return stat(path.c_str(), &st) == 0 ? (long long)st.st_size : -1;
 }
 
-std::map<std::string, double> g_seconds;   // "<scene>/<form>": the fastest open
+std::map<std::string, double> g_seconds;   // "<open|save>/<scene>/<form>": the fastest run
+std::map<std::string, double> g_megabytes;   // the same keys: the file's size
+
+void keepFastest(const std::string& key, double best) {
+    double& kept = g_seconds[key];
+    kept = kept > 0 ? std::min(kept, best) : best;
+}
 
 void BM_OpenScene(benchmark::State& state, const char* scene, bool text) {
     Scenes& s = scenes();
@@ -147,20 +128,47 @@ void BM_OpenScene(benchmark::State& state, const char* scene, bool text) {
         }
         best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
-    state.counters["MB"] = double(fileSize(path)) / 1e6;
-    double& kept = g_seconds[std::string(scene) + (text ? "/text" : "/binary")];
-    kept = kept > 0 ? std::min(kept, best) : best;
+    state.counters["MB"] = g_megabytes[std::string("open/") + scene + (text ? "/text" : "/binary")] =
+        double(fileSize(path)) / 1e6;
+    keepFastest(std::string("open/") + scene + (text ? "/text" : "/binary"), best);
+}
+
+// Saves the scene opened from its binary file, in one form, to a file of its own (the node writes
+// its state anew: the file is smaller than the one the scene was opened from).
+void BM_SaveScene(benchmark::State& state, const char* scene, bool text) {
+    Scenes& s = scenes();
+    if (!s.error.empty() || !s.Mel("file -f -open \"" + s.files.at(scene).second + "\"")) {
+        state.SkipWithError(s.error.c_str());
+        return;
+    }
+    const std::string path = s.folder + "/saved" + (text ? ".rza" : ".rzb");
+    double best = 1e300;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!s.Mel("file -rename \"" + path + "\"; file -save -type \"" + (text ? "rezeAscii" : "rezeBinary") + "\"")) {
+            state.SkipWithError(s.error.c_str());
+            return;
+        }
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.counters["MB"] = g_megabytes[std::string("save/") + scene + (text ? "/text" : "/binary")] =
+        double(fileSize(path)) / 1e6;
+    std::remove(path.c_str());
+    keepFastest(std::string("save/") + scene + (text ? "/text" : "/binary"), best);
 }
 
 void Register() {
     for (const char* scene : {"levels", "target"})
-        for (bool text : {false, true})
-            benchmark::RegisterBenchmark(
-                (std::string("BM_OpenScene/") + scene + (text ? "/text" : "/binary")).c_str(),
-                [scene, text](benchmark::State& st) { BM_OpenScene(st, scene, text); })
-                ->Unit(benchmark::kSecond)
-                ->UseRealTime()
-                ->Iterations(3);
+        for (bool save : {false, true})
+            for (bool text : {false, true})
+                benchmark::RegisterBenchmark(
+                    (std::string(save ? "BM_SaveScene/" : "BM_OpenScene/") + scene + (text ? "/text" : "/binary")).c_str(),
+                    [scene, text, save](benchmark::State& st) {
+                        save ? BM_SaveScene(st, scene, text) : BM_OpenScene(st, scene, text);
+                    })
+                    ->Unit(benchmark::kSecond)
+                    ->UseRealTime()
+                    ->Iterations(3);
 }
 
 }  // namespace
@@ -171,15 +179,16 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     Register();
     benchmark::RunSpecifiedBenchmarks();
-    for (const char* scene : {"levels", "target"}) {
-        const auto text = g_seconds.find(std::string(scene) + "/text");
-        const auto binary = g_seconds.find(std::string(scene) + "/binary");
-        if (text == g_seconds.end() || binary == g_seconds.end()) continue;
-        const auto& f = scenes().files.at(scene);
-        std::printf("%s: text %.1f MB in %.3f s, binary %.1f MB in %.3f s (fastest of the runs): text / binary %.2f\n",
-                    scene, double(fileSize(f.first)) / 1e6, text->second, double(fileSize(f.second)) / 1e6,
-                    binary->second, text->second / binary->second);
-    }
+    for (const char* scene : {"levels", "target"})
+        for (const char* what : {"open", "save"}) {
+            const std::string key = std::string(what) + "/" + scene;
+            const auto text = g_seconds.find(key + "/text");
+            const auto binary = g_seconds.find(key + "/binary");
+            if (text == g_seconds.end() || binary == g_seconds.end()) continue;
+            std::printf("%s %s: text %.1f MB in %.3f s, binary %.1f MB in %.3f s (fastest of the runs): text / binary %.2f\n",
+                        what, scene, g_megabytes[key + "/text"], text->second, g_megabytes[key + "/binary"],
+                        binary->second, text->second / binary->second);
+        }
     benchmark::Shutdown();
     return 0;
 }

@@ -208,8 +208,8 @@ MStatus MorvekBlindData::readASCII(const MArgList& args, unsigned int& lastEleme
     std::vector<char> wideIn(bad.size(), 0);
     DorvantaSDK::KParallelRanges(count, kWordsPerRange, [&](int r, int b, int e) {
         bool wideHere = false;
+        MStatus ok;
         for (int i = b; i < e; ++i) {
-            MStatus ok;
             const int v = args.asInt(first + static_cast<unsigned int>(i), &ok);
             if (!ok) {
                 bad[r] = i;

@@ -19,24 +19,26 @@ class MArgList {
 public:
     MArgList() = default;
 
-    unsigned int length(MStatus* st = nullptr) const { if (st) *st = MStatus::kSuccess; return (unsigned int)starts_.size(); }
+    unsigned int length(MStatus* st = nullptr) const { if (st) *st = MStatus::kSuccess; return (unsigned int)count(); }
     bool asBool(unsigned int index, MStatus* st = nullptr) const;
     int asInt(unsigned int index, MStatus* st = nullptr) const {
         // A plain integer of up to nine digits (most words of a large value) is read here; any
         // other word as a number in general.
         if (index < starts_.size()) {
-            const char* p = wordAt(index);
-            const size_t n = wordSize(index);
+            const char* p = chars_.data() + starts_[index];
+            const size_t n = generalSize(index);
             const size_t sign = n && p[0] == '-' ? 1 : 0;
             if (n > sign && n - sign <= 9) {
                 int v = 0;
                 size_t k = sign;
                 for (; k < n && p[k] >= '0' && p[k] <= '9'; ++k) v = v * 10 + (p[k] - '0');
                 if (k == n) {
-                    if (st) *st = MStatus::kSuccess;
+                    if (st) st->clear();
                     return sign ? -v : v;
                 }
             }
+        } else if (run_) {
+            return runInt(index, st);
         }
         return asIntInGeneral(index, st);
     }
@@ -58,49 +60,40 @@ public:
     MArgList& addArg(int v) { return addArg(MString(std::to_string(v))); }
     MArgList& addArg(double v) { return addArg(MString::formatNumber(v)); }
     MArgList& addArg(bool v) { return addWord(v ? "1" : "0", 1); }
-    // A word from its characters, as the host's readers add them (a scene's plug-in value can be
-    // millions of words: they are packed one after another, never one string each).
+    // A word from its characters, as the host's readers add them.
     MArgList& addWord(const char* chars, size_t count) {
+        if (run_) spellOutRun();
         starts_.push_back(chars_.size());
         chars_.append(chars, count);
         return *this;
     }
-    // A word that lies in `text` at `at`, taken where it lies, without a copy of its characters
-    // (a scene file's plug-in value: tens of megabytes of words). It runs to the first blank,
-    // ';' or '"', or to the text's end. Every such word of the list lies in one text, which the
-    // list holds.
-    MArgList& addWordIn(const std::shared_ptr<const std::string>& text, size_t at) {
-        if (text_ != text) text_ = text;
-        starts_.push_back(at | kInText);
-        return *this;
-    }
-    // Room for this many more words of this many characters in all.
-    void reserve(size_t words, size_t chars);
+    // The words of [begin, end), a range of a text that `holder` keeps alive, taken where they lie
+    // (a scene file's plug-in value: tens of millions of words on one line). The range is split
+    // among a few threads, and the list keeps where every kRunMark-th word starts rather than
+    // each word. The range may hold only words and blanks (space, tab, line and page ends): false,
+    // with nothing added, for anything else (a '"', '/', ';' or another control character) or a
+    // range of 4 GB or more, which the caller then adds word by word.
+    bool addWordsIn(std::shared_ptr<const void> holder, const char* begin, const char* end);
 
     std::vector<std::string> words() const;
 
+    // Every how many words of a range added by addWordsIn the list keeps a start.
+    static constexpr size_t kRunMark = 4;
+
 private:
-    static constexpr size_t kInText = size_t(1) << (sizeof(size_t) * 8 - 1);
-    const char* wordAt(size_t i) const {
-        const size_t s = starts_[i];
-        return s & kInText ? text_->data() + (s & ~kInText) : chars_.data() + s;
+    size_t count() const { return starts_.size() + (run_ ? run_->words : 0); }
+    // A word added by addWord: its characters, each word followed by its NUL.
+    size_t generalSize(size_t i) const {
+        return (i + 1 < starts_.size() ? starts_[i + 1] : chars_.size()) - 1 - starts_[i];
     }
-    size_t wordSize(size_t i) const {
-        // Without words in a text the words lie one after another, each followed by its NUL.
-        if (!text_) return (i + 1 < starts_.size() ? starts_[i + 1] : chars_.size()) - 1 - starts_[i];
-        const char* p = wordAt(i);
-        if (!(starts_[i] & kInText)) return std::strlen(p);
-        const char* e = text_->data() + text_->size();
-        const char* q = p;
-        while (q < e && !endsWordInText(static_cast<unsigned char>(*q))) ++q;
-        return size_t(q - p);
-    }
-    static bool endsWordInText(unsigned char c) {
-        return c == ' ' || c == ';' || c == '"' || (c >= '\t' && c <= '\r');
-    }
+    const char* wordAt(size_t i) const;
+    size_t wordSize(size_t i) const;
     std::string wordString(size_t i) const { return std::string(wordAt(i), wordSize(i)); }
     bool number(size_t i, double& v) const;
     int asIntInGeneral(unsigned int index, MStatus* st) const;
+    int runInt(unsigned int index, MStatus* st) const;
+    // Adds the range's words as words of their own (a word added after them keeps the order).
+    void spellOutRun();
 
     // Characters in a block of their own, each word followed by a NUL: a word is appended
     // without a call when the room is there.
@@ -121,10 +114,8 @@ private:
             p_[n_ + n] = '\0';
             n_ += n + 1;
         }
-        // Room for at least n more characters; the new room where it can be written at once.
+        // Room for at least n more characters.
         void reserve(size_t n);
-        char* room() { return p_ + n_; }
-        size_t roomLeft() const { return room_ - n_; }
 
     private:
         void grow(size_t n);
@@ -132,9 +123,55 @@ private:
         size_t n_ = 0, room_ = 0;
     };
 
+    // The words of a range of a text, after the words of their own. Each part of the range (as
+    // the threads read it) keeps its first word's number and where every kRunMark-th of its
+    // words starts, counted from the range's start, in a block all parts share. Never changed
+    // once made: copies share it.
+    struct Run {
+        struct Part {
+            size_t first = 0;
+            const uint32_t* marks = nullptr;
+        };
+        std::shared_ptr<const void> holder;
+        std::shared_ptr<uint32_t> marks;
+        const char* text = nullptr;
+        size_t size = 0, words = 0;
+        uint64_t serial = 0;   // tells the range from every other one of the process
+        std::vector<Part> parts;
+        // A thread's place in the last range it read a word of: a plug-in reads a large value's
+        // words one after another, and the next word is then found from the end of the last.
+        struct Cursor {
+            uint64_t serial = 0;   // the range's (0: none)
+            size_t word = 0, end = 0;
+        };
+        // This thread's.
+        static Cursor& cursor();
+        // Where word k starts, from the range's start: from the end of the word before when the
+        // cursor is there, else from the nearest start kept (seek).
+        size_t start(size_t k, const Cursor& c) const {
+            return c.serial == serial && c.word + 1 == k ? afterBlanks(c.end) : seek(k);
+        }
+        size_t start(size_t k) const { return start(k, cursor()); }
+        size_t seek(size_t k) const;
+        // This thread has read word k, which ends at `end`.
+        void passed(size_t k, size_t end, Cursor& c) const {
+            c.serial = serial;
+            c.word = k;
+            c.end = end;
+        }
+        void passed(size_t k, size_t end) const { passed(k, end, cursor()); }
+        size_t wordEnd(size_t at) const {
+            while (at < size && static_cast<unsigned char>(text[at]) > ' ') ++at;
+            return at;
+        }
+        size_t afterBlanks(size_t at) const {
+            while (at < size && static_cast<unsigned char>(text[at]) <= ' ') ++at;
+            return at;
+        }
+    };
+
     // Every word followed by a NUL, in order, and where each starts.
     Chars chars_;
     std::vector<size_t> starts_;
-    // The text the words added by addWordIn lie in.
-    std::shared_ptr<const std::string> text_;
+    std::shared_ptr<const Run> run_;
 };

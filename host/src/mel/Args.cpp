@@ -5,6 +5,7 @@
 #include <reze/MArgDatabase.h>
 #include <reze/MGlobal.h>
 
+#include <atomic>
 #include <cctype>
 #include <climits>
 #include <cmath>
@@ -78,30 +79,173 @@ void MArgList::Chars::reserve(size_t n) {
 }
 void MArgList::Chars::grow(size_t n) { reserve(std::max(n, room_ + room_ / 2 + 64)); }
 
-void MArgList::reserve(size_t words, size_t chars) {
-    starts_.reserve(starts_.size() + words);
-    if (chars) chars_.reserve(chars + words);
-    // A large list's room is made present at once (in large pages where the system has them):
-    // written word by word, its fresh pages would each fault on the way.
-    reze::populatePages(starts_.data() + starts_.size(), (starts_.capacity() - starts_.size()) * sizeof(size_t));
-    reze::populatePages(chars_.room(), chars_.roomLeft());
+namespace {
+
+// What a character of a range of words is: blanks end words; anything a plain range cannot hold
+// (a quote, a slash that may start a comment, a statement's end, another control character) sends
+// the range back to its caller.
+enum RunChar : unsigned char { kRunWord, kRunBlank, kRunRefused };
+struct RunChars {
+    unsigned char k[256];
+    constexpr RunChars() : k() {
+        for (int c = 0; c < 256; ++c) k[c] = c < ' ' ? kRunRefused : kRunWord;
+        for (int c : {' ', '\t', '\n', '\v', '\f', '\r'}) k[c] = kRunBlank;
+        for (int c : {'"', '/', ';'}) k[c] = kRunRefused;
+    }
+};
+constexpr RunChars kRunChars;
+
+// Bytes a thread reads at least of a range of words.
+constexpr size_t kRunPartLeast = size_t(1) << 20;
+
+// Every range of words added in the process has a number of its own.
+std::atomic<uint64_t> g_runSerials{0};
+
+}  // namespace
+
+bool MArgList::addWordsIn(std::shared_ptr<const void> holder, const char* begin, const char* end) {
+    const size_t size = size_t(end - begin);
+    if (size >= (size_t(1) << 32)) return false;
+    auto run = std::make_shared<Run>();
+    run->holder = std::move(holder);
+    run->text = begin;
+    run->size = size;
+    run->serial = ++g_runSerials;
+    // Each part takes the words that start in it; a word's start is a character that is no blank
+    // after one that is (or the range's start). A block's starts are listed first, without a
+    // branch on every character, and every kRunMark-th of them kept.
+    const size_t parts = reze::partsFor(size, kRunPartLeast);
+    run->parts.resize(parts);
+    // Room for each part's marks at most (a word in two characters at most), in one block made
+    // present at once: the marks written into fresh pages one by one cost a page fault every
+    // thousand of them.
+    auto room = [&](size_t p) { return size * p / parts / (2 * kRunMark) + 3 * p; };
+    const size_t markRoom = room(parts) * sizeof(uint32_t);
+    void* block = nullptr;
+    const size_t align = markRoom >= reze::kHugePagesLeast ? reze::kHugePage : 64;
+    if (posix_memalign(&block, align, markRoom) != 0) throw std::bad_alloc();
+    run->marks.reset(static_cast<uint32_t*>(block), std::free);
+    reze::populatePages(block, markRoom);
+    std::vector<size_t> counts(parts, 0);
+    std::vector<char> refused(parts, 0);
+    const unsigned char* t = reinterpret_cast<const unsigned char*>(begin);
+    reze::runParts(parts, [&](size_t p) {
+        const size_t b = size * p / parts, e = size * (p + 1) / parts;
+        uint32_t* marks = run->marks.get() + room(p);
+        run->parts[p].marks = marks;
+        constexpr size_t kBlock = 4096;
+        uint32_t starts[kBlock];
+        unsigned blankBefore = b == 0 || kRunChars.k[t[b - 1]] == kRunBlank;
+        unsigned bad = 0;
+        size_t words = 0;
+        for (size_t from = b; from < e; from += kBlock) {
+            const size_t to = std::min(e, from + kBlock);
+            size_t n = 0;
+            for (size_t i = from; i < to; ++i) {
+                const unsigned kind = kRunChars.k[t[i]];
+                starts[n] = uint32_t(i);
+                n += (kind == kRunWord) & blankBefore;
+                blankBefore = kind == kRunBlank;
+                bad |= kind == kRunRefused;
+            }
+            for (size_t j = (kRunMark - words % kRunMark) % kRunMark; j < n; j += kRunMark) *marks++ = starts[j];
+            words += n;
+        }
+        refused[p] = bad != 0;
+        counts[p] = words;
+    });
+    if (std::find(refused.begin(), refused.end(), 1) != refused.end()) return false;
+    for (size_t p = 0; p < parts; ++p) {
+        run->parts[p].first = run->words;
+        run->words += counts[p];
+    }
+    if (run_) spellOutRun();
+    if (run->words) run_ = std::move(run);
+    return true;
 }
+
+size_t MArgList::Run::seek(size_t k) const {
+    // The last part whose first word is at most k (parts without words share their successor's
+    // first word and are passed over).
+    size_t lo = 0, hi = parts.size();
+    while (hi - lo > 1) {
+        const size_t mid = (lo + hi) / 2;
+        if (parts[mid].first <= k) lo = mid;
+        else hi = mid;
+    }
+    const Part& part = parts[lo];
+    const size_t local = k - part.first;
+    size_t at = part.marks[local / kRunMark];
+    for (size_t skip = local % kRunMark; skip; --skip) at = afterBlanks(wordEnd(at));
+    return at;
+}
+
+MArgList::Run::Cursor& MArgList::Run::cursor() {
+    thread_local Cursor c;
+    return c;
+}
+
+void MArgList::spellOutRun() {
+    const std::shared_ptr<const Run> run = std::move(run_);
+    run_.reset();
+    for (size_t k = 0; k < run->words; ++k) {
+        const size_t at = run->start(k), end = run->wordEnd(at);
+        run->passed(k, end);
+        addWord(run->text + at, end - at);
+    }
+}
+
+const char* MArgList::wordAt(size_t i) const {
+    if (i < starts_.size()) return chars_.data() + starts_[i];
+    return run_->text + run_->start(i - starts_.size());
+}
+
+size_t MArgList::wordSize(size_t i) const {
+    if (i < starts_.size()) return generalSize(i);
+    const size_t k = i - starts_.size();
+    const size_t at = run_->start(k), end = run_->wordEnd(at);
+    run_->passed(k, end);
+    return end - at;
+}
+
+int MArgList::runInt(unsigned int index, MStatus* st) const {
+    const Run& r = *run_;
+    const size_t k = index - starts_.size();
+    if (k < r.words) {
+        Run::Cursor& c = Run::cursor();
+        const size_t at = r.start(k, c);
+        const char* t = r.text;
+        const size_t sign = t[at] == '-' ? 1 : 0;
+        // Digits to the word's end (a blank or the range's end), nine at most.
+        size_t i = at + sign;
+        int v = 0;
+        for (; i < r.size && t[i] >= '0' && t[i] <= '9'; ++i) v = v * 10 + (t[i] - '0');
+        const size_t digits = i - at - sign;
+        if (digits && digits <= 9 && (i == r.size || static_cast<unsigned char>(t[i]) <= ' ')) {
+            r.passed(k, i, c);
+            if (st) st->clear();
+            return sign ? -v : v;
+        }
+    }
+    return asIntInGeneral(index, st);
+}
+
 std::vector<std::string> MArgList::words() const {
     std::vector<std::string> out;
-    out.reserve(starts_.size());
-    for (size_t i = 0; i < starts_.size(); ++i) out.push_back(wordString(i));
+    out.reserve(count());
+    for (size_t i = 0; i < count(); ++i) out.push_back(wordString(i));
     return out;
 }
 bool MArgList::number(size_t i, double& v) const {
-    if (i >= starts_.size()) return false;
+    if (i >= count()) return false;
     // strtod reads to a NUL: a word that lies in a text goes to it through a copy.
-    if (starts_[i] & kInText) return toNumber(wordString(i), v);
-    return toNumber(wordAt(i), wordSize(i), v);
+    if (i >= starts_.size()) return toNumber(wordString(i), v);
+    return toNumber(wordAt(i), generalSize(i), v);
 }
 
 bool MArgList::asBool(unsigned int i, MStatus* st) const {
     bool v = false;
-    bool ok = i < starts_.size() && toBool(wordAt(i), wordSize(i), v);
+    bool ok = i < count() && toBool(wordAt(i), wordSize(i), v);
     if (st) *st = ok ? MStatus::kSuccess : MStatus::kInvalidParameter;
     return v;
 }
@@ -119,7 +263,7 @@ double MArgList::asDouble(unsigned int i, MStatus* st) const {
     return v;
 }
 MString MArgList::asString(unsigned int i, MStatus* st) const {
-    bool ok = i < starts_.size();
+    bool ok = i < count();
     if (st) *st = ok ? MStatus::kSuccess : MStatus::kInvalidParameter;
     return ok ? MString(wordString(i)) : MString();
 }
@@ -138,7 +282,7 @@ MVector MArgList::asVector(unsigned int& i, unsigned int n, MStatus* st) const {
 MPoint MArgList::asPoint(unsigned int& i, unsigned int n, MStatus* st) const { return MPoint(asVector(i, n, st)); }
 MStringArray MArgList::asStringArray(unsigned int& i, MStatus* st) const {
     MStringArray out;
-    while (i < starts_.size() && !isFlagWord(wordAt(i), wordSize(i))) out.append(MString(wordString(i++)));
+    while (i < count() && !isFlagWord(wordAt(i), wordSize(i))) out.append(MString(wordString(i++)));
     if (st) *st = MStatus::kSuccess;
     return out;
 }
@@ -163,12 +307,12 @@ MDoubleArray MArgList::asDoubleArray(unsigned int& i, MStatus* st) const {
     return out;
 }
 unsigned int MArgList::flagIndex(const char* s, const char* l) const {
-    for (size_t i = 0; i < starts_.size(); ++i) {
+    for (size_t i = 0; i < count(); ++i) {
         if (!isFlagWord(wordAt(i), wordSize(i))) continue;
         std::string f = wordString(i).substr(1);
         if ((s && f == s) || (l && f == l)) return (unsigned int)i;
     }
-    return (unsigned int)starts_.size();
+    return (unsigned int)count();
 }
 
 // ---------------------------------------------------------------- MSyntax

@@ -593,12 +593,18 @@ private:
     std::exception_ptr failed_;
 };
 
-// The size of a plain file whose first bytes are a binary scene's; 0 for anything else.
-size_t binarySceneSize(const std::string& path) {
+// The size of a plain file, 0 for anything else or an empty file.
+size_t plainFileSize(const std::string& path) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return 0;
     const uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec || size < 8 || size > SIZE_MAX / 2) return 0;
+    return ec || size > SIZE_MAX / 2 ? 0 : size_t(size);
+}
+
+// The size of a plain file whose first bytes are a binary scene's; 0 for anything else.
+size_t binarySceneSize(const std::string& path) {
+    const size_t size = plainFileSize(path);
+    if (size < 8) return 0;
     char magic[8];
     std::ifstream in(path, std::ios::binary);
     return in.read(magic, 8) && std::memcmp(magic, "REZESCN1", 8) == 0 ? size_t(size) : 0;
@@ -609,6 +615,7 @@ size_t binarySceneSize(const std::string& path) {
 // `progress` hears of the reading (to 60%) and the check (to 80%); the build is the rest.
 bool loadDoc(const std::string& path, bool import, SceneDoc& doc, std::string& err, HostProgress& progress) {
     std::shared_ptr<SceneBytes> bytes;
+    std::shared_ptr<const void> text;   // a text file's characters
     std::unique_ptr<BinaryChecksumFollower> sum;
     bool parsed = false, ok = true;
     if (const size_t size = binarySceneSize(path)) {
@@ -661,27 +668,44 @@ bool loadDoc(const std::string& path, bool import, SceneDoc& doc, std::string& e
             return false;
         }
     } else {
-        auto shared = std::make_shared<std::string>();
-        std::string& text = *shared;
-        if (!readFile(path, text)) {
-            err = "cannot open " + path;
-            return false;
+        // A text file of a known size is read like a binary one, by several threads straight into
+        // room of its own, where its words then stay (a large value's words are read where they
+        // lie); one of no known size as it comes.
+        const char* chars = nullptr;
+        size_t count = 0;
+        if (const size_t size = plainFileSize(path)) {
+            auto read = std::make_shared<SceneBytes>(size);
+            if (!readSceneBytes(path, size, *read, nullptr)) {
+                err = "cannot open " + path;
+                return false;
+            }
+            chars = read->data(), count = read->size();
+            text = std::move(read);
+        } else {
+            auto read = std::make_shared<std::string>();
+            if (!readFile(path, *read)) {
+                err = "cannot open " + path;
+                return false;
+            }
+            chars = read->data(), count = read->size();
+            text = std::move(read);
         }
-        if (text.compare(0, 8, "REZESCN1") != 0) {
-            const double size = double(text.size());
+        if (count < 8 || std::memcmp(chars, "REZESCN1", 8) != 0) {
+            const double size = double(count);
             progress.report(5);
-            if (!readAscii(shared, doc, err, [&](size_t read) { progress.report(5 + int(55.0 * double(read) / size)); }))
+            if (!readAscii(chars, count, text, doc, err,
+                           [&](size_t read) { progress.report(5 + int(55.0 * double(read) / size)); }))
                 return false;
         } else {
             // A binary scene whose size was not known ahead.
-            bytes = std::make_shared<SceneBytes>(text.size());
+            bytes = std::make_shared<SceneBytes>(count);
             if (!bytes->ok()) {
                 err = "cannot open " + path;
                 return false;
             }
-            std::memcpy(bytes->data(), text.data(), text.size());
-            bytes->setSize(text.size());
-            std::string().swap(text);
+            std::memcpy(bytes->data(), chars, count);
+            bytes->setSize(count);
+            text.reset();
             sum.reset(new BinaryChecksumFollower(bytes->data(), bytes->room()));
             sum->arrived(bytes->size());
         }
@@ -715,6 +739,7 @@ bool loadDoc(const std::string& path, bool import, SceneDoc& doc, std::string& e
             }
     // The file's bytes (the size of the file) are given back while the scene is built.
     releaseAside(std::move(bytes));
+    releaseAside(std::move(text));
     return true;
 }
 

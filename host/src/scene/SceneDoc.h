@@ -129,8 +129,9 @@ private:
 };
 // Readers and the checker fail with a reason and leave 'doc' incomplete.
 // `progress`, when given, is told how many characters are read, now and then along the way.
-// The plain words of a plug-in value stay in the text, which the document's values then share.
-bool readAscii(const std::shared_ptr<const std::string>& text, SceneDoc& doc, std::string& err,
+// The plain words of a plug-in value stay in the text [chars, chars + size), which `holder` keeps
+// and the document's values then share.
+bool readAscii(const char* chars, size_t size, std::shared_ptr<const void> holder, SceneDoc& doc, std::string& err,
                const std::function<void(size_t)>& progress = {});
 bool readBinary(const std::string& bytes, SceneDoc& doc, std::string& err);
 // The checksum of a binary scene file taken on a thread of its own while the file comes in, so

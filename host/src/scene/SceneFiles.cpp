@@ -415,9 +415,9 @@ constexpr CharKinds kChars;
 class Words {
 public:
     explicit Words(const std::string& text) : t_(text.data()), n_(text.size()) {}
-    // A shared text: the plain words of a plug-in value stay where they lie, in it.
-    explicit Words(const std::shared_ptr<const std::string>& text) : Words(*text) { shared_ = text; }
-    bool sharesText() const { return shared_ != nullptr; }
+    // A text that `holder` keeps: the plain words of a plug-in value stay where they lie, in it.
+    Words(const char* text, size_t size, std::shared_ptr<const void> holder)
+        : t_(text), n_(size), holder_(std::move(holder)) {}
     explicit Words(const std::vector<std::string>& list) : list_(&list) {}
 
     // The first word of the next statement that has one is ahead: false at the end of the text
@@ -469,41 +469,20 @@ public:
     // At most how many words the rest can hold (a count read from the file is held to it, which
     // bounds what it makes the reader allocate).
     size_t wordsLeftBound() const { return list_ ? list_->size() - listAt_ : (n_ - i_) / 2 + 2; }
-    // The statement ahead, roughly: the characters to its next ';' and the blanks among them
-    // (at least the words there, less one).
-    void restOfStatement(size_t& chars, size_t& blanks) const {
-        chars = blanks = 0;
-        if (list_ || i_ >= n_) return;
-        const void* e = std::memchr(t_ + i_, ';', n_ - i_);
-        chars = e ? size_t(static_cast<const char*>(e) - (t_ + i_)) : n_ - i_;
-        const unsigned char* t = reinterpret_cast<const unsigned char*>(t_ + i_);
-        for (size_t k = 0; k < chars; ++k) blanks += t[k] <= ' ';
-    }
-    // Every word left in the statement into the list. Plain words (a saved state's numbers) are
-    // taken in one pass over the text here; a quoted word, a comment or the statement's end go
-    // the general way. `tick` is called now and then along the way.
-    template <class Tick>
-    void takeRest(MArgList& into, Tick tick) {
-        const unsigned char* t = reinterpret_cast<const unsigned char*>(t_);
-        for (size_t taken = 1;; ++taken) {
-            if (!(taken & 0xfff)) tick();
-            if (!list_ && look_ == kNothing) {
-                size_t i = i_;
-                while (i < n_ && kChars.k[t[i]] == kBlank) ++i;
-                if (i < n_ && kChars.k[t[i]] == kInWord) {
-                    size_t j = i + 1;
-                    while (j < n_ && (kChars.k[t[j]] == kInWord || kChars.k[t[j]] == kSlash)) ++j;
-                    if (shared_) into.addWordIn(shared_, i);
-                    else into.addWord(t_ + i, j - i);
-                    i_ = j;
-                    continue;
-                }
-                i_ = i;
+    // Every word left in the statement into the list. A rest of plain words and blanks up to the
+    // statement's ';' (a saved state's numbers) stays where it lies in a text with a holder, read
+    // by several threads at once; any other rest (a quoted word, a comment, no ';') goes word by
+    // word.
+    void takeRest(MArgList& into) {
+        if (!list_ && holder_ && look_ == kNothing && i_ < n_) {
+            const void* e = std::memchr(t_ + i_, ';', n_ - i_);
+            if (e && into.addWordsIn(holder_, t_ + i_, static_cast<const char*>(e))) {
+                i_ = size_t(static_cast<const char*>(e) - t_);
+                return;
             }
-            Word w;
-            if (!next(w)) return;
-            into.addWord(w.text.data(), w.text.size());
         }
+        Word w;
+        while (next(w)) into.addWord(w.text.data(), w.text.size());
     }
     bool failed() const { return look_ == kFailed; }
     const std::string& why() const { return why_; }
@@ -585,7 +564,7 @@ private:
     Ahead look_ = kNothing;
     Word lookWord_, peekWord_;
     std::string unescaped_, current_, why_;
-    std::shared_ptr<const std::string> shared_;
+    std::shared_ptr<const void> holder_;
 };
 
 // The non-finite forms num writes, read back bit for bit.
@@ -782,9 +761,9 @@ bool meshGeometryFromWords(const std::vector<std::string>& words, MeshGeom& g, s
     return true;
 }
 
-bool readAscii(const std::shared_ptr<const std::string>& shared, SceneDoc& doc, std::string& err,
+bool readAscii(const char* chars, size_t size, std::shared_ptr<const void> holder, SceneDoc& doc, std::string& err,
                const std::function<void(size_t)>& progress) {
-    const std::string& text = *shared;
+    const std::string_view text(chars, size);
     if (text.compare(0, std::strlen(kAsciiHeader), kAsciiHeader) != 0) {
         err = "not a scene file (the first line is not the scene header)";
         return false;
@@ -795,12 +774,12 @@ bool readAscii(const std::shared_ptr<const std::string>& shared, SceneDoc& doc, 
         auto it = byName.find(name);
         return it == byName.end() ? nullptr : &doc.nodes[it->second];
     };
-    bool ended = text.find("// End of scene") != std::string::npos;
+    bool ended = text.find("// End of scene") != std::string_view::npos;
     if (!ended) {
         err = "the file ends before the end of the scene";
         return false;
     }
-    Words w(shared);
+    Words w(chars, size, std::move(holder));
     // The reading's progress, told at each step of this many characters.
     const size_t kStep = std::max<size_t>(text.size() / 100, size_t(1) << 16);
     size_t told = 0;
@@ -895,10 +874,7 @@ bool readAscii(const std::shared_ptr<const std::string>& shared, SceneDoc& doc, 
                 // list its reader takes (a saved state is millions of them on one line).
                 v.kind = SceneValue::kPluginAscii;
                 v.typeName = type;
-                size_t chars, blanks;
-                w.restOfStatement(chars, blanks);
-                v.words.reserve(blanks + 1, w.sharesText() ? 0 : chars);
-                w.takeRest(v.words, tell);
+                w.takeRest(v.words);
             }
             if (c.more()) return fail("too many values");
             n->values.push_back(std::move(v));
