@@ -977,8 +977,9 @@ TEST_F(SceneTest, OpeningASceneShowsItsProgress) {
         EXPECT_LT(checking, building) << out;
         EXPECT_EQ('\n', out.back()) << out;
         if (std::string(name).find(".rza") != std::string::npos) {
-            // Told along the way, not only at its start.
-            EXPECT_GT(reading.size(), 5u) << out;
+            // Told along the way (as the file's bytes come and as its statements are read), not
+            // only at its start.
+            EXPECT_TRUE(std::any_of(reading.begin(), reading.end(), [](int r) { return r > 5 && r < 50; })) << out;
             EXPECT_GT(reading.back(), 50) << out;
         }
         std::remove(path.c_str());

@@ -13,6 +13,7 @@
 #include <vector>
 #include <reze/MArgList.h>
 #include <reze/MGlobal.h>
+#include "core/foundation/KFreshPages.h"
 #include "core/foundation/KParallelFor.h"
 #include "reze/util/MorvekTypeIds.h"
 
@@ -196,6 +197,9 @@ MStatus MorvekBlindData::readASCII(const MArgList& args, unsigned int& lastEleme
             return MStatus::kFailure;
         }
         bytes = GetData();
+        // Made present at once (in large pages where the system has them): the workers' first
+        // writes would otherwise each fault a fresh page in.
+        DorvantaSDK::KPrefault(bytes, static_cast<size_t>(count));
     } else {
         if (!reserveBytes(aside, count)) return MStatus::kFailure;
         bytes = aside.data();

@@ -77,8 +77,9 @@ public:
 
     std::vector<std::string> words() const;
 
-    // Every how many words of a range added by addWordsIn the list keeps a start.
-    static constexpr size_t kRunMark = 4;
+    // Every how many words of a range added by addWordsIn the list keeps a start (the words are
+    // mostly read in order, each found from the one before).
+    static constexpr size_t kRunMark = 32;
 
 private:
     size_t count() const { return starts_.size() + (run_ ? run_->words : 0); }

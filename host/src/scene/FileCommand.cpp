@@ -675,7 +675,13 @@ bool loadDoc(const std::string& path, bool import, SceneDoc& doc, std::string& e
         size_t count = 0;
         if (const size_t size = plainFileSize(path)) {
             auto read = std::make_shared<SceneBytes>(size);
-            if (!readSceneBytes(path, size, *read, nullptr)) {
+            // The reading's share of the progress, told on the opening thread only (which reads
+            // pieces too): the window is its.
+            const std::thread::id opener = std::this_thread::get_id();
+            progress.report(5);
+            if (!readSceneBytes(path, size, *read, [&](size_t n) {
+                    if (std::this_thread::get_id() == opener) progress.report(5 + int(25.0 * double(n) / double(size)));
+                })) {
                 err = "cannot open " + path;
                 return false;
             }
@@ -692,9 +698,9 @@ bool loadDoc(const std::string& path, bool import, SceneDoc& doc, std::string& e
         }
         if (count < 8 || std::memcmp(chars, "REZESCN1", 8) != 0) {
             const double size = double(count);
-            progress.report(5);
+            progress.report(30);
             if (!readAscii(chars, count, text, doc, err,
-                           [&](size_t read) { progress.report(5 + int(55.0 * double(read) / size)); }))
+                           [&](size_t read) { progress.report(30 + int(30.0 * double(read) / size)); }))
                 return false;
         } else {
             // A binary scene whose size was not known ahead.

@@ -1,0 +1,116 @@
+// A word list's range of words taken where they lie in a text: split among threads, every word
+// found again in order and out of order, its numbers read, and a range that holds anything but
+// words and blanks refused.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+#include <reze/MArgList.h>
+
+namespace {
+
+// A text of `count` words (numbers of one to ten digits, negative ones, words that are no number)
+// between runs of one to three blanks of every kind, with blanks at both ends; and its words.
+std::shared_ptr<std::string> wordsText(size_t count, std::vector<std::string>& words) {
+    std::mt19937 random(7);
+    const char blanks[] = {' ', '\t', '\n', '\v', '\f', '\r'};
+    auto text = std::make_shared<std::string>("  ");
+    for (size_t i = 0; i < count; ++i) {
+        std::string w;
+        switch (random() % 8) {
+        case 0: w = "-" + std::to_string(random() % 100000); break;
+        case 1: w = std::to_string(1000000000ull + random() % 1000000000ull); break;   // ten digits
+        case 2: w = "x" + std::to_string(random() % 10); break;
+        case 3: w = "1e" + std::to_string(random() % 3); break;
+        default: w = std::to_string(random() % 256); break;
+        }
+        words.push_back(w);
+        *text += w;
+        for (unsigned b = 1 + random() % 3; b; --b) *text += blanks[random() % 6];
+    }
+    return text;
+}
+
+MArgList rangeOf(const std::shared_ptr<std::string>& text) {
+    MArgList list;
+    EXPECT_TRUE(list.addWordsIn(text, text->data(), text->data() + text->size()));
+    return list;
+}
+
+}  // namespace
+
+// Megabytes of words (split among threads, words across every part's edge): each word in order,
+// a sixth of them backwards, and all from a few threads at once (each keeps its own place); whole numbers of up to
+// nine digits read as such, anything else as a number in general or refused.
+TEST(WordRange, EveryWordIsFoundInAnyOrderAndOnAnyThread) {
+    std::vector<std::string> words;
+    const auto text = wordsText(700000, words);
+    ASSERT_GT(text->size(), size_t(3) << 20);
+    const MArgList list = rangeOf(text);
+    ASSERT_EQ(words.size(), list.length());
+    auto check = [&](unsigned int i) {
+        MStatus st;
+        const int v = list.asInt(i, &st);
+        const std::string& w = words[i];
+        char* end = nullptr;
+        const double d = std::strtod(w.c_str(), &end);
+        const bool number = *end == 0 && d == double(int(d));
+        if (number != bool(st) || (number && v != int(d)) || list.asString(i).asChar() != w) {
+            ADD_FAILURE() << "word " << i << " '" << w << "': " << v << " " << bool(st) << " '" << list.asString(i).asChar() << "'";
+            return false;
+        }
+        return true;
+    };
+    for (unsigned int i = 0; i < list.length(); ++i)
+        if (!check(i)) break;
+    for (unsigned int i = list.length(); i-- > 0; i -= i > 5 ? 5 : i)
+        if (!check(i)) break;
+    // A copy shares the range; threads read their own stretches of it, interleaved.
+    const MArgList copy = list;
+    std::vector<int> wrong(4, 0);
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t)
+        readers.emplace_back([&, t] {
+            for (unsigned int i = t; i < copy.length(); i += 4)
+                wrong[t] += copy.asString(i).asChar() != words[i] || copy.asInt(i) != list.asInt(i);
+        });
+    for (auto& r : readers) r.join();
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
+    EXPECT_EQ(copy.words(), words);
+}
+
+// Words added one by one before and after a range keep their order; a second range after a first
+// too; a range of blanks adds nothing.
+TEST(WordRange, RangesAndSingleWordsKeepTheirOrder) {
+    auto text = std::make_shared<std::string>(" 12 -7\tabc\n 300 ");
+    MArgList list;
+    list.addArg(MString("first"));
+    ASSERT_TRUE(list.addWordsIn(text, text->data(), text->data() + text->size()));
+    ASSERT_TRUE(list.addWordsIn(text, text->data() + 7, text->data() + 10));   // "abc"
+    list.addArg(5);
+    ASSERT_TRUE(list.addWordsIn(text, text->data(), text->data() + 1));
+    EXPECT_EQ(list.words(), (std::vector<std::string>{"first", "12", "-7", "abc", "300", "abc", "5"}));
+    MStatus st;
+    EXPECT_EQ(-7, list.asInt(2, &st));
+    EXPECT_TRUE(st);
+    list.asInt(3, &st);
+    EXPECT_FALSE(st);
+    EXPECT_EQ(5, list.asInt(6, &st));
+    EXPECT_TRUE(st);
+}
+
+// What a range of plain words cannot hold sends it back to the caller, the list unchanged.
+TEST(WordRange, ARangeWithMoreThanWordsAndBlanksIsRefused) {
+    for (const std::string& bad : {std::string("1 \"2\" 3"), std::string("1 // 2"), std::string("1/2"),
+                                   std::string("1 ; 2"), std::string("1 \x01 2"), std::string("1 \0 2", 5)}) {
+        auto text = std::make_shared<std::string>(bad);
+        MArgList list;
+        list.addArg(MString("kept"));
+        EXPECT_FALSE(list.addWordsIn(text, text->data(), text->data() + text->size())) << bad;
+        EXPECT_EQ(list.words(), std::vector<std::string>{"kept"}) << bad;
+    }
+}
