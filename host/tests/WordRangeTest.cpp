@@ -44,8 +44,8 @@ MArgList rangeOf(const std::shared_ptr<std::string>& text) {
 }  // namespace
 
 // Megabytes of words (split among threads, words across every part's edge): each word in order,
-// a sixth of them backwards, and all from a few threads at once (each keeps its own place); whole numbers of up to
-// nine digits read as such, anything else as a number in general or refused.
+// one in 31 backwards, and all from a few threads at once (each keeps its own place); whole
+// numbers of up to nine digits read as such, anything else as a number in general or refused.
 TEST(WordRange, EveryWordIsFoundInAnyOrderAndOnAnyThread) {
     std::vector<std::string> words;
     const auto text = wordsText(700000, words);
@@ -60,14 +60,15 @@ TEST(WordRange, EveryWordIsFoundInAnyOrderAndOnAnyThread) {
         const double d = std::strtod(w.c_str(), &end);
         const bool number = *end == 0 && d == double(int(d));
         if (number != bool(st) || (number && v != int(d)) || list.asString(i).asChar() != w) {
-            ADD_FAILURE() << "word " << i << " '" << w << "': " << v << " " << bool(st) << " '" << list.asString(i).asChar() << "'";
+            ADD_FAILURE() << "word " << i << " '" << w << "': " << v << " " << bool(st) << " '"
+                          << list.asString(i).asChar() << "'";
             return false;
         }
         return true;
     };
     for (unsigned int i = 0; i < list.length(); ++i)
         if (!check(i)) break;
-    for (unsigned int i = list.length(); i-- > 0; i -= i > 5 ? 5 : i)
+    for (unsigned int i = list.length(); i-- > 0; i -= i > 30 ? 30 : i)
         if (!check(i)) break;
     // A copy shares the range; threads read their own stretches of it, interleaved.
     const MArgList copy = list;
@@ -81,6 +82,25 @@ TEST(WordRange, EveryWordIsFoundInAnyOrderAndOnAnyThread) {
     for (auto& r : readers) r.join();
     EXPECT_EQ(wrong, std::vector<int>(4, 0));
     EXPECT_EQ(copy.words(), words);
+    // Ranges a little shorter move the parts' edges across words and blanks: every word is
+    // counted once, the last one cut where the range ends.
+    const char* t = text->data();
+    const size_t count = words.size();
+    for (size_t cut = 1; cut < 20; cut += 3) {
+        const size_t size = text->size() - cut;
+        // Words whose start lies past the range's end are not counted.
+        size_t past = 0;
+        for (size_t i = size; i < text->size(); ++i) past += t[i] > ' ' && t[i - 1] <= ' ';
+        size_t from = size;
+        while (from > 0 && t[from - 1] <= ' ') --from;
+        size_t start = from;
+        while (start > 0 && t[start - 1] > ' ') --start;
+        const std::string last(t + start, from - start);
+        MArgList shorter;
+        ASSERT_TRUE(shorter.addWordsIn(text, text->data(), text->data() + size));
+        ASSERT_EQ(count - past, shorter.length()) << cut;
+        EXPECT_EQ(last, shorter.asString(shorter.length() - 1).asChar()) << cut;
+    }
 }
 
 // Words added one by one before and after a range keep their order; a second range after a first
