@@ -4,7 +4,8 @@
 // node to ask when the stroke is undone. Redo does not apply the stroke again.
 // "MorvekStroke -replaced NODE" is the entry of strokes no target held that a time change had the
 // node's keyed tracks replace: the node runs it at the time change, and it keeps a copy of the
-// work area; undo puts the copy back, redo has the tracks replace it again.
+// work area; undo puts the copy back, redo has the tracks replace it again. The node learns from
+// the copy whether the host kept the entry on its undo queue.
 #include <memory>
 #include <reze/MArgList.h>
 #include <reze/MObject.h>
@@ -36,5 +37,5 @@ public:
 private:
     MObject m_node;
     // The work area the keyed tracks replaced ("-replaced"); null for a stroke's entry.
-    std::unique_ptr<DorvantaSDK::KSubdivMesh> m_replaced;
+    std::shared_ptr<DorvantaSDK::KSubdivMesh> m_replaced;
 };

@@ -13,6 +13,9 @@ using DorvantaSDK::KSubdivMesh;
 
 namespace {
 
+// The copy that the last "MorvekStroke -replaced" entry holds: it lives while the entry does.
+std::weak_ptr<const KSubdivMesh> g_lastEntryCopy;
+
 // Writes an input of the node's outputs to itself, so that they evaluate again.
 void dirtyOutputs(const MObject& node) {
     MPlug input = MFnDependencyNode(node).findPlug("param3");
@@ -29,19 +32,31 @@ bool MorvekHoldsUnstoredWork(MKNode& engine) {
 void MorvekKeepWorkReplacedAtTime(MKNode& engine, const MObject& node, const MTime& time, const char* who) {
     if (engine.IsSculpting() || !MorvekHoldsUnstoredWork(engine) || !engine.AnimationDrivesDelta()) return;
     const MString name = MFnDependencyNode(node).name();
+    // The entry copies the work area, and the host keeps it only where its undo queue records. A
+    // time change run by MEL without undo (the host's idle work: a deferred "currentTime", the
+    // steps that evaluate an opened scene) has the entry dropped as soon as it is made, and no
+    // undo could bring the work back: there the work stays, shown at the new time as it is, until
+    // a time change that can be undone.
+    g_lastEntryCopy.reset();
+    MGlobal::executeCommand(MString("MorvekStroke -replaced ") + name, false, true);
+    if (g_lastEntryCopy.expired()) {
+        engine.LastSculptTimeRef() = time;
+        return;
+    }
     char frame[48];
     std::snprintf(frame, sizeof frame, "%g", time.as(MTime::uiUnit()));
     MGlobal::displayWarning(MString(who) + name + ": at frame " + frame +
                             " the keyed tracks replace the sculpt no target holds; undo brings it back.");
-    MGlobal::executeCommand(MString("MorvekStroke -replaced ") + name, false, true);
     // The work is in the entry now; the next time change has nothing more to keep.
     engine.GetMorphDelta()->SetUnstoredWork(false);
 }
 
-std::unique_ptr<KSubdivMesh> MorvekCopyWorkArea(MKNode& engine) {
+std::shared_ptr<KSubdivMesh> MorvekCopyWorkArea(MKNode& engine) {
     KMorphDelta* delta = engine.GetMorphDelta();
     KSubdivMesh* mesh = delta ? delta->GetDeltaMesh() : nullptr;
-    return mesh ? std::make_unique<KSubdivMesh>(*mesh) : nullptr;
+    std::shared_ptr<KSubdivMesh> copy = mesh ? std::make_shared<KSubdivMesh>(*mesh) : nullptr;
+    g_lastEntryCopy = copy;
+    return copy;
 }
 
 bool MorvekPutBackWorkArea(MKNode& engine, const MObject& node, const KSubdivMesh& kept) {

@@ -17,12 +17,14 @@ class MKNode;
 bool MorvekHoldsUnstoredWork(MKNode& engine);
 
 // At a time change to `time` outside a sculpt session, where the keyed tracks are about to replace
-// unstored work: the warning (the node's name after `who`) and the undo entry that copies the work
-// area before the evaluation at the new time replaces it. Nothing otherwise.
+// unstored work: the undo entry that copies the work area before the evaluation at the new time
+// replaces it, and the warning (the node's name after `who`). Where the undo queue does not record
+// (MEL run without undo), no entry could bring the work back: the work stays, and the evaluation
+// at `time` keeps it. Nothing otherwise.
 void MorvekKeepWorkReplacedAtTime(MKNode& engine, const MObject& node, const MTime& time, const char* who);
 
-// A copy of the work area with every level; null without one.
-std::unique_ptr<DorvantaSDK::KSubdivMesh> MorvekCopyWorkArea(MKNode& engine);
+// A copy of the work area with every level, for the entry that keeps it; null without one.
+std::shared_ptr<DorvantaSDK::KSubdivMesh> MorvekCopyWorkArea(MKNode& engine);
 // Puts a copy back as unstored work, shown at the node's input time; false, with nothing changed,
 // in a sculpt session or when the node's levels or vertices no longer match the copy.
 bool MorvekPutBackWorkArea(MKNode& engine, const MObject& node, const DorvantaSDK::KSubdivMesh& kept);
