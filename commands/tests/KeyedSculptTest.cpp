@@ -5,26 +5,30 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <string>
 #include "plugin/tests/ShellFixture.h"
 
 namespace {
 
-// The head of two levels above its base, sculpted once at frame 0 through the sculpt tool; "$n"
-// names its node. "@tag count radius sums" lines give the head's vertices; "@work<tag> moved
-// sum" the work area's base-level offsets (code 105): how many vertices moved and how far in all.
-const char* const kKeyedHead =
-    "global proc report(string $tag) {" SHELLTEST_HEAD_REPORT_LINES "}"
-    "global proc work(string $n, string $tag) {"
-    "  setAttr ($n + \".commnad\") 105; setAttr ($n + \".execute0\") 1;"
-    "  float $o[] = `getAttr ($n + \".param2\")`; int $moved = 0; float $sum = 0;"
-    "  for ($i = 0; $i + 2 < size($o); $i += 3) {"
-    "    float $l = abs($o[$i]) + abs($o[$i + 1]) + abs($o[$i + 2]); if ($l > 1e-6) $moved++; $sum += $l; }"
-    "  print(\"@work\" + $tag + \" \" + $moved + \" \" + $sum + \"\\n\"); }"
-    "global proc levels(string $n, string $tag) {"
+// The reports on the head: "@tag count radius sums" lines give the head's vertices; "@work<tag>
+// moved sum" the work area's base-level offsets (code 105, points of four numbers each, the last
+// one w): how many vertices moved and how far in all.
+#define KEYED_HEAD_PROCS \
+    "global proc report(string $tag) {" SHELLTEST_HEAD_REPORT_LINES "}" \
+    "global proc work(string $n, string $tag) {" \
+    "  setAttr ($n + \".commnad\") 105; setAttr ($n + \".execute0\") 1;" \
+    "  float $o[] = `getAttr ($n + \".param2\")`; int $moved = 0; float $sum = 0;" \
+    "  for ($i = 0; $i + 3 < size($o); $i += 4) {" \
+    "    float $l = abs($o[$i]) + abs($o[$i + 1]) + abs($o[$i + 2]); if ($l > 1e-6) $moved++; $sum += $l; }" \
+    "  print(\"@work\" + $tag + \" \" + $moved + \" \" + $sum + \"\\n\"); }" \
+    "global proc levels(string $n, string $tag) {" \
     "  select -r $n; print(\"@levels\" + $tag + \" \" + `MorvekSubdivs -q -total` + \"\\n\"); }"
-    SHELLTEST_SCULPTED_HEAD;
+
+// The head of two levels above its base, sculpted once at frame 0 through the sculpt tool; "$n"
+// names its node.
+const char* const kKeyedHead = KEYED_HEAD_PROCS SHELLTEST_SCULPTED_HEAD;
 
 // The same keyed from frame 0 (NEUTRAL) to frame 10 (target 0) and shown at frame 5.
 const char* const kKeyed =
@@ -77,6 +81,61 @@ TEST(KeyedSculpt, ASculptAtAKeyedFrameStaysAndATimeChangeThatReplacesItIsUndone)
     EXPECT_EQ(r["undone"], r["after"]) << out;
     EXPECT_EQ(r["workundone"], r["worksession"]) << out;
     EXPECT_EQ(r["redone"], r["six"]) << out;
+}
+
+// A sculpt at frame 5 of the keyed head, in script files run by rezebatch, then the time changed by
+// MEL that runs without undo (the host's idle work): a deferred "currentTime 6" after the
+// sculpt's script, or the steps that evaluate a scene opened with -file after a script that
+// sculpted in it. No undo could bring the sculpt back from there, so it stays, and nothing warns;
+// the next script's time change has the keyed tracks replace it, warns once, and its undo brings
+// the sculpt back.
+TEST(KeyedSculpt, ATimeChangeThatCannotBeUndoneKeepsTheSculpt) {
+    const std::string dir = shelltest::tempDir();
+    auto script = [&dir](const std::string& name, const std::string& text) {
+        const std::string path = dir + "/keyedScript_" + name + ".mel";
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    };
+    const std::string procs = KEYED_HEAD_PROCS;
+    const std::string sculpt =
+        "report(\"before\"); select -r head; MorvekSculpt -mode 1;"
+        "viewStroke -steps 10 -0.5 -0.3 0.95 0.5 -0.3 0.95; viewStroke -steps 10 -0.5 -0.3 0.95 0.5 -0.3 0.95;"
+        "setToolTo selectSuperContext; report(\"after\");\n";
+    const std::string scene = dir + "/keyedScriptAt5.rzb";
+    const std::string saved = shelltest::rezebatchOutput(
+        "-interactive -plugin " + std::string(MORVEK_MODULE) + " -script " +
+        script("save", std::string(kKeyedHead) + kKeyed + "file -rename \"" + scene + "\"; file -save;\n"));
+    ASSERT_TRUE(std::ifstream(scene).good()) << saved;
+    const std::string later = script("later",
+                                     procs + "report(\"kept\"); print \"@frame7\\n\"; currentTime 7; "
+                                             "report(\"seven\"); undo; report(\"undone\");\n");
+    struct Row {
+        const char* what;
+        std::string args;
+    } rows[] = {
+        {"a deferred time change",
+         "-script " + script("deferred", std::string(kKeyedHead) + kKeyed + sculpt + "evalDeferred \"currentTime 6\";\n")},
+        {"an opened scene's evaluation", "-file " + scene + " -script " + script("opened", procs + sculpt)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string out = shelltest::rezebatchOutput("-interactive -plugin " + std::string(MORVEK_MODULE) + " " +
+                                                           row.args + " -script " + later);
+        std::map<std::string, std::string> r = shelltest::taggedReports(out);
+        ASSERT_EQ(r.count("undone"), 1u) << out;
+        EXPECT_NE(r["after"], r["before"]) << out;
+        EXPECT_EQ(r["kept"], r["after"]) << out;
+        const size_t frame7 = out.find("@frame7");
+        ASSERT_NE(frame7, std::string::npos) << out;
+        EXPECT_EQ(count(out.substr(0, frame7), "keyed tracks replace"), 0u) << out;
+        EXPECT_EQ(count(out, ": at frame 7 the keyed tracks replace the sculpt no target holds; undo brings it back."), 1u)
+            << out;
+        EXPECT_NE(r["seven"], r["after"]) << out;
+        EXPECT_EQ(r["undone"], r["after"]) << out;
+    }
+    for (const char* name : {"save", "later", "deferred", "opened"})
+        std::remove((dir + "/keyedScript_" + name + ".mel").c_str());
+    std::remove(scene.c_str());
 }
 
 // Levels after a tool session: a new level is added on top of the three and the top one deleted,
@@ -167,22 +226,38 @@ TEST(KeyedSculpt, AScriptRunAfterAnOpenKeepsItsFrameAndItsTool) {
 // The top level deleted after the tool was put down, on the drawn head and in the scene saved and
 // opened again (with a tool session and a target load there), then the work area cleared and the
 // head drawn: the clear and the draws work from the levels the head has left and nothing reads
-// past their faces.
+// past their faces. The clear reaches every level: no base vertex stays moved, and both levels
+// show the head as a node that was never sculpted shows it.
 TEST(KeyedSculpt, AWorkAreaIsClearedAfterTheTopLevelIsDeletedOutsideTheTool) {
     const std::string deleteAndClear =
         "refresh -f; select -r $n; MorvekSubdivs -delsubdiv; levels($n, \"After\" + $tag);"
-        "setAttr ($n + \".commnad\") 106; setAttr ($n + \".execute\") 1; refresh -f; print(\"@cleared\" + $tag + \" done\\n\");";
+        "setAttr ($n + \".commnad\") 106; setAttr ($n + \".execute\") 1; refresh -f; print(\"@cleared\" + $tag + \" done\\n\");"
+        "work($n, \"Cleared\" + $tag); shown($n, \"shown\" + $tag);";
+    // The head shown at the two levels left, as on a head never sculpted.
+    const std::string shown =
+        "global proc shown(string $n, string $tag) {"
+        "  select -r $n; MorvekSubdivs -outputLevel 0; refresh -f; report($tag + \"0\");"
+        "  select -r $n; MorvekSubdivs -outputLevel 1; refresh -f; report($tag + \"1\"); }";
     std::map<std::string, std::string> r = headRun(
+        shown +
         "select -r $n; MorvekTarget -nt; string $f = \"" + shelltest::tempDir() + "/clearedLevels.rzb\";"
         "file -rename $f; file -save; string $tag = \"Tool\";" + deleteAndClear +
         "file -f -open $f; string $found[] = `ls -type MorvekND`; $n = $found[0]; $tag = \"Reopened\";"
         "refresh -f; select -r head; MorvekSculpt -mode 1; setToolTo selectSuperContext;"
-        "select -r $n; MorvekTarget -load 0;" + deleteAndClear + "sysFile -delete $f;");
+        "select -r $n; MorvekTarget -load 0;" + deleteAndClear + "sysFile -delete $f;"
+        "file -f -new; polySphere -n head -r 1 -sx 16 -sy 12; $n = `Morvek -create -node head`;"
+        "select -r $n; MorvekSubdivs -newsubdiv; MorvekSubdivs -newsubdiv; MorvekSubdivs -delsubdiv;"
+        "shown($n, \"plain\");");
     const std::string& out = r["output"];
+    ASSERT_EQ(r.count("plain1"), 1u) << out;
     for (const char* tag : {"Tool", "Reopened"}) {
         SCOPED_TRACE(tag);
         EXPECT_EQ(r[std::string("levelsAfter") + tag], " 2") << out;
         EXPECT_EQ(r[std::string("cleared") + tag], " done") << out;
+        // Nothing moved at the base, and each level shows the unsculpted head.
+        EXPECT_EQ(r[std::string("workCleared") + tag], " 0 0") << out;
+        EXPECT_EQ(r[std::string("shown") + tag + "0"], r["plain0"]) << out;
+        EXPECT_EQ(r[std::string("shown") + tag + "1"], r["plain1"]) << out;
     }
     EXPECT_EQ(out.find("heap-buffer-overflow"), std::string::npos) << out;
 }
