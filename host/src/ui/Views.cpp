@@ -28,6 +28,7 @@
 #include "ui/MeshLook.h"
 #include "ui/QtSession.h"
 #include "ui/SceneDraw.h"
+#include "ui/Tools.h"
 #include "ui/ViewTrace.h"
 
 namespace reze {
@@ -72,6 +73,10 @@ Ui& Ui::get() {
 }
 
 void Ui::shutdown() {
+    // The current tool ends while the views still stand: its cleanup may draw (a paint tool shows
+    // its texture back on the mesh), and a draw after the views went would make new views over a
+    // new GL context, where no GL object that plug-ins made in the old one exists.
+    Tools::shutdown();
     delete g_ui;
     g_ui = nullptr;
 }

@@ -254,5 +254,28 @@ TEST_F(Reopened, ATextureStrokeLandsInThePictureAndTheFile) {
     EXPECT_GT(redPixels(pic("stencil")), 5000) << stencil;
 }
 
+// The tool switched from texture paint to the texture stencil and back, and left current when the
+// session ends: each mode draws with its own programs, the view shows the band again, and the
+// tool's end with the session (while the view still stands) writes the band to the texture file
+// without a word about the GL programs.
+TEST_F(Reopened, ATextureModeLeftCurrentEndsWithTheSession) {
+    // The material's colour comes from a file texture of the user's: a copy of the project's grey.
+    const std::string texture = dir() + "/paintKept_switchedColour.png";
+    std::remove(texture.c_str());
+    const std::string out = batch(
+        "headWith(0); string $shader = `createAndAssignShader lambert head`;"
+        "sysFile -copy \"" + texture + "\" \"" + MORVEK_SOURCE_DIR + "/examples/paint_grey.png\";"
+        "string $file = `createNode file -n headColour`;"
+        "setAttr -type \"string\" ($file + \".fileTextureName\") \"" + texture + "\";"
+        "connectAttr ($file + \".outColor\") ($shader + \".color\");"
+        "paintStroke(2, \"" + pic("switched") + "\"); MorvekSculpt -mode 3; writeViewImage \"" + pic("switchedStencil") +
+        "\"; MorvekSculpt -mode 2; writeViewImage \"" + pic("switchedBack") + "\";");
+    const int stroke = redPixels(pic("switched"));
+    ASSERT_GT(stroke, 5000) << out;
+    EXPECT_NEAR(redPixels(pic("switchedBack")), stroke, stroke / 50) << out;
+    EXPECT_EQ(out.find("Morvek GLSL"), std::string::npos) << out;
+    EXPECT_GT(redPixels(texture), 1000) << out;
+}
+
 }  // namespace
 }  // namespace sculpttest
