@@ -17,6 +17,10 @@
 #include <reze/MImage.h>
 #include <reze/MIntArray.h>
 #include <reze/MPointArray.h>
+#include <reze/MPxContext.h>
+#include <reze/MPxContextCommand.h>
+#include "core/Commands.h"
+#include "core/Host.h"
 #include "testing/HostSession.h"
 #include "testing/ViewEvents.h"
 #include "ui/Views.h"
@@ -350,4 +354,33 @@ TEST_F(ViewDrawTest, ContextReceivesPressDragReleaseFromMouseEvents) {
     EXPECT_EQ(r, "selectSuperContext");
 }
 
+// A tool current when the session ends is cleaned up while the session's views still stand: its
+// clean-up may draw, with what it made in their GL context, instead of making new views over a
+// new context.
+bool* g_viewsAtCleanup = nullptr;
+struct ViewsAtCleanup : MPxContext {
+    void toolOffCleanup() override {
+        if (g_viewsAtCleanup) *g_viewsAtCleanup = reze::Ui::instance() != nullptr;
+    }
+};
+struct ViewsAtCleanupCmd : MPxContextCommand {
+    static void* creator() { return new ViewsAtCleanupCmd; }
+    MPxContext* makeObj() override { return new ViewsAtCleanup; }
+};
+
+TEST(SessionEnd, TheCurrentToolEndsWhileTheViewsStand) {
+    bool viewsStood = false;
+    g_viewsAtCleanup = &viewsStood;
+    {
+        HostSession s;
+        ASSERT_TRUE(s.host().commands().registerCommand("viewsAtCleanupCmd", ViewsAtCleanupCmd::creator, nullptr, true,
+                                                        nullptr));
+        M3dView::active3dView();
+        ASSERT_TRUE(s.mel("viewsAtCleanupCmd probe; setToolTo probe")) << s.lastError();
+    }
+    g_viewsAtCleanup = nullptr;
+    EXPECT_TRUE(viewsStood);
+}
+
 }  // namespace
+
