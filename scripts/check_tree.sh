@@ -4,6 +4,12 @@
 # gets them in a search's tree, configured with -DDORVANTA_FUZZ_COVERAGE=ON); line tables only
 # (-g1: what a sanitizer report needs), and no benchmark (scripts/bench.sh builds and runs those in
 # a Release tree).
+# It stays unoptimised. At -O1, even for the libraries alone, the sanitized build compiled the core
+# and the host stand-in about twice as slowly, while the tests gained little: the core's stroke
+# tests ran two and a half times as fast, the end-to-end ones at most a fifth faster, since their
+# time goes to the sanitizer's allocator, page faults and copies. Precompiled headers would save
+# about a third of each test file's compile time, but a precompiled header holds the absolute paths
+# of the headers it was made from, so the compiler cache would stop serving clones in other folders.
 check_tree=build/check
 # configure_check_tree [FOLDER [CMAKE OPTION]...]
 configure_check_tree() {
