@@ -203,6 +203,12 @@ public:
     // area unturned. `failure` is shown when `store` answers false.
     void storeWorkArea(DorvantaSDK::KMeshBasesUV2* bases, const char* failure,
                        const std::function<bool(DorvantaSDK::KMeshBasesUV2* bases)>& store);
+    // The sculpt object's tangent bases rebuilt over every level of the work area, ready to turn it
+    // into a stored shape's tangent space; null without bases. Outside a session the object holds
+    // only the levels up to the one the output shows: it is given the work area's other levels
+    // first, so that a shape is stored through the frames of the finest level, which its load and
+    // its tracks turn it back by.
+    DorvantaSDK::KMeshBasesUV2* storeBases();
     // The bases that turn a stored target's tangent-space offsets into the object-space work area,
     // in a session and outside one: the sculpt object's, or the neutralisation bases while
     // "neutralize" is on and they exist; null without either.

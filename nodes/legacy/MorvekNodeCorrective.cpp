@@ -64,9 +64,7 @@ void MorvekNode::CreateCSKeys(MPlugArray&) {
         MGlobal::displayWarning("Morvek: you need to Off the 'Neturalize' to create CS keys");
         return;
     }
-    KMeshObject* object = GetMeshObject();
-    KMeshBasesUV2* bases = object ? object->GetBases() : nullptr;
-    if (bases) bases->Rebuild(object->GetMesh(), object->GetUVChannel(getUVchannel()));
+    KMeshBasesUV2* bases = storeBases();
     KMorphDelta* delta = GetMorphDelta();
     if (delta && delta->GetMeshComp()) splitCompositionQuiet();
     if (KMorphTarget* n = GetNeutralTarget(); n && !n->HasDeltas()) updateNeutralFromInput();

@@ -238,8 +238,7 @@ void MorvekNode::ClearGroupTargets(MPlugArray&) {
 
 void MorvekNode::CreateGroupTarget(MPlugArray&) {
     KMeshObject* object = GetMeshObject();
-    KMeshBasesUV2* bases = object ? object->GetBases() : nullptr;
-    if (bases) bases->Rebuild(object->GetMesh(), object->GetUVChannel(getUVchannel()));
+    KMeshBasesUV2* bases = storeBases();
     MKMorphGroup* group = nullptr;
     MKMorphTarget* member = checkedMember(*this, &group);
     if (!member) return;

@@ -96,14 +96,6 @@ bool MorvekNode::connectedMixTrack(int i, MPlug& element) {
     return false;
 }
 
-// The sculpt object's tangent bases rebuilt over its current mesh, or null without bases.
-static KMeshBasesUV2* rebuiltBases(MorvekNode& node) {
-    KMeshObject* object = node.GetMeshObject();
-    KMeshBasesUV2* bases = object ? object->GetBases() : nullptr;
-    if (bases) bases->Rebuild(object->GetMesh(), object->GetUVChannel(node.getUVchannel()));
-    return bases;
-}
-
 // ------------------------------------------------------------------ import
 
 void MorvekNode::ImportMixTargets(MPlugArray&) {
@@ -165,7 +157,7 @@ void MorvekNode::CreateMixTarget(MPlugArray&) {
     KMixTargetSet* set = GetMixTargets();
     if (!set) return;
     if (KMorphDelta* delta = GetMorphDelta(); delta && delta->GetMeshComp()) splitCompositionQuiet();
-    KMeshBasesUV2* bases = rebuiltBases(*this);
+    KMeshBasesUV2* bases = storeBases();
     auto* target = new MKMixTarget(this, "Delta Morph", GetBaseVertCount());
     target->SetSpace(intOf(plug(aMixTargSpace)));
     const int n = set->GetCount();
@@ -232,7 +224,7 @@ void MorvekNode::MixTargetSpace(MPlugArray&) {
 // ------------------------------------------------------------------ loading and storing
 
 void MorvekNode::LoadMixTarget(MPlugArray& affected) {
-    rebuiltBases(*this);
+    storeBases();
     KMorphDelta* delta = GetMorphDelta();
     const bool composed = delta && delta->GetMeshComp();
     bool weighted = true;
@@ -276,7 +268,7 @@ void MorvekNode::LoadMixTarget(MPlugArray& affected) {
 
 void MorvekNode::StoreMixTarget(MPlugArray& affected) {
     if (KMorphDelta* delta = GetMorphDelta(); delta && delta->GetMeshComp()) splitCompositionQuiet();
-    KMeshBasesUV2* bases = rebuiltBases(*this);
+    KMeshBasesUV2* bases = storeBases();
     if (KMixTarget* target = operandMixTarget()) {
         bool weighted = true;
         plug(aMixTargComp).getValue(weighted);

@@ -27,9 +27,7 @@ void runMel(const char* command) { MGlobal::executeCommand(command, false, false
 }  // namespace
 
 int MorvekNode::updateNeutralFromInput() {
-    KMeshObject* object = GetMeshObject();
-    KMeshBasesUV2* bases = object ? object->GetBases() : nullptr;
-    if (bases) bases->Rebuild(object->GetMesh(), object->GetUVChannel(getUVchannel()));
+    KMeshBasesUV2* bases = storeBases();
     KMorphTarget* neutral = GetNeutralTarget();
     if (!neutral) {
         MGlobal::displayError("MorvekNode: null target.");

@@ -108,9 +108,7 @@ void MorvekNode::teachPoseToRbfJoints(KPoseTarget* pose) {
 }
 
 void MorvekNode::CreatePose(MPlugArray&) {
-    KMeshObject* object = GetMeshObject();
-    KMeshBasesUV2* bases = object ? object->GetBases() : nullptr;
-    if (bases) bases->Rebuild(object->GetMesh(), object->GetUVChannel(getUVchannel()));
+    KMeshBasesUV2* bases = storeBases();
     const int i = intOf(plug(aParam0));
     if (!poseIndexValid(*this, i, "MorvekNode: there is no pose with such index\n")) return;
     if (KMorphTarget* n = GetNeutralTarget(); n && !n->HasDeltas()) {

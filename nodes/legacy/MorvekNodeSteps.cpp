@@ -8,8 +8,10 @@
 #include <reze/MObjectArray.h>
 #include "display/core/KDisplayCache.h"
 #include "core/engine/KMeshObject.h"
+#include "core/morph/KMorphDelta.h"
 #include "core/morph/KMorphTarget.h"
 #include "core/subdiv/KMeshBasesUV2.h"
+#include "core/subdiv/KSubdivMesh.h"
 #include "nodes/common/MorvekEngineHooks.h"
 #include "nodes/legacy/MorvekNode.h"
 #include "reze/util/GraphWalks.h"
@@ -88,6 +90,19 @@ void MorvekNode::storeWorkArea(KMeshBasesUV2* bases, const char* failure,
     const bool made = store(bases);
     if (bases) bases->SetInverseMode(0);
     if (!made) MGlobal::displayError(failure);
+}
+
+KMeshBasesUV2* MorvekNode::storeBases() {
+    KMeshObject* object = GetMeshObject();
+    KMeshBasesUV2* bases = object ? object->GetBases() : nullptr;
+    if (!bases) return nullptr;
+    // Frames of a level the object does not hold would leave the finer offsets unturned, and the
+    // load would turn them back through the finest frames: the shape would come back rotated.
+    KSubdivMesh* work = GetMorphDelta() ? GetMorphDelta()->GetDeltaMesh() : nullptr;
+    if (work && object->GetMesh() && object->GetMesh()->GetLevelCount() < work->GetLevelCount())
+        object->Resubdivide(nullptr, this, -1);
+    bases->Rebuild(object->GetMesh(), object->GetUVChannel(getUVchannel()));
+    return bases;
 }
 
 KMeshBasesUV2* MorvekNode::loadBases() {

@@ -109,9 +109,7 @@ void MorvekNode::SetPhonemeTargetName(MPlugArray&) {
 // ------------------------------------------------------------------ work area and targets
 
 void MorvekNode::CreateTargetFromDelta(MPlugArray&) {
-    KMeshObject* object = GetMeshObject();
-    KMeshBasesUV2* bases = object ? object->GetBases() : nullptr;
-    if (bases) bases->Rebuild(GetSubdivMesh(), object->GetUVChannel(getUVchannel()));
+    KMeshBasesUV2* bases = storeBases();
 
     const int i = intOf(plug(aParam0));
     if (!inRange(*this, i)) {
