@@ -28,9 +28,12 @@ int legacyAttribute(int sculptAttribute) {
     return kNoAttribute;
 }
 
-// The settings the sculpt node reads from attributes this node does not have.
-const S kConstantZero[] = {S::underNorm, S::underTangs, S::underSkin, S::underSkinSolid, S::underVect,
-                           S::poseUseCache, S::mixTargSpace, S::objSmIt, S::groupsJointsOn, S::mixJointsOn};
+// The settings the sculpt node reads from attributes this node does not have. The mix-target
+// space is read from "mixTargSpace", as the sculpt node reads it: the mix targets are made in that
+// space, and their evaluation turns through frames only the targets of the space it answers (at 0
+// their weight tracks played nothing and every evaluation emptied a loaded mix target).
+const S kConstantZero[] = {S::underNorm,    S::underTangs, S::underSkin,      S::underSkinSolid, S::underVect,
+                           S::poseUseCache, S::objSmIt,    S::groupsJointsOn, S::mixJointsOn};
 
 std::array<MorvekGetterRow, kMorvekSettingCount> buildRows() {
     std::array<MorvekGetterRow, kMorvekSettingCount> rows;

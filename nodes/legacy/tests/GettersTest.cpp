@@ -10,12 +10,14 @@ using namespace MorvekLegacyAttr;
 using namespace legacytest;
 using reze::testing::Line;
 
-// Where the sculpt node reads an attribute this node lacks, it answers 0 or false, even with a
-// like-named value set; useColorAsStencil, which the sculpt node never reads, is read here.
+// Where the sculpt node reads an attribute this node lacks, it answers 0 or false; useColorAsStencil,
+// which the sculpt node never reads, is read here, and so is mixTargSpace, the space the node's mix
+// targets are made in and evaluated through.
 TEST_F(Registered, LegacyConstantsAndTheStencilColour) {
     MorvekNode& n = deformedPlane("n");
-    run("setAttr n.mixTargSpace 2; setAttr n.useColorAsStencil 1; setAttr n.numViewSubdivLvls 2");
-    EXPECT_EQ(n.getMixTargSpace(), 0);
+    EXPECT_EQ(n.getMixTargSpace(), 2);
+    run("setAttr n.mixTargSpace 1; setAttr n.useColorAsStencil 1; setAttr n.numViewSubdivLvls 2");
+    EXPECT_EQ(n.getMixTargSpace(), 1);
     EXPECT_TRUE(n.getUseColorAsStencil());
     EXPECT_TRUE(n.getNumViewSubdivLvls());
     EXPECT_FALSE(n.getUnderNorm() || n.getUnderTangs() || n.getUnderSkin() || n.getUnderSkinSolid() ||
