@@ -12,27 +12,16 @@
 #include <cstdio>
 #include <string>
 #include <vector>
-#include <reze/MFnMesh.h>
 #include <reze/MImage.h>
 #include <reze/MPoint.h>
-#include <reze/MPointArray.h>
-#include <reze/MSelectionList.h>
 #include "commands/tests/CommandFixture.h"
+#include "commands/tests/PlayEqualsLoadFixture.h"
 #include "plugin/tests/ShellFixture.h"
 
 namespace {
 
-// One kind of stored shape: MEL on legacy node $n that stores the work area in it, loads it back
-// into the work area, and keys it (or its driver) so that `frame` plays it at full weight. The
-// codes' operands go in "param0" and "param1" first.
-struct LegacyKind {
-    const char* name;
-    const char* store;
-    const char* load;
-    const char* key;
-    int frame;
-    int unplayed;  // a frame that shows none of it (-1: every frame shows it)
-};
+// The codes' operands of a kind's MEL go in "param0" and "param1" first.
+using LegacyKind = playtest::Kind;
 
 const LegacyKind kLegacyKinds[] = {
     // Keyed on the phoneme track from the NEUTRAL at frame 0 to the target at frame 10.
@@ -87,24 +76,8 @@ struct PlayEqualsLoadLegacy : shelltest::Loaded {
         image.writeToFile(picture.c_str(), "png");
     }
     void TearDown() override { std::remove(picture.c_str()); }
-    std::string on(std::string mel) const {
-        for (size_t at = mel.find("$n"); at != std::string::npos; at = mel.find("$n", at + n.size()))
-            mel.replace(at, 2, n);
-        return mel;
-    }
-    std::string runOn(const std::string& mel) { return run(on(mel)); }
-    // The head's points once the node's output is pulled, as a query of its vertices pulls it.
-    std::vector<MPoint> points() {
-        run("pointPosition head.vtx[0]");
-        MSelectionList sel;
-        MObject o;
-        if (sel.add("headShape")) sel.getDependNode(0, o);
-        MPointArray p;
-        MFnMesh(o).getPoints(p);
-        std::vector<MPoint> out;
-        for (unsigned int i = 0; i < p.length(); ++i) out.push_back(p[i]);
-        return out;
-    }
+    std::string runOn(const std::string& mel) { return run(playtest::onNode(mel, n)); }
+    std::vector<MPoint> points() { return playtest::pulledPoints(s, "head"); }
     // One row: the 16 x 12 sphere "head" under a legacy deformer made by the command, its time
     // input the scene's, two levels added and a NEUTRAL made from the rest shape; the output shows
     // `level`, and the discs are imported into the work area. With nothing selected no sculpt node
@@ -148,13 +121,8 @@ struct PlayEqualsLoadLegacy : shelltest::Loaded {
             << "vertex " << at << ": loaded (" << loaded[at].x << ", " << loaded[at].y << ", " << loaded[at].z
             << "), played (" << played[at].x << ", " << played[at].y << ", " << played[at].z << ")";
     }
-    // The largest distance between two point lists of one length, and where.
     static double apart(const std::vector<MPoint>& a, const std::vector<MPoint>& b, size_t& at) {
-        double most = 0;
-        at = 0;
-        for (size_t v = 0; v < a.size() && v < b.size(); ++v)
-            if (a[v].distanceTo(b[v]) > most) most = a[v].distanceTo(b[v]), at = v;
-        return most;
+        return playtest::apart(a, b, at);
     }
 };
 

@@ -14,11 +14,9 @@
 #include <map>
 #include <string>
 #include <vector>
-#include <reze/MFnMesh.h>
 #include <reze/MPoint.h>
-#include <reze/MPointArray.h>
-#include <reze/MSelectionList.h>
 #include "commands/tests/CommandFixture.h"
+#include "commands/tests/PlayEqualsLoadFixture.h"
 #include "plugin/tests/ShellFixture.h"
 
 namespace {
@@ -50,19 +48,7 @@ std::string bunny(const std::string& obj) {
            "viewStroke -steps 10 -1 3.0 3.6 2 3.0 3.6; setToolTo selectSuperContext;";
 }
 
-// One kind of stored shape: MEL on node $n that stores the work area in it, loads it back into the
-// work area, and keys it (or its driver) so that `frame` plays it at full weight.
-struct Kind {
-    const char* name;
-    const char* store;
-    const char* load;
-    const char* key;
-    int frame;
-    int unplayed;        // a frame that shows none of it (-1: every frame shows it)
-    bool atBase = true;  // its row runs at output level 0 too
-    // MEL that rigs the mesh before its node is made (its row runs on a scene of its own), or null.
-    const char* rig = nullptr;
-};
+using playtest::Kind;
 
 // A skin before the node: joint "jaw" turns the head's upper half, turned a quarter about y when the
 // node is made and the head sculpted; "root" holds the rest.
@@ -129,30 +115,10 @@ struct PlayEqualsLoad : ::testing::Test {
         shelltest::runIn(s, commandtest::uiStubs());
     }
     std::string run(const std::string& mel) { return shelltest::runIn(s, on(mel)); }
-    std::string on(std::string mel) const {
-        for (size_t at = mel.find("$n"); at != std::string::npos; at = mel.find("$n", at + n.size()))
-            mel.replace(at, 2, n);
-        return mel;
-    }
-    // The mesh's points once the node's output is pulled, as a query of its vertices pulls it.
-    std::vector<MPoint> points(const std::string& mesh) {
-        run("pointPosition " + mesh + ".vtx[0]");
-        MSelectionList sel;
-        MObject o;
-        if (sel.add((mesh + "Shape").c_str())) sel.getDependNode(0, o);
-        MPointArray p;
-        MFnMesh(o).getPoints(p);
-        std::vector<MPoint> out;
-        for (unsigned int i = 0; i < p.length(); ++i) out.push_back(p[i]);
-        return out;
-    }
-    // The largest distance between two point lists of one length, and where.
+    std::string on(const std::string& mel) const { return playtest::onNode(mel, n); }
+    std::vector<MPoint> points(const std::string& mesh) { return playtest::pulledPoints(s, mesh); }
     static double apart(const std::vector<MPoint>& a, const std::vector<MPoint>& b, size_t& at) {
-        double most = 0;
-        at = 0;
-        for (size_t v = 0; v < a.size() && v < b.size(); ++v)
-            if (a[v].distanceTo(b[v]) > most) most = a[v].distanceTo(b[v]), at = v;
-        return most;
+        return playtest::apart(a, b, at);
     }
 };
 

@@ -1,0 +1,59 @@
+#pragma once
+// What the "what plays is what loads" sweeps of both node kinds share: a row's kind of stored shape,
+// MEL naming the node under test, a mesh's points once the output is pulled, and how far apart two
+// point lists lie.
+#include <string>
+#include <vector>
+#include <reze/MFnMesh.h>
+#include <reze/MPoint.h>
+#include <reze/MPointArray.h>
+#include <reze/MSelectionList.h>
+#include "plugin/tests/ShellFixture.h"
+
+namespace playtest {
+
+// One kind of stored shape: MEL on node $n that stores the work area in it, loads it back into the
+// work area, and keys it (or its driver) so that `frame` plays it at full weight.
+struct Kind {
+    const char* name;
+    const char* store;
+    const char* load;
+    const char* key;
+    int frame;
+    int unplayed;        // a frame that shows none of it (-1: every frame shows it)
+    bool atBase = true;  // its row runs at output level 0 too
+    // MEL that rigs the mesh before its node is made (its row runs on a scene of its own), or null.
+    const char* rig = nullptr;
+};
+
+// The MEL with every "$n" replaced by the node's name.
+inline std::string onNode(std::string mel, const std::string& node) {
+    for (size_t at = mel.find("$n"); at != std::string::npos; at = mel.find("$n", at + node.size()))
+        mel.replace(at, 2, node);
+    return mel;
+}
+
+// The points of mesh `mesh` (its shape "<mesh>Shape") once the node's output is pulled, as a query
+// of its vertices pulls it.
+inline std::vector<MPoint> pulledPoints(reze::testing::HostSession& s, const std::string& mesh) {
+    shelltest::runIn(s, "pointPosition " + mesh + ".vtx[0]");
+    MSelectionList sel;
+    MObject o;
+    if (sel.add((mesh + "Shape").c_str())) sel.getDependNode(0, o);
+    MPointArray p;
+    MFnMesh(o).getPoints(p);
+    std::vector<MPoint> out;
+    for (unsigned int i = 0; i < p.length(); ++i) out.push_back(p[i]);
+    return out;
+}
+
+// The largest distance between two point lists of one length, and where.
+inline double apart(const std::vector<MPoint>& a, const std::vector<MPoint>& b, size_t& at) {
+    double most = 0;
+    at = 0;
+    for (size_t v = 0; v < a.size() && v < b.size(); ++v)
+        if (a[v].distanceTo(b[v]) > most) most = a[v].distanceTo(b[v]), at = v;
+    return most;
+}
+
+}  // namespace playtest
