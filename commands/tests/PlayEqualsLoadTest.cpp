@@ -22,41 +22,62 @@
 namespace {
 
 // A mesh sculpted with the tool and saved: its name, its mesh, its base level's vertex count and
-// the MEL that makes it (the node is "$n").
+// the MEL that makes it (the node is "$n"); for the rows with a rig, the height above which the
+// jaw carries the mesh and the MEL that makes it with the rig in place, sculpted where the jaw has
+// turned it.
 struct Sculpted {
     const char* name;
     const char* mesh;
     size_t baseCount;
     std::string make;
+    const char* jawFrom;
+    std::string turned;
 };
 
 // Set-up of a 16 x 12 sphere with two levels and one push stroke across its front.
 const char* const kHead =
     SHELLTEST_SCULPTED_HEAD;
 
-// The bunny (its front and back share planar UVs) with two levels, a move drag up its back and
-// three push strokes across its belly, seen from its side.
-std::string bunny(const std::string& obj) {
+// The bunny (its front and back share planar UVs) with two levels, seen from its side, sculpted in
+// the tool by the MEL given.
+std::string bunnySculpted(const std::string& obj, const std::string& sculpt) {
     return "file -import \"" + obj + "\"; string $n = `Morvek -create -node bunny_uv`;"
            "select -r $n; MorvekSubdivs -newsubdiv; MorvekSubdivs -newsubdiv;"
-           "setAttr persp.translate 0 4.5 25; setAttr persp.rotate 0 0 0;"
-           "select -r bunny_uv; MorvekSculpt -mode 0; MorvekToolContext -edit -brushMode 0 MorvekToolContext1;"
-           "setAttr ($n + \".toolSize[0]\") 0.06; viewStroke -steps 6 2 6.1 0.5 2 7.0 0.5;"
-           "MorvekToolContext -edit -brushMode 8 MorvekToolContext1;"
-           "setAttr ($n + \".toolSize[8]\") 0.04; setAttr ($n + \".paintPressMult[8]\") 1;"
-           "viewStroke -steps 10 -1 2.5 3.6 2 2.5 3.6; viewStroke -steps 10 -1 2.0 3.6 2 2.0 3.6;"
-           "viewStroke -steps 10 -1 3.0 3.6 2 3.0 3.6; setToolTo selectSuperContext;";
+           "setAttr persp.translate 0 4.5 25; setAttr persp.rotate 0 0 0;" +
+           sculpt + "setToolTo selectSuperContext;";
+}
+
+// The bunny with a move drag up its back and three push strokes across its belly.
+std::string bunny(const std::string& obj) {
+    return bunnySculpted(
+        obj,
+        "select -r bunny_uv; MorvekSculpt -mode 0; MorvekToolContext -edit -brushMode 0 MorvekToolContext1;"
+        "setAttr ($n + \".toolSize[0]\") 0.06; viewStroke -steps 6 2 6.1 0.5 2 7.0 0.5;"
+        "MorvekToolContext -edit -brushMode 8 MorvekToolContext1;"
+        "setAttr ($n + \".toolSize[8]\") 0.04; setAttr ($n + \".paintPressMult[8]\") 1;"
+        "viewStroke -steps 10 -1 2.5 3.6 2 2.5 3.6; viewStroke -steps 10 -1 2.0 3.6 2 2.0 3.6;"
+        "viewStroke -steps 10 -1 3.0 3.6 2 3.0 3.6;");
+}
+
+// The bunny with its head and ears turned by the jaw to face the view (the rig goes in before the
+// node is made), and two push strokes across the turned head.
+std::string bunnyTurned(const std::string& obj) {
+    return bunnySculpted(obj,
+                         "select -r bunny_uv; MorvekSculpt -mode 1;"
+                         "setAttr ($n + \".toolSize[8]\") 0.04; setAttr ($n + \".paintPressMult[8]\") 1;"
+                         "viewStroke -steps 10 -1.5 7.0 4.5 1.5 7.0 4.5; viewStroke -steps 10 -1.5 6.6 4.5 1.5 6.6 4.5;");
 }
 
 using playtest::Kind;
 
-// A skin before the node: joint "jaw" turns the head's upper half, turned a quarter about y when the
-// node is made and the head sculpted; "root" holds the rest.
+// A skin before the node of mesh $rigged: joint "jaw" turns the part above height $jawFrom (the
+// head's upper half, the bunny's head and ears), turned a quarter about y when the node is made and
+// the mesh sculpted; "root" holds the rest. (The points are read once, before any weight is set.)
 const char* const kJawRig =
-    "createNode joint -n root; createNode joint -n jaw -p root; deformer -type skinCluster head;"
+    "createNode joint -n root; createNode joint -n jaw -p root; deformer -type skinCluster $rigged;"
     "connectAttr root.worldMatrix[0] skinCluster1.matrix[0]; connectAttr jaw.worldMatrix[0] skinCluster1.matrix[1];"
-    "int $count[] = `polyEvaluate -v head`; for ($v = 0; $v < $count[0]; $v++) {"
-    " float $p[] = `getAttr (\"head.vt[\" + $v + \"]\")`; float $w = 0; if ($p[1] > 0.05) $w = 1;"
+    "int $count[] = `polyEvaluate -v $rigged`; float $p[] = `getAttr ($rigged + \".vt[0:\" + ($count[0] - 1) + \"]\")`;"
+    "for ($v = 0; $v < $count[0]; $v++) { float $w = 0; if ($p[3 * $v + 1] > $jawFrom) $w = 1;"
     " setAttr (\"skinCluster1.weightList[\" + $v + \"].weights[0]\") (1 - $w);"
     " setAttr (\"skinCluster1.weightList[\" + $v + \"].weights[1]\") $w; }"
     "setAttr jaw.ry 90;";
@@ -133,7 +154,8 @@ std::string bunnyObj() {
 // level 0 or 2, then played by its key (its track, or its joint) there: the load gives the sculpt,
 // and the played output is the loaded one within 1e-4 at every vertex.
 TEST_F(PlayEqualsLoad, EveryStoredShapePlaysAsItLoads) {
-    const Sculpted meshes[] = {{"head", "head", 178, kHead}, {"bunny", "bunny_uv", 1839, bunny(bunnyObj())}};
+    const Sculpted meshes[] = {{"head", "head", 178, kHead, "0.05", kHead},
+                               {"bunny", "bunny_uv", 1839, bunny(bunnyObj()), "6", bunnyTurned(bunnyObj())}};
     for (const Sculpted& m : meshes) {
         // The scene made and saved once per rig (none: "").
         std::map<std::string, std::string> scenes;
@@ -142,8 +164,10 @@ TEST_F(PlayEqualsLoad, EveryStoredShapePlaysAsItLoads) {
             std::string& scene = scenes[rig ? rig : ""];
             if (!scene.empty()) return scene;
             scene = shelltest::tempDir() + "/play_equals_load_" + m.name + std::to_string(scenes.size()) + ".rzb";
-            std::string make = m.make;
-            if (rig) make.insert(make.find("string $n"), rig);
+            std::string make = rig ? m.turned : m.make;
+            if (rig)
+                make.insert(make.find("string $n"), "string $rigged = \"" + std::string(m.mesh) +
+                                                        "\"; float $jawFrom = " + m.jawFrom + ";" + rig);
             out = shelltest::rezebatchOutput("-interactive -plugin " + std::string(MORVEK_MODULE) + " -command '" +
                                              commandtest::uiStubs() + make + "file -rename \"" + scene +
                                              "\"; file -save;'");
@@ -152,8 +176,6 @@ TEST_F(PlayEqualsLoad, EveryStoredShapePlaysAsItLoads) {
         for (const Kind& kind : kKinds)
             for (int level : {0, 2}) {
                 if (!kind.atBase && level == 0) continue;
-                // The rigs are made for the head.
-                if (kind.rig && std::string(m.mesh) != "head") continue;
                 SCOPED_TRACE(std::string(m.name) + ", " + kind.name + ", output level " + std::to_string(level));
                 // The scene as saved: the sculpt in the work area, the output at the base level.
                 run("file -f -open \"" + sceneFor(kind.rig) + "\"");
