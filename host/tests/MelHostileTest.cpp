@@ -57,6 +57,7 @@ TEST(MelHostile, InputsThatMustFailWithAClearError) {
         {"stray operator", "int $q = 1 + ;", "Syntax error"},
         {"procedure without body", "global proc noBody()", "Syntax error"},
         {"undeclared variable", "$nothing + 1", "undeclared variable"},
+        {"size of an undeclared variable", "size($nothing)", "undeclared variable"},
         {"wild array size", "int $big[4000000000];", "out of range"},
         {"source a folder", "source \"/tmp\"", "not a readable file"},
     };

@@ -32,6 +32,9 @@ TEST(MelTest, ExpressionsAndVariables) {
         {"(1 < 2) && !(3 == 4)", "1"},
         {"\"abc\" == \"abc\"", "1"},
         {"int $x[]; $x[3] = 5; size($x)", "4"},
+        // size() of a variable: a string's length, and an array's as a loop's bound.
+        {"string $w = \"abcd\"; size($w)", "4"},
+        {"float $p[] = {1.5, 2, 3}; float $t = 0; for ($i = 0; $i < size($p); $i++) $t += $p[$i]; $t", "6.5"},
         {"string $l[] = {\"a\", \"b\", \"c\"}; $l[1]", "b"},
         {"vector $v = <<1, 2, 3>>; $v * <<1, 1, 1>>", "6"},
         {"int $n = 0; $n++; ++$n; $n", "2"},

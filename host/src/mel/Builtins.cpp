@@ -897,7 +897,7 @@ void registerBuiltins(Mel& mel) {
     // ------------------------------------------------------------ small functions
     mel.addBuiltin("size", [](Mel& m, const std::vector<MelValue>& a, MelValue& r) {
         if (a.size() != 1) return m.fail("size: Wrong number of arguments.");
-        r = MelValue::ofInt(a[0].type == MelValue::kString ? (long long)a[0].s.size() : (long long)a[0].size());
+        r = MelValue::ofInt(a[0].sizeAnswer());
         return MStatus(MStatus::kSuccess);
     });
     mel.addBuiltin("substring", [](Mel& m, const std::vector<MelValue>& a, MelValue& r) {

@@ -844,6 +844,13 @@ struct MelRun {
 
     [[noreturn]] void fail(const std::string& m) { throw MelError(m); }
 
+    // The variable a name reads, which must have been declared.
+    MelVar& declared(const std::string& name) {
+        MelVar* v = lookup(name);
+        if (!v) fail("\"$" + name + "\" is an undeclared variable.");
+        return *v;
+    }
+
     // -------------------------------------------------------------- statements
     void step() {
         if (stackLow()) fail(kTooDeep);
@@ -1029,10 +1036,9 @@ struct MelRun {
         case MelNode::kLiteral:
         case MelNode::kFlagWord: return n->lit;
         case MelNode::kVar: {
-            MelVar* v = lookup(n->name);
-            if (!v) fail("\"$" + n->name + "\" is an undeclared variable.");
-            if (n->index) return element(v->value, (size_t)eval(n->index).asInt());
-            return v->value;
+            MelVar& v = declared(n->name);
+            if (n->index) return element(v.value, (size_t)eval(n->index).asInt());
+            return v.value;
         }
         case MelNode::kAssign: return assign(n);
         case MelNode::kIncDec: {
@@ -1082,6 +1088,13 @@ struct MelRun {
         case MelNode::kCall: {
             if (n->name == "catch" || n->name == "catchQuiet") return catchCall(n);
             if (n->name == "tokenize" || n->name == "clear") return outParamCall(n);
+            // size() of a variable reads its length where it lies: a loop bounded by size($a)
+            // would otherwise copy the whole array at every step.
+            if (n->name == "size" && n->kids.size() == 1 && n->kids[0]->kind == MelNode::kVar && !n->kids[0]->index &&
+                !mel.procs_.count(n->name) && mel.builtins_.count(n->name)) {
+                step();
+                return MelValue::ofInt(declared(n->kids[0]->name).value.sizeAnswer());
+            }
             std::vector<MelValue> args;
             for (auto& k : n->kids) args.push_back(eval(k));
             // A procedure works on the caller's arrays: an array variable passed whole takes what
@@ -1128,11 +1141,10 @@ struct MelRun {
         NodeP target = n->kids.back();
         MelValue result;
         if (n->name == "clear") {
-            MelVar* v = lookup(target->name);
-            if (!v) fail("\"$" + target->name + "\" is an undeclared variable.");
+            MelVar& v = declared(target->name);
             MelValue empty;
-            empty.type = v->value.type;
-            v->value = empty;
+            empty.type = v.value.type;
+            v.value = empty;
             return MelValue::ofInt(0);
         }
         if (n->kids.size() < 2 || n->kids.size() > 3) fail("tokenize: Wrong number of arguments.");

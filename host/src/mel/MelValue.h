@@ -27,6 +27,8 @@ struct MelValue {
 
     bool isArray() const { return type >= kIntArray; }
     size_t size() const;
+    // What MEL's size() answers: a string's length in bytes, an array's element count.
+    long long sizeAnswer() const { return type == kString ? (long long)s.size() : (long long)size(); }
     std::string asString() const;
     double asFloat() const;
     long long asInt() const;
