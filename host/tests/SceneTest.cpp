@@ -1,6 +1,7 @@
 // Scene files: a skinned, keyed scene through both forms, bit-exact doubles, plug-in data,
 // scene messages, damaged files refused without touching the open scene, and OBJ import.
 #include <gtest/gtest.h>
+#include <numeric>
 
 #include <algorithm>
 #include <cmath>
@@ -926,9 +927,21 @@ TEST_F(SceneTest, AsciiReaderTakesWordsWhereTheyLieAndTellsDamage) {
     p = static_cast<Payload*>(MFnPluginData(plug("h", "payload").asMObject()).data());
     ASSERT_NE(nullptr, p);
     EXPECT_EQ(p->values, (std::vector<double>{7.0, 8.0, -2.0}));
+    // A value of megabytes, whose ';' several threads look for, with statements after it; the
+    // same value without its ';' is a damaged file.
+    const size_t many = size_t(5) << 19;
+    std::string large = "setAttr -type \"scenePayload\" \"h.payload\" " + std::to_string(many);
+    for (size_t i = 0; i < many; ++i) large += i % 1000 ? " 1" : " 2";
+    ASSERT_TRUE(open(large + ";\nsetAttr \"h.amount\" 3.5;\n")) << s.lastError();
+    p = static_cast<Payload*>(MFnPluginData(plug("h", "payload").asMObject()).data());
+    ASSERT_NE(nullptr, p);
+    ASSERT_EQ(many, p->values.size());
+    EXPECT_EQ(double(many + (many + 999) / 1000), std::accumulate(p->values.begin(), p->values.end(), 0.0));
+    EXPECT_DOUBLE_EQ(3.5, plug("h", "amount").asDouble());
     const struct {
         std::string body, error;
     } damaged[] = {
+        {large + "\n", "the last statement has no closing ';'"},
         {"setAttr \"h.amount\" \"1;\n", "a quoted string is not closed"},
         {"setAttr \"h.amount\" 1;\nsetAttr \"h.amount\" 2\n", "the last statement has no closing ';'"},
         {"setAttr \"h.amount\" 1 x;\n", "statement 2 (setAttr): a number is expected"},
@@ -939,7 +952,7 @@ TEST_F(SceneTest, AsciiReaderTakesWordsWhereTheyLieAndTellsDamage) {
         {"setAttr -type \"scenePayload\" \"h.payload\" 2 0x1p+0 \"0x1p+1;\n", "a quoted string is not closed"},
     };
     for (const auto& d : damaged) {
-        EXPECT_FALSE(open(d.body)) << d.body;
+        EXPECT_FALSE(open(d.body)) << d.body.substr(0, 80);
         EXPECT_NE(std::string::npos, s.lastError().find(path + " cannot be opened: " + d.error)) << s.lastError();
     }
     std::remove(path.c_str());

@@ -134,3 +134,78 @@ TEST(WordRange, ARangeWithMoreThanWordsAndBlanksIsRefused) {
         EXPECT_EQ(list.words(), std::vector<std::string>{"kept"}) << bad;
     }
 }
+
+// Words read as bytes in bulk, from words of their own and a range alike, stop at the first word
+// that is no decimal number of one to three digits up to 255: "007" is 7; "256", "0255", "-1",
+// "12a", "1e2" and a word of other characters stop it. Every start (the range's last words too,
+// where fewer than four characters are left) and several threads at once give what the words
+// say, and the word stopped at reads on as any other.
+TEST(WordRange, PlainBytesAreReadInBulkUpToTheFirstOtherWord) {
+    std::mt19937 random(11);
+    const char blanks[] = {' ', '\t', '\n', '\v', '\f', '\r'};
+    const std::vector<std::string> others = {"256", "999", "0255", "1000", "-1", "-0", "12a", "1e2", "x", "\xc3\xa9"};
+    std::vector<std::string> words = {"4", "300", "017"};   // words of their own first
+    auto text = std::make_shared<std::string>(" ");
+    for (size_t i = 0; i < 300000; ++i) {
+        std::string w;
+        const unsigned kind = random() % 1000;
+        if (kind < 3) w = others[random() % others.size()];
+        else if (kind < 6) w = "00" + std::to_string(random() % 10);
+        else if (kind < 9) w = "0" + std::to_string(random() % 100);
+        else w = std::to_string(random() % 256);
+        words.push_back(w);
+        *text += w;
+        for (unsigned b = random() % 16 ? 1 : 2; b; --b) *text += blanks[random() % 6];
+    }
+    words.push_back("25");
+    *text += "25";   // the range ends in a word
+    MArgList list;
+    for (size_t i = 0; i < 3; ++i) list.addArg(MString(words[i]));
+    ASSERT_TRUE(list.addWordsIn(text, text->data(), text->data() + text->size()));
+    ASSERT_EQ(words.size(), list.length());
+    auto plain = [&](size_t i, int& v) {
+        const std::string& w = words[i];
+        if (w.empty() || w.size() > 3 || w.find_first_not_of("0123456789") != std::string::npos) return false;
+        v = std::stoi(w);
+        return v <= 255;
+    };
+    auto check = [&](unsigned int index, unsigned int count) {
+        std::vector<unsigned char> got(count + 1, 0);
+        const unsigned int n = list.asBytes(index, count, got.data());
+        unsigned int want = 0;
+        int v = 0;
+        while (want < count && index + want < words.size() && plain(index + want, v)) {
+            if (got[want] != v) return ::testing::AssertionFailure() << "word " << index + want << " '" << words[index + want] << "' read as " << int(got[want]);
+            ++want;
+        }
+        if (n != want) return ::testing::AssertionFailure() << "from " << index << ": " << n << " read, " << want << " wanted";
+        if (index + n < words.size() && list.asString(index + n).asChar() != words[index + n])
+            return ::testing::AssertionFailure() << "the word after " << index + n << " reads " << list.asString(index + n).asChar();
+        return ::testing::AssertionSuccess();
+    };
+    const unsigned int length = list.length();
+    for (unsigned int index = 0; index < 8; ++index) EXPECT_TRUE(check(index, length - index));
+    for (unsigned int index = length - 8; index <= length; ++index) EXPECT_TRUE(check(index, length - index + 3));
+    for (int trial = 0; trial < 300; ++trial) {
+        const unsigned int index = random() % length, count = random() % 5000;
+        EXPECT_TRUE(check(index, count));
+    }
+    // The whole list read a stretch at a time on four threads, each going on after every stop.
+    std::vector<unsigned char> all(length, 0);
+    std::vector<std::thread> readers;
+    for (unsigned int t = 0; t < 4; ++t)
+        readers.emplace_back([&, t] {
+            const unsigned int b = length * t / 4, e = length * (t + 1) / 4;
+            for (unsigned int i = b; i < e; ++i) {
+                i += list.asBytes(i, e - i, all.data() + i);
+                if (i < e) all[i] = static_cast<unsigned char>(list.asInt(i) & 0xff);
+            }
+        });
+    for (auto& r : readers) r.join();
+    size_t wrong = 0;
+    for (unsigned int i = 0; i < length; ++i) {
+        int v = 0;
+        if (plain(i, v)) wrong += all[i] != v;
+    }
+    EXPECT_EQ(0u, wrong);
+}

@@ -166,8 +166,9 @@ MStatus MorvekBlindData::readBinary(std::istream& in, unsigned int length) {
 }
 
 namespace {
-// Words a worker reads at least: below this a pass is not worth waking the pool for.
-const int kWordsPerRange = 1 << 16;
+// Words of a stretch the workers claim one at a time: fewer are not worth waking the pool for,
+// and many stretches let the others take over from a worker the system runs late.
+const int kWordsPerStretch = 1 << 18;
 }  // namespace
 
 MStatus MorvekBlindData::readASCII(const MArgList& args, unsigned int& lastElement) {
@@ -206,23 +207,30 @@ MStatus MorvekBlindData::readASCII(const MArgList& args, unsigned int& lastEleme
     }
     const unsigned int first = index;
     // A sculpt node's saved state is millions of words: they are read on the worker pool, each
-    // range keeping its first word that is no number and whether a value did not fit a byte.
-    const int ranges = DorvantaSDK::KParallelRangeCount(count, kWordsPerRange);
-    std::vector<int> bad(static_cast<size_t>(std::max(ranges, 1)), -1);
+    // stretch keeping its first word that is no number and whether a value did not fit a byte.
+    const int stretches = count ? (count - 1) / kWordsPerStretch + 1 : 0;
+    std::vector<int> bad(static_cast<size_t>(stretches), -1);
     std::vector<char> wideIn(bad.size(), 0);
-    DorvantaSDK::KParallelRanges(count, kWordsPerRange, [&](int r, int b, int e) {
-        bool wideHere = false;
-        MStatus ok;
-        for (int i = b; i < e; ++i) {
-            const int v = args.asInt(first + static_cast<unsigned int>(i), &ok);
-            if (!ok) {
-                bad[r] = i;
-                break;
+    DorvantaSDK::KParallelFor(stretches, 1, [&](int from, int to) {
+        for (int r = from; r < to; ++r) {
+            const int b = r * kWordsPerStretch, e = std::min(count, b + kWordsPerStretch);
+            bool wideHere = false;
+            MStatus ok;
+            // The plain bytes in one sweep; a word that is none is read on its own, and the sweep
+            // goes on after it.
+            for (int i = b; i < e; ++i) {
+                i += static_cast<int>(args.asBytes(first + static_cast<unsigned int>(i), static_cast<unsigned int>(e - i), bytes + i));
+                if (i == e) break;
+                const int v = args.asInt(first + static_cast<unsigned int>(i), &ok);
+                if (!ok) {
+                    bad[r] = i;
+                    break;
+                }
+                bytes[i] = static_cast<unsigned char>(v & 0xFF);   // only the low 8 bits are kept
+                wideHere = wideHere || v < 0 || v > 255;
             }
-            bytes[i] = static_cast<unsigned char>(v & 0xFF);   // only the low 8 bits are kept
-            wideHere = wideHere || v < 0 || v > 255;
+            wideIn[r] = wideHere;
         }
-        wideIn[r] = wideHere;
     });
     for (int i : bad)
         if (i >= 0) {

@@ -42,6 +42,12 @@ public:
         }
         return asIntInGeneral(index, st);
     }
+    // Words from index on read as bytes into `to`, as long as each is a plain decimal number of
+    // one to three digits up to 255 (what asInt reads as such), `count` of them at most: how many
+    // were read (bytes of `to` past them may have been written too). A plug-in's saved bytes
+    // (millions of words) are read so a range at a time; the caller reads the word it stopped at
+    // as it reads any other.
+    unsigned int asBytes(unsigned int index, unsigned int count, unsigned char* to) const;
     double asDouble(unsigned int index, MStatus* st = nullptr) const;
     MString asString(unsigned int index, MStatus* st = nullptr) const;
     MTime asTime(unsigned int index, MStatus* st = nullptr) const;

@@ -11,6 +11,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <algorithm>
 #include "foundation/Whole.h"
 #include "core/Host.h"
@@ -95,6 +98,40 @@ struct RunChars {
 };
 constexpr RunChars kRunChars;
 
+// Which of 64 characters are word characters (bit i for character i): true when any is refused.
+bool runChunk(const unsigned char* c, uint64_t& word) {
+#ifdef __SSE2__
+    const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'), four = _mm_set1_epi8(4);
+    const __m128i quote = _mm_set1_epi8('"'), slash = _mm_set1_epi8('/'), semicolon = _mm_set1_epi8(';');
+    uint64_t notWord = 0, refused = 0;
+    for (int q = 0; q < 4; ++q) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 16 * q));
+        // At most a space: a blank or another control character.
+        const __m128i low = _mm_cmpeq_epi8(_mm_max_epu8(v, space), space);
+        // A tab, line end, vertical tab, page end or carriage return (9 to 13) or a space.
+        const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(v, space),
+                                           _mm_cmpeq_epi8(_mm_max_epu8(_mm_sub_epi8(v, tab), four), four));
+        const __m128i bad = _mm_or_si128(_mm_andnot_si128(blank, low),
+                                         _mm_or_si128(_mm_cmpeq_epi8(v, quote),
+                                                      _mm_or_si128(_mm_cmpeq_epi8(v, slash), _mm_cmpeq_epi8(v, semicolon))));
+        notWord |= uint64_t(uint32_t(_mm_movemask_epi8(low))) << (16 * q);
+        refused |= uint64_t(uint32_t(_mm_movemask_epi8(bad))) << (16 * q);
+    }
+    word = ~notWord;
+    return refused != 0;
+#else
+    uint64_t w = 0;
+    bool bad = false;
+    for (int i = 0; i < 64; ++i) {
+        const unsigned kind = kRunChars.k[c[i]];
+        w |= uint64_t(kind == kRunWord) << i;
+        bad |= kind == kRunRefused;
+    }
+    word = w;
+    return bad;
+#endif
+}
+
 // Bytes a thread reads at least of a range of words.
 constexpr size_t kRunPartLeast = size_t(1) << 20;
 
@@ -111,10 +148,11 @@ bool MArgList::addWordsIn(std::shared_ptr<const void> holder, const char* begin,
     run->text = begin;
     run->size = size;
     run->serial = ++g_runSerials;
-    // Each part takes the words that start in it; a word's start is a character that is no blank
-    // after one that is (or the range's start). A block's starts are listed first, without a
-    // branch on every character, and every kRunMark-th of them kept.
-    const size_t parts = reze::partsFor(size, kRunPartLeast);
+    // Each part takes the words that start in it (a word's start is a character that is no blank
+    // after one that is, or the range's start) and keeps every kRunMark-th of them. Parts of a
+    // megabyte or more, which a few threads claim one at a time: a thread the system runs late
+    // holds up no share of its own.
+    const size_t parts = std::max<size_t>(1, size / kRunPartLeast);
     run->parts.resize(parts);
     // Room for each part's marks at most (a word in two characters at most), in one block made
     // present at once: the marks written into fresh pages one by one cost a page fault every
@@ -129,30 +167,43 @@ bool MArgList::addWordsIn(std::shared_ptr<const void> holder, const char* begin,
     std::vector<size_t> counts(parts, 0);
     std::vector<char> refused(parts, 0);
     const unsigned char* t = reinterpret_cast<const unsigned char*>(begin);
-    reze::runParts(parts, [&](size_t p) {
+    std::atomic<size_t> next{0};
+    auto part = [&](size_t p) {
         const size_t b = size * p / parts, e = size * (p + 1) / parts;
         uint32_t* marks = run->marks.get() + room(p);
         run->parts[p].marks = marks;
-        constexpr size_t kBlock = 4096;
-        uint32_t starts[kBlock];
-        unsigned blankBefore = b == 0 || kRunChars.k[t[b - 1]] == kRunBlank;
-        unsigned bad = 0;
+        // 64 characters at a time: which are word characters (a bit each) and whether any is
+        // refused; a word starts at a word character after one that is not. The part's last
+        // characters go through blanks added after them.
+        uint64_t wordBefore = !(b == 0 || kRunChars.k[t[b - 1]] == kRunBlank);
+        bool bad = false;
         size_t words = 0;
-        for (size_t from = b; from < e; from += kBlock) {
-            const size_t to = std::min(e, from + kBlock);
-            size_t n = 0;
-            for (size_t i = from; i < to; ++i) {
-                const unsigned kind = kRunChars.k[t[i]];
-                starts[n] = uint32_t(i);
-                n += (kind == kRunWord) & blankBefore;
-                blankBefore = kind == kRunBlank;
-                bad |= kind == kRunRefused;
+        for (size_t from = b; from < e; from += 64) {
+            uint64_t word;
+            if (from + 64 <= e) {
+                bad |= runChunk(t + from, word);
+            } else {
+                unsigned char last[64];
+                std::memset(last, ' ', sizeof last);
+                std::memcpy(last, t + from, e - from);
+                bad |= runChunk(last, word);
             }
-            for (size_t j = (kRunMark - words % kRunMark) % kRunMark; j < n; j += kRunMark) *marks++ = starts[j];
+            uint64_t starts = word & ~((word << 1) | wordBefore);
+            wordBefore = word >> 63;
+            const size_t n = size_t(__builtin_popcountll(starts));
+            // The chunk's starts whose number in the part is a multiple of kRunMark are kept.
+            for (size_t j = (kRunMark - words % kRunMark) % kRunMark; j < n; j += kRunMark) {
+                uint64_t left = starts;
+                for (size_t skip = j; skip; --skip) left &= left - 1;
+                *marks++ = uint32_t(from + size_t(__builtin_ctzll(left)));
+            }
             words += n;
         }
-        refused[p] = bad != 0;
+        refused[p] = bad;
         counts[p] = words;
+    };
+    reze::runParts(reze::partsFor(size, kRunPartLeast), [&](size_t) {
+        for (size_t p; (p = next++) < parts;) part(p);
     });
     if (std::find(refused.begin(), refused.end(), 1) != refused.end()) return false;
     for (size_t p = 0; p < parts; ++p) {
@@ -228,6 +279,113 @@ int MArgList::runInt(unsigned int index, MStatus* st) const {
         }
     }
     return asIntInGeneral(index, st);
+}
+
+namespace {
+
+// A word of n characters as a byte when it is one to three decimal digits up to 255.
+bool plainByte(const char* p, size_t n, unsigned& v) {
+    if (n == 0 || n > 3) return false;
+    v = 0;
+    for (size_t k = 0; k < n; ++k) {
+        const unsigned d = static_cast<unsigned char>(p[k]) - unsigned('0');
+        if (d > 9) return false;
+        v = v * 10 + d;
+    }
+    return v <= 255;
+}
+
+}  // namespace
+
+unsigned int MArgList::asBytes(unsigned int index, unsigned int count, unsigned char* to) const {
+    unsigned int done = 0;
+    for (; done < count && size_t(index) + done < starts_.size(); ++done) {
+        unsigned v;
+        if (!plainByte(chars_.data() + starts_[index + done], generalSize(index + done), v)) return done;
+        to[done] = static_cast<unsigned char>(v);
+    }
+    if (done == count || !run_ || size_t(index) + done < starts_.size()) return done;
+    const Run& r = *run_;
+    const size_t first = size_t(index) + done - starts_.size();
+    if (first >= r.words) return done;
+    const size_t last = std::min(r.words, first + (count - done));
+    const unsigned char* t = reinterpret_cast<const unsigned char*>(r.text);
+    const size_t size = r.size;
+    // Where a sweep is: the next word's number and start, the end of the word before, and the end
+    // of its words.
+    struct Sweep {
+        size_t k, at, end, last;
+        unsigned char* out;
+    };
+    // Reads the sweep's next word when it is a plain byte.
+    auto step = [&](Sweep& s) __attribute__((always_inline)) -> bool {
+        const size_t at = s.at;
+        size_t n;
+        unsigned v;
+        if (at + 4 <= size) {
+            // Four characters at once: each one's digit value (0 to 9 for a digit), the first that
+            // is no digit found by its top bit, and the digits before it weighed.
+            uint32_t x;
+            std::memcpy(&x, t + at, 4);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+            x = __builtin_bswap32(x);   // the first character in the low byte
+#endif
+            const uint32_t y = x ^ 0x30303030u;
+            const uint32_t other = (((y & 0x7f7f7f7fu) + 0x76767676u) | y) & 0x80808080u;
+            if (!other) return false;   // four digits or more
+            n = size_t(__builtin_ctz(other)) >> 3;
+            // The n digits moved to the top of the low three bytes; what followed them above.
+            const uint32_t w = n ? y << (8 * (3 - n)) : 0;
+            v = (w & 0xff) * 100 + ((w >> 8) & 0xff) * 10 + ((w >> 16) & 0xff);
+            if (n == 0 || v > 255 || t[at + n] > ' ') return false;
+        } else {
+            n = 0;
+            v = 0;
+            for (; at + n < size && n < 4 && unsigned(t[at + n]) - unsigned('0') <= 9; ++n) v = v * 10 + (t[at + n] - '0');
+            if (n == 0 || n > 3 || v > 255 || (at + n < size && t[at + n] > ' ')) return false;
+        }
+        *s.out++ = static_cast<unsigned char>(v);
+        s.end = at + n;
+        // The character after the word is a blank (or the range has ended).
+        s.at = s.end < size ? r.afterBlanks(s.end + 1) : s.end;
+        ++s.k;
+        return true;
+    };
+    // A word's start depends on the word before: a few sweeps over parts of the words, each
+    // from the start kept nearest its first word, go on side by side so that the processor
+    // overlaps their waits.
+    Run::Cursor& c = Run::cursor();
+    constexpr size_t kSweeps = 8, kSweepsLeast = 4 * kRunMark;
+    const size_t sweeps = last - first >= kSweeps * kSweepsLeast ? kSweeps : 1;
+    Sweep sw[kSweeps];
+    for (size_t i = 0; i < sweeps; ++i) {
+        const size_t k = first + (last - first) * i / sweeps;
+        sw[i].k = k;
+        sw[i].at = sw[i].end = i == 0 ? r.start(k, c) : r.seek(k);
+        sw[i].last = first + (last - first) * (i + 1) / sweeps;
+        sw[i].out = to + done + (k - first);
+    }
+    if (sweeps == kSweeps) {
+        size_t together = sw[0].last - sw[0].k;
+        for (size_t i = 1; i < kSweeps; ++i) together = std::min(together, sw[i].last - sw[i].k);
+        for (; together; --together) {
+            bool all = true;
+#pragma GCC unroll 8
+            for (size_t i = 0; i < kSweeps; ++i) all &= step(sw[i]);
+            if (!all) break;
+        }
+    }
+    // Each sweep to its end in turn; the words are read up to the first that is no plain byte.
+    size_t k = first, end = sw[0].end;
+    for (size_t i = 0; i < sweeps; ++i) {
+        Sweep& s = sw[i];
+        while (s.k < s.last && step(s)) {
+        }
+        if (s.k > first) k = s.k, end = s.end;
+        if (s.k < s.last) break;
+    }
+    if (k > first) r.passed(k - 1, end, c);
+    return done + static_cast<unsigned int>(k - first);
 }
 
 std::vector<std::string> MArgList::words() const {

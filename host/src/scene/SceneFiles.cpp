@@ -4,6 +4,7 @@
 #include "scene/SceneChecksum.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -412,6 +413,28 @@ constexpr CharKinds kChars;
 // a string of its own per word, and no statement is held longer than its reading. Statements end
 // with ';'; "//" before a word comments out the rest of the line. Also serves a list of words
 // given as one statement.
+// Where the first c of [t, t + n) is, or null: a large text is searched a piece at a time by a
+// few threads, which stop once a piece before theirs has it (a saved state's ';' lies after tens
+// of megabytes of its words).
+const char* firstOf(const char* t, size_t n, char c) {
+    constexpr size_t kPiece = size_t(1) << 20;
+    const size_t pieces = (n + kPiece - 1) / kPiece;
+    if (pieces < 4) return static_cast<const char*>(std::memchr(t, c, n));
+    std::atomic<size_t> next{0}, found{n};
+    runParts(partsFor(n, kPiece), [&](size_t) {
+        for (size_t p; (p = next++) < pieces && p * kPiece < found.load();) {
+            const size_t at = p * kPiece;
+            if (const void* e = std::memchr(t + at, c, std::min(kPiece, n - at))) {
+                const size_t i = size_t(static_cast<const char*>(e) - t);
+                for (size_t was = found.load(); i < was && !found.compare_exchange_weak(was, i);) {
+                }
+                return;
+            }
+        }
+    });
+    return found.load() < n ? t + found.load() : nullptr;
+}
+
 class Words {
 public:
     explicit Words(const std::string& text) : t_(text.data()), n_(text.size()) {}
@@ -475,9 +498,9 @@ public:
     // word.
     void takeRest(MArgList& into) {
         if (!list_ && holder_ && look_ == kNothing && i_ < n_) {
-            const void* e = std::memchr(t_ + i_, ';', n_ - i_);
-            if (e && into.addWordsIn(holder_, t_ + i_, static_cast<const char*>(e))) {
-                i_ = size_t(static_cast<const char*>(e) - t_);
+            const char* e = firstOf(t_ + i_, n_ - i_, ';');
+            if (e && into.addWordsIn(holder_, t_ + i_, e)) {
+                i_ = size_t(e - t_);
                 return;
             }
         }
