@@ -60,8 +60,16 @@ MObject matrixAttr(const char* l, const char* s, bool array) {
     return a;
 }
 
-double channel(const MFnDependencyNode& fn, const char* name, double def) {
-    MPlug p = fn.findPlug(name);
+// A channel's plug by its attribute, which every transform shares, and by its name for a node type
+// that made its own: the views read every transform's channels at each draw, and a lookup by name
+// parses the name again each time.
+MPlug channelPlug(const MFnDependencyNode& fn, const MObject& attr, const char* name) {
+    MPlug p = fn.findPlug(attr);
+    return p.isNull() ? fn.findPlug(name) : p;
+}
+
+double channel(const MFnDependencyNode& fn, const MObject& attr, const char* name, double def) {
+    MPlug p = channelPlug(fn, attr, name);
     return p.isNull() ? def : p.asDouble();
 }
 
@@ -110,17 +118,19 @@ MMatrix TransformNode::rotationXYZ(double x, double y, double z) {
 MMatrix TransformNode::localMatrix(const MObject& node) {
     if (!node.hasFn(MFn::kTransform)) return MMatrix();
     MFnDependencyNode fn(node);
-    if (fn.findPlug("translate").isNull()) return MMatrix();
-    double s[4][4] = {{channel(fn, "scaleX", 1), 0, 0, 0},
-                      {0, channel(fn, "scaleY", 1), 0, 0},
-                      {0, 0, channel(fn, "scaleZ", 1), 0},
+    if (channelPlug(fn, translate, "translate").isNull()) return MMatrix();
+    double s[4][4] = {{channel(fn, scaleX, "scaleX", 1), 0, 0, 0},
+                      {0, channel(fn, scaleY, "scaleY", 1), 0, 0},
+                      {0, 0, channel(fn, scaleZ, "scaleZ", 1), 0},
                       {0, 0, 0, 1}};
-    MMatrix m = MMatrix(s) * rotationXYZ(channel(fn, "rotateX", 0), channel(fn, "rotateY", 0), channel(fn, "rotateZ", 0));
-    if (!fn.findPlug("jointOrient").isNull())
-        m = m * rotationXYZ(channel(fn, "jointOrientX", 0), channel(fn, "jointOrientY", 0), channel(fn, "jointOrientZ", 0));
-    m[3][0] = channel(fn, "translateX", 0);
-    m[3][1] = channel(fn, "translateY", 0);
-    m[3][2] = channel(fn, "translateZ", 0);
+    MMatrix m = MMatrix(s) * rotationXYZ(channel(fn, rotateX, "rotateX", 0), channel(fn, rotateY, "rotateY", 0),
+                                         channel(fn, rotateZ, "rotateZ", 0));
+    if (!channelPlug(fn, jointOrient, "jointOrient").isNull())
+        m = m * rotationXYZ(channel(fn, jointOrientX, "jointOrientX", 0), channel(fn, jointOrientY, "jointOrientY", 0),
+                            channel(fn, jointOrientZ, "jointOrientZ", 0));
+    m[3][0] = channel(fn, translateX, "translateX", 0);
+    m[3][1] = channel(fn, translateY, "translateY", 0);
+    m[3][2] = channel(fn, translateZ, "translateZ", 0);
     return m;
 }
 
