@@ -68,6 +68,20 @@ function(dorvanta_test_program dir)
   dorvanta_test_environment("${DORVANTA_REGISTERED_TESTS}")
 endfunction()
 
+# Links Qt's test module (test events) to target. The module's imported target also defines
+# QT_TESTCASE_BUILDDIR as the absolute path of the build folder, for a macro no test here uses; it
+# is left out, so that the compile commands read the same in every clone and the compiler cache,
+# which keys them without running the preprocessor, serves clones in other folders.
+function(dorvanta_link_qt_test target)
+  find_package(Qt5 REQUIRED COMPONENTS Test)
+  get_target_property(defs Qt5::Test INTERFACE_COMPILE_DEFINITIONS)
+  if(defs)
+    list(FILTER defs EXCLUDE REGEX "^QT_TESTCASE_BUILDDIR=")
+    set_target_properties(Qt5::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${defs}")
+  endif()
+  target_link_libraries(${target} PRIVATE Qt5::Test)
+endfunction()
+
 # Each CTest entry gets folders of its own in this build: the files its tests write (TEST_TMPDIR,
 # see TempDir()) and the host's user folders (REZE_APP_DIR: preferences, icons, the log), so that
 # entries running at once, and other builds on the same machine, never meet each other's files.
@@ -228,20 +242,25 @@ endmacro()
 
 # Batched compilation: a target's C++ sources are compiled up to DORVANTA_BATCH_SIZE at a time,
 # each batch one translation unit that includes its files, so that the standard, Qt and GoogleTest
-# headers, and the templates every file instantiates, are parsed and compiled once a batch instead
-# of once a file (in the checked tree that was most of each file's compile time). A batch names its
-# files relative to its own folder, so that it reads the same in a clone anywhere and the compiler
-# cache still hits across clones.
+# headers, the project's own headers and fixtures, and the templates every file instantiates, are
+# parsed and compiled once a batch instead of once a file. In the checked tree a test batch costs
+# about 4 s before its first file and about 1 s a file, a library batch about 1.3 s and 0.5 s. A
+# batch takes up to 16 files from any folders of its target: the checked tree compiles 141
+# translation units (226 in batches of up to 8 files of one folder), and its cold build on two
+# processors took 8 min 3 s (9 min 40 s). A batch names its files relative to its own folder, so
+# that it reads the same in a clone anywhere and the compiler cache still hits across clones.
 #
 # Files that share a batch share a translation unit: what one file defines in an unnamed namespace,
 # as static or as a macro is seen by the files after it. Two files that both define a name at the
 # start of a line (a function, variable, type or alias, a macro) or an enumerator "kName = ..." go
-# to different batches, and a batch holds files of one folder that open the same namespaces
-# ("using namespace" at the start of a line), so that a file's helpers may keep the plain names
-# files commonly give them. A name the scan misses shows as a redefinition or an ambiguous call in
-# a batch file: give one of the two a distinct name, or #undef a macro at the end of its file.
-# -DDORVANTA_BATCH_SIZE=1 compiles every file on its own.
-set(DORVANTA_BATCH_SIZE 8 CACHE STRING "C++ files compiled together in one translation unit (1: each on its own)")
+# to different batches, so that a file's helpers may keep the plain names files commonly give them.
+# A "using namespace" at the start of a line holds to the end of the batch, and a name it brings in
+# may clash with a name another file defines in a namespace of its own, which the scan cannot see:
+# a batch holds files that open the same namespaces (the same ones, or none). A name the scan
+# misses shows as a redefinition or an ambiguous call in a batch file: give one of the two a
+# distinct name, or #undef a macro at the end of its file. -DDORVANTA_BATCH_SIZE=1 compiles every
+# file on its own.
+set(DORVANTA_BATCH_SIZE 16 CACHE STRING "C++ files compiled together in one translation unit (1: each on its own)")
 
 # The names a file defines or brings in at the start of a line, as a list; the namespaces it opens
 # with "using namespace" in uses.
@@ -299,14 +318,11 @@ function(dorvanta_batch_sources target)
   list(SORT files)
   set(dir ${CMAKE_CURRENT_BINARY_DIR}/batches/${target})
   file(MAKE_DIRECTORY ${dir})
-  # First fit: each file goes to the first batch with room that defines none of its names, of its
-  # folder and of files that open the same namespaces (a "using namespace" holds to the end of the
-  # batch): such files share their includes and see the same names.
+  # First fit: each file goes to the first batch with room that defines none of its names and
+  # whose files open the same namespaces as it does.
   set(batch_count 0)
   foreach(f ${files})
     _dorvanta_file_names(${f} names uses)
-    get_filename_component(folder ${f} DIRECTORY)
-    set(folder "${folder}|${uses}")
     # A name it defines clashes with the same name defined or brought in; one it brings in clashes
     # with the same name defined.
     set(pattern "")
@@ -324,7 +340,7 @@ function(dorvanta_batch_sources target)
     set(chosen -1)
     set(b 0)
     while(b LESS batch_count)
-      if(batch_size_${b} LESS DORVANTA_BATCH_SIZE AND batch_folder_${b} STREQUAL folder)
+      if(batch_size_${b} LESS DORVANTA_BATCH_SIZE AND "${batch_uses_${b}}" STREQUAL "${uses}")
         if(pattern STREQUAL "" OR NOT "${batch_names_${b}}" MATCHES "${pattern}")
           set(chosen ${b})
           break()
@@ -336,7 +352,7 @@ function(dorvanta_batch_sources target)
       set(chosen ${batch_count})
       math(EXPR batch_count "${batch_count} + 1")
       set(batch_size_${chosen} 0)
-      set(batch_folder_${chosen} "${folder}")
+      set(batch_uses_${chosen} "${uses}")
       set(batch_names_${chosen} ";")
       set(batch_text_${chosen} "")
     endif()
