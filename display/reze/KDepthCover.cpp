@@ -37,8 +37,6 @@ bool KDepthCover::Read(const int* rect)
     double objectToClip[16], range[2];
     CurrentObjectToClip(objectToClip);
     glGetDoublev(GL_DEPTH_RANGE, range);
-    // The far depth where nothing is read: a read that fails hides nothing.
-    std::vector<float> depth(static_cast<size_t>(viewport[2]) * static_cast<size_t>(viewport[3]), 1.0f);
     int x0 = 0, y0 = 0, x1 = viewport[2] - 1, y1 = viewport[3] - 1;
     if (rect) {
         x0 = std::max(x0, rect[0] - viewport[0]);
@@ -46,37 +44,65 @@ bool KDepthCover::Read(const int* rect)
         x1 = std::min(x1, rect[2] - viewport[0]);
         y1 = std::min(y1, rect[3] - viewport[1]);
     }
-    if (x0 <= x1 && y0 <= y1) {
+    // Only the rectangle's pixels are read and kept: a line draw during a stroke reads a small
+    // part of a large view many times. The far depth where nothing is read: a read that fails
+    // hides nothing.
+    const int region[4] = {x0, y0, std::max(0, x1 - x0 + 1), std::max(0, y1 - y0 + 1)};
+    std::vector<float> depth(static_cast<size_t>(region[2]) * static_cast<size_t>(region[3]), 1.0f);
+    if (!depth.empty()) {
         glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        glPixelStorei(GL_PACK_ROW_LENGTH, viewport[2]);
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
         glPixelStorei(GL_PACK_SKIP_ROWS, 0);
         glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
-        glReadPixels(viewport[0] + x0, viewport[1] + y0, x1 - x0 + 1, y1 - y0 + 1, GL_DEPTH_COMPONENT, GL_FLOAT,
-                     depth.data() + static_cast<size_t>(y0) * static_cast<size_t>(viewport[2]) + static_cast<size_t>(x0));
+        glReadPixels(viewport[0] + x0, viewport[1] + y0, region[2], region[3], GL_DEPTH_COMPONENT, GL_FLOAT,
+                     depth.data());
         glPopClientAttrib();
     }
-    Set(depth, viewport, objectToClip, range);
+    Set(depth, region, viewport, objectToClip, range);
     return true;
 }
 
 void KDepthCover::Set(const std::vector<float>& depth, const int viewport[4], const double objectToClip[16],
                       const double depthRange[2])
 {
+    const int whole[4] = {0, 0, viewport[2], viewport[3]};
+    Set(depth, whole, viewport, objectToClip, depthRange);
+}
+
+void KDepthCover::Set(const std::vector<float>& depth, const int region[4], const int viewport[4],
+                      const double objectToClip[16], const double depthRange[2])
+{
     std::copy(viewport, viewport + 4, m_viewport);
     std::copy(objectToClip, objectToClip + 16, m_objectToClip);
     m_depthRange[0] = depthRange[0];
     m_depthRange[1] = depthRange[1];
     const int w = viewport[2], h = viewport[3];
-    m_tilesX = (w + kTile - 1) / kTile;
-    m_tilesY = (h + kTile - 1) / kTile;
+    m_set = false;
+    m_tilesX = w > 0 ? (w + kTile - 1) / kTile : 0;
+    m_tilesY = h > 0 ? (h + kTile - 1) / kTile : 0;
+    const int rx0 = region[0], ry0 = region[1], rw = std::max(0, region[2]), rh = std::max(0, region[3]);
+    if (w <= 0 || h <= 0 || depth.size() < static_cast<size_t>(rw) * static_cast<size_t>(rh)) return;
     m_farthest.assign(static_cast<size_t>(m_tilesX) * static_cast<size_t>(m_tilesY), 0.0f);
-    for (int y = 0; y < h; ++y) {
-        const float* row = depth.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
-        float* tiles = m_farthest.data() + static_cast<size_t>(y / kTile) * static_cast<size_t>(m_tilesX);
-        for (int x = 0; x < w; ++x) tiles[x / kTile] = std::max(tiles[x / kTile], row[x]);
+    for (int y = 0; y < rh; ++y) {
+        const int py = ry0 + y;
+        if (py < 0 || py >= h) continue;
+        const float* row = depth.data() + static_cast<size_t>(y) * static_cast<size_t>(rw);
+        float* tiles = m_farthest.data() + static_cast<size_t>(py / kTile) * static_cast<size_t>(m_tilesX);
+        for (int x = 0; x < rw; ++x) {
+            const int px = rx0 + x;
+            if (px >= 0 && px < w) tiles[px / kTile] = std::max(tiles[px / kTile], row[x]);
+        }
     }
-    m_set = w > 0 && h > 0 && depth.size() >= static_cast<size_t>(w) * static_cast<size_t>(h);
+    // A tile with a pixel of the port outside the region holds the far depth there.
+    for (int ty = 0; ty < m_tilesY; ++ty)
+        for (int tx = 0; tx < m_tilesX; ++tx) {
+            const int tx0 = tx * kTile, ty0 = ty * kTile;
+            const int tx1 = std::min(w, tx0 + kTile) - 1, ty1 = std::min(h, ty0 + kTile) - 1;
+            if (tx0 < rx0 || ty0 < ry0 || tx1 >= rx0 + rw || ty1 >= ry0 + rh)
+                m_farthest[static_cast<size_t>(ty) * static_cast<size_t>(m_tilesX) + static_cast<size_t>(tx)] = 1.0f;
+        }
+    m_set = true;
 }
 
 bool KDepthCover::Project(const float p[3], float window[3]) const

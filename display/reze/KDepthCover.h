@@ -36,6 +36,10 @@ public:
     // planes.
     void Set(const std::vector<float>& depth, const int viewport[4], const double objectToClip[16],
              const double depthRange[2]);
+    // The same for a region of the viewport (x, y from the viewport's corner, width, height):
+    // depth holds the region's pixels, bottom row first; the rest of the port is far.
+    void Set(const std::vector<float>& depth, const int region[4], const int viewport[4],
+             const double objectToClip[16], const double depthRange[2]);
 
     // Whether no line inside the object-space box (min, max) can show.
     bool Hides(const float min[3], const float max[3]) const;

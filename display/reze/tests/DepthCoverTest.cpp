@@ -89,4 +89,40 @@ TEST(DepthCover, HidesLinesBehindTheDepthAlongTheirLength)
     EXPECT_FALSE(cover.Project(behind, w));
 }
 
+// Read over a region of the port keeps only the region's depth: a box is hidden only where every
+// tile its lines can reach lies wholly inside the region, the rest of the port being far.
+TEST(DepthCover, ARegionReadHidesOnlyWhereItsTilesLieWhollyInside)
+{
+    const double projection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -(kFar + kNear) / (kFar - kNear), -1,
+                                   0, 0, -2.0 * kFar * kNear / (kFar - kNear), 0};
+    const int viewport[4] = {0, 0, kPort, kPort};
+    const double range[2] = {0.0, 1.0};
+    // The box 2 wide at z -7 to -8 reaches pixels 24 to 40 with a line's fringe: tiles 3 to 5.
+    const float min[3] = {-1, -1, -8}, max[3] = {1, 1, -7};
+    struct Region {
+        const char* name;
+        int region[4];
+        bool hidden;
+    } regions[] = {
+        {"the whole port", {0, 0, kPort, kPort}, true},
+        {"whole tiles around the box", {16, 16, 32, 32}, true},
+        {"the box's tiles exactly", {24, 24, 24, 24}, true},
+        {"a tile of the box cut by the region's edge", {28, 16, 20, 32}, false},
+        {"beside the box", {48, 0, 16, kPort}, false},
+        {"empty", {10, 10, 0, 0}, false},
+    };
+    for (const Region& r : regions) {
+        std::vector<float> depth(static_cast<size_t>(r.region[2] * r.region[3]), WindowDepth(-5.0));
+        KDepthCover cover;
+        cover.Set(depth, r.region, viewport, projection, range);
+        EXPECT_TRUE(cover.IsSet()) << r.name;
+        EXPECT_EQ(cover.Hides(min, max), r.hidden) << r.name;
+    }
+    const int region[4] = {16, 16, 32, 32};
+    KDepthCover cover;
+    cover.Set(std::vector<float>(10, WindowDepth(-5.0)), region, viewport, projection, range);
+    EXPECT_FALSE(cover.IsSet()) << "fewer values than the region's pixels";
+    EXPECT_FALSE(cover.Hides(min, max));
+}
+
 }  // namespace
