@@ -27,7 +27,7 @@ phase "tests: ASan+UBSan"
 
 # The worker-pool build uses gcc, so that every run also compiles the core with a second compiler.
 # It is optimised (-O1, ThreadSanitizer's advice for reasonable speed): its tests then take under
-# half the time they take unoptimised, and a cold two-processor build of it took 2 min 12 s.
+# half the time they take unoptimised, and a cold two-processor build of it took 1 min 29 s.
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" \
       -DDORVANTA_SANITIZE=thread -DDORVANTA_CORE_ONLY=ON -DDORVANTA_BUILD_BENCH=OFF >/dev/null
 phase "build: ThreadSanitizer"
