@@ -246,8 +246,8 @@ endmacro()
 # parsed and compiled once a batch instead of once a file. In the checked tree a test batch costs
 # about 4 s before its first file and about 1 s a file, a library batch about 1.3 s and 0.5 s. A
 # batch takes up to 16 files from any folders of its target: the checked tree compiles 141
-# translation units (226 in batches of up to 8 files of one folder), and its cold build on two
-# processors took 8 min 3 s (9 min 40 s). A batch names its files relative to its own folder, so
+# translation units, against 226 in batches of up to 8 files of one folder, and its cold build on
+# two processors takes 8 min 3 s against 9 min 40 s (measured side by side). A batch names its files relative to its own folder, so
 # that it reads the same in a clone anywhere and the compiler cache still hits across clones.
 #
 # Files that share a batch share a translation unit: what one file defines in an unnamed namespace,

@@ -339,10 +339,10 @@ unsigned int MArgList::asBytes(unsigned int index, unsigned int count, unsigned 
             v = (w & 0xff) * 100 + ((w >> 8) & 0xff) * 10 + ((w >> 16) & 0xff);
             if (n == 0 || v > 255 || t[at + n] > ' ') return false;
         } else {
-            n = 0;
-            v = 0;
-            for (; at + n < size && n < 4 && unsigned(t[at + n]) - unsigned('0') <= 9; ++n) v = v * 10 + (t[at + n] - '0');
-            if (n == 0 || n > 3 || v > 255 || (at + n < size && t[at + n] > ' ')) return false;
+            // The range's last characters: its word up to the first blank or the range's end.
+            for (n = 0; at + n < size && n < 4 && t[at + n] > ' '; ++n) {
+            }
+            if (!plainByte(reinterpret_cast<const char*>(t) + at, n, v)) return false;
         }
         *s.out++ = static_cast<unsigned char>(v);
         s.end = at + n;

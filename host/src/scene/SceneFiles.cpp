@@ -408,11 +408,6 @@ struct CharKinds {
 };
 constexpr CharKinds kChars;
 
-// The words of an ASCII scene, one statement at a time, read where they lie in the text: a large
-// plug-in value (millions of words on one line) goes from the text into its word list without
-// a string of its own per word, and no statement is held longer than its reading. Statements end
-// with ';'; "//" before a word comments out the rest of the line. Also serves a list of words
-// given as one statement.
 // Where the first c of [t, t + n) is, or null: a large text is searched a piece at a time by a
 // few threads, which stop once a piece before theirs has it (a saved state's ';' lies after tens
 // of megabytes of its words).
@@ -435,6 +430,11 @@ const char* firstOf(const char* t, size_t n, char c) {
     return found.load() < n ? t + found.load() : nullptr;
 }
 
+// The words of an ASCII scene, one statement at a time, read where they lie in the text: a large
+// plug-in value (millions of words on one line) goes from the text into its word list without
+// a string of its own per word, and no statement is held longer than its reading. Statements end
+// with ';'; "//" before a word comments out the rest of the line. Also serves a list of words
+// given as one statement.
 class Words {
 public:
     explicit Words(const std::string& text) : t_(text.data()), n_(text.size()) {}
