@@ -10,6 +10,7 @@
 #include <reze/MPlugArray.h>
 #include <reze/MSelectionList.h>
 #include <reze/MStringArray.h>
+#include <reze/MTypeId.h>
 #include "commands/MorvekCmd.h"
 #include "commands/MorvekCmdPlugs.h"
 #include "commands/MorvekCommandSteps.h"
@@ -50,6 +51,15 @@ bool contains(const MObjectArray& nodes, const MObject& node) {
     for (unsigned int i = 0; i < nodes.length(); ++i)
         if (nodes[i] == node) return true;
     return false;
+}
+
+// What deleting a display shape takes away: the transform made with it, when the shape is all that
+// transform holds, else the shape alone.
+MString displayShapeOwner(const MObject& shape) {
+    MDagPath path;
+    if (!MDagPath::getAPathTo(shape, path)) return NodeName(shape);
+    if (path.pop() && path.length() > 0 && path.childCount() == 1) return NodeName(path.node());
+    return NodeName(shape);
 }
 
 const char* const kSelectSingleMesh = "MorvekCmd: please select single mesh node\n";
@@ -169,6 +179,12 @@ MStatus MorvekCmd::deleteNode(const MArgDatabase&) {
     // What fed the node feeds what the node fed, so the mesh shows its own shape again.
     MPlugArray sources = SourcesOf(NodePlug(node, "inputGeom"));
     MPlugArray fed = DestinationsOf(NodePlug(node, "outputGeom"));
+    // The display shape the node made for its sessions draws nothing without it: it goes first, so
+    // that undo brings the node back before the shape and its connection.
+    const MPlugArray shown = DestinationsOf(NodePlug(node, "displayCbk"));
+    for (unsigned int i = 0; i < shown.length(); ++i)
+        if (MFnDependencyNode(shown[i].node()).typeId() == MTypeId(MorvekTypeIds::kSurfaceShape))
+            m_modifier.commandToExecute(MelWithName("delete", displayShapeOwner(shown[i].node())));
     m_modifier.deleteNode(node);
     if (sources.length() > 0)
         for (unsigned int i = 0; i < fed.length(); ++i) m_modifier.connect(sources[0], fed[i]);

@@ -232,12 +232,22 @@ MStatus MorvekRegisterAll(MFnPlugin& plugin) {
 
 MStatus MorvekDeregisterAll(MFnPlugin& plugin) {
     MStatus st = MStatus::kSuccess;
-    for (const MorvekDeregistrationStep& s : kSteps) {
+    for (size_t i = 0; i < kStepCount; ++i) {
+        const MorvekDeregistrationStep& s = kSteps[i];
         const MorvekRegistrationRow& r = kRows[s.row - 1];
         if (!r.creator) continue;
         st = deregisterRow(plugin, r);
         if (!st) {
             st.perror(s.failure);
+            // The host keeps the module loaded after a refused unload (while nodes of one of its
+            // types remain, say): what the steps before took away comes back, so that the module
+            // goes on working and a later unload starts from the whole table again.
+            for (size_t k = i; k-- > 0;) {
+                const MorvekRegistrationRow& back = kRows[kSteps[k].row - 1];
+                if (!back.creator) continue;
+                MStatus again = registerRow(plugin, back);
+                if (!again) again.perror(back.failure);
+            }
             return st;
         }
     }

@@ -36,5 +36,6 @@ const MorvekDeregistrationStep* MorvekDeregistrationSteps(size_t& count);
 // Registers every built row in table order. At the first failure prints the status with the
 // row's text and returns it; what was registered before stays registered.
 MStatus MorvekRegisterAll(MFnPlugin& plugin);
-// Deregisters every built row in deregistration order, stopping at the first failure likewise.
+// Deregisters every built row in deregistration order. At the first failure prints the status with
+// the step's text, registers again the rows the steps before it took away, and returns the status.
 MStatus MorvekDeregisterAll(MFnPlugin& plugin);

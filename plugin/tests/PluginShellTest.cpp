@@ -138,8 +138,9 @@ TEST(PluginShell, ATakenNameStopsTheLoadAtItsRow) {
     }
 }
 
-// An unload that fails at a step stops there: the helper node type goes before the data type, so
-// when the helper cannot be deregistered the data type stays.
+// An unload that fails at a step stops there and gives back what the steps before it took: the
+// helper node type goes after the sculpt node and before the data type, so when the helper cannot
+// be deregistered the data type stays and the sculpt node type is there again.
 TEST(PluginShell, AFailedDeregistrationStopsTheUnload) {
     Environment env;
     HostSession s;
@@ -150,7 +151,50 @@ TEST(PluginShell, AFailedDeregistrationStopsTheUnload) {
     EXPECT_FALSE(s.unloadPlugin("Morvek"));
     EXPECT_GE(lineOf(s, Line::kError, "deregister MorvekHelper Node: "), 0);
     EXPECT_TRUE(hasDataType(s));
+    EXPECT_NE(s.host().graph().nodeType("MorvekND"), nullptr);
     EXPECT_NE(s.host().plugins().find("Morvek"), nullptr);
+}
+
+// The host refuses to unload the module while a legacy node is in the scene. The refusal says why
+// and leaves the module whole: a sculpt node can still be made (its creation puts a helper
+// deformer on the mesh for a while), and once the scene is emptied the unload goes through.
+TEST_F(Loaded, AnUnloadRefusedForALegacyNodeLeavesTheModuleWhole) {
+    run("polySphere -n ball -r 1 -sx 8 -sy 6; select -r ball; deformer -type Morvek ball");
+    s.clearJournal();
+    EXPECT_FALSE(s.mel("unloadPlugin Morvek"));
+    EXPECT_TRUE(s.saw(Line::kError, "deregister Morvek Node: "));
+    EXPECT_TRUE(s.saw(Line::kError, "nodes of type \"Morvek\" still exist"));
+    run("polySphere -n head -r 1 -sx 8 -sy 6");
+    const std::string node = run("Morvek -create -node head");
+    EXPECT_EQ(run("nodeType " + node), "MorvekND");
+    run("file -f -new");
+    s.clearJournal();
+    EXPECT_TRUE(s.mel("unloadPlugin Morvek")) << s.lastError();
+    EXPECT_FALSE(s.saw(Line::kWarning, "left registrations behind"));
+}
+
+// The display shape a sculpt node made for its session goes with the node: after the tool was taken
+// up and put down once, deleting the node leaves no shape behind, and the module unloads. Undo
+// brings the shape back, fed by the node; redo takes both away again.
+TEST_F(Loaded, DeletingANodeTakesItsDisplayShapeAlong) {
+    run("polySphere -n head -r 1 -sx 16 -sy 12; string $n = `Morvek -create -node head`;"
+        "select -r head; MorvekSculpt -mode 1; setToolTo selectSuperContext");
+    const std::string transforms = run("size(`ls -type transform`)");
+    ASSERT_EQ(run("size(`ls -type MorvekSurface`)"), "1");
+    const std::string node = run("$n");
+    run("select -r head; Morvek -delete");
+    EXPECT_EQ(run("size(`ls -type MorvekSurface`)"), "0");
+    EXPECT_EQ(run("size(`ls -type MorvekND`)"), "0");
+    // The transform made with the shape went too; the mesh's own stays.
+    EXPECT_EQ(run("size(`ls -type transform`)"), std::to_string(std::stoi(transforms) - 1));
+    EXPECT_EQ(run("objExists head"), "1");
+    run("undo");
+    EXPECT_EQ(run("size(`ls -type MorvekSurface`)"), "1");
+    EXPECT_EQ(run("size(`listConnections -type MorvekSurface " + node + ".displayCbk`)"), "1");
+    run("redo");
+    EXPECT_EQ(run("size(`ls -type MorvekSurface`)"), "0");
+    s.clearJournal();
+    EXPECT_TRUE(s.mel("unloadPlugin Morvek")) << s.lastError();
 }
 
 // The hot-key procedures run only when the host is interactive; the rest of the start-up runs
