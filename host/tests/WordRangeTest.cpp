@@ -123,6 +123,26 @@ TEST(WordRange, RangesAndSingleWordsKeepTheirOrder) {
     EXPECT_TRUE(st);
 }
 
+// Words of ten digits or more are whole numbers an int may not hold: read in general, never summed
+// past an int by the digit loop (the sanitizer build stops at such a sum).
+TEST(WordRange, LongDigitRunsAreReadInGeneral) {
+    auto text = std::make_shared<std::string>(
+        "2147483647 2147483648 -2147483648 -2147483649 12345678901 99999999999999999999 999999999 0000000000007");
+    const MArgList list = rangeOf(text);
+    const struct {
+        bool ok;
+        int value;
+    } want[] = {{true, 2147483647}, {false, 0}, {true, -2147483647 - 1}, {false, 0},
+                {false, 0},         {false, 0}, {true, 999999999},        {true, 7}};
+    ASSERT_EQ(list.length(), sizeof want / sizeof want[0]);
+    for (unsigned int i = 0; i < list.length(); ++i) {
+        MStatus st;
+        const int v = list.asInt(i, &st);
+        EXPECT_EQ(bool(st), want[i].ok) << i;
+        if (want[i].ok) EXPECT_EQ(v, want[i].value) << i;
+    }
+}
+
 // What a range of plain words cannot hold sends it back to the caller, the list unchanged.
 TEST(WordRange, ARangeWithMoreThanWordsAndBlanksIsRefused) {
     for (const std::string& bad : {std::string("1 \"2\" 3"), std::string("1 // 2"), std::string("1/2"),

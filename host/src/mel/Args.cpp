@@ -267,12 +267,15 @@ int MArgList::runInt(unsigned int index, MStatus* st) const {
         const size_t at = r.start(k, c);
         const char* t = r.text;
         const size_t sign = t[at] == '-' ? 1 : 0;
-        // Digits to the word's end (a blank or the range's end), nine at most.
+        // Digits to the word's end (a blank or the range's end), nine at most: the loop stops at
+        // the ninth, before a tenth could take the sum past an int, and a word with more digits
+        // goes the general way.
         size_t i = at + sign;
+        const size_t most = std::min(r.size, i + 9);
         int v = 0;
-        for (; i < r.size && t[i] >= '0' && t[i] <= '9'; ++i) v = v * 10 + (t[i] - '0');
+        for (; i < most && t[i] >= '0' && t[i] <= '9'; ++i) v = v * 10 + (t[i] - '0');
         const size_t digits = i - at - sign;
-        if (digits && digits <= 9 && (i == r.size || static_cast<unsigned char>(t[i]) <= ' ')) {
+        if (digits && (i == r.size || static_cast<unsigned char>(t[i]) <= ' ')) {
             r.passed(k, i, c);
             if (st) st->clear();
             return sign ? -v : v;
