@@ -122,6 +122,15 @@ TEST_F(BlindData, AsciiReaderTakesCountAndBytes) {
         {"negative count", {"-2", "1", "2"}, false, "old"},
         {"count not a number", {"x", "1"}, false, "old"},
         {"byte not a number", {"2", "1", "q"}, false, "old"},
+        // Numbers that are no whole ones are not taken as their integer part, nor words of ten
+        // digits or more as what an int makes of them.
+        {"byte with a point after it", {"2", "1", "20."}, false, "old"},
+        {"byte with a point before it", {"2", ".4", "1"}, false, "old"},
+        {"byte with a fraction", {"1", "1.5"}, false, "old"},
+        {"byte below the smallest double", {"1", "1e-400"}, false, "old"},
+        {"byte of eleven digits", {"1", "12345678901"}, false, "old"},
+        {"count past an int", {"2147483648", "1"}, false, "old"},
+        {"count with a point", {"1.", "1"}, false, "old"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -55,6 +55,30 @@ bool reserveBytes(std::vector<unsigned char>& bytes, int32_t count) {
     }
 }
 
+// A word of the ASCII form as the whole number it must be: an optional '-' and decimal digits that
+// an int holds. "20.", ".4", "1.5" and "1e-400" are numbers, but none is a byte's whole number,
+// and taking its integer part would read a damaged scene as another one.
+bool wholeWord(const MArgList& args, unsigned int index, int& v) {
+    MStatus st;
+    const MString w = args.asString(index, &st);
+    if (!st) return false;
+    const char* p = w.asChar();
+    const size_t n = w.length();
+    const bool negative = n && p[0] == '-';
+    size_t k = negative ? 1 : 0;
+    if (k == n) return false;
+    long long x = 0;
+    for (; k < n; ++k) {
+        if (p[k] < '0' || p[k] > '9') return false;
+        x = x * 10 + (p[k] - '0');
+        if (x > 2147483648LL) return false;
+    }
+    if (negative) x = -x;
+    if (x > 2147483647LL) return false;
+    v = static_cast<int>(x);
+    return true;
+}
+
 }  // namespace
 
 void MorvekBlindData::SetOwnerWriters(LegacyOwnerWriter legacy, SculptOwnerWriter sculpt) {
@@ -173,11 +197,10 @@ const int kWordsPerStretch = 1 << 18;
 
 MStatus MorvekBlindData::readASCII(const MArgList& args, unsigned int& lastElement) {
     if (args.length() == 0) return MStatus::kFailure;
-    MStatus st;
     unsigned int index = lastElement;
-    int count = args.asInt(index, &st);
-    if (!st) {
-        MGlobal::displayError("MorvekBlindData: the byte count is not a number.");
+    int count = 0;
+    if (!wholeWord(args, index, count)) {
+        MGlobal::displayError("MorvekBlindData: the byte count is not a whole number.");
         return MStatus::kFailure;
     }
     ++index;
@@ -215,14 +238,13 @@ MStatus MorvekBlindData::readASCII(const MArgList& args, unsigned int& lastEleme
         for (int r = from; r < to; ++r) {
             const int b = r * kWordsPerStretch, e = std::min(count, b + kWordsPerStretch);
             bool wideHere = false;
-            MStatus ok;
             // The plain bytes in one sweep; a word that is none is read on its own, and the sweep
             // goes on after it.
             for (int i = b; i < e; ++i) {
                 i += static_cast<int>(args.asBytes(first + static_cast<unsigned int>(i), static_cast<unsigned int>(e - i), bytes + i));
                 if (i == e) break;
-                const int v = args.asInt(first + static_cast<unsigned int>(i), &ok);
-                if (!ok) {
+                int v = 0;
+                if (!wholeWord(args, first + static_cast<unsigned int>(i), v)) {
                     bad[r] = i;
                     break;
                 }
@@ -234,7 +256,7 @@ MStatus MorvekBlindData::readASCII(const MArgList& args, unsigned int& lastEleme
     });
     for (int i : bad)
         if (i >= 0) {
-            MGlobal::displayError("MorvekBlindData: byte " + std::to_string(i) + " is not a number.");
+            MGlobal::displayError("MorvekBlindData: byte " + std::to_string(i) + " is not a whole number.");
             if (inPlace) Clear();
             return MStatus::kFailure;
         }
