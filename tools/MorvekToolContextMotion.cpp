@@ -15,6 +15,7 @@
 #include "reze/binding/MKNode.h"
 #include <reze/MPxNode.h>
 #include "reze/binding/MKPenPressure.h"
+#include "core/foundation/KOctTree.h"
 #include "nodes/common/MorvekCursorState.h"
 #include "tools/MorvekToolContext.h"
 
@@ -55,6 +56,16 @@ void updateLocatorCamera(const MObject& locator, const MDagPath& camera, const M
     MPlug position = MorvekToolContext::shapePlug(locator, "camposition");
     if (!position.isNull() && position.isCompound() && position.numChildren() >= 3)
         for (unsigned int k = 0; k < 3; ++k) position.child(k).setValue(float(c[k]));
+}
+
+// The centre of the mesh the node sculpts, in its object space (the ray's space): the middle of the
+// octree's box; the object's origin while the node has no tree.
+MPoint meshCentre(MKNode* engine) {
+    DorvantaSDK::KPoint3 lo, hi;
+    DorvantaSDK::KOctTree* tree = engine ? engine->GetOctTree() : nullptr;
+    if (!tree || !tree->GetBounds(lo, hi)) return MPoint(0.0, 0.0, 0.0);
+    const DorvantaSDK::KPoint3 c = (lo + hi) * 0.5f;
+    return MPoint(c.x, c.y, c.z);
 }
 
 }  // namespace
@@ -112,9 +123,9 @@ void MorvekToolContext::brushMoveUpdate(M3dView& view, short x, short y) {
         float nx = 0.0f, ny = 0.0f;
         viewportNormalise(x, y, nx, ny);
         MMatrix M;
-        if (MKNode* engine = dynamic_cast<MKNode*>(MFnDependencyNode(node).userNode())) engine->getObjToWorldMatrix(M);
+        MKNode* engine = dynamic_cast<MKNode*>(MFnDependencyNode(node).userNode());
+        if (engine) engine->getObjToWorldMatrix(M);
         const MMatrix W = M.inverse();
-        const MPoint T(M[3][0], M[3][1], M[3][2]);
         MPlug sx = nodePlug("screenx", "MorvekToolContext: can not find the screenX plug\n");
         MPlug sy = nodePlug("screeny", "MorvekToolContext: can not find the screenY plug\n");
         if (!sx.isNull()) sx.setValue(nx);
@@ -160,12 +171,16 @@ void MorvekToolContext::brushMoveUpdate(M3dView& view, short x, short y) {
                 B = MVector(H * M);
                 cs.discNormal = (N * M).normal();
             } else {
+                // A miss keeps the brush as deep as the mesh, so that a stroke pressed beside the
+                // mesh starts with the brush size it would have on it; a mesh far from its object's
+                // origin would otherwise get a brush as wide as the distance makes it.
+                const MPoint centre = meshCentre(engine);
                 if (hasTransformGeometry) {
-                    const double L = MVector(p).length();
+                    const double L = (p - centre).length();
                     const MPoint H = (p + d * L) * transformGeometryMatrix;
                     B = MVector(H * M);
                 } else {
-                    const double L = (P - T).length();
+                    const double L = (P - centre * M).length();
                     B = MVector(P + D * L);
                 }
                 cs.discNormal = D;
