@@ -174,6 +174,9 @@ void KDisplayStencilObj::WarpBegin(const KPoint3& centre, const KPoint3& rim1, c
 
 void KDisplayStencilObj::WarpDrag(const KPoint3& point)
 {
+    // A drag whose grab missed the frame began nothing: its grab, weights and grid B are those of
+    // an earlier drag, perhaps one since undone.
+    if (!dragging) return;
     KPoint2 hit;
     if (!ProjectToFrame(point, hit)) return;
     const KPoint2 delta = hit - grabPoint;
@@ -215,6 +218,7 @@ void KDisplayStencilObj::WarpDrag(const KPoint3& point)
 
 void KDisplayStencilObj::WarpEnd()
 {
+    if (!dragging) return;
     dragging = false;
     gridA = gridB;
 }

@@ -49,7 +49,8 @@ public:
     virtual KPoint3 GetUp() = 0;
     virtual KPoint3 GetCenter() = 0;
 
-    // Drag of the warp with object-space brush points.
+    // Drag of the warp with object-space brush points. A begin whose centre misses the frame
+    // starts no drag: the drag and end that follow it change nothing.
     virtual void WarpBegin(const KPoint3& centre, const KPoint3& rim1, const KPoint3& rim2);
     virtual void WarpDrag(const KPoint3& point);
     virtual void WarpEnd();

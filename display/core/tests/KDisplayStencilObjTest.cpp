@@ -161,6 +161,20 @@ TEST_F(Warp, MissesChangeNothing)
     EXPECT_EQ(stencil.GridA(), KDisplayStencilObj::IdentityGrid());
 }
 
+// A drag whose grab misses, after a warp was undone, leaves the frame unwarped and records
+// nothing: its drag points and its end never bring back the grid of the drag undone.
+TEST_F(Warp, ADragThatMissesAfterAnUndoChangesNothing)
+{
+    Drag(0, 0.5f, 0.5f, 0.2f, 0.1f, 0.0f);
+    stencil.Undo();
+    stencil.WarpBegin(KPoint3(2, 2, 0), KPoint3(0.5f, 0.5f, 0), KPoint3(0.5f, 0.5f, 0));
+    stencil.WarpDrag(KPoint3(0.6f, 0.5f, 0));
+    EXPECT_EQ(stencil.ShownGrid(), KDisplayStencilObj::IdentityGrid());
+    stencil.WarpEnd();
+    EXPECT_EQ(stencil.GridA(), KDisplayStencilObj::IdentityGrid());
+    EXPECT_EQ(stencil.GetUndoCount(), 0);
+}
+
 // The smoothing target keeps the border and averages the interior; a smoothing drag with the full
 // brush motion moves the weighted points onto it.
 TEST_F(Warp, SmoothDragMovesTowardsTheSmoothedGrid)
