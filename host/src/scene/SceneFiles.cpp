@@ -408,6 +408,34 @@ struct CharKinds {
 };
 constexpr CharKinds kChars;
 
+// A word of a file as a message shows it: as it is when it is short and printable; otherwise its
+// first characters, control characters as "\xNN", and how long it is (a damaged file can hold a
+// word of hundreds of megabytes).
+std::string shown(std::string_view w) {
+    constexpr size_t kShown = 64;
+    std::string o;
+    bool plain = w.size() <= kShown;
+    for (size_t i = 0; i < w.size() && i < kShown; ++i) {
+        const unsigned char c = static_cast<unsigned char>(w[i]);
+        if (c < ' ' || c == 127) {
+            char b[8];
+            std::snprintf(b, sizeof b, "\\x%02x", c);
+            o += b;
+            plain = false;
+        } else {
+            o += char(c);
+        }
+    }
+    if (plain) return o;
+    return "\"" + o + (w.size() > kShown ? "...\" (" + std::to_string(w.size()) + " characters)" : "\"");
+}
+
+// The longest word that may be a number: the writer's longest is about 25 characters; a word of
+// many more (a damaged file's megabytes of digits) is refused before a reader weighs it.
+constexpr size_t kLongestNumber = 1024;
+// The longest name of a statement the reader knows.
+constexpr size_t kLongestStatementName = 16;
+
 // Where the first c of [t, t + n) is, or null: a large text is searched a piece at a time by a
 // few threads, which stop once a piece before theirs has it (a saved state's ';' lies after tens
 // of megabytes of its words).
@@ -612,7 +640,7 @@ bool nonFinite(std::string_view t, double& v) {
 }
 
 bool toNumber(const Word& w, double& v) {
-    if (w.quoted || w.text.empty()) return false;
+    if (w.quoted || w.text.empty() || w.text.size() > kLongestNumber) return false;
     const char* b = w.text.data();
     const char* e = b + w.text.size();
     // A decimal number (what the writer writes for every finite value) is read where it lies;
@@ -623,10 +651,11 @@ bool toNumber(const Word& w, double& v) {
         if (r.ec == std::errc() && r.ptr == e && std::isfinite(v)) return true;
     }
     if (nonFinite(w.text, v)) return true;
+    // strtod stops at a NUL, which a damaged word may hold: the whole word must be read.
     const std::string t(w.text);
     char* end = nullptr;
     v = std::strtod(t.c_str(), &end);
-    return end && *end == 0 && std::isfinite(v);
+    return end == t.c_str() + t.size() && std::isfinite(v);
 }
 
 bool toCount(const Word& w, size_t& v, size_t limit) {
@@ -649,7 +678,7 @@ struct Cursor {
     }
     bool number(double& v) {
         const Word* x = w.peek();
-        if (!x || !toNumber(*x, v)) return err = "a number is expected", false;
+        if (!x || !toNumber(*x, v)) return err = "a number is expected" + (x ? ", not " + shown(x->text) : ""), false;
         Word taken;
         w.next(taken);
         return true;
@@ -749,7 +778,7 @@ bool readGeometry(Cursor& c, MeshGeom& g) {
             for (int& e : hard)
                 if (!c.integer(e)) return false;
         } else {
-            return c.err = "unknown meshGeometry flag " + flag, false;
+            return c.err = "unknown meshGeometry flag " + shown(flag), false;
         }
     }
     if (!havePoints || !haveFaces) return c.err = "meshGeometry needs -points and -faces", false;
@@ -784,6 +813,21 @@ bool meshGeometryFromWords(const std::vector<std::string>& words, MeshGeom& g, s
     return true;
 }
 
+namespace {
+
+// Whether the text's last line (blanks after it aside) is the end-of-scene line the writer writes
+// last: a file cut at a statement's end is no whole scene, whatever text its statements hold.
+bool endsWithEndMarker(std::string_view text) {
+    const std::string_view marker = "// End of scene";
+    size_t e = text.size();
+    while (e && kChars.k[static_cast<unsigned char>(text[e - 1])] == kBlank) --e;
+    if (e < marker.size()) return false;
+    const size_t b = e - marker.size();
+    return text.compare(b, marker.size(), marker) == 0 && (b == 0 || text[b - 1] == '\n');
+}
+
+}  // namespace
+
 bool readAscii(const char* chars, size_t size, std::shared_ptr<const void> holder, SceneDoc& doc, std::string& err,
                const std::function<void(size_t)>& progress) {
     const std::string_view text(chars, size);
@@ -797,8 +841,7 @@ bool readAscii(const char* chars, size_t size, std::shared_ptr<const void> holde
         auto it = byName.find(name);
         return it == byName.end() ? nullptr : &doc.nodes[it->second];
     };
-    bool ended = text.find("// End of scene") != std::string_view::npos;
-    if (!ended) {
+    if (!endsWithEndMarker(text)) {
         err = "the file ends before the end of the scene";
         return false;
     }
@@ -816,12 +859,17 @@ bool readAscii(const char* chars, size_t size, std::shared_ptr<const void> holde
         tell();
         Cursor c{w, err};
         std::string cmd;
-        c.word(cmd);
         auto fail = [&](const std::string& m) {
             // A damaged text is told as such, whichever statement met it.
-            err = w.failed() ? w.why() : "statement " + std::to_string(k + 1) + " (" + cmd + "): " + m;
+            err = w.failed() ? w.why() : "statement " + std::to_string(k + 1) + " (" + shown(cmd) + "): " + m;
             return false;
         };
+        // A first word longer than any statement's name is refused before it is copied.
+        if (const Word* first = w.peek(); first && first->text.size() > kLongestStatementName) {
+            err = "statement " + std::to_string(k + 1) + " (" + shown(first->text) + "): not a scene statement";
+            return false;
+        }
+        c.word(cmd);
         if (cmd == "requires") {
             std::string p;
             if (!c.word(p)) return fail(err);
@@ -840,11 +888,11 @@ bool readAscii(const char* chars, size_t size, std::shared_ptr<const void> holde
                     if (!c.word(f)) return fail(err);
                     if (f == "-n" && c.word(n.name)) continue;
                     if (f == "-p" && c.word(n.parent)) continue;
-                    return fail("unexpected word " + f);
+                    return fail("unexpected word " + shown(f));
                 }
                 if (n.name.empty()) return fail("a node needs a name");
             }
-            if (named(n.name)) return fail("the name " + n.name + " is used twice");
+            if (named(n.name)) return fail("the name " + shown(n.name) + " is used twice");
             byName[n.name] = doc.nodes.size();
             doc.nodes.push_back(std::move(n));
         } else if (cmd == "setAttr") {
@@ -858,7 +906,7 @@ bool readAscii(const char* chars, size_t size, std::shared_ptr<const void> holde
             if (!c.word(plug)) return fail(err);
             size_t dot = plug.find('.');
             SceneNode* n = dot == std::string::npos ? nullptr : named(plug.substr(0, dot));
-            if (!n) return fail("the plug " + plug + " names no node of the scene");
+            if (!n) return fail("the plug " + shown(plug) + " names no node of the scene");
             SceneValue v;
             v.plug = plug.substr(dot + 1);
             size_t cnt;
@@ -905,7 +953,7 @@ bool readAscii(const char* chars, size_t size, std::shared_ptr<const void> holde
             std::string name;
             if (!c.word(name)) return fail(err);
             SceneNode* n = named(name);
-            if (!n || n->type != "mesh") return fail("meshGeometry names no mesh of the scene: " + name);
+            if (!n || n->type != "mesh") return fail("meshGeometry names no mesh of the scene: " + shown(name));
             auto g = std::make_shared<MeshGeom>();
             if (!readGeometry(c, *g)) return fail(err);
             n->mesh = std::move(g);
@@ -1191,7 +1239,8 @@ void geometryBinary(Out& o, const MeshGeom& g) {
 
 bool geometryOk(const MeshGeom& g);
 
-bool geometryFromBinary(In& in, MeshGeom& g) {
+// False with the reason, which names the mesh `name`, when the geometry is damaged.
+bool geometryFromBinary(In& in, MeshGeom& g, const std::string& name) {
     uint32_t n;
     // A count's items are all there (In::count), so they are taken without a check each.
     if (!in.count(n, 24)) return false;
@@ -1256,7 +1305,7 @@ bool geometryFromBinary(In& in, MeshGeom& g) {
     g.currentColor = (int)(int32_t)cur;
     // Polygon sizes and corners are checked before the offsets are summed from them: sizes taken
     // from a damaged file can add up past what an int holds.
-    if (!geometryOk(g)) return false;
+    if (!geometryOk(g)) return in.err = "the geometry of " + shown(name) + " is damaged", false;
     g.rebuildOffsets();
     return true;
 }
@@ -1653,7 +1702,7 @@ bool parseBinary(const char* b, size_t size, const std::shared_ptr<const SceneBy
             if (!cur) return err = "a value comes before any node", false;
             if (tag == 'G') {
                 auto g = std::make_shared<MeshGeom>();
-                if (!geometryFromBinary(in, *g)) return false;
+                if (!geometryFromBinary(in, *g, cur->name)) return false;
                 cur->mesh = std::move(g);
                 continue;
             }
@@ -1827,12 +1876,12 @@ std::shared_ptr<PluginDataRec> pluginValue(const SceneValue& v, std::string& err
     Graph& g = Host::get().graph();
     const DataType* dt = g.dataType(v.typeName);
     if (!dt) {
-        err = "unknown data type " + v.typeName + " (is its plug-in loaded?)";
+        err = "unknown data type " + shown(v.typeName) + " (is its plug-in loaded?)";
         return nullptr;
     }
     auto d = g.newPluginData(dt->id);
     if (!d || !d->data) {
-        err = "the data type " + v.typeName + " could not be created";
+        err = "the data type " + shown(v.typeName) + " could not be created";
         return nullptr;
     }
     MStatus st;
@@ -1840,6 +1889,13 @@ std::shared_ptr<PluginDataRec> pluginValue(const SceneValue& v, std::string& err
         unsigned int last = 0;
         if (v.words.length() || v.strings.empty()) {
             st = d->data->readASCII(v.words, last);
+            // Words the reader did not take are no part of the value it holds (a lost ';' makes
+            // the next statement words of it; a count made smaller leaves words behind).
+            if (st && last < v.words.length()) {
+                err = "the " + shown(v.typeName) + " data is followed by " + std::to_string(v.words.length() - last) +
+                      " words it does not take (the first is " + shown(v.words.asString(last).asChar()) + ")";
+                return nullptr;
+            }
         } else {
             MArgList words;
             for (auto& s : v.strings) words.addArg(MString(s));
@@ -1852,7 +1908,7 @@ std::shared_ptr<PluginDataRec> pluginValue(const SceneValue& v, std::string& err
         st = d->data->readBinary(in, (unsigned int)v.payloadSize());
     }
     if (!st) {
-        err = "the " + v.typeName + " data could not be read";
+        err = "the " + shown(v.typeName) + " data could not be read";
         return nullptr;
     }
     return d;
@@ -1864,6 +1920,9 @@ bool valueFits(const Attribute* a, const SceneValue& v) {
         if (!a->children.empty() || v.numbers.size() != 1) return false;
         // An integer attribute takes only a number it can hold.
         double stored;
+        // A file's boolean is the 0 or 1 the writer writes: an infinity or 2147483648 is no true.
+        if (a->kind == AttrKind::Numeric && a->numType == MFnNumericData::kBoolean)
+            return v.numbers[0] == 0.0 || v.numbers[0] == 1.0;
         if (a->kind == AttrKind::Numeric) return asStored(a->numType, v.numbers[0], stored);
         if (a->kind == AttrKind::Enum) return asStored(MFnNumericData::kShort, v.numbers[0], stored);
         return a->kind == AttrKind::Unit;
@@ -1889,44 +1948,47 @@ bool checkScene(const SceneDoc& doc, bool import, std::string& err) {
         NodeType* t = nullptr;
         if (n.shared) {
             auto ex = g.findNode(n.name);
-            if (!ex || !isDefaultNodeName(n.name)) return err = "the scene expects a node " + n.name, false;
+            if (!ex || !isDefaultNodeName(n.name)) return err = "the scene expects a node " + shown(n.name), false;
             t = ex->type;
         } else {
             t = g.nodeType(n.type);
-            if (!t || !t->creator) return err = "unknown node type " + n.type + " for " + n.name, false;
+            if (!t || !t->creator) return err = "unknown node type " + shown(n.type) + " for " + shown(n.name), false;
             if (!n.parent.empty()) {
                 auto p = types.find(n.parent);
-                if (p == types.end()) return err = "the parent of " + n.name + " comes later or is missing", false;
+                if (p == types.end()) return err = "the parent of " + shown(n.name) + " comes later or is missing", false;
                 if (!t->isA(Dag::dagType()) || !p->second->isA(Dag::dagType()))
-                    return err = n.name + " cannot be placed under " + n.parent, false;
+                    return err = shown(n.name) + " cannot be placed under " + shown(n.parent), false;
             }
         }
-        if (types.count(n.name)) return err = "the name " + n.name + " is used twice", false;
+        if (types.count(n.name)) return err = "the name " + shown(n.name) + " is used twice", false;
         types[n.name] = t;
         for (auto& v : n.values) {
             Attribute* a = attrOfPath(t, v.plug);
-            if (!a) return err = "no attribute " + v.plug + " on " + n.name + " (" + t->name + ")", false;
+            if (!a) return err = "no attribute " + shown(v.plug) + " on " + shown(n.name) + " (" + t->name + ")", false;
             if (!valueFits(a, v)) {
                 // A single number is named: it is what a user looks for in the file.
                 const std::string value = v.kind == SceneValue::kNumbers && v.numbers.size() == 1
                                               ? " " + MString::formatNumber(v.numbers[0])
                                               : std::string();
-                return err = "the value" + value + " of " + n.name + "." + v.plug + " does not fit its attribute", false;
+                const bool boolean = a->kind == AttrKind::Numeric && a->numType == MFnNumericData::kBoolean;
+                return err = "the value" + value + " of " + shown(n.name + "." + v.plug) + " does not fit its attribute" +
+                             (boolean ? " (a boolean takes 0 or 1)" : ""),
+                       false;
             }
             if ((v.kind == SceneValue::kPointArray && v.numbers.size() % 4) ||
                 (v.kind == SceneValue::kIntArray &&
                  std::any_of(v.numbers.begin(), v.numbers.end(), [](double d) { return d != std::floor(d) || std::fabs(d) > 2147483647.0; })))
-                return err = "damaged array value on " + n.name + "." + v.plug, false;
+                return err = "damaged array value on " + shown(n.name + "." + v.plug), false;
             if (v.kind == SceneValue::kPluginAscii || v.kind == SceneValue::kPluginBinary) {
                 v.checked = pluginValue(v, err);
-                if (!v.checked) return err = n.name + "." + v.plug + ": " + err, false;
+                if (!v.checked) return err = shown(n.name + "." + v.plug) + ": " + err, false;
             }
         }
         if (n.mesh && (t->name != "mesh" || !geometryOk(*n.mesh)))
-            return err = "the geometry of " + n.name + " is damaged", false;
+            return err = "the geometry of " + shown(n.name) + " is damaged", false;
         if (n.mesh) {
             const std::string unfit = geometryUnfit(*n.mesh);
-            if (!unfit.empty()) return err = "the " + unfit + " of " + n.name + " does not fit a float", false;
+            if (!unfit.empty()) return err = "the " + unfit + " of " + shown(n.name) + " does not fit a float", false;
         }
     }
     auto plugOk = [&](const std::string& p) -> Attribute* {
@@ -1948,8 +2010,8 @@ bool checkScene(const SceneDoc& doc, bool import, std::string& err) {
     for (auto& c : doc.connections) {
         Attribute* a = plugOk(c.first);
         Attribute* b = plugOk(c.second);
-        if (!a || !b || !Graph::canConnect(a, b)) return err = "cannot connect " + c.first + " to " + c.second, false;
-        if (!destinations.insert(c.second).second) return err = "the plug " + c.second + " is connected twice", false;
+        if (!a || !b || !Graph::canConnect(a, b)) return err = "cannot connect " + shown(c.first) + " to " + shown(c.second), false;
+        if (!destinations.insert(c.second).second) return err = "the plug " + shown(c.second) + " is connected twice", false;
     }
     return true;
 }
