@@ -2,6 +2,7 @@
 // precedence of its flags, its settings and their answers, what it says when the node lacks a
 // setting or when there is no node; then on the real node, and in rezebatch on a skinned arm
 // whose elbow a curve drives.
+#include <cmath>
 #include <sstream>
 #include "commands/tests/CommandFixture.h"
 #include "commands/tests/PoseCommandsFixture.h"
@@ -200,28 +201,36 @@ TEST_F(PoseOnTheNode, NamesCountsAndEmptiness) {
 // and bent the 0.4 of the pose at full weight and the 0.4 of the corrective sculpt its key plays
 // from that frame on (neither holds the other's lift: the pose was stored before the driver ran).
 // The panel lists the skin joints and a part of the elbow.
+// The skinned arm with its elbow keyed from straight at frame 1 to `degrees` about z at frame 10,
+// under a sculpt node; the rest stored as pose 0 (empty); at frame 10 a move stroke lifts the
+// elbow's vertices 0.4, stored as pose 1 ($n names the node).
+std::string bentElbowPoses(const std::string& degrees) {
+    return "global proc MorvekUpdatePoseSwatches() {} global proc MorvekUpdatePartsList() {}"
+           "polyPlane -n arm -w 4 -h 1 -sx 4 -sy 1;"
+           "createNode joint -n shoulder; setAttr shoulder.tx -2; createNode joint -n elbow -p shoulder;"
+           "setAttr elbow.tx 2; deformer -type skinCluster arm;"
+           "connectAttr shoulder.worldMatrix[0] skinCluster1.matrix[0];"
+           "connectAttr elbow.worldMatrix[0] skinCluster1.matrix[1];"
+           "setAttr skinCluster1.bindPreMatrix[0] -type \"matrix\" 1 0 0 0 0 1 0 0 0 0 1 0 2 0 0 1;"
+           "for ($v = 0; $v < 10; $v++) { float $x[] = `getAttr (\"arm.vt[\" + $v + \"]\")`;"
+           " float $w = 0.5; if ($x[0] < -0.5) $w = 1.0; if ($x[0] > 0.5) $w = 0.0;"
+           " setAttr (\"skinCluster1.weightList[\" + $v + \"].weights[0]\") $w;"
+           " setAttr (\"skinCluster1.weightList[\" + $v + \"].weights[1]\") (1.0 - $w); }"
+           "setKeyframe -t 1 -v 0 elbow.rz; setKeyframe -t 10 -v " + degrees + " elbow.rz;"
+           "string $n = `Morvek -create -node arm`; getAttr arm.vt[0]; select -r arm; currentTime 1;"
+           "MorvekNeutral -l 0; MorvekPose -l 0;"
+           "currentTime 10; setAttr ($n + \".sculptMode\") 0; setAttr ($n + \".commnad\") 0;"
+           "setAttr ($n + \".execute\") 1; createNode transform -n cursor; setAttr ($n + \".startZ\") 0.5;"
+           "connectAttr cursor.matrix ($n + \".brush\"); setAttr cursor.translate 0 0 0.5;"
+           "setAttr cursor.translate 0 0.2 0.5; setAttr cursor.translate 0 0.4 0.5;"
+           "disconnectAttr cursor.matrix ($n + \".brush\"); select -r arm;"
+           "MorvekPose -l 1;";
+}
+
 TEST(PoseBatch, CorrectiveOfABentElbowFollowsTheCurve) {
     const std::string out = commandtest::rezebatch(
-        "global proc MorvekUpdatePoseSwatches() {} global proc MorvekUpdatePartsList() {}"
-        "polyPlane -n arm -w 4 -h 1 -sx 4 -sy 1;"
-        "createNode joint -n shoulder; setAttr shoulder.tx -2; createNode joint -n elbow -p shoulder;"
-        "setAttr elbow.tx 2; deformer -type skinCluster arm;"
-        "connectAttr shoulder.worldMatrix[0] skinCluster1.matrix[0];"
-        "connectAttr elbow.worldMatrix[0] skinCluster1.matrix[1];"
-        "setAttr skinCluster1.bindPreMatrix[0] -type \"matrix\" 1 0 0 0 0 1 0 0 0 0 1 0 2 0 0 1;"
-        "for ($v = 0; $v < 10; $v++) { float $x[] = `getAttr (\"arm.vt[\" + $v + \"]\")`;"
-        " float $w = 0.5; if ($x[0] < -0.5) $w = 1.0; if ($x[0] > 0.5) $w = 0.0;"
-        " setAttr (\"skinCluster1.weightList[\" + $v + \"].weights[0]\") $w;"
-        " setAttr (\"skinCluster1.weightList[\" + $v + \"].weights[1]\") (1.0 - $w); }"
-        "setKeyframe -t 1 -v 0 elbow.rz; setKeyframe -t 10 -v 90 elbow.rz;"
-        "string $n = `Morvek -create -node arm`; getAttr arm.vt[0]; select -r arm; currentTime 1;"
-        "MorvekNeutral -l 0; MorvekPose -l 0;"
-        "currentTime 10; setAttr ($n + \".sculptMode\") 0; setAttr ($n + \".commnad\") 0;"
-        "setAttr ($n + \".execute\") 1; createNode transform -n cursor; setAttr ($n + \".startZ\") 0.5;"
-        "connectAttr cursor.matrix ($n + \".brush\"); setAttr cursor.translate 0 0 0.5;"
-        "setAttr cursor.translate 0 0.2 0.5; setAttr cursor.translate 0 0.4 0.5;"
-        "disconnectAttr cursor.matrix ($n + \".brush\"); select -r arm;"
-        "MorvekPose -l 1; MorvekFlexor -kf;"
+        bentElbowPoses("90") +
+        "MorvekFlexor -kf;"
         "print (\"stored \" + `MorvekPose -q -z 1` + \" \" + `MorvekFlexor -q -tn` + \" \" + `MorvekFlexor -q -z 0` + \"\\n\");"
         "setAttr ($n + \".commnad\") 1; setAttr ($n + \".execute\") 1;"
         "for ($f = 1; $f <= 10; $f += 3) { currentTime $f; float $p[] = `getAttr arm.vt[2]`;"
@@ -247,6 +256,30 @@ TEST(PoseBatch, CorrectiveOfABentElbowFollowsTheCurve) {
     EXPECT_GT(rise[2], rise[1]) << out;
     EXPECT_GT(rise[3], rise[2]) << out;
     EXPECT_NEAR(rise[3], 0.8, 1e-4) << out;
+}
+
+// The same arm bent only 20 degrees. The empty rest pose is one of the samples: every pose is a
+// sample of the joints it holds, and the weights are the samples' kernel values divided by their
+// sum, with no pose skipped. The kernel of a sample turned by a about z is (cos a) to the power
+// rbfExponent (4.7), so with k = cos(20 degrees)^4.7 pose 1 weighs k / (1 + k) at rest and
+// 1 / (1 + k) at the bend: the lift shows 0.4 k / (1 + k) at rest (the shoulder, at the same angle in
+// both poses, weighs nothing) and 0.4 / (1 + k) at the bend, where pose 0 keeps its share.
+TEST(PoseBatch, AnEmptyRestPoseSharesTheWeightsOfANearPose) {
+    const std::string out = commandtest::rezebatch(
+        bentElbowPoses("20") +
+        "print (\"empty \" + `MorvekPose -q -z 0` + \" \" + `MorvekPose -q -z 1` + \"\\n\");"
+        "setAttr ($n + \".commnad\") 1; setAttr ($n + \".execute\") 1;"
+        "for ($f = 1; $f <= 10; $f += 9) { currentTime $f; float $p[] = `getAttr arm.vt[2]`;"
+        " print (\"frame \" + $f + \" \" + $p[1] + \"\\n\"); }");
+    EXPECT_NE(out.find("empty 1 0\n"), std::string::npos) << out;
+    const double k = std::pow(std::cos(20.0 * 3.14159265358979 / 180.0), 4.7);
+    const double expected[2] = {0.4 * k / (1.0 + k), 0.4 / (1.0 + k)};
+    for (int i = 0; i < 2; ++i) {
+        const std::string key = i == 0 ? "frame 1 " : "frame 10 ";
+        const size_t at = out.find(key);
+        ASSERT_NE(at, std::string::npos) << key << out;
+        EXPECT_NEAR(std::stod(out.substr(at + key.size())), expected[i], 1e-4) << key << out;
+    }
 }
 
 }  // namespace
