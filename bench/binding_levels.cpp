@@ -17,6 +17,7 @@
 
 #include "bench/BenchGrid.h"
 #include "bench/HostGrid.h"
+#include "bench/SculptNodeSession.h"
 #include "core/Host.h"
 #include "core/morph/KMorphTarget.h"
 #include "core/subdiv/KSubdivMesh.h"
@@ -38,33 +39,15 @@ const int kSide = 224;
 const int kLevelsBefore = 3;   // levels 0..2 held; the measured step adds level 3, the fourth
 const int kTargets = 20;
 
-reze::testing::HostSession& Session()
-{
-    static reze::testing::HostSession session;
-    return session;
-}
+using DorvantaSDK::bench::Session;
 
-void Mel(const std::string& text)
-{
-    if (!Session().mel(text)) std::fprintf(stderr, "MEL failed: %s\n%s\n", text.c_str(), Session().lastError().c_str());
-}
+void Mel(const std::string& text) { Session().Mel(text); }
 
 // The node "n", bound to the grid, with kLevelsBefore levels and kTargets filled targets.
 MorvekNode2& Node()
 {
     static MorvekNode2* node = nullptr;
     if (node) return *node;
-    reze::Graph& g = Session().host().graph();
-    g.registerDataType("MorvekBlindData", MorvekBlindData::id.id(), MorvekBlindData::creator, nullptr);
-    g.registerDataType("MorvekSurfaceCallback", MorvekSurfaceCallback::id.id(), MorvekSurfaceCallback::creator, nullptr);
-    g.registerDataType("MorvekStencilCallback", MorvekStencilCallback::id.id(), MorvekStencilCallback::creator, nullptr);
-    g.registerDataType("MorvekRefImageCallback", MorvekRefImageCallback::id.id(), MorvekRefImageCallback::creator,
-                       nullptr);
-    MFn::Type api;
-    const char* base = reze::baseTypeFor(MPxNode::kDependNode, &api);
-    g.registerNodeType("MorvekND", MorvekNode2::id.id(), MorvekNode2::creator, MorvekNode2::initialize,
-                       MPxNode::kDependNode, api, base, nullptr);
-    Mel("global proc MorvekUpdateSubdivLevelsList() {}");
     Mel("createNode MorvekND -n n");
     MSelectionList sel;
     sel.add("n");

@@ -24,6 +24,7 @@
 #include <reze/MSelectionList.h>
 
 #include "bench/BenchGrid.h"
+#include "bench/SculptNodeSession.h"
 #include "commands/MorvekStrokeCmd.h"
 #include "core/Commands.h"
 #include "core/Host.h"
@@ -72,18 +73,9 @@ struct Scene {
     Scene()
     {
         reze::Graph& g = session.host().graph();
-        g.registerDataType("MorvekBlindData", MorvekBlindData::id.id(), MorvekBlindData::creator, nullptr);
-        g.registerDataType("MorvekSurfaceCallback", MorvekSurfaceCallback::id.id(), MorvekSurfaceCallback::creator,
-                           nullptr);
-        g.registerDataType("MorvekStencilCallback", MorvekStencilCallback::id.id(), MorvekStencilCallback::creator,
-                           nullptr);
-        g.registerDataType("MorvekRefImageCallback", MorvekRefImageCallback::id.id(),
-                           MorvekRefImageCallback::creator, nullptr);
+        DorvantaSDK::bench::RegisterSculptNode(g);
         MFn::Type api;
-        const char* base = reze::baseTypeFor(MPxNode::kDependNode, &api);
-        g.registerNodeType("MorvekND", MorvekNode2::id.id(), MorvekNode2::creator, MorvekNode2::initialize,
-                           MPxNode::kDependNode, api, base, nullptr);
-        base = reze::baseTypeFor(MPxNode::kSurfaceShape, &api);
+        const char* base = reze::baseTypeFor(MPxNode::kSurfaceShape, &api);
         g.registerNodeType("MorvekSurface", MorvekTypeIds::kSurfaceShape, MorvekSurfaceShape::creator,
                            MorvekSurfaceShape::initialize, MPxNode::kSurfaceShape, api, base, nullptr);
         base = reze::baseTypeFor(MPxNode::kLocatorNode, &api);

@@ -1,4 +1,5 @@
 #include "core/engine/KMeshObject.h"
+#include "core/foundation/KStepSplit.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -199,11 +200,14 @@ bool KMeshObject::AddQuadLevel(bool smooth, bool protectOpenEdges, bool smoothUV
         delete cache;
         return false;
     }
+    KStepSplit::Mark("object level");
     // The new level is current: its arrays are appended and derived.
     DeriveCurrentLevel(true, false);
+    KStepSplit::Mark("level arrays");
     for (int i = 0; i < UVChannelCount(); ++i)
         if (KUVSubdivChannel* ch = UVChannelAt(i)) ch->SubdivideQuadsCached(cache, smoothUVs);
     topoCaches->Append(cache);
+    KStepSplit::Mark("UV levels");
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "core/engine/KNode.h"
 #include "maps/core/KProgressCallback.h"
 #include "core/foundation/KLog.h"
+#include "core/foundation/KStepSplit.h"
 #include "core/subdiv/KColorDelta.h"
 #include "core/morph/KFlexorTarget.h"
 #include "core/morph/KMixTarget.h"
@@ -122,6 +123,7 @@ bool KNode::SubdivideAll(bool quiet)
     std::unique_ptr<KSubdivMesh> neutralBefore(NeutralOffsets(*deltaMesh, neutral));
     std::unique_ptr<KSubdivMesh> neutralCBefore(NeutralOffsets(*deltaMesh, neutralC));
 
+    KStepSplit::Mark("prepare");
     progress.Begin();
     progress.Set(0.1f);
     if (!meshObject->AddQuadLevel(smoothGeom, protectOpenEdges, smoothUVs)) {
@@ -147,13 +149,16 @@ bool KNode::SubdivideAll(bool quiet)
 
     if (!cache || !deltaMesh->ResubdivideQuads(cache, true)) return rollBack();
     deltaDone = true;
+    KStepSplit::Mark("delta level");
     if (getObjSmIt() != 0)
         meshObject->Resubdivide(nullptr, this, -1);
     else
         meshObject->RebuildBases();
+    KStepSplit::Mark("bases and frames");
     progress.Set(0.6f);
     if (!colorDelta->ResubdivideQuads(cache, smoothColors)) return rollBack();
     colorDone = true;
+    KStepSplit::Mark("colour level");
     progress.Set(0.75f);
     if (poseParts)
         for (int i = 0; i < poseParts->GetCount(); ++i) {
@@ -164,6 +169,7 @@ bool KNode::SubdivideAll(bool quiet)
             partsDone.push_back(weights);
         }
     progress.Set(0.95f);
+    KStepSplit::Mark("pose part weights");
 
     // Jobs: one per target and kind of delta it holds.
     int jobs = 0, geometryJobs = 0;
@@ -243,6 +249,7 @@ bool KNode::SubdivideAll(bool quiet)
             advance();
         }
     }
+    KStepSplit::Mark("targets");
     if (jobs > 0) {
         std::unique_ptr<KColorDelta> colors(new KColorDelta(this, *colorDelta));
         colors->SetLevel(levels - 2);
@@ -261,14 +268,18 @@ bool KNode::SubdivideAll(bool quiet)
         for (KPoseTarget* p : poses) carry(p);
     }
 
+    KStepSplit::Mark("target colours");
     progress.Set(0.75f);
     if (sculpting && !quiet) UpdateOctTreeRebuild();
+    KStepSplit::Mark("octree");
     progress.Set(0.9f);
     RebuildTargets();
+    KStepSplit::Mark("rebuild targets");
     if (sculpting && !quiet) {
         updateLowerLevelsDisplayCaches();
         createDisplayCache(true);
     }
+    KStepSplit::Mark("display caches");
     if (sculpting) {
         delete entryCache;
         entryCache = new KSubdivMesh(*morphDelta->GetDeltaMesh(), false);
@@ -277,6 +288,7 @@ bool KNode::SubdivideAll(bool quiet)
     progress.End();
     if (!quiet) fillSculptCache();
     ReprojectStencil();
+    KStepSplit::Mark("sculpt caches");
     LogStepIfOpen("KNode::SubdivideAll() -- done\n");
     return true;
 }

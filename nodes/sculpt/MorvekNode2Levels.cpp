@@ -7,6 +7,7 @@
 #include <reze/MGlobal.h>
 #include <reze/MString.h>
 #include "core/engine/KMeshObject.h"
+#include "core/foundation/KStepSplit.h"
 #include "core/morph/KMorphDelta.h"
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KSubdivCollection.h"
@@ -177,7 +178,9 @@ void MorvekNode2::Subdivide(MorvekCodeCall& call) {
         progress.Part(0.8f, 1.0f);
         updatePoseSkin(plugInt(aBlendTarg));
         answer.setValue(1);
+        DorvantaSDK::KStepSplit::Mark("node: pose skin");
         evaluateOnNewLevels();
+        DorvantaSDK::KStepSplit::Mark("node: evaluation");
         dirtyOutputGeom(call.affected);
         MorvekRefreshLevelEditors(answer, kRefreshOutputLevels);
         MGlobal::displayInfo("Subdivs done");
@@ -185,6 +188,7 @@ void MorvekNode2::Subdivide(MorvekCodeCall& call) {
     MorvekRefreshLevelEditors(answer, kRefreshLevelList);
     refreshBlindData();
     progress.Report(1.0f);
+    DorvantaSDK::KStepSplit::Mark("node: editors and blind data");
 }
 
 void MorvekNode2::CodeDeleteTopLevel(MorvekCodeCall& call) {

@@ -20,6 +20,7 @@
 #include "nodes/common/StartSelection.h"
 #include "core/engine/KMeshObject.h"
 #include "core/foundation/KLog.h"
+#include "core/foundation/KStepSplit.h"
 #include "core/foundation/KOctTree.h"
 #include "core/morph/KJointRBFdelta.h"
 #include "core/morph/KJoint.h"
@@ -353,8 +354,8 @@ bool MorvekNode2::SubdivideAll(bool quiet) {
     dropRbfDelta();
     if (quiet) return true;
     strikeMaterialIds();
-    if (!IsSculpting()) return true;
-    refreshHandOff();
+    if (IsSculpting()) refreshHandOff();
+    DorvantaSDK::KStepSplit::Mark("node: hand-off");
     return true;
 }
 
