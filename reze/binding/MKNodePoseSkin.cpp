@@ -146,6 +146,12 @@ KMesh* MKNode::TangentSkin(const SkinItem& item, int& added)
     KMeshBasesUV2* B = meshObject->GetBases();
     if (!item.shape || !M || !B) return nullptr;
     KMesh* R = CurrentLevelMesh(*M);
+    // Without offsets the skin is the surface as it stands: zero offsets turned through the frames
+    // add nothing, so neither a copy of the levels nor their frames is made.
+    if (!HasGeometry(GetNeutralTarget()) && !HasGeometry(item.shape)) {
+        added = M->GetVertCount();
+        return R;
+    }
     KSubdivMesh* C = ZeroedCopy(*M);
     if (HasGeometry(GetNeutralTarget())) Apply(*GetNeutralTarget(), C);
     if (item.space == eSpaceTangent && HasGeometry(item.shape)) Apply(*item.shape, C);
@@ -161,6 +167,21 @@ KMesh* MKNode::RestShapeSkin(const SkinItem& item, bool follower, int& added)
     KSubdivMesh* M = GetSubdivMesh();
     KMeshBasesUV2* B = meshObject->GetBases();
     if (!item.shape || !M || !B) return nullptr;
+
+    // With nothing to turn through the rest shape's frames and nothing to add as it is, the skin
+    // is the sculpted surface, each position summed with zero offsets as below: the rest shape and
+    // its frames are not made.
+    const bool turns = HasGeometry(GetNeutralTarget()) || (item.space == eSpaceTangent && HasGeometry(item.shape));
+    const bool addsAsItIs = item.space != eSpaceTangent && HasGeometry(item.shape);
+    if (!follower && !turns && !addsAsItIs) {
+        if (!item.shape->GetBaseVerts()) MGlobal::displayWarning("Morvek: no pose skin");
+        KSubdivMesh* skin = ZeroedCopy(*M);
+        const int n = std::min(skin->GetVertCount(), M->GetVertCount());
+        const KPoint3 zero(0.0f, 0.0f, 0.0f);
+        for (int i = 0; i < n; ++i) skin->AddToVert(i, zero + *M->GetVert(i));
+        added = M->GetVertCount();
+        return skin;
+    }
 
     // The item's own rest shape, subdivided as the sculpt object is.
     KSubdivMesh* C0 = new KSubdivMesh(*M);

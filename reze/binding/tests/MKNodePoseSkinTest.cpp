@@ -99,6 +99,17 @@ TEST_F(PoseSkinTest, TypeOneWithoutRestShapeWarnsAndUsesTheSurface)
     ExpectPositions(*skin, 4, 1.0f);
 }
 
+// A target and a neutral without deltas: the skin is the surface itself, every level of it.
+TEST_F(PoseSkinTest, TypeOneWithNothingToAddIsTheSurface)
+{
+    std::unique_ptr<KMesh> skin(node->MakePoseSkin(0, 1));
+    ASSERT_TRUE(skin);
+    ExpectPositions(*skin, -1, 0);
+    if (!node->GetTarget(0)->GetBaseVerts()) {
+        EXPECT_TRUE(SawWarning("Morvek: no pose skin"));
+    }
+}
+
 // An object-space mix target after the poses is added over the surface.
 TEST_F(PoseSkinTest, MixTargetsFollowThePoses)
 {
