@@ -36,7 +36,17 @@ MStatus MorvekStrokeCmd::doIt(const MArgList& args) {
         }
         return MStatus::kSuccess;
     }
+    // A stroke's entry is made by the sculpt tool as the stroke begins, with the node it works on;
+    // given by hand with words, or with no such node, it would be an entry whose undo fails.
+    if (args.length() != 0) {
+        MGlobal::displayError(kArgumentsRefused);
+        return MStatus::kFailure;
+    }
     if (MorvekToolContextLink* context = GetCurrentToolContext()) m_node = context->getNode();
+    if (m_node.isNull()) {
+        MGlobal::displayError(kNoToolNode);
+        return MStatus::kFailure;
+    }
     return MorvekModifierCmd::redoIt();
 }
 

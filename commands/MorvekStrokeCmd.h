@@ -29,6 +29,12 @@ public:
     static constexpr const char* kRedoWarning =
         "MorvekStroke: the stroke is not applied again by redo; it stays undone.";
 
+    // Refusals of an entry that could not be undone: words other than "-replaced NODE", and no
+    // sculpt tool working on a node.
+    static constexpr const char* kArgumentsRefused =
+        "MorvekStroke: takes no arguments but -replaced and a sculpt node; the sculpt tool runs it as a stroke begins.";
+    static constexpr const char* kNoToolNode = "MorvekStroke: no sculpt tool works on a node, so there is no stroke to record.";
+
     static constexpr const char* kReplacedLost =
         "MorvekStroke: the sculpt the keyed tracks replaced can not come back: the node's levels changed since.";
 

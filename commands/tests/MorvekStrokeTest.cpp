@@ -1,5 +1,6 @@
 // MorvekStroke: one undo entry per stroke, whose undo sends the stroke undo to the node the sculpt
-// tool worked on, and whose redo changes nothing; the entries that cannot undo say why.
+// tool worked on, and whose redo changes nothing; given by hand it is refused, and the entries that
+// cannot undo say why.
 #include <string>
 #include <vector>
 #include <reze/MGlobal.h>
@@ -44,9 +45,38 @@ TEST_F(StrokeCmd, UndoSendsTheStrokeUndoToTheToolsNode) {
     EXPECT_EQ(ProtocolNode::writes.size(), 1u);
     EXPECT_EQ(s.lines(Line::kWarning), std::vector<std::string>{"MorvekStroke: the stroke is not applied again by redo; it stays undone."});
     // Run with undo off, as from a script with recording off, it is no entry.
+    SetCurrentToolContext(&tool);
     const size_t before = entries();
     ASSERT_TRUE(MGlobal::executeCommand("MorvekStroke", false, false));
     EXPECT_EQ(entries(), before);
+}
+
+// Given by hand with words, or with no sculpt tool working on a node, it is refused: an entry it
+// left would only fail its undo.
+TEST_F(StrokeCmd, WithoutTheSculptToolsNodeOrWithWordsItIsRefused) {
+    struct Case {
+        const char* label;
+        bool withTool;
+        const char* command;
+        const char* message;
+    } cases[] = {
+        {"no sculpt tool", false, "MorvekStroke", MorvekStrokeCmd::kNoToolNode},
+        {"a sculpt tool without a node", true, "MorvekStroke", MorvekStrokeCmd::kNoToolNode},
+        {"a node named", true, "MorvekStroke n", MorvekStrokeCmd::kArgumentsRefused},
+        {"a node named without a tool", false, "MorvekStroke n", MorvekStrokeCmd::kArgumentsRefused},
+        {"-replaced without a node", false, "MorvekStroke -replaced", MorvekStrokeCmd::kArgumentsRefused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        tool.node = MObject();
+        SetCurrentToolContext(c.withTool ? &tool : nullptr);
+        const size_t before = entries();
+        s.clearJournal();
+        EXPECT_FALSE(s.mel(c.command));
+        EXPECT_TRUE(s.saw(Line::kError, c.message)) << s.lastError();
+        EXPECT_EQ(entries(), before);
+    }
+    EXPECT_TRUE(ProtocolNode::writes.empty());
 }
 
 TEST_F(StrokeCmd, EntriesThatCannotUndoSayWhy) {
@@ -56,7 +86,6 @@ TEST_F(StrokeCmd, EntriesThatCannotUndoSayWhy) {
         const char* node;
         const char* message;
     } cases[] = {
-        {"no sculpt tool", false, "", "MorvekStrokeCmd: can not undo - null node\n"},
         {"node without the protocol", true, "plain", "MorvekStrokeCmd: (undo) can not find command plug\n"},
     };
     for (const Case& c : cases) {
