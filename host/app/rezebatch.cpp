@@ -22,9 +22,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 #include <QApplication>
+#include <QLabel>
 #include <QTimer>
 #include <QtGlobal>
 #include <reze/M3dView.h>
@@ -36,6 +38,7 @@
 #include "testing/HostSession.h"
 #include "testing/ViewEvents.h"
 #include "ui/ProgressWindow.h"
+#include "ui/QtSession.h"
 #include "ui/Workspace.h"
 
 static int usage() {
@@ -271,6 +274,20 @@ int main(int argc, char** argv) {
     }
 
     reze::testing::HostSession session(options);
+    // With the window, a note on the display says the session is loading until the window shows
+    // (the plug-ins, the scene and the scripts first, then the view's first picture).
+    std::unique_ptr<QLabel> loading;
+    auto keepLoadingShown = [&loading] {
+        if (loading) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    if (loop && reze::ensureQtApplication()) {
+        loading.reset(new QLabel("Reze is loading the scene: the window opens when it is ready."));
+        loading->setObjectName("loadingNote");
+        loading->setWindowTitle("Reze - loading");
+        loading->setMargin(24);
+        loading->show();
+        keepLoadingShown();
+    }
     // The window's terminal is for what went wrong; the information lines stay in the journal.
     if (loop && !verbose) reze::sessionObject<reze::OutputRoutes>(session.host()).echoInfo = false;
     session.host().mel().addBuiltin("viewStroke", viewStroke);
@@ -279,9 +296,12 @@ int main(int argc, char** argv) {
     // -strict: every error shown counts, whether or not the MEL that caused it failed.
     auto errorsShown = [&session] { return session.lines(reze::testing::Line::kError).size(); };
     auto failed = [&](MStatus st) { return !st || session.idleFailures() || (strict && errorsShown() > 0); };
-    for (auto& p : plugins)
+    for (auto& p : plugins) {
         if (failed(session.loadPlugin(p))) return 1;
+        keepLoadingShown();
+    }
     if (!scene.empty() && failed(session.mel("file -open " + melQuote(scene)))) return 1;
+    keepLoadingShown();
     double processPeak = peakMegabytes();
     for (size_t k = 0; k < steps.size(); ++k) {
         const auto& s = steps[k];
@@ -290,6 +310,7 @@ int main(int argc, char** argv) {
         MStatus st = s.first ? session.source(s.second) : session.mel(s.second);
         if (!st) return 1;
         session.pump();
+        keepLoadingShown();
         if (failed(st)) return 1;
         if (g_timings) {
             const double peak = peakMegabytes();
@@ -305,6 +326,7 @@ int main(int argc, char** argv) {
             return 2;
         }
         reze::Workspace::open(session.host());
+        loading.reset();
         // The host's idle work (redraws, deferred MEL) runs between the window's events.
         QTimer idle;
         QObject::connect(&idle, &QTimer::timeout, [&session] {

@@ -30,7 +30,7 @@ const char* const kPanel =
     "checkBoxGrp -numberOfCheckBoxes 2 -label1 \"A\" -label2 \"B\" -value2 1 boxes;"
     "floatSliderGrp -label \"Size\" -minValue 0 -maxValue 2 -value 0.5 size;"
     "intSlider -minValue 1 -maxValue 9 -value 4 count;"
-    "optionMenuGrp -label \"Mode\" menu; menuItem -label \"Move\"; menuItem -label \"Push\"; menuItem -label \"Pull\";"
+    "optionMenuGrp -label \"Mode\" -annotation \"the brush\" menu; menuItem -label \"Move\"; menuItem -label \"Push\"; menuItem -label \"Pull\";"
     "textScrollList -append \"one\" -append \"two\" list;"
     "text -label \"hello\" note; separator; iconTextButton -label \"Go\" go; button -label \"Ok\" ok;"
     "setParent \"..\";";
@@ -127,6 +127,8 @@ TEST(UiControls, InteractiveWidgetsFeedTheirRecords) {
 
     QComboBox* combo = ui.widget("menu")->findChild<QComboBox*>();
     ASSERT_NE(combo, nullptr);
+    // Its annotation is what the pointer held over it tells.
+    EXPECT_EQ(ui.widget("menu")->toolTip(), "the brush");
     EXPECT_EQ(combo->count(), 3);
     combo->setCurrentIndex(1);
     EXPECT_EQ(melRun(s, "optionMenuGrp -q -value menu"), "Push");

@@ -156,13 +156,13 @@ private:
     std::string m_log;
 };
 
-// The example's top window "Reze" once it has its full layout: it is mapped at the view's size
-// first and takes the command line and the settings a moment later.
+// The example's top window "Reze" once it has its full layout.
 struct Window {
     std::string id;
     int x = 0, y = 0, width = 0, height = 0;
-    bool find(int leastWidth, int leastHeight) {
-        std::istringstream ids(shelltest::shellOutput("xdotool search --name '^Reze$' 2>/dev/null"));
+    bool find(int leastWidth, int leastHeight, const std::string& title = "Reze") {
+        std::istringstream ids(
+            shelltest::shellOutput("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null"));
         for (std::string w; ids >> w;) {
             std::istringstream geometry(shelltest::shellOutput("xdotool getwindowgeometry --shell " + w + " 2>/dev/null"));
             Window found;
@@ -234,9 +234,21 @@ TEST(InteractiveExample, AStrokeInTheWindowShowsOnTheHead) {
     Background example("cd '" + std::string(MORVEK_SOURCE_DIR) + "' && BUILD='" + buildFolder() +
                            "' exec examples/interactive.sh -verbose",
                        dir + "/interactive.log");
-    Window win;
-    ASSERT_TRUE(windowReady(example, win));
+    // While the scripts run, a note says the scene is loading; the window shows only once they
+    // have run, at its full size: it never stands black, taking no input, while they run.
+    Window win, note;
+    bool noteSeen = false;
+    ASSERT_TRUE(waitFor(kPatience, [&] {
+        noteSeen = noteSeen || note.find(0, 0, "Reze - loading");
+        return !example.alive() || win.find(0, 0);
+    }));
     ASSERT_TRUE(example.alive()) << example.log();
+    EXPECT_NE(std::string::npos, example.log().find("Sculpt with")) << "the window showed before the scene was ready";
+    EXPECT_TRUE(noteSeen);
+    EXPECT_GT(win.width, 640);
+    EXPECT_GT(win.height, 480);
+    ASSERT_TRUE(windowReady(example, win));
+    EXPECT_FALSE(note.find(0, 0, "Reze - loading"));
     // The view keeps its 640 x 480 in the window's top-left corner; the command line runs under it
     // and the tool's settings beside it.
     const int x = win.x, y = win.y, w = 640, h = 480;

@@ -19,8 +19,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QSlider>
 #include <QTest>
+#include <QToolButton>
 #include <QWidget>
 #include <QWindow>
 #include <reze/M3dView.h>
@@ -250,6 +252,55 @@ TEST_F(WorkWindow, WarningsShowBesideTheCommandLine) {
               ws->echo()->text().toStdString());
     EXPECT_TRUE(ws->run("select -cl; MorvekSculpt -mode 0"));
     EXPECT_EQ("// Warning: Morvek: please select mesh to sculpt.", ws->echo()->text().toStdString());
+}
+
+// A wrong flag shows why under the command line: the host's reason and the command's own error,
+// each whole (not cut to a part of a line), and the "Messages" button lists every message of the
+// session, the lines typed among them.
+TEST_F(WorkWindow, AWrongFlagShowsTheHostsReasonAndEveryMessageStaysAButtonAway) {
+    EXPECT_FALSE(ws->run("select -r " + node + "; MorvekSubdivs -newsubdivs"));
+    EXPECT_EQ("// Error: Invalid flag '-newsubdivs'\n// Error: MorvekSubdivsCmd: can not parse arguments",
+              ws->echo()->text().toStdString());
+    // A long warning wraps onto lines of the window's width and shows every word.
+    run("select -r head; MorvekSculpt -mode 0");
+    EXPECT_TRUE(ws->run("warning \"MorvekNode2: " + node +
+                        ": at frame 7 the keyed tracks replace the sculpt no target holds; undo brings it back.\""));
+    QTest::qWait(1);
+    QLabel* shown = ws->echo();
+    EXPECT_TRUE(shown->wordWrap());
+    EXPECT_NE(-1, shown->text().indexOf("undo brings it back."));
+    EXPECT_GT(shown->heightForWidth(shown->width()), shown->fontMetrics().lineSpacing());
+    EXPECT_LE(shown->heightForWidth(shown->width()), shown->parentWidget()->height());
+
+    ASSERT_FALSE(ws->history()->isVisible());
+    ws->historyButton()->click();
+    EXPECT_TRUE(ws->history()->isVisible());
+    const std::string all = ws->history()->toPlainText().toStdString();
+    for (const char* said : {"MEL: select -r ", "// Error: Invalid flag '-newsubdivs'",
+                             "// Error: MorvekSubdivsCmd: can not parse arguments", "undo brings it back."})
+        EXPECT_NE(std::string::npos, all.find(said)) << said << "\n" << all;
+    EXPECT_LT(all.find("can not parse arguments"), all.find("undo brings it back."));
+    ws->historyButton()->click();
+    EXPECT_FALSE(ws->history()->isVisible());
+}
+
+// The panel shows the level the mesh shows outside the tool, which a new node puts at 0, and its
+// menu sets it.
+TEST_F(WorkWindow, ThePanelsOutputLevelMenuShowsAndSetsTheLevelTheMeshShows) {
+    run("select -r " + node + "; MorvekSubdivs -newsubdiv; MorvekSubdivs -newsubdiv; select -r head");
+    QWidget* panel = reze::UiControls::of(s.host()).widget("morvekToolWindow");
+    ASSERT_NE(nullptr, panel);
+    QWidget* group = panel->findChild<QWidget*>("morvekOutputLevel");
+    ASSERT_NE(nullptr, group);
+    auto* menu = group->findChild<QComboBox*>();
+    ASSERT_NE(nullptr, menu);
+    ASSERT_EQ(3, menu->count());
+    EXPECT_EQ(0, menu->currentIndex());
+    menu->setCurrentIndex(2);
+    EXPECT_EQ("2", run("select -r " + node + "; MorvekSubdivs -q -outputLevel"));
+    // Set from the command line, the menu follows.
+    EXPECT_TRUE(ws->run("MorvekSubdivs -outputLevel 1; select -r head"));
+    EXPECT_EQ(1, menu->currentIndex());
 }
 
 // The panel's other controls set the tool's settings behind them too, and show them back.

@@ -383,6 +383,10 @@ QWidget* makeWidget(UiControls& ui, UiControl& c, QWidget* parent) {
     }
     case Kind::Menu: {
         auto* box = new QComboBox;
+        // A long item (a level's name with its counts) widens the list that drops down, not the
+        // panel the menu stands in.
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(14);
         QObject::connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), [owner, name](int i) {
             if (UiControl* ctl = owner->find(name)) ctl->selected = {i + 1};
             owner->runCallback(name, "changeCommand");
@@ -430,6 +434,8 @@ QWidget* makeWidget(UiControls& ui, UiControl& c, QWidget* parent) {
         break;
     }
     w->setObjectName(QString::fromStdString(c.name));
+    // A control's annotation is what the pointer held over it tells.
+    if (const MelValue* a = first(c, "annotation")) w->setToolTip(QString::fromStdString(a->asString()));
     if (QBoxLayout* box = boxOf(parent)) box->addWidget(w);
     return w;
 }

@@ -1,6 +1,7 @@
 #include "ui/Views.h"
 #include <cmath>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QTimer>
 #include <QVariant>
 #include <QWidget>
@@ -110,9 +111,15 @@ Ui::Ui() : host_(Host::current()) {
     mainWindow_->setWindowTitle("Reze");
     mainWindow_->resize(640, 480);
     addView("modelPanel4", cameras_[0].get(), 640, 480);
-    mainWindow_->show();
-    mainWindow_->activateWindow();
-    QApplication::setActiveWindow(mainWindow_);
+    // On a display a person looks at, the window shows once the work window has laid it out and
+    // drawn its view (Workspace::open): shown now, it would stand black, taking no input, while
+    // the session's scripts run. Offscreen nobody looks, and the view is shown at once.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == "offscreen" || platform == "minimal") {
+        mainWindow_->show();
+        mainWindow_->activateWindow();
+        QApplication::setActiveWindow(mainWindow_);
+    }
     makeViewsCurrent();
 }
 

@@ -11,14 +11,16 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QToolTip>
 #include <QScrollArea>
 #include <QTimer>
+#include <QToolButton>
 #include <QWidget>
 #include <reze/MMessage.h>
 #include <reze/MSceneMessage.h>
@@ -78,14 +80,18 @@ QString wholeMessageTip(const QString& text, const QWidget& over) {
     return tip;
 }
 
-// The message beside the command line: one line, cut at the end with "..." when it is longer
-// than the room it has, so that a long error never takes the command line's room or the view's.
-// The pointer held over it, or over the command line, shows it whole.
+// The messages of the last line run (or of whatever else showed one last), under the command line
+// across the view's width: whole, in lines broken between words, in a strip of a few lines that
+// scrolls when they need more, so that a long error neither hides its end nor takes room from the
+// view. The pointer held over it, or over the command line, shows them in a tool tip as well.
 class MessageLabel : public QLabel {
 public:
     explicit MessageLabel(QWidget* parent) : QLabel(parent) {
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         setTextFormat(Qt::PlainText);
+        setWordWrap(true);
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        setTextInteractionFlags(Qt::TextSelectableByMouse);
+        setContentsMargins(4, 0, 4, 0);
     }
     void display(const QString& text, const QString& colour) {
         setStyleSheet(colour.isEmpty() ? QString() : "color: " + colour);
@@ -93,16 +99,10 @@ public:
         setToolTip(wholeMessageTip(text, *this));
         update();
     }
-    QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        const QRect room = contentsRect();
-        painter.drawText(room, int(Qt::AlignLeft | Qt::AlignVCenter),
-                         fontMetrics().elidedText(text(), Qt::ElideRight, room.width()));
-    }
 };
+
+// How many lines of messages show without scrolling.
+const int kMessageLines = 3;
 
 // The command line: Up and Down bring back earlier lines, Escape hands the keys back to the view.
 // It takes its keys itself, past the application's filters (setTypingTarget), so these are
@@ -230,11 +230,34 @@ Workspace::Workspace(Host& host) : host_(host) {
     line_->setPlaceholderText("a MEL command, then Return");
     // Room for a line of MEL whatever the message beside it says.
     line_->setMinimumWidth(kCommandLineWidth);
-    commandRow->addWidget(line_, 3);
+    commandRow->addWidget(line_, 1);
+    historyButton_ = new QToolButton(main);
+    historyButton_->setObjectName("messageHistoryButton");
+    historyButton_->setText("Messages");
+    historyButton_->setCheckable(true);
+    historyButton_->setToolTip("Every message of the session, oldest first");
+    commandRow->addWidget(historyButton_);
+    column->addLayout(commandRow);
     echo_ = new MessageLabel(main);
     echo_->setObjectName("commandResult");
-    commandRow->addWidget(echo_, 2);
-    column->addLayout(commandRow);
+    auto* messages = new QScrollArea(main);
+    messages->setObjectName("commandMessages");
+    messages->setWidgetResizable(true);
+    messages->setFrameShape(QFrame::NoFrame);
+    messages->setWidget(echo_);
+    messages->setFixedHeight(echo_->fontMetrics().lineSpacing() * kMessageLines + 4);
+    column->addWidget(messages);
+    // The history is a window of its own, so that reading it takes no room from the view.
+    historyText_ = new QPlainTextEdit();
+    historyText_->setObjectName("messageHistory");
+    historyText_->setWindowTitle("Messages");
+    historyText_->setReadOnly(true);
+    historyText_->setParent(main, Qt::Tool);
+    historyText_->resize(640, 320);
+    QObject::connect(historyButton_, &QToolButton::toggled, [this](bool on) {
+        historyText_->setVisible(on);
+        if (on) historyText_->raise();
+    });
     // The sheet scrolls when it is taller than the window.
     auto* sideScroll = new QScrollArea(main);
     sideScroll->setObjectName("toolSettingsArea");
@@ -255,7 +278,8 @@ Workspace::Workspace(Host& host) : host_(host) {
     if (first && first->widget) {
         first->widget->setMinimumSize(first->width(), first->height());
         main->resize(first->width() + row->spacing() + kSheetWidth,
-                     first->height() + column->spacing() + commandRow->sizeHint().height());
+                     first->height() + 2 * column->spacing() + commandRow->sizeHint().height() +
+                         messages->height());
     }
     QTimer::singleShot(0, main, [] {
         if (Ui* u = Ui::instance())
@@ -343,7 +367,18 @@ Workspace::Workspace(Host& host) : host_(host) {
         messageShown(kind, text);
     };
     markUnmodified();
-    main->show();
+    // The view's first picture is drawn at its place in the layout before the window shows, so
+    // the window never stands black while the picture is made (a few seconds on a loaded machine
+    // with a large mesh), and no drag can come before the scene is ready for it.
+    if (!main->isVisible()) {
+        if (QLayout* layout = main->layout()) layout->activate();
+        for (auto& v : ui.views())
+            if (v->widget) ui.resizeView(*v, v->widget->width(), v->widget->height());
+        if (View* v = ui.activeView()) ui.refresh(*v);
+        main->show();
+        main->activateWindow();
+        QApplication::setActiveWindow(main);
+    }
     if (View* v = ui.activeView())
         if (v->widget) v->widget->setFocus();
 }
@@ -353,21 +388,20 @@ bool Workspace::run(const std::string& text) {
     recalled_ = 0;
     MelValue result;
     const long long start = viewtrace::now();
-    // What the line shows after it ran: the last error shown while it ran (a failing command's or
-    // a plug-in's), else the last warning, else its result.
+    // What the line shows after it ran: every error and warning shown while it ran (a failing
+    // command's, the host's reason for it, a plug-in's), else its result.
     running_ = true;
-    runError_.clear();
-    runWarning_.clear();
+    runMessages_.clear();
     const MStatus st = host_.mel().execute(text, result, true);
     running_ = false;
-    if (!st || !runError_.empty()) {
-        showMessage(JournalEntry::kError, runError_.empty() ? std::string("the command failed") : runError_);
-    } else if (!runWarning_.empty()) {
-        showMessage(JournalEntry::kWarning, runWarning_);
-    } else {
-        const std::string value = shown(result);
-        showMessage(JournalEntry::kResult, value);
-    }
+    historyText_->appendPlainText(QString::fromStdString("MEL: " + text));
+    std::vector<std::pair<int, std::string>> messages = std::move(runMessages_);
+    runMessages_.clear();
+    const bool anyError = std::any_of(messages.begin(), messages.end(),
+                                      [](const auto& m) { return m.first == JournalEntry::kError; });
+    if (!st && !anyError) messages.insert(messages.begin(), {JournalEntry::kError, "the command failed"});
+    if (messages.empty()) messages.push_back({JournalEntry::kResult, shown(result)});
+    showMessages(messages);
     ToolSheet::of(host_).refresh();
     if (Ui* ui = Ui::instance()) ui->redrawChanged();
     viewtrace::command(start, viewtrace::now(), text.c_str());
@@ -377,18 +411,31 @@ bool Workspace::run(const std::string& text) {
 void Workspace::messageShown(int kind, std::string text) {
     while (!text.empty() && text.back() == '\n') text.pop_back();
     if (running_) {
-        (kind == JournalEntry::kError ? runError_ : runWarning_) = text;
+        runMessages_.push_back({kind, text});
         return;
     }
-    showMessage(kind, text);
+    showMessages({{kind, text}});
 }
 
-void Workspace::showMessage(int kind, const std::string& text) {
-    auto* label = static_cast<MessageLabel*>(echo_);
-    if (kind == JournalEntry::kError) label->display(QString::fromStdString("// Error: " + text), "#d04040");
-    else if (kind == JournalEntry::kWarning) label->display(QString::fromStdString("// Warning: " + text), "#c08010");
-    else label->display(text.empty() ? QString() : QString::fromStdString("// Result: " + text), QString());
-    line_->setToolTip(label->toolTip());
+void Workspace::showMessages(const std::vector<std::pair<int, std::string>>& messages) {
+    // Errors first (what went wrong, and why, in the order they were said), then warnings.
+    QStringList lines;
+    bool anyError = false, anyWarning = false;
+    for (int pass : {JournalEntry::kError, JournalEntry::kWarning, JournalEntry::kResult})
+        for (const auto& m : messages) {
+            if (m.first != pass) continue;
+            anyError |= pass == JournalEntry::kError;
+            anyWarning |= pass == JournalEntry::kWarning;
+            const char* prefix = pass == JournalEntry::kError     ? "// Error: "
+                                 : pass == JournalEntry::kWarning ? "// Warning: "
+                                                                  : "// Result: ";
+            if (pass == JournalEntry::kResult && m.second.empty()) continue;
+            lines << QString::fromStdString(prefix + m.second);
+        }
+    const QString text = lines.join('\n');
+    static_cast<MessageLabel*>(echo_)->display(text, anyError ? "#d04040" : anyWarning ? "#c08010" : QString());
+    line_->setToolTip(echo_->toolTip());
+    if (!text.isEmpty()) historyText_->appendPlainText(text);
 }
 
 void Workspace::recall(int step) {

@@ -1,13 +1,17 @@
 #pragma once
 // The window a person works in: the session's view with a one-line MEL command line under it
-// (its result or error echoed beside it, earlier lines a key away), the current tool's property
-// sheet beside the view, views that redraw when what they show changed, and a question before a
-// scene with changes is closed (save, discard, cancel).
+// (earlier lines a key away), the last line's messages in full under that, every message of the
+// session a button away, the current tool's property sheet beside the view, views that redraw
+// when what they show changed, and a question before a scene with changes is closed (save,
+// discard, cancel).
 #include <string>
+#include <utility>
 #include <vector>
 
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
+class QToolButton;
 class QTimer;
 class QWidget;
 
@@ -25,7 +29,11 @@ public:
 
     QWidget* window() const;
     QLineEdit* commandLine() const { return line_; }
+    // The last line's messages (or its result), whole, wrapped to the window's width.
     QLabel* echo() const { return echo_; }
+    // Shows or hides the session's messages, oldest first; what it lists.
+    QToolButton* historyButton() const { return historyButton_; }
+    QPlainTextEdit* history() const { return historyText_; }
     QWidget* sheetArea() const { return side_; }
 
     // Runs a line as typed into the command line (undoable, as a person's command) and shows its
@@ -46,15 +54,18 @@ private:
     friend class WorkspaceEvents;
     void recall(int step);
     bool save();
-    // A warning or error shown by the host: beside the command line at once, or when a line typed
-    // there is running, once it has run.
+    // A warning or error shown by the host: under the command line at once, or when a line typed
+    // there is running, with the line's other messages once it has run.
     // (kind: a JournalEntry::Kind)
     void messageShown(int kind, std::string text);
-    void showMessage(int kind, const std::string& text);
+    // Shows messages under the command line (one a line, errors first) and adds them to the history.
+    void showMessages(const std::vector<std::pair<int, std::string>>& messages);
 
     Host& host_;
     QLineEdit* line_ = nullptr;
     QLabel* echo_ = nullptr;
+    QToolButton* historyButton_ = nullptr;
+    QPlainTextEdit* historyText_ = nullptr;
     QWidget* side_ = nullptr;
     std::vector<std::string> history_;
     int recalled_ = 0;
@@ -62,7 +73,7 @@ private:
     std::vector<unsigned long> callbacks_;
     QTimer* redrawSoon_ = nullptr;
     bool running_ = false;
-    std::string runError_, runWarning_;
+    std::vector<std::pair<int, std::string>> runMessages_;   // shown while a typed line ran
 };
 
 }  // namespace reze
