@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <reze/M3dView.h>
 #include <reze/MGlobal.h>
@@ -253,7 +254,19 @@ bool MKTexture::UploadOriginal() { return Upload(m_originalTexture, originalPixe
 
 bool MKTexture::ReadBackColor()
 {
-    if (m_colorTarget && pixels) m_colorTarget->ReadPixels(pixels);
+    if (m_colorTarget && pixels) ReadDrawnColour(pixels, false);
+    return true;
+}
+
+bool MKTexture::ReadDrawnColour(unsigned char* dest, bool fromFramebuffer)
+{
+    if (!dest || !width || !height) return false;
+    std::vector<unsigned char> drawn(GetByteCount());
+    if (fromFramebuffer)
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, drawn.data());
+    else if (!m_colorTarget || !m_colorTarget->ReadPixels(drawn.data()))
+        return false;
+    for (size_t k = 0; k < drawn.size(); k += 4) std::memcpy(dest + k, drawn.data() + k, 3);
     return true;
 }
 
@@ -430,13 +443,10 @@ bool MKTexture::PushUndo()
         undoBuffers.push_back(nullptr);
         return false;
     }
-    if (m_colorOnGpu) {
-        if (!m_colorTarget || !m_colorTarget->ReadPixels(copy)) {
-            std::free(copy);
-            return false;
-        }
-    } else {
-        std::memcpy(copy, pixels, GetByteCount());
+    std::memcpy(copy, pixels, GetByteCount());
+    if (m_colorOnGpu && !ReadDrawnColour(copy, false)) {
+        std::free(copy);
+        return false;
     }
     undoBuffers.push_back(copy);
     return true;

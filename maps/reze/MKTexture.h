@@ -131,6 +131,14 @@ private:
     // The restore's blending: only alpha shrinks on the stencil target, the
     // loaded picture is mixed in by alpha on the colour target.
     static void SetRestoreBlend(bool onStencil);
+    // The paint's blending: the stencil target takes the source added and is scaled by one minus
+    // its alpha; the colour target mixes the paint in by its alpha in R, G and B only.
+    static void SetPaintBlend(bool onStencil);
+    // The colour drawn on the card into `dest` as R, G and B only: no paint operation changes a
+    // texel's alpha, and the card's copy of the colour carries none of the image's (it is
+    // uploaded without). Reads the colour target's texture, or with `fromFramebuffer` the
+    // framebuffer now current.
+    bool ReadDrawnColour(unsigned char* dest, bool fromFramebuffer);
     bool StampSpheres(DorvantaSDK::KBrushVolume* volume, FaceList& faces, bool restore);
     // True when the face's material has this texture as its texture 0.
     bool FaceIsMine(const DorvantaSDK::KMeshFace& face, DorvantaSDK::KNode* node) const;

@@ -135,7 +135,14 @@ void MKTexture::SetRestoreBlend(bool onStencil)
         glBlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_ALPHA);
     } else {
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
     }
+}
+
+void MKTexture::SetPaintBlend(bool onStencil)
+{
+    glBlendFunc(onStencil ? GL_ONE : GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    if (!onStencil) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
 }
 
 bool MKTexture::FaceIsMine(const KMeshFace& face, KNode* node) const
@@ -433,7 +440,7 @@ void MKTexture::DrawStampQuads(KNode* node, const StampSettings& s, bool restore
                 SetRestoreBlend(s.onStencil);
                 BindOriginalTexture(0);
             } else {
-                glBlendFunc(s.onStencil ? GL_ONE : GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+                SetPaintBlend(s.onStencil);
                 // Through a projection the stencil's picture is painted: it
                 // holds the warp the artist baked, which the pattern's own
                 // texture does not.

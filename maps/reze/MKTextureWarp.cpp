@@ -188,13 +188,16 @@ bool MKTexture::Warp(WarpKind kind, bool keepOnGpu, KNode* node)
 
     if (kind == WarpKind::Grab) {
         if (!keepOnGpu)
-            glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+            ReadDrawnColour(pixels, true);
         else
             m_colorOnGpu = true;
     } else if (kind == WarpKind::Twirl) {
         m_colorOnGpu = true;
     } else {
-        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, smudgeStencil ? stencilPixels : pixels);
+        if (smudgeStencil)
+            glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, stencilPixels);
+        else
+            ReadDrawnColour(pixels, true);
     }
     glBindTexture(GL_TEXTURE_2D, 0);
     target->ResetCurrent();

@@ -1,4 +1,4 @@
-// The end of making a node's material set.
+// The end of making a node's material set, and its end.
 #include "nodes/common/MorvekMaterialSteps.h"
 
 #include <string>
@@ -7,6 +7,7 @@
 #include "core/engine/KNode.h"
 #include "core/foundation/KLog.h"
 #include "maps/core/KMaterial.h"
+#include "maps/core/KMaterialSet.h"
 #include "maps/reze/MKMaterial.h"
 #include "maps/reze/MKMaterialSet.h"
 #include "maps/reze/MKTexture.h"
@@ -47,4 +48,18 @@ MKMaterialSet* MorvekFinishMtlSet(KNode& node, MKMaterialSet* set, MPlug showTex
     delete set;
     LogStepIfOpen((std::string(logName) + "::createMtlSet() -- done 2\n").c_str());
     return nullptr;
+}
+
+void MorvekDropMtlSet(KNode& node, const std::function<bool()>& saveTextures) {
+    KMaterialSet* set = node.GetMtlSet();
+    if (!set) return;
+    saveTextures();
+    for (int i = 0; i < set->GetMaterialCount(); ++i) {
+        KMaterial* material = set->GetMaterial(i);
+        if (!material) continue;
+        for (int t = 0; t < material->GetTextureCount(); ++t)
+            if (auto* texture = dynamic_cast<MKTexture*>(material->GetTexture(t))) texture->ReleaseGl();
+    }
+    delete set;
+    *node.MtlSetRef() = nullptr;
 }

@@ -2,6 +2,8 @@
 // The end of making a node's material set, shared by both node classes: the textures made ready
 // for drawing, the untextured materials' faces cleared, and a set without materials dropped with
 // the texture display switched off when no texture could be loaded. Main thread only.
+#include <functional>
+
 #include <reze/MPlug.h>
 
 namespace DorvantaSDK {
@@ -16,3 +18,9 @@ class MKMaterialSet;
 // returned. The log lines name `logName` ("MorvekNode" or "MorvekNode2").
 MKMaterialSet* MorvekFinishMtlSet(DorvantaSDK::KNode& node, MKMaterialSet* set, MPlug showTextures, bool updateGl,
                                   bool dropEmpty, const char* logName);
+
+// Lets the node's material set go, with its painted textures written first through `saveTextures`
+// (the node's own saver): every path that deletes or rebuilds the set comes here, so that no
+// stroke of a session is lost when a setting drops the set. The textures' GL objects go with the
+// set, and the engine is left without one. Nothing happens when the node has no set.
+void MorvekDropMtlSet(DorvantaSDK::KNode& node, const std::function<bool()>& saveTextures);

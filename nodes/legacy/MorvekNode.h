@@ -711,6 +711,8 @@ public:
     DorvantaSDK::KMaterialSet* createMtlSet(bool updateGl, bool dropEmpty);
     // Saves every texture of the material set; true when all were saved or there was none.
     bool saveTextures();
+    // Lets the material set go, its painted textures written first (see MorvekDropMtlSet).
+    void dropMtlSet();
     // Rebuilds the sculpt object's tangent bases for data saved before the tangent frames were
     // kept (see needsBasesRebuild), and moves the evaluation time so the next one recomputes.
     void rebuildBases();

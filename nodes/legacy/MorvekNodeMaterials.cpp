@@ -34,6 +34,10 @@ bool MorvekNode::saveTextures() {
     return saved;
 }
 
+void MorvekNode::dropMtlSet() {
+    MorvekDropMtlSet(*this, [this] { return saveTextures(); });
+}
+
 
 void MorvekNode::rebuildBases() {
     if (KMeshObject* object = GetMeshObject()) object->UpdateBases();

@@ -197,10 +197,8 @@ void MorvekNode::reactToShowTextures() {
         if (!GetMtlSet()) *MtlSetRef() = createMtlSet(true, true);
         // Without a set the ids just read must not point into materials that do not exist.
         if (!GetMtlSet() && object) object->ResetMtlIds();
-    } else if (KMaterialSet* set = GetMtlSet()) {
-        saveTextures();
-        delete set;
-        *MtlSetRef() = nullptr;
+    } else {
+        dropMtlSet();
     }
     if (auto* cache = dynamic_cast<MKDisplayCache*>(GetDisplayCache())) cache->SetMtlSet(GetMtlSet());
 }

@@ -63,7 +63,7 @@ void MorvekNode::RebuildMtlSet(MPlugArray&) {
     auto* object = dynamic_cast<MKMeshObject*>(GetMeshObject());
     if (object) object->UpdateMtlIds(thisMObject());
     if (!GetDisplayCache()) return;
-    delete GetMtlSet();
+    dropMtlSet();
     *MtlSetRef() = createMtlSet(true, true);
     if (!GetMtlSet() && object) object->ResetMtlIds();
     showMtlSet(*this);
@@ -71,11 +71,7 @@ void MorvekNode::RebuildMtlSet(MPlugArray&) {
 
 void MorvekNode::SaveAndRebuildMtlSet(MPlugArray&) {
     if (!IsSculpting() || !getShowTextures()) return;
-    if (KMaterialSet* set = GetMtlSet()) {
-        saveTextures();
-        delete set;
-        *MtlSetRef() = nullptr;
-    }
+    dropMtlSet();
     storeNewMtlSet(*this);
     showMtlSet(*this);
 }

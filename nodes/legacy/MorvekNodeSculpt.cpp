@@ -114,8 +114,7 @@ bool MorvekNode::InitSculpt() {
         LogStepIfOpen("Init textures\n");
         if (getShowTextures()) {
             LogStepIfOpen("getShowTextures() -- true\n");
-            delete GetMaterialSet();
-            *MtlSetRef() = nullptr;
+            dropMtlSet();
             if (object) object->UpdateMtlIds(thisMObject());
             *MtlSetRef() = createMtlSet(true, true);
             if (!GetMaterialSet() && object) object->ResetMtlIds();
@@ -251,9 +250,7 @@ bool MorvekNode::finishSculptSession(bool apply) {
     KNode::FinishSculpt(apply);
 
     if (GetMaterialSet()) {
-        saveTextures();
-        delete GetMaterialSet();
-        *MtlSetRef() = nullptr;
+        dropMtlSet();
         ReloadDiffuseTextures(thisMObject());
     }
     if (!mouseUpWatcher) {

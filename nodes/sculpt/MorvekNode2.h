@@ -881,8 +881,8 @@ public:
     void SetGroupBlur(MorvekCodeCall& call);
     void GetGroupJointDelay(MorvekCodeCall& call);
     void SetGroupJointDelay(MorvekCodeCall& call);
-    // Lets the texture display of every material of the set go before the set is deleted.
-    void releaseMtlTextures();
+    // Lets the material set go, its painted textures written first (see MorvekDropMtlSet).
+    void dropMtlSet();
     // Poses the joints that drive the node from the NEUTRAL plus mix target i at weight w (0 takes
     // the value of "mixTracks"[i]); needs a sculpt delta and "mixJointsOn".
     void applyMixJoints(int i, float w);
@@ -952,7 +952,6 @@ public:
     void refreshPartsHighlight();
     // The parts highlight shown or taken away as "hiActiveParts" reads, after restored content.
     void partsHighlightFromPlug();
-    void saveTexturesAtEnd();
     void beginStencilDrag(const MPoint& start, const MPoint& plus, const MPoint& minus);
     void endStencilDrag();
 

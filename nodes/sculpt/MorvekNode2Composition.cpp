@@ -24,6 +24,7 @@
 #include "maps/core/KMaterialSet.h"
 #include "maps/reze/MKMaterialSet.h"
 #include "maps/reze/MKTexture.h"
+#include "nodes/common/MorvekMaterialSteps.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
 #include "reze/util/GraphWalks.h"
@@ -81,15 +82,8 @@ void MorvekNode2::ReevaluateFollower(MorvekCodeCall& call) {
 
 // ------------------------------------------------------------------ materials
 
-void MorvekNode2::releaseMtlTextures() {
-    KMaterialSet* set = GetMtlSet();
-    if (!set) return;
-    for (int m = 0; m < set->GetMaterialCount(); ++m) {
-        KMaterial* material = set->GetMaterial(m);
-        if (!material) continue;
-        for (int t = 0; t < material->GetTextureCount(); ++t)
-            if (auto* texture = dynamic_cast<MKTexture*>(material->GetTexture(t))) texture->ReleaseGl();
-    }
+void MorvekNode2::dropMtlSet() {
+    MorvekDropMtlSet(*this, [this] { return saveTextures(); });
 }
 
 void MorvekNode2::UpdateMtlIds(MorvekCodeCall&) {
@@ -103,11 +97,7 @@ void MorvekNode2::UpdateMtlIds(MorvekCodeCall&) {
 
 void MorvekNode2::RebuildMtlSet(MorvekCodeCall&) {
     if (!IsSculpting() || !getShowTextures()) return;
-    if (KMaterialSet* set = GetMtlSet()) {
-        releaseMtlTextures();
-        delete set;
-        *MtlSetRef() = nullptr;
-    }
+    dropMtlSet();
     storeNewMtlSet();
     if (auto* cache = dynamic_cast<MKDisplayCache*>(GetDisplayCache())) {
         cache->SetMtlSet(GetMtlSet());

@@ -330,11 +330,7 @@ void MorvekNode2::reactToDisplaySetting(const MString& name, double value) {
 
 void MorvekNode2::reactToShowTextures() {
     if (!plugBool(aShowTextures)) {
-        if (KMaterialSet* set = GetMtlSet()) {
-            releaseMtlTextures();
-            delete set;
-            *MtlSetRef() = nullptr;
-        }
+        dropMtlSet();
     } else {
         KMeshObject* object = GetMeshObject();
         KMorphDelta* delta = GetMorphDelta();

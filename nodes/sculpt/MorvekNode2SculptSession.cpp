@@ -292,9 +292,7 @@ void MorvekNode2::FinishSculpt(bool apply) {
     KNode::FinishSculpt(apply);
 
     if (GetMaterialSet()) {
-        saveTexturesAtEnd();
-        delete GetMaterialSet();
-        *MtlSetRef() = nullptr;
+        dropMtlSet();
         ReloadDiffuseTextures(thisMObject());
     }
     MGlobal::executeCommandOnIdle("updateAE " + MelQuoted(name()), false);

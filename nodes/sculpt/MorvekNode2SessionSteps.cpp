@@ -14,8 +14,7 @@ KPoint3 toPoint(const MPoint& p) { return KPoint3(float(p.x), float(p.y), float(
 
 // The painted textures are shown from a fresh material set over the node's shading.
 void MorvekNode2::prepareMaterials() {
-    delete GetMaterialSet();
-    *MtlSetRef() = nullptr;
+    dropMtlSet();
     storeNewMtlSet();
 }
 
@@ -28,7 +27,6 @@ void MorvekNode2::partsHighlightFromPlug() {
     else
         hidePartsHighlight();
 }
-void MorvekNode2::saveTexturesAtEnd() { saveTextures(); }
 
 // With stencil editing on, the brush drags the stencil's warp instead of starting a stroke.
 void MorvekNode2::beginStencilDrag(const MPoint& start, const MPoint& plus, const MPoint& minus) {
