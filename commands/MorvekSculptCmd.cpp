@@ -253,6 +253,12 @@ MStatus MorvekSculptCmd::setUp(unsigned int mode) {
         MObject node;
         if (FindNodeOfMesh(meshes[0], node)) nodes.append(node);
     }
+    // A lone mesh whose node leads a multi-mesh sculpt would start a session over its followers,
+    // where the paint modes cannot paint: refused as a switch into such a mode is.
+    if (nodes.length() == 1 && isPaintMode(mode) && isMultiSculpting(nodes[0])) {
+        MGlobal::displayWarning(kModes[mode].multiMeshWarning);
+        return MStatus::kSuccess;
+    }
     if (meshes.length() <= 1) {
         if (meshes.length() == 1) selectAndShow(meshes[0]);
     } else {

@@ -165,6 +165,10 @@ TEST_F(SculptCmd, RefusalsLeaveTheToolAlone) {
         {"select -r a b", "MorvekSculpt -mode 2", "Morvek: multi-mesh editing does not support texture painting yet."},
         {"select -r a.vtx[0] b.vtx[1]", "MorvekSculpt -mode 5",
          "Morvek: multi-mesh editing does not support vertex stencil painting yet."},
+        // The lead of a multi-mesh sculpt selected alone.
+        {"setAttr na.multiSculpt 1; select -r a", "MorvekSculpt -mode 4",
+         "Morvek: multi-mesh editing does not support vertex color painting yet."},
+        {"select -r a", "MorvekSculpt -mode 2", "Morvek: multi-mesh editing does not support texture painting yet."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mel);

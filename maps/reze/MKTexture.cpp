@@ -421,9 +421,13 @@ bool MKTexture::Save()
         return false;
     }
     // The loaded picture goes beside the file, under "_orig." before the
-    // extension, at every save.
+    // extension, unless a copy is there already: a texture loaded again
+    // (a later session, or the material set rebuilt within one) was loaded
+    // from the painted file, and the copy of the user's own image stays.
     const bool named = SplitExtension(fileName, base, extension);
-    const WriteResult r = WriteImage(originalPixels, named ? base + "_orig." + extension : std::string(), extension,
+    const std::string copy = named ? base + "_orig." + extension : std::string();
+    if (!copy.empty() && FileExists(copy.c_str())) return result;
+    const WriteResult r = WriteImage(originalPixels, copy, extension,
                                      "MKTexture::Save(..) can not crate MImage with size ");
     if (r == kNoImage) return false;
     if (!named) ReportError(("MKTexture: incorrect name " + fileName).c_str());

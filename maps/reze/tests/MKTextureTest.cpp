@@ -173,6 +173,15 @@ TEST_F(TextureTest, SaveWritesThePaintedFileAndTheLoadedOneBeside)
     EXPECT_EQ(painted.pixels()[4 * 5], 255 - 5);
     EXPECT_EQ(loaded.pixels()[4 * 5], 5);
 
+    // Loaded again from the painted file and saved, the copy of the user's own image stays.
+    MKTexture again(path.c_str(), nullptr);
+    again.Invert();
+    ASSERT_TRUE(again.Save());
+    ASSERT_TRUE(painted.readFromFile(path.c_str()));
+    ASSERT_TRUE(loaded.readFromFile((dirs.dir + "tex_orig.png").c_str()));
+    EXPECT_EQ(painted.pixels()[4 * 5], 5);
+    EXPECT_EQ(loaded.pixels()[4 * 5], 5);
+
     // a.b.png gives a.b_orig.png.
     const std::string dotted = Picture("a.b.png");
     MKTexture d(dotted.c_str(), nullptr);
