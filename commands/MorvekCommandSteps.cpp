@@ -5,8 +5,7 @@
 #include <reze/MFnDependencyNode.h>
 #include <reze/MFnMesh.h>
 #include <reze/MGlobal.h>
-#include <reze/MItMeshPolygon.h>
-#include <reze/MStringArray.h>
+#include "nodes/common/MorvekMeshUVs.h"
 #include "reze/util/GraphWalks.h"
 #include "reze/util/NodeFinders.h"
 #include "reze/binding/MelQuoted.h"
@@ -42,19 +41,14 @@ MObject MeshOf(const MObject& node) {
 
 bool MeshHasUVs(const MObject& mesh, bool announce) {
     if (!mesh.hasFn(MFn::kMesh)) return false;
-    MFnMesh fn(mesh);
-    if (announce) MGlobal::displayInfo(fn.name());
-    MStringArray sets;
-    if (fn.numUVSets() == 0 || !fn.getUVSetNames(sets) || sets.length() == 0) return false;
-    for (MItMeshPolygon face(mesh); !face.isDone(); face.next())
-        if (face.hasUVs(sets[0])) return true;
-    return false;
+    if (announce) MGlobal::displayInfo(MFnMesh(mesh).name());
+    return MorvekMeshHasUVs(mesh);
 }
 
 bool RefuseMeshWithoutUVs(const MObject& node) {
     const MObject mesh = MeshOf(node);
     if (mesh.isNull() || MeshHasUVs(mesh)) return false;
-    MGlobal::displayError("Morvek: " + NodeName(mesh) + " has no UVs: give it a UV set first.");
+    MorvekShowNoUVs(NodeName(mesh));
     return true;
 }
 

@@ -26,6 +26,7 @@
 #include "reze/util/NodeFinders.h"
 #include "tools/KQtMouseWatcher.h"
 #include "nodes/common/MorvekCursorState.h"
+#include "nodes/common/MorvekMeshUVs.h"
 #include "tools/MorvekToolLocator.h"
 #include "tools/MorvekToolState.h"
 
@@ -138,6 +139,8 @@ void MorvekToolContext::toolOnSetup(MEvent&) {
         MGlobal::displayError("MorvekToolContext: can not find Morvek node.");
         return;
     }
+    // A node on a mesh without UVs can neither sculpt nor show its surface: the tool stays idle.
+    if (MorvekRefuseNodeWithoutUVs(found)) return;
     node = found;
     nodePlug("commnad", kNoCommandPlug);
     nodePlug("execute", kNoExePlug);

@@ -18,6 +18,7 @@
 #include "display/reze/MorvekSurfaceCallback.h"
 #include "maps/core/KMaterialSet.h"
 #include "nodes/common/MorvekLevelQueries.h"
+#include "nodes/common/MorvekMeshUVs.h"
 #include "nodes/legacy/MorvekNode.h"
 
 using namespace DorvantaSDK;
@@ -221,6 +222,8 @@ void MorvekNode::codeSetActiveLevel(MPlugArray& affected) {
 
 void MorvekNode::Subdivide(MPlugArray& affected) {
     MPlug answer = plug(aParam0);
+    // A level is subdivided in UV space as well: a mesh without UVs takes none.
+    if (MorvekRefuseNodeWithoutUVs(thisMObject())) return (void)answer.setValue(0);
     const int missing = MorvekMissingLevelPart(*this);
     if (missing >= 0) {
         answer.setValue(0);

@@ -14,6 +14,7 @@
 #include "maps/core/KMaterialSet.h"
 #include "maps/core/KTexture.h"
 #include "nodes/common/MorvekHitTestStep.h"
+#include "nodes/common/MorvekMeshUVs.h"
 #include "nodes/legacy/MorvekNode.h"
 
 using namespace DorvantaSDK;
@@ -31,6 +32,8 @@ void MorvekNode::addSessionCodes(CodeOp* table) {
 }
 
 void MorvekNode::StartSculpt(MPlugArray& affected) {
+    // Strokes, levels and the display all stand on the mesh's UVs: without them no session opens.
+    if (MorvekRefuseNodeWithoutUVs(thisMObject())) return;
     // A NEUTRAL without deltas is filled from the input before the session takes it.
     KMorphTarget* neutral = GetNeutralTarget();
     if (neutral && !neutral->HasDeltas()) updateNeutralFromInput();

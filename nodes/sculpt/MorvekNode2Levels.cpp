@@ -15,6 +15,7 @@
 #include "display/reze/MKDisplayCache.h"
 #include "display/reze/MorvekSurfaceCallback.h"
 #include "nodes/common/MorvekLevelQueries.h"
+#include "nodes/common/MorvekMeshUVs.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
 #include "reze/binding/MKProgressStep.h"
@@ -149,6 +150,11 @@ void MorvekNode2::Subdivide(MorvekCodeCall& call) {
     MKProgressStep progress("Subdividing");
     progress.Part(0.0f, 0.8f);
     MPlug answer = plug(aParam0);
+    // A level is subdivided in UV space as well: a mesh without UVs takes none.
+    if (MorvekRefuseNodeWithoutUVs(thisMObject())) {
+        answer.setValue(0);
+        return;
+    }
     const int missing = missingLevelPart();
     if (missing >= 0) {
         answer.setValue(0);

@@ -17,6 +17,7 @@
 #include "maps/core/KMaterialSet.h"
 #include "maps/core/KTexture.h"
 #include "nodes/common/MorvekHitTestStep.h"
+#include "nodes/common/MorvekMeshUVs.h"
 #include "nodes/sculpt/MorvekNode2.h"
 
 using namespace DorvantaSDK;
@@ -33,6 +34,8 @@ void MorvekNode2::addSessionCodes(CodeOp* table) {
 }
 
 void MorvekNode2::codeStartSculpt(MorvekCodeCall& call) {
+    // Strokes, levels and the display all stand on the mesh's UVs: without them no session opens.
+    if (MorvekRefuseNodeWithoutUVs(thisMObject())) return;
     // A neutral without geometry is rebuilt from the input before the session takes it.
     KMorphTarget* neutral = GetNeutralTarget();
     if (neutral && !neutral->HasDeltas()) updateNeutralFromInput();
