@@ -6,13 +6,17 @@
 #include <reze/MFnDependencyNode.h>
 #include <reze/MFnMatrixData.h>
 #include <reze/MFnPluginData.h>
+#include <reze/MFnTransform.h>
 #include <reze/MGlobal.h>
 #include <reze/MPlugArray.h>
 #include <reze/MPoint.h>
 #include <reze/MPxData.h>
+#include <reze/MPxNode.h>
+#include <reze/MTransformationMatrix.h>
 #include "core/foundation/KOctTree.h"
 #include "display/reze/MKDisplayCache.h"
 #include "display/reze/MKDisplayStencilObj.h"
+#include "reze/binding/MKNode.h"
 #include "reze/util/GraphWalks.h"
 
 bool MorvekSetVisibility(const MObject& node, bool visible) {
@@ -36,6 +40,18 @@ bool MorvekOutputWorld(const MPlug& output, MMatrix& world, MObject* transform) 
     if (targets.length() != 1 || targets[0].isNull()) return false;
     MObject ignored;
     return GetWorldTranform(targets[0].node(), world, transform ? *transform : ignored);
+}
+
+void MorvekPlaceSessionShape(const MObject& node, const MObject& transform, const MMatrix& above) {
+    if (transform.isNull()) return;
+    MMatrix geometry;
+    HasTransfromGeometryNodeConnected(node, geometry);
+    MStatus st;
+    MFnTransform fn(transform, &st);
+    if (!st) return;
+    fn.set(MTransformationMatrix(geometry * above));
+    // A view that kept its picture of the shape where it stood before must draw it anew.
+    if (MKNode* engine = dynamic_cast<MKNode*>(MFnDependencyNode(node).userNode())) engine->surfaceChanged = true;
 }
 
 bool MorvekSetFedShapeVisibility(const MPlug& output, bool visible, const MString& prefix, MObject* fed) {

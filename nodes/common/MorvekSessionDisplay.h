@@ -24,6 +24,12 @@ void MorvekBoxFromTree(DorvantaSDK::KDisplayCache* cache, DorvantaSDK::KOctTree*
 // The world matrix (and, when asked, the transform) of the node that `output` feeds; false unless
 // it feeds exactly one valid plug whose node has a world transform.
 bool MorvekOutputWorld(const MPlug& output, MMatrix& world, MObject* transform);
+// Puts the session's display shape where the node's output is: the shape's own `transform` takes
+// the matrix of the transformGeometry nodes downstream of `node` (the identity without one) times
+// `above` (the identity for a transform under the output's transform, the output's world matrix for
+// one at the top), since the output is the node's mesh carried by those nodes. The views then draw
+// the shape in full.
+void MorvekPlaceSessionShape(const MObject& node, const MObject& transform, const MMatrix& above);
 // Sets the visibility of the mesh shape fed by `output`: the node it feeds when that is a shape,
 // else the first shape downstream of it. False after an error whose text begins with `prefix`
 // ("no outputGeom connections", "single output connection expected", ...). `shape`, when given,

@@ -10,12 +10,10 @@
 #include <reze/MDagPath.h>
 #include <reze/MFnDagNode.h>
 #include <reze/MFnDependencyNode.h>
-#include <reze/MFnTransform.h>
 #include <reze/MGlobal.h>
 #include <reze/MPlugArray.h>
 #include <reze/MPoint.h>
 #include <reze/MSelectionList.h>
-#include <reze/MTransformationMatrix.h>
 #include "nodes/common/StartSelection.h"
 #include "core/engine/KMeshObject.h"
 #include "core/foundation/KLog.h"
@@ -52,12 +50,6 @@ MString nameOf(const MObject& node) { return MFnDependencyNode(node).name(); }
 MObject parentOf(const MObject& node) {
     MFnDagNode dag(node);
     return dag.parentCount() > 0 ? dag.parent(0) : MObject();
-}
-
-void setTransformMatrix(const MObject& transform, const MMatrix& world) {
-    MStatus st;
-    MFnTransform fn(transform, &st);
-    if (st) fn.set(MTransformationMatrix(world));
 }
 
 DorvantaSDK::KPoint3 toPoint(const MPoint& p) {
@@ -132,7 +124,8 @@ bool MorvekNode::InitSculpt() {
     auto takeWorld = [&](const MObject& transform) {
         MMatrix world;
         if (!MorvekOutputWorld(output, world, nullptr)) return;
-        if (!transform.isNull()) setTransformMatrix(transform, world);
+        // The output is the node's mesh carried by any transformGeometry nodes after it.
+        MorvekPlaceSessionShape(thisMObject(), transform, world);
         setWorldToObjMatrix(world.inverse());
         setObjToWorldMatrix(world);
     };

@@ -164,6 +164,15 @@ bool MorvekNode2::connectDisplayShape() {
         const MObject shape = targets[0].node();
         if (!shape.isNull()) MorvekSetVisibility(shape, true);
         storeSessionMatrices();
+        // The shape's own transform, under the output's, carries what lies between the node and
+        // the output (it may have changed since the last session).
+        MMatrix world;
+        MObject output;
+        if (!shape.isNull() && MorvekOutputWorld(plug(aOutputGeom), world, &output)) {
+            MFnDagNode dag(shape);
+            const MObject own = dag.parentCount() > 0 ? dag.parent(0) : MObject();
+            if (!own.isNull() && !(own == output)) MorvekPlaceSessionShape(thisMObject(), own, MMatrix());
+        }
         return true;
     }
 
@@ -177,6 +186,8 @@ bool MorvekNode2::connectDisplayShape() {
         MDagModifier parenting;
         if (!parenting.reparentNode(created, transform) || !parenting.doIt())
             MGlobal::displayError("can't connect child");
+        else
+            MorvekPlaceSessionShape(thisMObject(), created, MMatrix());
         storeSessionMatrices();
     }
     MObject shape;

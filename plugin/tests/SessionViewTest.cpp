@@ -2,7 +2,8 @@
 // loaded: in a session at the base level every triangle of the surface faces the camera the way
 // its mesh does (a closed sphere seen from outside shows the same picture with back faces culled
 // and drawn), with shading programs off the surface and the solid skin overlay are lit by the
-// view's light, and vertex colours painted in a session show in the host's view after it ends.
+// view's light, and vertex colours painted in a session show in the host's view after it ends; a
+// transformGeometry node after the node moves the session's mesh where the output is.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -113,6 +114,65 @@ TEST_F(SessionView, WithShadingProgramsOffTheSurfaceAndTheSolidSkinAreLit) {
     EXPECT_LE(std::abs(skin[0] - skin[1]), 3);
     EXPECT_LT(skin[2], skin[0] / 3);
     expectLikeReference(yellow, "session_skin_solid.png");
+}
+
+// The middle of the box around what differs from the background (the first pixel) in a picture.
+bool drawnMiddle(const std::vector<unsigned char>& px, int width, double& x, double& y) {
+    int x0 = width, x1 = -1, y0 = 1 << 30, y1 = -1;
+    for (size_t i = 0; i < px.size() / 4; ++i) {
+        const unsigned char* p = &px[i * 4];
+        if (std::abs(p[0] - px[0]) + std::abs(p[1] - px[1]) + std::abs(p[2] - px[2]) <= 6) continue;
+        const int cx = int(i % size_t(width)), cy = int(i / size_t(width));
+        x0 = std::min(x0, cx);
+        x1 = std::max(x1, cx);
+        y0 = std::min(y0, cy);
+        y1 = std::max(y1, cy);
+    }
+    x = 0.5 * (x0 + x1);
+    y = 0.5 * (y0 + y1);
+    return x1 >= 0;
+}
+
+// A transformGeometry node moving the output 0.5 along x, put between a node and its mesh: the
+// session draws the sphere where the host drew the output before the session (the boxes around the
+// two outlines agree within a pixel), in the session that makes the display shape and in the next,
+// after the transform changed, for the sculpt node in the sculpt tool and for the legacy node opening its session by code 0.
+TEST_F(SessionView, ATransformAfterTheNodeMovesTheSessionsMeshWithTheOutput) {
+    run("polySphere -n ball -r 1 -sx 32 -sy 24; setAttr ball.visibility 0");
+    const std::string legacy = run("deformer -type Morvek ball");
+    const struct {
+        const char* label;
+        std::string node, output, start, stop;
+    } cases[] = {
+        {"sculpt node", node, ".outputGeom", "select -r head; MorvekSculpt -mode 1", "setToolTo selectSuperContext"},
+        {"legacy node", legacy, ".outputGeometry[0]", "setAttr " + legacy + ".commnad 0; setAttr " + legacy + ".execute 1",
+         "setAttr " + legacy + ".commnad 1; setAttr " + legacy + ".execute 1"},
+    };
+    int ox = 0, oy = 0;
+    ASSERT_TRUE(view.worldToView(MPoint(0, 0, 0), ox, oy));
+    int tg = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string name = "moved" + std::to_string(++tg);
+        const std::string mesh = run("listConnections -p 1 " + c.node + c.output);
+        run("createNode transformGeometry -n " + name + "; disconnectAttr " + c.node + c.output + " " + mesh +
+            "; connectAttr " + c.node + c.output + " " + name + ".inputGeometry; connectAttr " + name +
+            ".outputGeometry " + mesh);
+        if (tg == 2) run("setAttr ball.visibility 1; setAttr head.visibility 0");
+        // The first session makes the display shape; the next finds it, the transform changed.
+        for (const char* dx : {"0.5", "0.3"}) {
+            SCOPED_TRACE(dx);
+            run("setAttr " + name + ".transform -type \"matrix\" 1 0 0 0 0 1 0 0 0 0 1 0 " + dx + " 0 0 1");
+            double ex = 0, ey = 0, x = 0, y = 0;
+            ASSERT_TRUE(drawnMiddle(picture(), view.portWidth(), ex, ey));
+            EXPECT_GT(ex - ox, 20.0);
+            run(c.start);
+            ASSERT_TRUE(drawnMiddle(picture(), view.portWidth(), x, y));
+            EXPECT_NEAR(x, ex, 1.0);
+            EXPECT_NEAR(y, ey, 1.0);
+            run(c.stop);
+        }
+    }
 }
 
 }  // namespace
