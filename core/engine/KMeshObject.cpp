@@ -415,6 +415,7 @@ bool KMeshObject::RebuildBases()
         delete bases;
         bases = nullptr;
     }
+    KStepSplit::Mark("bases and frames");
     return RebuildNeutralData();
 }
 
@@ -448,7 +449,9 @@ bool KMeshObject::RebuildNeutralData()
     if (node) neutral = (node->getPoseAnimOn() && node->getPoseUseCache()) ? node->GetNeutralCTarget()
                                                                            : node->GetNeutralTarget();
     const int limit = mesh->GetLevelVertCount(levels - 1);
-    if (neutral) {
+    // A neutral without offsets leaves the displacement zero: turning zeros through every frame
+    // of the finest level would give zeros again.
+    if (neutral && neutral->HasDeltas()) {
         KMorphTarget::CopyToSubdivMeshProxyCallback copy(disp, levels);
         neutral->Traverse(copy, 0, limit);
         // The neutral is stored in tangent space; its frames carry it out.

@@ -154,7 +154,7 @@ bool KNode::SubdivideAll(bool quiet)
         meshObject->Resubdivide(nullptr, this, -1);
     else
         meshObject->RebuildBases();
-    KStepSplit::Mark("bases and frames");
+    KStepSplit::Mark("neutral data");
     progress.Set(0.6f);
     if (!colorDelta->ResubdivideQuads(cache, smoothColors)) return rollBack();
     colorDone = true;
