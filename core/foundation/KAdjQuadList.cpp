@@ -7,7 +7,6 @@
 #include <new>
 
 #include "core/foundation/KChunkStream.h"
-#include "core/foundation/KCoreSettings.h"
 #include "core/foundation/KLog.h"
 #include "core/foundation/KParallelFor.h"
 
@@ -96,7 +95,9 @@ KAdjQuadList::~KAdjQuadList() {}
 void KAdjQuadList::Build(const int* first, size_t recordBytes, const KPoint3* positions, bool merge) {
     table.clear();
     table.resize((size_t)vertCount);
-    if (first && !merge && quadCount >= GetQuadLevelParallelItems() && KParallelRangeCount(quadCount, kBuildGrain) > 1) {
+    // Without merging, every list is made at its size at once (on the workers when the quads are
+    // many), rather than grown quad by quad.
+    if (first && !merge) {
         BuildOnWorkers(first, recordBytes);
         return;
     }
@@ -126,7 +127,7 @@ void KAdjQuadList::Build(const int* first, size_t recordBytes, const KPoint3* po
 
 // The same lists as the walk above without merging: each vertex's quads, each once, in increasing
 // order. The quads are counted per vertex, each list made at its size, filled in any order and
-// put in order.
+// put in order; below a pass's grain, on the calling thread.
 void KAdjQuadList::BuildOnWorkers(const int* first, size_t recordBytes) {
     // A corner that repeats one before it in the same quad adds nothing.
     const auto eachCorner = [&](int b, int e, auto visit) {
