@@ -713,6 +713,92 @@ TEST_F(LeadFollowerPathsOverTime, APathOutsideTheBrushMeetsEachNodesOwnWork) {
     pathSweep(rows, std::size(rows));
 }
 
+// Every code of a node kind that writes the work area, on the lead or on the follower of a link,
+// in the lead's multi-mesh session and just after it: each node's work area then holds its own
+// share of the result, as lone nodes given the same steps hold it. One scene per kind serves every
+// row: each row starts from each node's work area sunk below its surface; the sessions are opened
+// by code 0 and closed by code 1, as a script opens them.
+struct CodeRow {
+    const char* name;
+    // MEL on node $n: the code with its operands.
+    const char* mel;
+    // Run on the follower while its lead's session is open, rather than on the lead.
+    bool onFollower = false;
+    // Run on the lead in its session, the code reaches the follower's share too: the lone
+    // follower's twin is given it as well.
+    bool passed = false;
+    // MEL on each node by itself before the link is made.
+    const char* before = "";
+    // The code as it runs just after the session, when it differs ("" for a code that needs one).
+    const char* after = nullptr;
+};
+
+struct LeadFollowerCodes : LeadFollower {
+    const std::string lead = "cH", follower = "cE", soloLead = "cSoloH", soloFollower = "cSoloE";
+    void buildScene() {
+        bindPair(lead, follower);
+        bindPair(soloLead, soloFollower);
+        for (const std::string& n : {lead, follower, soloLead, soloFollower}) run(on("lfBrush(\"$n\")", n));
+    }
+    void link() {
+        run(kind->legacy ? "connectAttr " + lead + ".followers " + follower + ".lead; setAttr " + lead + ".multiSculpt 1"
+                         : "MorvekFollow -connect " + lead + " " + follower + "; MorvekFollow -multiSculpt 1 " + lead);
+    }
+    void codeSweep(const CodeRow* rows, size_t count) {
+        buildScene();
+        for (size_t r = 0; r < count; ++r)
+            for (const bool open : {true, false}) {
+                const CodeRow& row = rows[r];
+                SCOPED_TRACE(std::string(row.name) + (row.onFollower ? " on the follower" : " on the lead") +
+                             (open ? ", in the session" : ", after the session"));
+                const char* mel = open || !row.after ? row.mel : row.after;
+                if (!*mel) continue;
+                for (const std::string& n : {lead, follower, soloLead, soloFollower}) {
+                    code(n, kind->clear);
+                    sink(n);
+                    run(on(std::string("select -r $nOutShape; ") + row.before, n));
+                }
+                link();
+                const std::string sessions[] = {lead, soloLead, soloFollower};
+                for (const std::string& n : sessions) code(n, 0);
+                if (!open)
+                    for (const std::string& n : sessions) code(n, 1);
+                const std::string& target = row.onFollower ? follower : lead;
+                std::vector<std::string> applied{target, row.onFollower ? soloFollower : soloLead};
+                if (open && row.passed && !row.onFollower) applied.push_back(soloFollower);
+                for (const std::string& n : applied) run(on(mel, n));
+                if (open)
+                    for (const std::string& n : sessions) code(n, 1);
+                const std::pair<std::string, std::string> twins[] = {{lead, soloLead}, {follower, soloFollower}};
+                for (const auto& [n, solo] : twins) {
+                    const std::vector<MPoint> got = workArea(n), want = workArea(solo);
+                    EXPECT_EQ(differing(got, want), 0) << n << ": " << moved(got) << " moved, alone " << moved(want);
+                }
+            }
+    }
+};
+
+TEST_F(LeadFollowerCodes, EachCodeThatWritesTheWorkAreaLeavesEachNodeItsOwnShare) {
+    const CodeRow rows[] = {
+        {"clear shots (34)", "lfCodeF(\"$n\", 34, 0, 0.4, 0)", false, true},
+        {"clear shots (34)", "lfCodeF(\"$n\", 34, 0, 0.4, 0)", true},
+        {"clear (106)", "lfCode(\"$n\", 106, 0)", true},
+        {"invert (107)", "lfCode(\"$n\", 107, 0)", true},
+    };
+    codeSweep(rows, std::size(rows));
+}
+
+TEST_F(LeadFollowerCodes, EachLegacyCodeThatWritesTheWorkAreaLeavesEachNodeItsOwnShare) {
+    kind = &kLegacy;
+    const CodeRow rows[] = {
+        {"clear shots (31)", "lfCodeF(\"$n\", 31, 0, 0.4, 0)", false, true},
+        {"clear shots (31)", "lfCodeF(\"$n\", 31, 0, 0.4, 0)", true},
+        {"clear (101)", "lfCode(\"$n\", 101, 0)", true},
+        {"invert (102)", "lfCode(\"$n\", 102, 0)", true},
+    };
+    codeSweep(rows, std::size(rows));
+}
+
 // A node file read into the lead or into the follower while the lead's multi-mesh session is
 // open, for either kind of node: the session goes on over both meshes (a later inversion reaches
 // the follower's share too), and its end hands the follower its share and shows it, as a lone

@@ -48,7 +48,8 @@ MorvekLinkLead* MorvekLinkLead::of(const KNode* node) {
 
 std::vector<MorvekLinkLead*> MorvekLinkLead::all() { return leads(); }
 
-MorvekOwnShares::MorvekOwnShares(const KNode* node, Use use) : m_lead(MorvekLinkLead::of(node)) {
+MorvekOwnShares::MorvekOwnShares(const KNode* node, Use use)
+    : m_lead(use == kNone ? nullptr : MorvekLinkLead::of(node)) {
     if (!m_lead) return;
     if (use == kReplace) {
         // Taking the link apart ends the scopes open on it: none of them takes anything up.
@@ -57,7 +58,7 @@ MorvekOwnShares::MorvekOwnShares(const KNode* node, Use use) : m_lead(MorvekLink
         return;
     }
     auto [open, first] = openScopes().emplace(m_lead, false);
-    if (use == kWrite) open->second = true;
+    if (use == kWrite || (use == kWriteCurrent && node != &m_lead->linkEngine())) open->second = true;
     m_outermost = first;
     if (m_outermost) m_lead->handBackShares();
 }
@@ -83,4 +84,15 @@ void MorvekOwnShares::beforeSave() {
 
 void MorvekOwnShares::afterSave() {
     for (MorvekLinkLead* lead : MorvekLinkLead::all()) lead->showFollowers(false);
+}
+
+MorvekCodeShareUses::MorvekCodeShareUses(int codeCount, std::initializer_list<Entry> entries)
+    : m_uses(static_cast<size_t>(std::max(codeCount, 0)), MorvekOwnShares::kRead) {
+    for (const Entry& e : entries)
+        if (e.code >= 0 && e.code < codeCount) m_uses[static_cast<size_t>(e.code)] = e.use;
+}
+
+MorvekOwnShares::Use MorvekCodeShareUses::operator[](int code) const {
+    return code >= 0 && static_cast<size_t>(code) < m_uses.size() ? m_uses[static_cast<size_t>(code)]
+                                                                    : MorvekOwnShares::kNone;
 }

@@ -6,6 +6,7 @@
 // its evaluation, the scene's save, a removal) goes through `MorvekOwnShares` first, so that what
 // it meets is each node's own work; and when it writes a node's own delta, the composites take it
 // up again afterwards. Main thread only.
+#include <initializer_list>
 #include <vector>
 
 namespace DorvantaSDK {
@@ -39,14 +40,18 @@ public:
 
 // A path that reads (kRead) or writes (kWrite) `node` from outside the brush: while it lasts
 // every node of the node's link holds its own share; a write is taken up into the composites when
-// it ends. Nested scopes on one link hand back once, at the outermost; a write inside any of them
+// it ends. A path that writes the work area through the delta's current mesh (kWriteCurrent)
+// writes, on the composed lead, the composite itself, which the session's end hands back: nothing
+// is taken up after it then (taking the nodes' own deltas up would undo its write); on any other
+// node of the link it writes that node's own delta and is taken up as a write. A path that meets
+// no work area (kNone: the brush's own traffic) leaves the link as it is. Nested scopes on one link hand back once, at the outermost; a write inside any of them
 // makes the outermost take up. A path that replaces a node's whole content (kReplace: a node file
 // read into it) leaves composites built over content that is gone: the link is taken apart before
 // it, each node taking its share and shown, and composed again over the new content after it. A
 // node in no link is left as it is.
 class MorvekOwnShares {
 public:
-    enum Use { kRead, kWrite, kReplace };
+    enum Use { kNone, kRead, kWrite, kWriteCurrent, kReplace };
     explicit MorvekOwnShares(const DorvantaSDK::KNode* node, Use use = kRead);
     ~MorvekOwnShares();
     MorvekOwnShares(const MorvekOwnShares&) = delete;
@@ -62,4 +67,19 @@ private:
     MorvekLinkLead* m_lead = nullptr;
     bool m_outermost = false;
     bool m_replacing = false;
+};
+
+// How each operation code of a node kind meets a multi-mesh link (a `MorvekOwnShares` use), in one
+// table per kind: a code the table does not name reads. A code outside the table meets nothing.
+class MorvekCodeShareUses {
+public:
+    struct Entry {
+        int code;
+        MorvekOwnShares::Use use;
+    };
+    MorvekCodeShareUses(int codeCount, std::initializer_list<Entry> entries);
+    MorvekOwnShares::Use operator[](int code) const;
+
+private:
+    std::vector<MorvekOwnShares::Use> m_uses;
 };

@@ -1,10 +1,12 @@
 #include "nodes/common/MorvekWorkArea.h"
 
+#include <cmath>
 #include <cstdio>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MGlobal.h>
 #include <reze/MPlug.h>
 #include "core/morph/KMorphDelta.h"
+#include "core/foundation/KSubdivMeshI.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "reze/binding/MKNode.h"
 
@@ -80,4 +82,15 @@ void MorvekReplaceWorkAreaByTracks(MKNode& engine, const MObject& node) {
     MTime& evaluated = engine.LastSculptTimeRef();
     evaluated += MTime(1.0, evaluated.unit());
     dirtyOutputs(node);
+}
+
+void MorvekClearShots(KMorphDelta* delta, double threshold) {
+    DorvantaSDK::KSubdivMeshI* mesh = delta ? delta->GetMesh() : nullptr;
+    if (!mesh || mesh->GetLevelCount() < 1) return;
+    const int n = mesh->GetLevelVertCount(mesh->GetLevelCount() - 1);
+    for (int i = 0; i < n; ++i) {
+        const DorvantaSDK::KPoint3& d = mesh->GetGlobalVert(i);
+        if (std::fabs(double(d.x)) > threshold || std::fabs(double(d.y)) > threshold || std::fabs(double(d.z)) > threshold)
+            mesh->SetGlobalVert(i, DorvantaSDK::KPoint3(0.0f, 0.0f, 0.0f));
+    }
 }

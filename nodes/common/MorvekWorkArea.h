@@ -8,6 +8,7 @@
 #include <reze/MTime.h>
 
 namespace DorvantaSDK {
+class KMorphDelta;
 class KSubdivMesh;
 }
 class MKNode;
@@ -30,3 +31,9 @@ std::shared_ptr<DorvantaSDK::KSubdivMesh> MorvekCopyWorkArea(MKNode& engine);
 bool MorvekPutBackWorkArea(MKNode& engine, const MObject& node, const DorvantaSDK::KSubdivMesh& kept);
 // Has the keyed tracks replace the work area again at the node's next evaluation.
 void MorvekReplaceWorkAreaByTracks(MKNode& engine, const MObject& node);
+
+// Sets to zero every vertex of the work area's finest level (and below) that has a component
+// beyond `threshold` in magnitude. The work area is the delta's current mesh: in a lead's
+// multi-mesh session the session's composite, so that every mesh of the link is cleared. Nothing
+// without a delta.
+void MorvekClearShots(DorvantaSDK::KMorphDelta* delta, double threshold);

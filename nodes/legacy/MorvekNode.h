@@ -96,6 +96,8 @@ public:
     // that dirty the output.
     using CodeOp = void (MorvekNode::*)(MPlugArray& affected);
     static const CodeOp* codeTable();
+    // How each code meets a multi-mesh link the node belongs to.
+    static const MorvekCodeShareUses& shareUses();
     // Sets "displayColors" on every node downstream that has it.
     void updateVertexColorDisplay(bool on);
     // The reactions' steps: the pose driver dropped while animated poses hold deltas; the input

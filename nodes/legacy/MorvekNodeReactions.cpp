@@ -2,7 +2,6 @@
 // matches the dirtied plug runs; the host's base notification always follows. Plugs are told apart
 // by their short names, the input geometry and the mix-track elements by their attributes.
 #include <initializer_list>
-#include <optional>
 #include <vector>
 #include <reze/MFnAnimCurve.h>
 #include <reze/MGlobal.h>
@@ -309,22 +308,30 @@ void MorvekNode::runCode(MPlugArray& affected) {
     if (static_cast<unsigned int>(code) > kLastCode) return;
     // The key-edit callbacks leave the node's own curve writes alone while it runs.
     MorvekNodeOperation running(thisMObject());
-    // An operation meets each node's own share of a multi-mesh session, and what it writes into
-    // a node's own work area the session's composite takes up; a node file read replaces the
-    // content the composites were built over, which are built again over the new one. The brush's
-    // ray cast reads nothing of the work area.
-    std::optional<MorvekOwnShares> shares;
-    if (code == MorvekLegacyCode::eImportNodeFile)
-        shares.emplace(this, MorvekOwnShares::kReplace);
-    else if (code == MorvekLegacyCode::eImportDisplacement || code == MorvekLegacyCode::eImportMeshData)
-        shares.emplace(this, MorvekOwnShares::kWrite);
-    else if (code != MorvekLegacyCode::eHitTest)
-        shares.emplace(this, MorvekOwnShares::kRead);
+    MorvekOwnShares shares(this, shareUses()[code]);
     if (CodeOp op = codeTable()[code]) {
         initBeforeCode(code);
         (this->*op)(affected);
         noteOperationForUnreadState(code);
     }
+}
+
+const MorvekCodeShareUses& MorvekNode::shareUses() {
+    // An operation meets each node's own share of a multi-mesh session, and what it writes into
+    // a node's own work area the session's composite takes up; a node file read replaces the
+    // content the composites were built over, which are built again over the new one. The brush's
+    // ray cast reads nothing of the work area.
+    using namespace MorvekLegacyCode;
+    static const MorvekCodeShareUses uses(kLastCode + 1, {
+                                                             {eHitTest, MorvekOwnShares::kNone},
+                                                             {eImportNodeFile, MorvekOwnShares::kReplace},
+                                                             {eImportDisplacement, MorvekOwnShares::kWrite},
+                                                             {eImportMeshData, MorvekOwnShares::kWrite},
+                                                             {eClearShots, MorvekOwnShares::kWriteCurrent},
+                                                             {eClearLayer, MorvekOwnShares::kWriteCurrent},
+                                                             {eInvertLayer, MorvekOwnShares::kWriteCurrent},
+                                                         });
+    return uses;
 }
 
 const MorvekNode::CodeOp* MorvekNode::codeTable() {

@@ -2,7 +2,6 @@
 // marking a sculpt session, a host mesh from the sculpted surface, the sculpt tool's ray cast,
 // the undo of the last stroke on the channel the settings address, and zeroing the sculpt
 // deltas that stand out beyond a threshold.
-#include <cmath>
 #include "core/foundation/KLog.h"
 #include "core/subdiv/KColorDelta.h"
 #include "core/morph/KMorphDelta.h"
@@ -15,6 +14,7 @@
 #include "maps/core/KTexture.h"
 #include "nodes/common/MorvekHitTestStep.h"
 #include "nodes/common/MorvekMeshUVs.h"
+#include "nodes/common/MorvekWorkArea.h"
 #include "nodes/legacy/MorvekNode.h"
 
 using namespace DorvantaSDK;
@@ -93,18 +93,8 @@ void MorvekNode::UndoStroke(MPlugArray&) {
         }
 }
 
-// A node that was never evaluated has no sculpt delta: there is nothing to clear.
 void MorvekNode::ClearShots(MPlugArray&) {
     float threshold = 0.0f;
     plug(aParam1).getValue(threshold);
-    const double t = threshold;
-    KMorphDelta* delta = GetMorphDelta();
-    KSubdivMesh* mesh = delta ? delta->GetDeltaMesh() : nullptr;
-    if (!mesh || mesh->GetLevelCount() < 1) return;
-    const int n = mesh->GetLevelVertCount(mesh->GetLevelCount() - 1);
-    for (int i = 0; i < n; ++i) {
-        const KPoint3& d = mesh->GetGlobalVert(i);
-        if (std::fabs(double(d.x)) > t || std::fabs(double(d.y)) > t || std::fabs(double(d.z)) > t)
-            mesh->SetGlobalVert(i, KPoint3(0.0f, 0.0f, 0.0f));
-    }
+    MorvekClearShots(GetMorphDelta(), threshold);
 }

@@ -1031,6 +1031,8 @@ private:
     MObject sourceObject() const;
     // The dispatch table of every code; each group of operations enters its own codes.
     static const CodeOp* codeTable();
+    // How each code meets a multi-mesh link the node belongs to.
+    static const MorvekCodeShareUses& shareUses();
 
     static MObject s_attrs[MorvekAttr::kAttrCount];
     // Each display setting's value at its last reaction: the tool and the panels write the same

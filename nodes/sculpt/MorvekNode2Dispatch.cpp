@@ -4,7 +4,6 @@
 // except where an operation makes its failure the trigger write's result.
 #include <array>
 #include <cstdio>
-#include <optional>
 #include <reze/MGlobal.h>
 #include <reze/MString.h>
 #include "core/foundation/KLog.h"
@@ -52,6 +51,29 @@ const MorvekNode2::CodeOp* MorvekNode2::codeTable() {
     return table.data();
 }
 
+const MorvekCodeShareUses& MorvekNode2::shareUses() {
+    // An operation meets each node's own share of a multi-mesh session, and what it writes into
+    // a node's own work area the session's composite takes up; a node file read replaces the
+    // content the composites were built over, which are built again over the new one. The
+    // brush's own traffic (its ray cast, falloff and picture refreshes) reads nothing of the work
+    // area.
+    using namespace MorvekCode;
+    static const MorvekCodeShareUses uses(kCodeCount, {
+                                                          {eHitTest, MorvekOwnShares::kNone},
+                                                          {eUpdateFalloff, MorvekOwnShares::kNone},
+                                                          {eUpdateFalloff2, MorvekOwnShares::kNone},
+                                                          {eUpdateBrushImage, MorvekOwnShares::kNone},
+                                                          {eUpdateDisplayMaps, MorvekOwnShares::kNone},
+                                                          {eImportNodeFile, MorvekOwnShares::kReplace},
+                                                          {eImportDisplacement, MorvekOwnShares::kWrite},
+                                                          {eImportMeshData, MorvekOwnShares::kWrite},
+                                                          {eClearShots, MorvekOwnShares::kWriteCurrent},
+                                                          {eClearDelta, MorvekOwnShares::kWriteCurrent},
+                                                          {eInvertDelta, MorvekOwnShares::kWriteCurrent},
+                                                      });
+    return uses;
+}
+
 bool MorvekNode2::hasOperation(int code) {
     // Negative codes are above 256 as unsigned numbers.
     if (static_cast<unsigned int>(code) >= static_cast<unsigned int>(MorvekCode::kCodeCount)) return false;
@@ -61,29 +83,7 @@ bool MorvekNode2::hasOperation(int code) {
 bool MorvekNode2::runCode(int code, MorvekCodeCall& call) {
     if (!hasOperation(code)) return false;
     MorvekNodeOperation running(thisMObject());
-    // An operation meets each node's own share of a multi-mesh session, and what it writes into
-    // a node's own work area the session's composite takes up; a node file read replaces the
-    // content the composites were built over, which are built again over the new one. The
-    // brush's own traffic (its ray cast, falloff and picture refreshes) reads nothing of the work
-    // area.
-    std::optional<MorvekOwnShares> shares;
-    switch (code) {
-    case MorvekCode::eHitTest:
-    case MorvekCode::eUpdateFalloff:
-    case MorvekCode::eUpdateFalloff2:
-    case MorvekCode::eUpdateBrushImage:
-    case MorvekCode::eUpdateDisplayMaps:
-        break;
-    case MorvekCode::eImportNodeFile:
-        shares.emplace(this, MorvekOwnShares::kReplace);
-        break;
-    case MorvekCode::eImportDisplacement:
-    case MorvekCode::eImportMeshData:
-        shares.emplace(this, MorvekOwnShares::kWrite);
-        break;
-    default:
-        shares.emplace(this, MorvekOwnShares::kRead);
-    }
+    MorvekOwnShares shares(this, shareUses()[code]);
     initBeforeCode(code);
     (this->*codeTable()[code])(call);
     noteOperationForUnreadState(code);

@@ -1,14 +1,13 @@
 // The track codes of the sculpt node: listing, adding, naming, deleting, activating and enabling
 // the typed tracks of the engine's control collection, each shown to the host as one element of
 // "subTracks" driven by an anim curve; and the clean-up of large sculpt-delta vectors.
-#include <cmath>
 #include <reze/MGlobal.h>
 #include <reze/MPlugArray.h>
 #include "core/morph/KControlCollection.h"
 #include "core/morph/KMorphControl2.h"
 #include "core/morph/KMorphDelta.h"
-#include "core/foundation/KSubdivMeshI.h"
 #include "nodes/common/MorvekTrackCurves.h"
+#include "nodes/common/MorvekWorkArea.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
 
@@ -69,18 +68,7 @@ bool MorvekNode2::checkTrackIndex(const KControlCollection& tracks, int index) {
     return false;
 }
 
-void MorvekNode2::ClearShots(MorvekCodeCall&) {
-    const float threshold = plugFloat(aParam1);
-    KSubdivMeshI* mesh = GetMorphDelta() ? GetMorphDelta()->GetMesh() : nullptr;
-    if (!mesh) return;
-    const int levels = mesh->GetLevelCount();
-    const int count = levels > 0 ? mesh->GetLevelVertCount(levels - 1) : 0;
-    for (int i = 0; i < count; ++i) {
-        const KPoint3& d = mesh->GetGlobalVert(i);
-        if (std::fabs(d.x) > threshold || std::fabs(d.y) > threshold || std::fabs(d.z) > threshold)
-            mesh->SetGlobalVert(i, KPoint3(0.0f, 0.0f, 0.0f));
-    }
-}
+void MorvekNode2::ClearShots(MorvekCodeCall&) { MorvekClearShots(GetMorphDelta(), plugFloat(aParam1)); }
 
 void MorvekNode2::GetNumTracks(MorvekCodeCall&) {
     KControlCollection* tracks = trackCollection();
