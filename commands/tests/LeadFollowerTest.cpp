@@ -730,6 +730,8 @@ struct CodeRow {
     // MEL on each node by itself before the link is made.
     const char* before = "";
     // The code as it runs just after the session, when it differs ("" for a code that needs one).
+    // A code that acts only in the node's own session is the lead's: a follower has none of its
+    // own in its lead's, and such a code leaves it as outside a session.
     const char* after = nullptr;
 };
 
@@ -779,22 +781,73 @@ struct LeadFollowerCodes : LeadFollower {
 };
 
 TEST_F(LeadFollowerCodes, EachCodeThatWritesTheWorkAreaLeavesEachNodeItsOwnShare) {
+    const char* const kStored = "lfCode(\"$n\", 9, 0); lfCode(\"$n\", 106, 0)";
+    const char* const kMember = "lfCode(\"$n\", 0, 0); MorvekGroups -lo 0 0; lfCode(\"$n\", 1, 0); lfCode(\"$n\", 106, 0)";
+    const char* const kBlend = "lfCode(\"$n\", 60, 0); lfCodeF(\"$n\", 62, 0, 1, 1); lfCode(\"$n\", 64, 0)";
+    const char* const kMix = "lfCode(\"$n\", 220, 0); lfCode(\"$n\", 106, 0)";
+    const char* const kImport = "setAttr $n.dispImpCenter 1; setAttr $n.dispImpStrength 0.2; lfCode(\"$n\", 129, 0)";
     const CodeRow rows[] = {
         {"clear shots (34)", "lfCodeF(\"$n\", 34, 0, 0.4, 0)", false, true},
         {"clear shots (34)", "lfCodeF(\"$n\", 34, 0, 0.4, 0)", true},
+        {"clear (106)", "lfCode(\"$n\", 106, 0)", false, true},
         {"clear (106)", "lfCode(\"$n\", 106, 0)", true},
+        {"invert (107)", "lfCode(\"$n\", 107, 0)", false, true},
         {"invert (107)", "lfCode(\"$n\", 107, 0)", true},
+        {"load target (10)", "lfCode(\"$n\", 10, 0)", false, true, kStored},
+        {"load target (10)", "lfCode(\"$n\", 10, 0)", true, false, kStored},
+        {"load group target (54)", "select -r $nOutShape; MorvekGroups -da 0 0", false, true, kMember},
+        {"load group target (54)", "select -r $nOutShape; MorvekGroups -da 0 0", true, false, kMember},
+        {"group blend (60, 62, 64)", kBlend, false, true, kMember},
+        {"group blend (60, 62, 64)", kBlend, true, false, kMember},
+        {"import displacement (129)", kImport},
+        {"import displacement (129)", kImport, true},
+        {"load pose (140)", "lfCode(\"$n\", 140, 0)", false, false, "", ""},
+        {"delta from the NEUTRAL (186)", "lfCode(\"$n\", 186, 0)"},
+        {"delta from the NEUTRAL (186)", "lfCode(\"$n\", 186, 0)", true},
+        {"load mix target (225)", "lfCode(\"$n\", 225, 0)", false, true, kMix},
+        {"load mix target (225)", "lfCode(\"$n\", 225, 0)", true, false, kMix},
+        {"animation state (246)", "lfCode(\"$n\", 246, 0)", false, true, "", ""},
+        {"base-level animation state (247)", "lfCode(\"$n\", 247, 0)", false, true, "", ""},
+        {"zero work (248)", "lfCode(\"$n\", 248, 0)", false, true},
+        {"zero work (248)", "lfCode(\"$n\", 248, 0)", true},
     };
     codeSweep(rows, std::size(rows));
 }
 
 TEST_F(LeadFollowerCodes, EachLegacyCodeThatWritesTheWorkAreaLeavesEachNodeItsOwnShare) {
     kind = &kLegacy;
+    // The legacy node's loads run in a session of the node's own outside its lead's: outside one
+    // they ask the sculpt command for one.
+    const char* const kStored = "lfCode(\"$n\", 0, 0); lfCode(\"$n\", 9, 0); lfCode(\"$n\", 1, 0); lfCode(\"$n\", 101, 0)";
+    const char* const kLoad = "lfCode(\"$n\", 0, 0); lfCode(\"$n\", 10, 0); lfCode(\"$n\", 1, 0)";
+    const char* const kMix = "lfCode(\"$n\", 204, 0); lfCode(\"$n\", 101, 0)";
+    const char* const kMixLoad = "lfCode(\"$n\", 0, 0); lfCode(\"$n\", 209, 0); lfCode(\"$n\", 1, 0)";
+    const char* const kGroup = "lfCode(\"$n\", 46, 0)";
+    const char* const kImport = "setAttr $n.dispImpCenter 1; setAttr $n.dispImpStrength 0.2; lfCode(\"$n\", 123, 0)";
     const CodeRow rows[] = {
         {"clear shots (31)", "lfCodeF(\"$n\", 31, 0, 0.4, 0)", false, true},
         {"clear shots (31)", "lfCodeF(\"$n\", 31, 0, 0.4, 0)", true},
+        {"clear (101)", "lfCode(\"$n\", 101, 0)", false, true},
         {"clear (101)", "lfCode(\"$n\", 101, 0)", true},
+        {"invert (102)", "lfCode(\"$n\", 102, 0)", false, true},
         {"invert (102)", "lfCode(\"$n\", 102, 0)", true},
+        {"load target (10)", "lfCode(\"$n\", 10, 0)", false, true, kStored, kLoad},
+        {"load target (10)", "lfCode(\"$n\", 10, 0)", true, false, kStored, kLoad},
+        {"load group target (50)", "lfCode(\"$n\", 50, 0)", false, true, kGroup},
+        {"load group target (50)", "lfCode(\"$n\", 50, 0)", true, false, kGroup},
+        {"group weight (58)", "lfCodeF(\"$n\", 58, 0, 0.5, 0.5)", false, true, kGroup},
+        {"group weight (58)", "lfCodeF(\"$n\", 58, 0, 0.5, 0.5)", true, false, kGroup},
+        {"key group (59)", "lfCodeF(\"$n\", 59, 0, 0.5, 0.5)", false, true, kGroup},
+        {"key group (59)", "lfCodeF(\"$n\", 59, 0, 0.5, 0.5)", true, false, kGroup},
+        {"import displacement (123)", kImport},
+        {"import displacement (123)", kImport, true},
+        {"delta from pose (132)", "lfCode(\"$n\", 132, 0)"},
+        {"delta from pose (132)", "lfCode(\"$n\", 132, 0)", true},
+        {"delta from the NEUTRAL (172)", "lfCode(\"$n\", 172, 0)"},
+        {"delta from the NEUTRAL (172)", "lfCode(\"$n\", 172, 0)", true},
+        {"load mix target (209)", "lfCode(\"$n\", 209, 0)", false, true, kMix, kMixLoad},
+        {"load mix target (209)", "lfCode(\"$n\", 209, 0)", true, false, kMix, kMixLoad},
+        {"animation state (228)", "lfCode(\"$n\", 228, 0)", false, true, "", ""},
     };
     codeSweep(rows, std::size(rows));
 }

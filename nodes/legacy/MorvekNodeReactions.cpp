@@ -327,9 +327,17 @@ const MorvekCodeShareUses& MorvekNode::shareUses() {
                                                              {eImportNodeFile, MorvekOwnShares::kReplace},
                                                              {eImportDisplacement, MorvekOwnShares::kWrite},
                                                              {eImportMeshData, MorvekOwnShares::kWrite},
+                                                             {eCreateDeltaFromPose, MorvekOwnShares::kWrite},
+                                                             {eCreateDeltaFromNeutral, MorvekOwnShares::kWrite},
                                                              {eClearShots, MorvekOwnShares::kWriteCurrent},
                                                              {eClearLayer, MorvekOwnShares::kWriteCurrent},
                                                              {eInvertLayer, MorvekOwnShares::kWriteCurrent},
+                                                             {eLoadTargetToWorkArea, MorvekOwnShares::kWriteCurrent},
+                                                             {eLoadGroupTarget, MorvekOwnShares::kWriteCurrent},
+                                                             {eSetGroupWeight, MorvekOwnShares::kWriteCurrent},
+                                                             {eKeyGroup, MorvekOwnShares::kWriteCurrent},
+                                                             {eLoadMixTarget, MorvekOwnShares::kWriteCurrent},
+                                                             {eApplyAnimState2, MorvekOwnShares::kWriteCurrent},
                                                          });
     return uses;
 }

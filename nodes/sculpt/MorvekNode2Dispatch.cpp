@@ -67,9 +67,20 @@ const MorvekCodeShareUses& MorvekNode2::shareUses() {
                                                           {eImportNodeFile, MorvekOwnShares::kReplace},
                                                           {eImportDisplacement, MorvekOwnShares::kWrite},
                                                           {eImportMeshData, MorvekOwnShares::kWrite},
+                                                          {eLoadPoseToWorkArea, MorvekOwnShares::kWrite},
+                                                          {eCreateDeltaFromNeutral, MorvekOwnShares::kWrite},
                                                           {eClearShots, MorvekOwnShares::kWriteCurrent},
                                                           {eClearDelta, MorvekOwnShares::kWriteCurrent},
                                                           {eInvertDelta, MorvekOwnShares::kWriteCurrent},
+                                                          {eLoadTargetToWorkArea, MorvekOwnShares::kWriteCurrent},
+                                                          {eLoadGroupTarget, MorvekOwnShares::kWriteCurrent},
+                                                          {eBeginGroupBlend, MorvekOwnShares::kWriteCurrent},
+                                                          {eBlendGroup, MorvekOwnShares::kWriteCurrent},
+                                                          {eEndGroupBlend, MorvekOwnShares::kWriteCurrent},
+                                                          {eLoadMixTarget, MorvekOwnShares::kWriteCurrent},
+                                                          {eApplyAnimState, MorvekOwnShares::kWriteCurrent},
+                                                          {eApplyAnimState2, MorvekOwnShares::kWriteCurrent},
+                                                          {eZeroWork, MorvekOwnShares::kWriteCurrent},
                                                       });
     return uses;
 }
