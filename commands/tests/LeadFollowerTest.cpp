@@ -232,6 +232,12 @@ struct LeadFollower : ::testing::Test {
         run(std::string(kind->bind) + "(\"" + lead + "\", 3, 16, 0, 0, 0)");
         run(std::string(kind->bind) + "(\"" + follower + "\", 0.5, 8, -0.8, 0.6, 2.7)");
     }
+    // Links the pair for a multi-mesh sculpt: the follow command links sculpt nodes; legacy nodes
+    // are linked by hand.
+    void link(const std::string& lead, const std::string& follower) {
+        run(kind->legacy ? "connectAttr " + lead + ".followers " + follower + ".lead; setAttr " + lead + ".multiSculpt 1"
+                         : "MorvekFollow -connect " + lead + " " + follower + "; MorvekFollow -multiSculpt 1 " + lead);
+    }
     void sink(const std::string& n) {
         run("setAttr " + n + ".dimpDispFile -type \"string\" \"" + black + "\"");
         code(n, kind->importDisplacement);
@@ -285,10 +291,8 @@ struct LeadFollower : ::testing::Test {
                 sink(n);
                 run(on("select -r $nOutShape; ", n) + on(row.before, n));
             }
-            // The follow command links sculpt nodes; legacy nodes are linked by hand.
             const std::string nodesBefore = sculptNodes();
-            run(kind->legacy ? "connectAttr " + lead + ".followers " + follower + ".lead; setAttr " + lead + ".multiSculpt 1"
-                             : "MorvekFollow -connect " + lead + " " + follower + "; MorvekFollow -multiSculpt 1 " + lead);
+            link(lead, follower);
             struct Applied {
                 std::string node;
                 const char* mel;
@@ -742,10 +746,6 @@ struct LeadFollowerCodes : LeadFollower {
         bindPair(soloLead, soloFollower);
         for (const std::string& n : {lead, follower, soloLead, soloFollower}) run(on("lfBrush(\"$n\")", n));
     }
-    void link() {
-        run(kind->legacy ? "connectAttr " + lead + ".followers " + follower + ".lead; setAttr " + lead + ".multiSculpt 1"
-                         : "MorvekFollow -connect " + lead + " " + follower + "; MorvekFollow -multiSculpt 1 " + lead);
-    }
     void codeSweep(const CodeRow* rows, size_t count) {
         buildScene();
         for (size_t r = 0; r < count; ++r)
@@ -760,7 +760,7 @@ struct LeadFollowerCodes : LeadFollower {
                     sink(n);
                     run(on(std::string("select -r $nOutShape; ") + row.before, n));
                 }
-                link();
+                link(lead, follower);
                 const std::string sessions[] = {lead, soloLead, soloFollower};
                 for (const std::string& n : sessions) code(n, 0);
                 if (!open)
@@ -871,8 +871,7 @@ TEST_F(LeadFollower, ANodeFileReadDuringALeadsSessionLeavesTheSessionOverEveryMe
             bindPair(lead, follower);
             run(std::string(kind->bind) + "(\"" + solo + "\", 0.5, 8, -0.8, 0.6, 2.7)");
             for (const std::string& n : {lead, follower, solo}) sink(n);
-            run(kind->legacy ? "connectAttr " + lead + ".followers " + follower + ".lead; setAttr " + lead + ".multiSculpt 1"
-                             : "MorvekFollow -connect " + lead + " " + follower + "; MorvekFollow -multiSculpt 1 " + lead);
+            link(lead, follower);
             for (const std::string& n : {lead, solo}) code(n, 0);
             ASSERT_EQ(run("getAttr " + follower + "OutShape.visibility"), "0");
             for (const std::string& n : {lead, solo}) code(n, c.invert);
