@@ -127,11 +127,13 @@ public:
     // dirty box k; a corner that does not project makes it the whole port.
     void ProjectDirtyBox(int k, M3dView& view, int rect[4], int& width, int& height) const;
 
-    // The display switches of the list builders, set by the draws.
+    // The display switches of the list builders, set by the draws. The cells' lists hold the
+    // vertex colours (and the stencil) only when built with them: a switch that changes makes the
+    // cells build their lists again.
     bool GetShowStencil() const { return showStencil; }
-    void SetShowStencil(bool on) { showStencil = on; }
+    void SetShowStencil(bool on) { SetListSwitch(showStencil, on); }
     bool GetVertexColorMode() const { return vertexColorMode; }
-    void SetVertexColorMode(bool on) { vertexColorMode = on; }
+    void SetVertexColorMode(bool on) { SetListSwitch(vertexColorMode, on); }
     bool GetUseShaders() const { return useShaders; }
     void SetUseShaders(bool on) { useShaders = on; }
     GLuint GetPatternTexture() const { return patternTexture; }
@@ -261,6 +263,11 @@ protected:
     GLuint patternTexture = 0;
     bool showStencil = false;
     bool vertexColorMode = false;
+    void SetListSwitch(bool& which, bool on)
+    {
+        if (which != on) Invalidate();
+        which = on;
+    }
     bool useShaders = false;
     DorvantaSDK::KMaterialSet* mtlSet = nullptr;
     uint8_t m_dirty = 0;

@@ -1,8 +1,8 @@
 // Paint kept as it was shown, swept over the steps a user takes, in one scene painted through the
 // sculpt tool in rezebatch: texture paint meets a stroke, undo, redo, the tool put down and taken
-// up, a channel switch, the texture display switched off and on and a mode switch; texture-stencil
-// and vertex-colour paint a stroke and a mode switch; then the scene is saved and opened in a new
-// process. After each step the view shows what it showed before it (after an undo, what it showed
+// up, a channel switch, the texture display switched off and on and a mode switch; vertex-colour
+// paint a stroke, undo, redo and a mode switch; texture-stencil paint a stroke and a mode switch;
+// then the scene is saved and opened in a new process. After each step the view shows what it showed before it (after an undo, what it showed
 // before the stroke) within the picture tests' tolerance, and the texture file written holds
 // every band painted so far, keeps the opacity of the user's image, and its "_orig" copy keeps
 // that image. A lead of a multi-mesh sculpt refuses every paint mode.
@@ -105,18 +105,21 @@ TEST(PaintSweep, EveryStepKeepsWhatTheViewShowed) {
     const std::string stencil =
         "MorvekSculpt -mode 3; pic(\"s0\"); band(-0.4); pic(\"s1\"); same(\"s0\", \"s1\");"
         "MorvekSculpt -mode 2; MorvekSculpt -mode 3; pic(\"s2\"); same(\"s1\", \"s2\");";
-    // Vertex-colour paint: a stroke and a mode switch; the tool put down and the scene saved.
+    // Vertex-colour paint: stroke, undo, redo, the stroke again and a mode switch; the tool put
+    // down and the scene saved.
     const std::string colours =
-        "MorvekSculpt -mode 4; band(-0.4); pic(\"v1\"); MorvekSculpt -mode 2; MorvekSculpt -mode 4; pic(\"vm\");"
-        "same(\"v1\", \"vm\"); setToolTo selectSuperContext; snap(\"end\"); pic(\"ended\");"
-        "file -rename \"" + rza + "\"; file -save;";
+        "MorvekSculpt -mode 4; pic(\"v0\"); band(-0.4); pic(\"v1\"); same(\"v0\", \"v1\"); undo; pic(\"vu\");"
+        "same(\"v0\", \"vu\"); redo; pic(\"vr\"); same(\"vu\", \"vr\"); band(-0.4); pic(\"v2\"); same(\"v1\", \"v2\");"
+        "MorvekSculpt -mode 2; MorvekSculpt -mode 4; pic(\"vm\"); same(\"v2\", \"vm\"); setToolTo selectSuperContext;"
+        "snap(\"end\"); pic(\"ended\"); file -rename \"" + rza + "\"; file -save;";
     const std::string out = batch(scene() + texture + stencil + colours);
     std::map<std::string, std::string> a = shelltest::taggedReports(out);
     for (const char* kept : {"same_undo_redo", "same_a_a2", "same_a2_up", "same_b_channel", "same_c_shown",
-                             "same_shown_mode", "same_t0_undo", "same_s1_s2", "same_v1_vm"})
+                             "same_shown_mode", "same_t0_undo", "same_s1_s2", "same_v0_vu", "same_vu_vr",
+                             "same_v1_v2", "same_v2_vm"})
         EXPECT_LE(reported(a, kept), kTolerance) << kept << "\n" << out;
     // The strokes themselves show.
-    EXPECT_GT(reported(a, "same_s0_s1"), 0.01);
+    for (const char* stroke : {"same_s0_s1", "same_v0_v1"}) EXPECT_GT(reported(a, stroke), 0.01) << stroke;
     EXPECT_GT(shelltest::pixelsStandingOut(dir() + "a.png", 0), 5000) << out;
     EXPECT_NE(out.find("MorvekStroke: the stroke is not applied again by redo; it stays undone."), std::string::npos);
 
@@ -137,12 +140,12 @@ TEST(PaintSweep, EveryStepKeepsWhatTheViewShowed) {
     EXPECT_EQ(loaded.red, 0);
     EXPECT_EQ(loaded.translucent, 0);
 
-    // Opened in a new process: outside the tool and in texture paint the view shows what it
-    // showed before the save. Then the ball leads a multi-mesh sculpt, and
+    // Opened in a new process: outside the tool, in texture paint and in vertex-colour paint the
+    // view shows what it showed before the save. Then the ball leads a multi-mesh sculpt, and
     // every paint mode is refused with its warning and leaves the tool alone.
     const std::string reopened = batch(
         "pic(\"reopened\"); same(\"ended\", \"reopened\"); select -r ball; MorvekSculpt -mode 2; pic(\"rt\");"
-        "same(\"mode\", \"rt\"); setToolTo selectSuperContext;"
+        "same(\"mode\", \"rt\"); MorvekSculpt -mode 4; pic(\"rv\"); same(\"vm\", \"rv\"); setToolTo selectSuperContext;"
         "polySphere -n tail -r 0.5; setAttr tail.translateX 2; Morvek -create -node tail;"
         "MorvekFollow -connect MorvekND1 MorvekND2; setAttr MorvekND1.multiSculpt 1;"
         "select -r ball; MorvekSculpt -mode 2; print(\"@tool2 \" + `currentCtx` + \"\\n\");"
@@ -150,7 +153,7 @@ TEST(PaintSweep, EveryStepKeepsWhatTheViewShowed) {
         "select -r ball; MorvekSculpt -mode 4; print(\"@tool4 \" + `currentCtx` + \"\\n\");",
         rza);
     std::map<std::string, std::string> b = shelltest::taggedReports(reopened);
-    for (const char* kept : {"same_ended_reopened", "same_mode_rt"})
+    for (const char* kept : {"same_ended_reopened", "same_mode_rt", "same_vm_rv"})
         EXPECT_LE(reported(b, kept), kTolerance) << kept << "\n" << reopened;
     for (const char* mode : {"tool2", "tool3", "tool4"}) EXPECT_EQ(b[mode], " selectSuperContext") << mode;
     for (const char* warning : {"texture painting", "texture stencil painting", "vertex color painting"})
