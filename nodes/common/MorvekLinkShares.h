@@ -40,15 +40,16 @@ public:
 
 // A path that reads (kRead) or writes (kWrite) `node` from outside the brush: while it lasts
 // every node of the node's link holds its own share; a write is taken up into the composites when
-// it ends. A path that writes the work area through the delta's current mesh (kWriteCurrent)
-// writes, on the composed lead, the composite itself, which the session's end hands back: nothing
-// is taken up after it then (taking the nodes' own deltas up would undo its write); on any other
-// node of the link it writes that node's own delta and is taken up as a write. A path that meets
-// no work area (kNone: the brush's own traffic) leaves the link as it is. Nested scopes on one link hand back once, at the outermost; a write inside any of them
-// makes the outermost take up. A path that replaces a node's whole content (kReplace: a node file
-// read into it) leaves composites built over content that is gone: the link is taken apart before
-// it, each node taking its share and shown, and composed again over the new content after it. A
-// node in no link is left as it is.
+// it ends. A path that writes the work area as the node's delta stands (kWriteCurrent) writes, on
+// the composed lead, the composite itself (or its own delta and the composite after it), which
+// the session's end hands back: nothing is taken up after it then, since taking the nodes' own
+// deltas up would undo its write; on any other node of the link it writes that node's own delta
+// and is taken up as a write. A path that meets no work area (kNone: the brush's own traffic)
+// leaves the link as it is. Nested scopes on one link hand back once, at the outermost; a write
+// inside any of them makes the outermost take up. A path that replaces a node's whole content
+// (kReplace: a node file read into it) leaves composites built over content that is gone: the
+// link is taken apart before it, each node taking its share and shown, and composed again over
+// the new content after it. A node in no link is left as it is.
 class MorvekOwnShares {
 public:
     enum Use { kNone, kRead, kWrite, kWriteCurrent, kReplace };

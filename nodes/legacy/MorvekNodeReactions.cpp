@@ -321,6 +321,9 @@ const MorvekCodeShareUses& MorvekNode::shareUses() {
     // a node's own work area the session's composite takes up; a node file read replaces the
     // content the composites were built over, which are built again over the new one. The brush's
     // ray cast reads nothing of the work area.
+    // Every code that writes the work area is named here: one that edits it as the delta stands
+    // (on a composed lead the composite, which the code keeps current) writes the current mesh;
+    // one that writes the node's own delta alone writes.
     using namespace MorvekLegacyCode;
     static const MorvekCodeShareUses uses(kLastCode + 1, {
                                                              {eHitTest, MorvekOwnShares::kNone},

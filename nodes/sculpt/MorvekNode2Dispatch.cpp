@@ -57,6 +57,9 @@ const MorvekCodeShareUses& MorvekNode2::shareUses() {
     // content the composites were built over, which are built again over the new one. The
     // brush's own traffic (its ray cast, falloff and picture refreshes) reads nothing of the work
     // area.
+    // Every code that writes the work area is named here: one that edits it as the delta stands
+    // (on a composed lead the composite, which the code keeps current) writes the current mesh;
+    // one that writes the node's own delta alone writes.
     using namespace MorvekCode;
     static const MorvekCodeShareUses uses(kCodeCount, {
                                                           {eHitTest, MorvekOwnShares::kNone},
