@@ -1,7 +1,7 @@
 // The sculpt node's material sets: the size of new paint textures asked of the user interface only
 // in paint mode and only when it defines the query; an empty set switching the texture display off
-// only after a texture failed; and saving exactly the painted textures of painted materials that
-// have (or can be given) a file.
+// only after a texture failed; saving exactly the painted textures of painted materials that
+// have (or can be given) a file; and that saving before every way the set is let go.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -41,9 +41,11 @@ public:
     }
     bool Save() override {
         ++saved;
+        if (counted) ++*counted;
         return m_saves;
     }
     int saved = 0;
+    int* counted = nullptr;   // counts the saves beyond the texture's life too
 
 private:
     bool m_saves;
@@ -167,6 +169,37 @@ TEST_F(MaterialSets, SavingWritesPaintedTexturesWithAFile) {
 
     *n.MtlSetRef() = nullptr;
     delete set;
+}
+
+// Every way the set is let go writes its painted textures first: the texture display switched off,
+// and the set rebuilt (code 242) in a session with the display on.
+TEST_F(MaterialSets, EveryPathThatDropsTheSetWritesThePaintFirst) {
+    MorvekNode2& n = node("n");
+    int saves = 0;
+    const auto paintedSet = [&] {
+        auto* set = new DorvantaSDK::KMaterialSet(&n);
+        auto* painting = new DorvantaSDK::KMaterial(0, set);
+        painting->SetLoadMode(kLoadPainted);
+        auto* texture = new SavedTexture(painting, true, "/tmp/a.png", true);
+        texture->counted = &saves;
+        painting->AddTexture(texture);
+        set->AddMaterial(painting, 0);
+        *n.MtlSetRef() = set;
+    };
+    run("setAttr n.showTextures 1");
+    paintedSet();
+    run("setAttr n.showTextures 0");
+    EXPECT_EQ(n.GetMtlSet(), nullptr);
+    EXPECT_EQ(saves, 1);
+
+    run("setAttr n.showTextures 1");
+    paintedSet();
+    n.SculptingRef() = true;
+    run("setAttr n.commnad 242; setAttr n.execute (`getAttr n.execute` + 1)");
+    n.SculptingRef() = false;
+    EXPECT_EQ(saves, 2);
+    // The mesh-less node builds no set again.
+    EXPECT_EQ(n.GetMtlSet(), nullptr);
 }
 
 namespace {
