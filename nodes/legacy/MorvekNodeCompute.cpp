@@ -172,6 +172,7 @@ MStatus MorvekNode::compute(const MPlug& pulled, MDataBlock& data) {
 
 void MorvekNode::initFromInput() {
     Init(inputMesh, reinitPending);
+    if (reinitPending) ForgetEvaluatedTime();
     initDone = true;
     reinitPending = false;
 }

@@ -335,6 +335,7 @@ MStatus MorvekNode2::compute(const MPlug& pulled, MDataBlock& data) {
 void MorvekNode2::initFromInput(int level, uint8_t& changed) {
     const bool wasInitialized = m_initialized;
     Init(m_inputMesh, m_restored);
+    if (m_restored) ForgetEvaluatedTime();
     m_initialized = true;
     m_restored = false;
     MKMeshObject* object = static_cast<MKMeshObject*>(GetMeshObject());

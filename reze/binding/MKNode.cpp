@@ -231,6 +231,10 @@ bool MKNode::BuildDisplayCaches(KProgressCallback* progress)
 
 void MKNode::StampSessionEnd() { changeStamp = MAnimControl::currentTime(); }
 
+// A time no scene reaches, and that the steps other operations add to the stamp never bring
+// back within reach.
+void MKNode::ForgetEvaluatedTime() { changeStamp = MTime(-1.0e9, MTime::kSeconds); }
+
 bool MKNode::InitSculpt()
 {
     LogStepIfOpen("MKNode::InitSculpt()\n");

@@ -243,6 +243,10 @@ public:
     // shows it, and only a later time change evaluates the tracks again over it (a track changed
     // during the session, a new mix target's among them, does not).
     void StampSessionEnd();
+    // Content that came from a file (a scene's saved state, a node file) was evaluated at no time
+    // of this scene: its work area holds whatever frame was shown last before the save. The next
+    // evaluation evaluates the keyed tracks at its time, whatever time it is.
+    void ForgetEvaluatedTime();
     // The subdivision level that the evaluation last wrote to the output.
     int GetOutputLevel() const { return evalLevel; }
     int& OutputLevelRef() { return evalLevel; }
