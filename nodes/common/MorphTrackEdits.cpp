@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include "core/morph/KFlexorTarget.h"
+#include <reze/MPxNode.h>
 #include "nodes/common/MorvekNodeServices.h"
+#include "nodes/common/MorvekWorkArea.h"
 #include "reze/binding/MKFlexorTarget.h"
 #include "reze/binding/MKNode.h"
 
@@ -43,6 +45,12 @@ const MKFlexorTarget* FindHostFlexor(MKNode& node, int id) {
 bool DeleteNodeFlexor(MKNode& node, int id) { return node.DeleteFlexor(id); }
 
 int NodeOperationDepth() { return MorvekNodeOperationDepth(); }
+
+void EvaluateEditedTracks(DorvantaSDK::KNode* owner) {
+    auto* engine = dynamic_cast<MKNode*>(owner);
+    auto* node = dynamic_cast<MPxNode*>(owner);
+    if (engine && node) MorvekEvaluateEditedTracks(*engine, node->thisMObject());
+}
 
 MorphTrackTexts::MorphTrackTexts(const char* className) {
     const char* lines[] = {

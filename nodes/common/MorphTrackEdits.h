@@ -15,6 +15,9 @@
 
 class MKFlexorTarget;
 class MKNode;
+namespace DorvantaSDK {
+class KNode;
+}
 
 // A new flexor target copied from `source` into the node's list under an id in 1 .. 32768 that
 // no other flexor of the node has; answers the id (the source's own when no id is free).
@@ -82,6 +85,10 @@ private:
 
 int NodeOperationDepth();
 
+// Has the node that owns an edited track or group evaluate its tracks again (see
+// MorvekEvaluateEditedTracks); nothing without a host node.
+void EvaluateEditedTracks(DorvantaSDK::KNode* owner);
+
 // The callback of every track control: the edits handed to the track that is the client data,
 // except while the node itself writes its curves.
 template <class Track>
@@ -96,6 +103,7 @@ void EditTrackKeys(MObject& curveNode, MObjectArray& editedKeys, void* clientDat
     Track& track = *static_cast<Track*>(clientData);
     MorphTrackEdits<Track> edits(track, correctiveNode ? correctiveNode(track) : nullptr);
     WalkKeyEdits(editedKeys, texts.texts, edits);
+    EvaluateEditedTracks(track.GetNode());
 }
 
 // The registration every track control makes: the callback on the curve that drives the plug

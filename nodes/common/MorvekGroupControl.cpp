@@ -11,6 +11,7 @@
 #include <reze/MItDependencyNodes.h>
 #include <reze/MPxNode.h>
 #include "nodes/common/KeyEditWalk.h"
+#include "nodes/common/MorphTrackEdits.h"
 #include "nodes/common/MorvekNodeServices.h"
 #include "core/engine/KNode.h"
 #include "reze/util/NodeFinders.h"
@@ -43,17 +44,17 @@ std::unordered_map<const MorvekGroupControl*, MCallbackId>& callbackIds() {
     return ids;
 }
 
-// Whether the control is still one of the group controls of a sculpt or legacy node in the
-// scene: both kinds hold group tracks whose key edits come here.
-bool isLive(const void* control) {
+// The sculpt or legacy node of the scene that still holds the control among its group controls,
+// or null: both kinds hold group tracks whose key edits come here.
+DorvantaSDK::KNode* liveOwner(const void* control) {
     for (MItDependencyNodes it; !it.isDone(); it.next()) {
         const MObject o = it.thisNode();
         if (!IsSculptNode(o) && !IsLegacyNode(o)) continue;
         auto* node = dynamic_cast<DorvantaSDK::KNode*>(MFnDependencyNode(o).userNode());
         for (int i = 0; node && i < DorvantaSDK::KNode::kGroupRows; ++i)
-            if (node->GetGroupControl(i) == control) return true;
+            if (node->GetGroupControl(i) == control) return node;
     }
-    return false;
+    return nullptr;
 }
 
 // The pad point packed into a key value's bit pattern.
@@ -141,9 +142,11 @@ void MorvekGroupControl::onKeyframeEdited(MObject& curveNode, MObjectArray& edit
         return;
     }
     // A group deleted with its callback still registered: the edit has no key list to go to.
-    if (!isLive(clientData)) return;
+    DorvantaSDK::KNode* owner = liveOwner(clientData);
+    if (!owner) return;
     // The node writing its own keys into the curve.
     if (MorvekNodeOperationDepth() > 0) return;
     GroupEdits edits(*static_cast<MorvekGroupControl*>(clientData));
     WalkKeyEdits(editedKeys, kTexts, edits);
+    EvaluateEditedTracks(owner);
 }

@@ -94,3 +94,9 @@ void MorvekClearShots(KMorphDelta* delta, double threshold) {
             mesh->SetGlobalVert(i, DorvantaSDK::KPoint3(0.0f, 0.0f, 0.0f));
     }
 }
+
+void MorvekEvaluateEditedTracks(MKNode& engine, const MObject& node) {
+    if (engine.IsSculpting() || MorvekHoldsUnstoredWork(engine)) return;
+    engine.ForgetEvaluatedTime();
+    dirtyOutputs(node);
+}

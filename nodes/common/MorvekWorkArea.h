@@ -37,3 +37,9 @@ void MorvekReplaceWorkAreaByTracks(MKNode& engine, const MObject& node);
 // multi-mesh session the session's composite, so that every mesh of the link is cleared. Nothing
 // without a delta.
 void MorvekClearShots(DorvantaSDK::KMorphDelta* delta, double threshold);
+
+// After an edit of a keyed track's or group's keys (the artist's on its curve, or the undo or redo
+// of one): the node evaluates the tracks again at its next evaluation, at the time it stands at,
+// and its outputs evaluate again, so that every frame plays as the curves say. Work no target
+// holds stays as it is: the next time change has the tracks replace it, as any time change does.
+void MorvekEvaluateEditedTracks(MKNode& engine, const MObject& node);
