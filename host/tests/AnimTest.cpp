@@ -186,4 +186,45 @@ TEST_F(AnimTest, EveryKeyEditDeliversItsDelta) {
     EXPECT_EQ(9u, g_seen.size());
 }
 
+// The undo and redo of every key command tell the callbacks what they put back: the keys a cut
+// took come back as added keys and go again as removed ones, a moved key goes from one time and
+// comes at the other, a value set again is replaced with the old value and the new in turn.
+TEST_F(AnimTest, UndoAndRedoOfAKeyCommandDeliverTheirDeltas) {
+    ASSERT_TRUE(s.mel("setKeyframe -t 1 -v 2 ball.translateX; setKeyframe -t 10 -v 4 ball.translateX"));
+    MFnAnimCurve fn(plug("ball", "translateX"));
+    int calls = 0;
+    MStatus st;
+    MCallbackId id = MAnimMessage::addAnimKeyframeEditedCallback(fn.object(), onKeys, &calls, &st);
+    ASSERT_TRUE(st);
+    struct Row {
+        const char* command;
+        std::vector<std::string> done, undone;
+    } rows[] = {
+        {"cutKey -t 10 ball.translateX", {"remove 10 v4"}, {"add 10 v4"}},
+        {"keyframe -e -t 10 -tc 12 ball.translateX", {"move 10->12 v4"}, {"remove 12 v4", "add 10 v4"}},
+        {"setKeyframe -t 10 -v 6 ball.translateX", {"replace 10 v6"}, {"replace 10 v4"}},
+        {"setKeyframe -t 5 -v 3 ball.translateX", {"add 5 v3"}, {"remove 5 v3"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.command);
+        g_seen.clear();
+        ASSERT_TRUE(s.mel(row.command));
+        EXPECT_EQ(row.done, g_seen);
+        g_seen.clear();
+        ASSERT_TRUE(s.mel("undo"));
+        EXPECT_EQ(row.undone, g_seen);
+        g_seen.clear();
+        ASSERT_TRUE(s.mel("redo"));
+        // The redo of a move comes as the keys it changes, not as a move.
+        std::vector<std::string> redone = row.done;
+        if (redone[0].rfind("move", 0) == 0) redone = {"remove 10 v4", "add 12 v4"};
+        EXPECT_EQ(redone, g_seen);
+        ASSERT_TRUE(s.mel("undo"));
+    }
+    std::vector<std::string> times;
+    ASSERT_TRUE(s.melArray("keyframe -q -vc ball.translateX", times));
+    EXPECT_EQ((std::vector<std::string>{"2", "4"}), times);
+    MMessage::removeCallback(id);
+}
+
 }  // namespace

@@ -36,6 +36,14 @@ void walkAddRemove(const MObject& o, const KeyEditTexts& texts, KeyEditHandler& 
     } else if (type == MFnKeyframeDeltaAddRemove::kRemoved) {
         const MTime time = key.time(&st);
         if (!failed(st, texts.removedTime) && !handler.removeKey(time)) MGlobal::displayError(texts.noKey);
+    } else if (type == MFnKeyframeDeltaAddRemove::kReplaced) {
+        // A key set again where the curve has one (or the undo of that): the list's key takes the
+        // new value, or the curve and the list would play apart.
+        const MTime time = key.time(&st);
+        if (!failed(st, texts.addedTime)) {
+            const double value = key.value(&st);
+            if (!failed(st, texts.addedValue)) handler.replaceKey(time, value);
+        }
     }
     handler.afterAddOrRemove();
 }

@@ -32,6 +32,8 @@ public:
     virtual bool moveKey(const MTime& from, const MTime& to) = 0;
     virtual void addKey(const MTime& time, double value) = 0;
     virtual bool removeKey(const MTime& time) = 0;
+    // A key of the curve that took a new value at its time.
+    virtual void replaceKey(const MTime& time, double value) = 0;
     virtual void addBlock(const MTimeArray& times, const MDoubleArray& values) = 0;
     virtual void removeBlock(const MTime& start, const MTime& end) = 0;
     // After each add or remove whose delta type was read.

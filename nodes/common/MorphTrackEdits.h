@@ -60,6 +60,8 @@ public:
         if (existing) existing->SetValue(id);
         else m_track.InsertKey(new MKMorphKey(time, id));
     }
+    // A key added where the list has one takes the value: see addKey.
+    void replaceKey(const MTime& time, double value) override { addKey(time, value); }
     bool removeKey(const MTime& time) override {
         DorvantaSDK::KMorphKey* key = m_track.FindKey(time, kFindTolerance);
         if (!key) return false;

@@ -91,6 +91,11 @@ public:
         delete key;
         return true;
     }
+    // The key at the time gives way to one at the new pad point.
+    void replaceKey(const MTime& time, double value) override {
+        removeKey(time);
+        addKey(time, value);
+    }
     void addBlock(const MTimeArray& times, const MDoubleArray& values) override {
         for (unsigned int i = 0; i < times.length() && i < values.length(); ++i) addKey(times[i], values[i]);
     }

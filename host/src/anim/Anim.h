@@ -65,6 +65,12 @@ private:
     bool flushing_ = false;
 };
 
+// Puts the keys of a curve back as a list says (the undo or redo of a key edit): the keys the list
+// no longer holds go as removed keys, those it holds anew come as added ones, and a key whose
+// value alone changed is replaced; the deltas reach the key-edit callbacks at once, as those of
+// the edit itself did.
+void restoreCurveKeys(const MObject& curve, const std::vector<AnimKey>& keys);
+
 // The session's time node ("time1"), made when missing.
 MObject timeNode();
 

@@ -274,11 +274,7 @@ MStatus cutKeyCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
     for (auto& b : before)
         if (AnimCurveNode* c = animCurveOf(b.first)) after.push_back({b.first, c->keys});
     auto apply = [](const std::vector<std::pair<MObject, std::vector<AnimKey>>>& s) {
-        for (auto& x : s)
-            if (AnimCurveNode* c = animCurveOf(x.first)) {
-                c->keys = x.second;
-                c->store();
-            }
+        for (auto& x : s) restoreCurveKeys(x.first, x.second);
         return MStatus(MStatus::kSuccess);
     };
     recordEdit(m.host(), "cutKey", [after, apply] { return apply(after); }, [before, apply] { return apply(before); });

@@ -473,25 +473,57 @@ MStatus MFnAnimCurve::setPostInfinityType(InfinityType t, MAnimCurveChange* chan
 
 // ------------------------------------------------------------------ change records
 
+namespace reze {
+
+void restoreCurveKeys(const MObject& curve, const std::vector<AnimKey>& keys) {
+    AnimCurveNode* c = animCurveOf(curve);
+    if (!c) return;
+    auto delta = [&curve](int type, const AnimKey& k) {
+        auto d = std::make_shared<KeyDeltaRec>(MFn::kKeyframeDeltaAddRemove);
+        d->deltaType = type;
+        d->curTime = k.time;
+        d->curValue = k.value;
+        d->curve = curve;
+        return d;
+    };
+    auto holds = [](const std::vector<AnimKey>& list, double time) -> const AnimKey* {
+        for (const AnimKey& k : list)
+            if (k.time == time) return &k;
+        return nullptr;
+    };
+    std::vector<std::shared_ptr<KeyDeltaRec>> deltas;
+    // Removals first: a key that comes back at another time finds its old place gone.
+    for (const AnimKey& k : c->keys)
+        if (!holds(keys, k.time)) deltas.push_back(delta(1, k));
+    for (const AnimKey& k : keys) {
+        const AnimKey* was = holds(c->keys, k.time);
+        if (!was) {
+            deltas.push_back(delta(0, k));
+        } else if (was->value != k.value) {
+            auto d = delta(2, k);
+            d->replacedValue = was->value;
+            deltas.push_back(d);
+        }
+    }
+    c->keys = keys;
+    c->store();
+    for (auto& d : deltas) Anim::get().queue(d);
+    Anim::get().flush();
+}
+
+}  // namespace reze
+
 MAnimCurveChange::MAnimCurveChange() = default;
 MAnimCurveChange::~MAnimCurveChange() = default;
 
 void MAnimCurveChange::record(std::unique_ptr<CurveSnapshot> s) { edits_.push_back(std::move(s)); }
 
 MStatus MAnimCurveChange::undoIt() {
-    for (auto it = edits_.rbegin(); it != edits_.rend(); ++it)
-        if (AnimCurveNode* c = animCurveOf((*it)->curve)) {
-            c->keys = (*it)->before;
-            c->store();
-        }
+    for (auto it = edits_.rbegin(); it != edits_.rend(); ++it) restoreCurveKeys((*it)->curve, (*it)->before);
     return MStatus::kSuccess;
 }
 
 MStatus MAnimCurveChange::redoIt() {
-    for (auto& e : edits_)
-        if (AnimCurveNode* c = animCurveOf(e->curve)) {
-            c->keys = e->after;
-            c->store();
-        }
+    for (auto& e : edits_) restoreCurveKeys(e->curve, e->after);
     return MStatus::kSuccess;
 }
