@@ -2,6 +2,7 @@
 // loaded: every key the cut takes from a curve leaves the node's own key list, so that it no
 // longer plays and the node does not write it back when it rewrites the curve.
 #include <cmath>
+#include <reze/MAnimControl.h>
 #include "commands/tests/CommandFixture.h"
 
 using namespace commandtest;
@@ -32,6 +33,21 @@ struct CutKey : Commands {
         return p.size() == 3 ? std::stod(p[1]) : -1.0;
     }
     std::string keys(const std::string& plug) { return run("keyframe -q -kc " + plug); }
+    // The height of corner 2 at frame `frame` as the output shows it now, without evaluating
+    // another frame first. The time is set as the time slider sets it, leaving the undo queue to
+    // the key edits.
+    double cornerNow(double frame) {
+        MAnimControl::setCurrentTime(MTime(frame, MTime::uiUnit()));
+        evaluate();
+        std::vector<std::string> p = list("pointPosition outShape.vtx[2]");
+        return p.size() == 3 ? std::stod(p[1]) : -1.0;
+    }
+    // The track curve's keys, times then values.
+    std::vector<std::string> curveKeys() {
+        std::vector<std::string> k = list("keyframe -q -tc n.subTracks[0]"), v = list("keyframe -q -vc n.subTracks[0]");
+        k.insert(k.end(), v.begin(), v.end());
+        return k;
+    }
 };
 
 }  // namespace
@@ -67,4 +83,40 @@ TEST_F(CutKey, AGroupWhoseKeysAreCutHasNoKeys) {
     ASSERT_EQ(run("select -r n; MorvekGroups -q -haskeys 0"), "1");
     run("cutKey n.groupTracks[0]");
     EXPECT_EQ(run("select -r n; MorvekGroups -q -haskeys 0"), "0");
+}
+
+// Every key edit on the track's curve, done, undone, redone and undone again, with the output last
+// evaluated at the frame it reads: the frame plays as the curve says there, at once (target 0
+// keyed there: corner 2 at 1.0; the NEUTRAL keyed there, or only NEUTRAL keys around it: at rest,
+// 0.5; undone: what it showed before the edit), and the node's key list is the curve's (activating
+// the track writes the list back onto the curve and changes nothing). An undo put keys back on the
+// curve only, and a frame last evaluated before an edit showed what it showed before.
+TEST_F(CutKey, EveryKeyEditAndItsUndoAndRedoPlayAsTheCurveSays) {
+    ASSERT_EQ(keys("n.subTracks[0]"), "3");
+    const std::string neutral = list("keyframe -q -vc n.subTracks[0]")[0];
+    struct Row {
+        std::string edit;
+        double frame, done;
+    } rows[] = {
+        {"cutKey -t 12 n.subTracks[0]", 12, 0.5},
+        {"keyframe -e -t 12 -tc 18 n.subTracks[0]", 18, 1.0},
+        {"setKeyframe -t 12 -v " + neutral + " n.subTracks[0]", 12, 0.5},
+        {"setKeyframe -t 18 -v 0 n.subTracks[0]", 18, 1.0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.edit);
+        const std::vector<std::string> before = curveKeys();
+        const double shown = cornerAt(row.frame);
+        ASSERT_GT(std::abs(shown - row.done), 0.1);
+        for (const char* step : {"", "undo", "redo", "undo"}) {
+            SCOPED_TRACE(step);
+            ASSERT_NE(cornerNow(row.frame), -1.0);
+            run(*step ? std::string(step) : row.edit);
+            const bool done = std::string(step) == "" || std::string(step) == "redo";
+            EXPECT_NEAR(cornerNow(row.frame), done ? row.done : shown, 1e-4);
+            EXPECT_EQ(curveKeys() == before, !done);
+        }
+        run("MorvekTracks -activate 0");
+        EXPECT_EQ(curveKeys(), before) << "the node's key list is not the curve's";
+    }
 }
