@@ -25,6 +25,27 @@ TEST_F(Registered, TrackEvaluationFollowsTimeAndSkipsOnce) {
     EXPECT_EQ(n.changeStamp, MTime(8.0, MTime::uiUnit()));
 }
 
+// Content that came from a file (a scene's saved state, a node file) was evaluated at no time of
+// this scene: the evaluation that sets the node up from it leaves no time evaluated, even the one
+// the node stood at before, so that the next evaluation evaluates the tracks there.
+TEST_F(Registered, ContentFromAFileHasTheTracksEvaluatedAtAnyTime) {
+    MorvekNode& n = deformedPlane("n");
+    run("setAttr n.inTime 5");
+    evaluate("n");
+    ASSERT_EQ(n.changeStamp, MTime(5.0, MTime::uiUnit()));
+
+    // The set-up alone: the track evaluation skipped once shows what it leaves.
+    n.ReinitFlagRef() = true;
+    n.skipTrackEval = true;
+    run("setAttr n.inTime 5");
+    evaluate("n");
+    EXPECT_NE(n.changeStamp, MTime(5.0, MTime::uiUnit()));
+
+    run("setAttr n.inTime 5");
+    evaluate("n");
+    EXPECT_EQ(n.changeStamp, MTime(5.0, MTime::uiUnit()));
+}
+
 // At level 0 without colours the output is the input, with neutralize on too while the node has
 // no neutral to put out instead.
 TEST_F(Registered, LevelZeroCopiesTheInputAndNeutralizeNeedsANeutral) {
