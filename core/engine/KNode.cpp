@@ -153,7 +153,7 @@ void KNode::SetActiveGroup(int group, const KPoint2& padPoint)
     activeGroup = group;
     activeGroupPoint = padPoint;
     outputChanged = true;
-    if (morphDelta) morphDelta->SetEvaluated(true);
+    if (morphDelta) morphDelta->SetFilled();
 }
 
 void KNode::BeginGroupBlend()

@@ -454,6 +454,9 @@ public:
     // deltas with pose animation on. Otherwise the delta is the artist's work
     // area and nothing may replace it.
     bool AnimationDrivesDelta();
+    // Whether the keyed tracks may evaluate over the work area now, outside a time change the
+    // undo queue keeps (the work area's state answers; strokes no shape holds stay).
+    bool TracksMayEvaluate();
     // (Re)builds sculptCache for the active level: base plus delta.
     void fillSculptCache();
     // Rewrites the positions of an existing sculptCache.

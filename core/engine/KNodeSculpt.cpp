@@ -78,6 +78,11 @@ bool KNode::AnimationDrivesDelta()
     return getPoseAnimOn() && HasPoseDeltas();
 }
 
+bool KNode::TracksMayEvaluate()
+{
+    return !morphDelta || morphDelta->WorkArea().On(KWorkArea::Event::Tracks) == KWorkArea::Action::Evaluate;
+}
+
 bool KNode::InitSculpt()
 {
     LogStepIfOpen("KNode::InitSculpt()\n");
@@ -106,9 +111,9 @@ bool KNode::InitSculpt()
                 if (KMorphGroup* group = groups[activeGroup]) {
                     // Into object space, as the tracks' evaluation below gives the work area.
                     group->EvalAtXfn(activeGroupPoint.x, activeGroupPoint.y, levels);
-                    morphDelta->SetEvaluated(true);
+                    morphDelta->SetFilled();
                 }
-            } else if (morphDelta->IsEvaluated() && AnimationDrivesDelta()) {
+            } else if (morphDelta->IsEvaluated() && AnimationDrivesDelta() && TracksMayEvaluate()) {
                 if (getPoseAnimOn() && rbfDelta && HasPoseDeltas()) {
                     LogStepIfOpen("eval rbf delta\n");
                     rbfDelta->ComputeDeltaXfn(levels - 1);
@@ -192,7 +197,7 @@ void KNode::FinishSculpt(bool apply)
     entryCache = nullptr;
     if (meshObject) meshObject->ClearWeights();
     if (apply && HasAnimatedTracks()) {
-        if (morphDelta) {
+        if (morphDelta && TracksMayEvaluate()) {
             morphDelta->ResetFrameRange();
             morphDelta->EvalTracksXfn(currentTime, -1, false, getNumRenderSubdivLvls() + 1);
             morphDelta->ResetFrameRange();
@@ -223,7 +228,7 @@ void KNode::EvaluateAtLevel(int time, int level)
     // or the level, and evaluating them would wipe the artist's work area:
     // the sculpt stays the node's shape at every level, through a new output
     // level, a time change and a reopened scene.
-    if (AnimationDrivesDelta()) {
+    if (AnimationDrivesDelta() && TracksMayEvaluate()) {
         morphDelta->EvalTracksXfn(currentTime, -1, true, level);
         if (mixTargets && getMixTracksOn()) mixTargets->EvalDeltaXfn(morphDelta->GetDeltaMesh(), level, -1);
     }
@@ -233,7 +238,7 @@ void KNode::EvaluateAtLevel(int time, int level)
 void KNode::BeginRenderEvaluation()
 {
     renderEvaluation = true;
-    if (morphDelta && AnimationDrivesDelta())
+    if (morphDelta && AnimationDrivesDelta() && TracksMayEvaluate())
         morphDelta->EvalTracksXfn(currentTime, -1, false, getNumRenderSubdivLvls() + 1);
     if (colorDelta) colorDelta->ApplyTargets(currentTime, -1, false, true);
 }

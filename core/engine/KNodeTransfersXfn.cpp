@@ -82,7 +82,7 @@ bool CopyWithoutNeutral(KNode& node, KMorphTarget* target, KMeshBasesUV2* bases,
     if (how.tangent) node.ConvertTarget(target, true);
     // A stored shape (target, pose, corrective, mix target or group member) holds the strokes
     // now: a time change may let the keyed tracks replace the work area without a warning.
-    if (KMorphDelta* delta = node.GetMorphDelta()) delta->SetUnstoredWork(false);
+    if (KMorphDelta* delta = node.GetMorphDelta()) delta->WorkArea().On(KWorkArea::Event::Store);
     step("KNode::CopyFromDeltaXfn - OK\n");
     return true;
 }

@@ -51,7 +51,7 @@ void KMorphDelta::Init()
 {
     fullResMesh = nullptr;
     evaluated = false;
-    unstoredWork = false;
+    workArea = KWorkArea();
     meshComp = nullptr;
     validFrom = INT32_MAX;
     validTo = INT32_MIN;
@@ -238,7 +238,7 @@ void KMorphDelta::PushUndo()
     // A stroke that moved a vertex leaves work of its own in the delta.
     GetCountCbk counter;
     changedVerts->ForEach(counter);
-    if (counter.count > 0) unstoredWork = true;
+    if (counter.count > 0) workArea.On(KWorkArea::Event::Stroke);
     changedVerts->Clear();
 }
 
@@ -317,7 +317,7 @@ void KMorphDelta::ReleaseFullRes()
     delete fullResMesh;
     fullResMesh = nullptr;
     evaluated = false;
-    unstoredWork = false;
+    workArea.On(KWorkArea::Event::Fill);
     meshComp = nullptr;
 }
 
@@ -348,13 +348,22 @@ int KMorphDelta::Write(KChunkStream& s) const
         if ((rc = deltaMesh->Write(s))) return rc;
         if ((rc = s.EndChunk())) return rc;
     }
+    if (workArea.HoldsUnstored() && (rc = s.WriteMemberInt(kTagUnstoredWork, 1))) return rc;
     return s.EndChunk();
 }
 
 int KMorphDelta::Read(KChunkStream& s)
 {
+    // Older files, and a delta whose strokes a shape holds, write no mark.
+    workArea.Restore(false);
     return s.ReadObject(kTag, [&](uint16_t tag) -> int {
         switch (tag) {
+        case kTagUnstoredWork: {
+            int32_t unstored = 0;
+            const int rc = s.ReadInt(unstored);
+            if (rc == 0) workArea.Restore(unstored != 0);
+            return rc;
+        }
         case kTagOldMesh: {
             // Older files hold a single-level mesh.
             delete deltaMesh;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/foundation/KPoint3.h"
+#include "core/morph/KWorkArea.h"
 
 namespace DorvantaSDK {
 
@@ -41,6 +42,8 @@ public:
         kTag = 848,
         kTagOldMesh = 849,
         kTagMesh = 850,
+        // Written only while the work area holds strokes no shape holds.
+        kTagUnstoredWork = 851,
     };
     static const int kMaxUndo = 10;
 
@@ -205,18 +208,18 @@ public:
     void ReleaseFullRes();
     KSubdivMesh* GetFullResMesh() const { return fullResMesh; }
     bool IsEvaluated() const { return evaluated; }
-    // A delta filled by an operation (tracks, a load, a blend, a clear)
-    // holds no strokes of its own any more.
-    void SetEvaluated(bool value)
+    void SetEvaluated(bool value) { evaluated = value; }
+    // An operation (a load, a blend, a clear, a group or pose shown) filled
+    // the delta: it holds no strokes of its own any more.
+    void SetFilled()
     {
-        evaluated = value;
-        if (value) unstoredWork = false;
+        evaluated = true;
+        workArea.On(KWorkArea::Event::Fill);
     }
-    // True once a stroke has moved a vertex of the delta since it was last
-    // filled or stored as a target: work that the tracks' evaluation would
-    // replace and nothing else holds.
-    bool HoldsUnstoredWork() const { return unstoredWork; }
-    void SetUnstoredWork(bool value) { unstoredWork = value; }
+    // What the delta holds as against the keyed tracks; a stroke that moves
+    // a vertex tells it, and so does every other path that changes it.
+    KWorkArea& WorkArea() { return workArea; }
+    bool HoldsUnstoredWork() const { return workArea.HoldsUnstored(); }
     bool NeedsRefresh() const { return refresh; }
     void SetRefresh(bool value) { refresh = value; }
 
@@ -257,7 +260,7 @@ private:
     KSubdivMesh* deltaMesh;
     KSubdivMesh* fullResMesh;
     bool evaluated;
-    bool unstoredWork;
+    KWorkArea workArea;
     KSubdivMeshComp* meshComp;
     KNode* owner;
     int32_t validFrom;

@@ -62,7 +62,7 @@ bool MorvekTakeShare(KMorphDelta& delta, const KSubdivMesh& piece) {
         if (!changed) changed = v != own->GetGlobalVert(i);
         own->SetGlobalVert(i, v);
     }
-    if (changed) delta.SetUnstoredWork(true);
+    if (changed) delta.WorkArea().On(DorvantaSDK::KWorkArea::Event::Stroke);
     return true;
 }
 

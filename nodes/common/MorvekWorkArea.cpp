@@ -12,6 +12,7 @@
 
 using DorvantaSDK::KMorphDelta;
 using DorvantaSDK::KSubdivMesh;
+using DorvantaSDK::KWorkArea;
 
 namespace {
 
@@ -32,7 +33,10 @@ bool MorvekHoldsUnstoredWork(MKNode& engine) {
 }
 
 void MorvekKeepWorkReplacedAtTime(MKNode& engine, const MObject& node, const MTime& time, const char* who) {
-    if (engine.IsSculpting() || !MorvekHoldsUnstoredWork(engine) || !engine.AnimationDrivesDelta()) return;
+    KMorphDelta* delta = engine.GetMorphDelta();
+    if (engine.IsSculpting() || !delta || !engine.AnimationDrivesDelta() ||
+        delta->WorkArea().Next(KWorkArea::Event::TimeChange) != KWorkArea::Action::ReplaceWithWarning)
+        return;
     const MString name = MFnDependencyNode(node).name();
     // The entry copies the work area, and the host keeps it only where its undo queue records. A
     // time change run by MEL without undo (the host's idle work: a deferred "currentTime", the
@@ -42,6 +46,7 @@ void MorvekKeepWorkReplacedAtTime(MKNode& engine, const MObject& node, const MTi
     g_lastEntryCopy.reset();
     MGlobal::executeCommand(MString("MorvekStroke -replaced ") + name, false, true);
     if (g_lastEntryCopy.expired()) {
+        delta->WorkArea().On(KWorkArea::Event::Tracks);
         engine.LastSculptTimeRef() = time;
         return;
     }
@@ -50,7 +55,7 @@ void MorvekKeepWorkReplacedAtTime(MKNode& engine, const MObject& node, const MTi
     MGlobal::displayWarning(MString(who) + name + ": at frame " + frame +
                             " the keyed tracks replace the sculpt no target holds; undo brings it back.");
     // The work is in the entry now; the next time change has nothing more to keep.
-    engine.GetMorphDelta()->SetUnstoredWork(false);
+    delta->WorkArea().On(KWorkArea::Event::TimeChange);
 }
 
 std::shared_ptr<KSubdivMesh> MorvekCopyWorkArea(MKNode& engine) {
@@ -70,7 +75,7 @@ bool MorvekPutBackWorkArea(MKNode& engine, const MObject& node, const KSubdivMes
     const int current = mesh->GetCurrentLevel();
     mesh->Assign(kept);
     mesh->SetCurrentLevel(current);
-    delta->SetUnstoredWork(true);
+    delta->WorkArea().On(KWorkArea::Event::PutBack);
     // Shown at the time the node stands at: its next evaluation has nothing to evaluate again.
     MFnDependencyNode(node).findPlug("inTime").getValue(engine.LastSculptTimeRef());
     dirtyOutputs(node);
@@ -78,7 +83,7 @@ bool MorvekPutBackWorkArea(MKNode& engine, const MObject& node, const KSubdivMes
 }
 
 void MorvekReplaceWorkAreaByTracks(MKNode& engine, const MObject& node) {
-    if (KMorphDelta* delta = engine.GetMorphDelta()) delta->SetUnstoredWork(false);
+    if (KMorphDelta* delta = engine.GetMorphDelta()) delta->WorkArea().On(KWorkArea::Event::Replace);
     MTime& evaluated = engine.LastSculptTimeRef();
     evaluated += MTime(1.0, evaluated.unit());
     dirtyOutputs(node);

@@ -130,7 +130,7 @@ void MorvekNode::CreateTargetFromDelta(MPlugArray&) {
         storeWorkArea(bases, "MorvekNode: can not create target.\n",
                       [&](KMeshBasesUV2* b) { return hasDelta && t->SetFromNodeDelta(world, b); });
         // The target holds the strokes now: the keyed tracks may replace the work area.
-        if (hasDelta) GetMorphDelta()->SetUnstoredWork(false);
+        if (hasDelta) GetMorphDelta()->WorkArea().On(DorvantaSDK::KWorkArea::Event::Store);
         runMel("MorvekUpdateSwatches");
         if (composed)
             sendToFollowers(MorvekLegacyCode::eCreateTargetFromDelta, "execute", kFollowerStore,

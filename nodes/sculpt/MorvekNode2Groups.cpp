@@ -258,7 +258,7 @@ void MorvekNode2::CreateGroupTarget(MorvekCodeCall&) {
 
 void MorvekNode2::LoadGroupTarget(MorvekCodeCall&) {
     m_skipTimeUpdate = true;
-    if (GetMorphDelta()) GetMorphDelta()->SetEvaluated(true);
+    if (GetMorphDelta()) GetMorphDelta()->SetFilled();
     MKMorphTarget* member = checkedGroupMember();
     if (member) {
         if (plugBool(aGroupsJointsOn)) {

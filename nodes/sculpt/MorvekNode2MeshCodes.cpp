@@ -107,10 +107,9 @@ void MorvekNode2::channelChanged(MPlugArray& affected, bool refreshSaved) {
 static void rewriteGeometry(MorvekNode2& node, bool negate) {
     KMorphDelta* delta = node.GetMorphDelta();
     if (!delta) return;
-    // Negated strokes are still strokes no target holds; a cleared work area holds none.
-    const bool work = negate && delta->HoldsUnstoredWork();
+    // Negated strokes are still what the work area held; a cleared work area holds none.
     delta->SetEvaluated(true);
-    delta->SetUnstoredWork(work);
+    delta->WorkArea().On(negate ? DorvantaSDK::KWorkArea::Event::Edit : DorvantaSDK::KWorkArea::Event::Fill);
     if (KSubdivMesh* mesh = delta->GetDeltaMesh()) {
         if (negate) mesh->NegateAllLevels();
         else mesh->ZeroAllLevels();

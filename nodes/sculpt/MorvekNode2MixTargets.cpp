@@ -240,7 +240,7 @@ void MorvekNode2::MixTargetSpace(MorvekCodeCall&) {
 
 void MorvekNode2::LoadMixTarget(MorvekCodeCall& call) {
     KMorphDelta* delta = GetMorphDelta();
-    if (delta) delta->SetEvaluated(true);
+    if (delta) delta->SetFilled();
     KMeshObject* object = GetMeshObject();
     if (KMeshBasesUV2* own = object ? object->GetBases() : nullptr)
         own->Rebuild(object->GetMesh(), object->GetUVChannel(getUVchannel()));

@@ -125,7 +125,7 @@ void MorvekNode2::RebuildNeutralCJointsPreDefIfEmpty(MorvekCodeCall&) {
 
 void MorvekNode2::CreateDeltaFromNeutral(MorvekCodeCall& call) {
     if (IsSculpting()) DisplayDirtyRef() = true;
-    if (KMorphDelta* delta = GetMorphDelta()) delta->SetEvaluated(true);
+    if (KMorphDelta* delta = GetMorphDelta()) delta->SetFilled();
     KMorphTarget* neutral = GetNeutralTarget();
     if (!neutral) {
         MGlobal::displayError("MorvekNode2: null target\n");

@@ -342,7 +342,7 @@ void MorvekNode2::LoadPoseToWorkArea(MorvekCodeCall& call) {
     const bool session = IsSculpting();
     if (session) DisplayDirtyRef() = true;
     KMorphDelta* delta = GetMorphDelta();
-    if (delta) delta->SetEvaluated(true);
+    if (delta) delta->SetFilled();
     const int i = plugInt(aParam0);
     std::vector<KPoseTarget*>& poses = GetPoses();
     std::vector<KPoseTarget*>& cached = GetPosesC();

@@ -92,10 +92,9 @@ void MorvekNode2::codeUndo(MorvekCodeCall&) {
         return;
     }
     if (KMorphDelta* delta = GetMorphDelta()) {
-        // The strokes before the one taken back are still work no target holds.
-        const bool work = delta->HoldsUnstoredWork();
+        // The strokes before the one taken back are still what the work area held.
         delta->SetEvaluated(true);
-        delta->SetUnstoredWork(work);
+        delta->WorkArea().On(DorvantaSDK::KWorkArea::Event::Edit);
         if (delta->Undo()) {
             UpdateOctTree();
             if (IsSculpting()) {

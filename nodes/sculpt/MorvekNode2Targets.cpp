@@ -234,7 +234,7 @@ void MorvekNode2::CreateTargetFromDelta(MorvekCodeCall&) {
         }
         if (!IsSculpting()) fillTargetOutsideSession(t, world);
         // The target holds the strokes now: the keyed tracks may replace the work area.
-        if (delta) delta->SetUnstoredWork(false);
+        if (delta) delta->WorkArea().On(DorvantaSDK::KWorkArea::Event::Store);
         progress.Part(0.8f, 1.0f);
         runMel("MorvekUpdateSwatches");
         if (composite) sendToComposedFollowers(MorvekCode::eCreateTargetFromDelta, "execute", 88888, &i);
@@ -253,7 +253,7 @@ void MorvekNode2::LoadTargetToWorkArea(MorvekCodeCall& call) {
     if (session) surfaceChanged = true;
     m_skipTimeUpdate = true;
     KMorphDelta* delta = GetMorphDelta();
-    if (delta) delta->SetEvaluated(true);
+    if (delta) delta->SetFilled();
     KSubdivMesh* deltaMesh = delta ? delta->GetDeltaMesh() : nullptr;
     const bool composite = composed();
     KMeshObject* object = GetMeshObject();

@@ -87,7 +87,7 @@ bool MorvekNode2::BakeUpstreamTweaks() {
             // the finest level, so that the displacement below is measured on the current shape.
             object->Resubdivide(nullptr, this, -1);
             EvalLevelRef() = levels - 1;
-            if (!IsSculpting() && getNumRenderSubdivLvls() < levels - 1 && AnimationDrivesDelta()) {
+            if (!IsSculpting() && getNumRenderSubdivLvls() < levels - 1 && AnimationDrivesDelta() && TracksMayEvaluate()) {
                 if (getPoseAnimOn() && GetRbfDelta() && HasPoseDeltas()) {
                     LogStepIfOpen("eval rbf delta\n");
                     GetRbfDelta()->ComputeDeltaXfn(levels - 1);

@@ -107,7 +107,7 @@ TEST_F(KMorphDeltaUndo, AStrokeThatMovedAVertexLeavesUnstoredWorkUntilTheDeltaIs
     EXPECT_TRUE(delta.HoldsUnstoredWork());
     delta.SetEvaluated(false);
     EXPECT_TRUE(delta.HoldsUnstoredWork());
-    delta.SetEvaluated(true);
+    delta.SetFilled();
     EXPECT_FALSE(delta.HoldsUnstoredWork());
 }
 
@@ -232,6 +232,78 @@ TEST(KMorphDeltaChunk, RoundTripsTheDeltaMesh)
     EXPECT_EQ(s.GetDepth(), 0);
 }
 
+// Strokes no shape holds are part of what the delta writes, so that a saved scene and a kept
+// content give them back as such; a delta without them writes what it always wrote, and reading
+// one without the mark leaves none, whatever the reader held before.
+TEST(KMorphDeltaChunk, StrokesNoShapeHoldsAreWrittenAsSuch)
+{
+    KMorphDelta empty(nullptr);
+    empty.WorkArea().On(KWorkArea::Event::Stroke);
+    KChunkStream s;
+    s.BeginWrite();
+    ASSERT_EQ(empty.Write(s), 0);
+    EXPECT_EQ(Written(s), Bytes().Begin(848).Begin(851).Int(1).End().End().b);
+    s.EndWrite();
+    s.BeginRead();
+    KMorphDelta back(nullptr);
+    ASSERT_EQ(back.Read(s), 0);
+    EXPECT_TRUE(back.HoldsUnstoredWork());
+
+    empty.WorkArea().On(KWorkArea::Event::Store);
+    KChunkStream plain;
+    plain.BeginWrite();
+    ASSERT_EQ(empty.Write(plain), 0);
+    EXPECT_EQ(Written(plain), Bytes().Begin(848).End().b);
+    plain.EndWrite();
+    plain.BeginRead();
+    ASSERT_EQ(back.Read(plain), 0);
+    EXPECT_FALSE(back.HoldsUnstoredWork());
+}
+
+// The work area's rule, event by event from each state: strokes no shape holds are kept, or
+// stored, or replaced by a time change that the undo queue keeps, with a warning; nothing else
+// takes them away but an operation that fills the work area.
+TEST(KWorkAreaRules, StrokesAreKeptStoredOrReplacedThroughAnUndoEntry)
+{
+    using S = KWorkArea::State;
+    using E = KWorkArea::Event;
+    using A = KWorkArea::Action;
+    const struct {
+        S from;
+        E event;
+        S to;
+        A action;
+    } rows[] = {
+        {S::Filled, E::Stroke, S::Unstored, A::Keep},
+        {S::Replaced, E::Stroke, S::Unstored, A::Keep},
+        {S::Unstored, E::Stroke, S::Unstored, A::Keep},
+        {S::Unstored, E::Edit, S::Unstored, A::Keep},
+        {S::Filled, E::Edit, S::Filled, A::Keep},
+        {S::Unstored, E::Store, S::Filled, A::Keep},
+        {S::Unstored, E::Fill, S::Filled, A::Keep},
+        {S::Unstored, E::Tracks, S::Unstored, A::Keep},
+        {S::Filled, E::Tracks, S::Filled, A::Evaluate},
+        {S::Replaced, E::Tracks, S::Replaced, A::Evaluate},
+        {S::Unstored, E::TimeChange, S::Replaced, A::ReplaceWithWarning},
+        {S::Filled, E::TimeChange, S::Filled, A::Evaluate},
+        {S::Replaced, E::PutBack, S::Unstored, A::Keep},
+        {S::Unstored, E::Replace, S::Replaced, A::Evaluate},
+        {S::Filled, E::Fill, S::Filled, A::Keep},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(::testing::Message() << int(row.from) << " on " << int(row.event));
+        KWorkArea area;
+        if (row.from == S::Unstored) area.On(E::Stroke);
+        if (row.from == S::Replaced) area.On(E::Replace);
+        ASSERT_EQ(area.Get(), row.from);
+        EXPECT_EQ(area.Next(row.event), row.action);
+        EXPECT_EQ(area.After(row.event), row.to);
+        EXPECT_EQ(area.Get(), row.from);
+        EXPECT_EQ(area.On(row.event), row.action);
+        EXPECT_EQ(area.Get(), row.to);
+    }
+}
+
 TEST(KMorphDeltaChunk, OlderPlainMeshBecomesASingleLevelDelta)
 {
     KMesh plain(2, 1);
@@ -256,12 +328,12 @@ TEST(KMorphDeltaChunk, OlderPlainMeshBecomesASingleLevelDelta)
 TEST(KMorphDeltaChunk, UnknownMemberWithContentFails)
 {
     KChunkStream s;
-    LoadForRead(s, Bytes().Begin(848).Begin(851).Int(1).End().End());
+    LoadForRead(s, Bytes().Begin(848).Begin(899).Int(1).End().End());
     KMorphDelta back(nullptr);
     EXPECT_EQ(back.Read(s), KChunkStream::kErrMarker);
 
     KChunkStream t;
-    LoadForRead(t, Bytes().Begin(848).Begin(851).End().End());
+    LoadForRead(t, Bytes().Begin(848).Begin(899).End().End());
     EXPECT_EQ(back.Read(t), 0);
 }
 

@@ -1,0 +1,61 @@
+#include "core/morph/KWorkArea.h"
+
+#include <iterator>
+
+namespace DorvantaSDK {
+
+namespace {
+
+using State = KWorkArea::State;
+using Event = KWorkArea::Event;
+using Action = KWorkArea::Action;
+
+// A row serves every state when `from` is empty, and leaves the state as it was when `to` is.
+struct Rule {
+    bool anyFrom;
+    State from;
+    Event event;
+    bool sameTo;
+    State to;
+    Action action;
+};
+
+constexpr bool kAny = true, kOnly = false, kSame = true, kTo = false;
+
+// The first row that fits answers.
+constexpr Rule kRules[] = {
+    {kAny, State::Filled, Event::Stroke, kTo, State::Unstored, Action::Keep},
+    {kAny, State::Filled, Event::Edit, kSame, State::Filled, Action::Keep},
+    {kAny, State::Filled, Event::Store, kTo, State::Filled, Action::Keep},
+    {kAny, State::Filled, Event::Fill, kTo, State::Filled, Action::Keep},
+    // Strokes no shape holds stay through anything that cannot bring them back.
+    {kOnly, State::Unstored, Event::Tracks, kSame, State::Unstored, Action::Keep},
+    {kOnly, State::Unstored, Event::TimeChange, kTo, State::Replaced, Action::ReplaceWithWarning},
+    {kAny, State::Filled, Event::Tracks, kSame, State::Filled, Action::Evaluate},
+    {kAny, State::Filled, Event::TimeChange, kSame, State::Filled, Action::Evaluate},
+    {kAny, State::Filled, Event::PutBack, kTo, State::Unstored, Action::Keep},
+    {kAny, State::Filled, Event::Replace, kTo, State::Replaced, Action::Evaluate},
+};
+
+const Rule& ruleFor(State state, Event event) {
+    for (const Rule& r : kRules)
+        if (r.event == event && (r.anyFrom || r.from == state)) return r;
+    return kRules[std::size(kRules) - 1];   // every event has an any-state row: not reached
+}
+
+}  // namespace
+
+KWorkArea::Action KWorkArea::Next(Event event) const { return ruleFor(state, event).action; }
+
+KWorkArea::State KWorkArea::After(Event event) const {
+    const Rule& r = ruleFor(state, event);
+    return r.sameTo ? state : r.to;
+}
+
+KWorkArea::Action KWorkArea::On(Event event) {
+    const Rule& r = ruleFor(state, event);
+    if (!r.sameTo) state = r.to;
+    return r.action;
+}
+
+}  // namespace DorvantaSDK

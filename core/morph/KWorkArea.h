@@ -1,0 +1,66 @@
+#pragma once
+// The sculpt work area's relation to the keyed tracks: what it holds, and every change of that.
+// Whatever the user sculpted is kept, or stored as a shape, or replaced by the tracks through an
+// undo entry that brings it back, with a warning; never replaced silently. Every path that
+// changes the work area or the tracks tells the state its event (the table in KWorkArea.cpp) and
+// does what the answer says; no path sets the state on its own.
+#include <cstdint>
+
+namespace DorvantaSDK {
+
+class KWorkArea {
+public:
+    enum class State : uint8_t {
+        // What an operation put there: the tracks' evaluation at a time, a loaded or a blended
+        // shape, a clear, or strokes a shape now holds.
+        Filled,
+        // Strokes no shape holds.
+        Unstored,
+        // The tracks' evaluation, where they replaced strokes no shape held: an undo entry keeps
+        // those strokes.
+        Replaced,
+    };
+    enum class Event : uint8_t {
+        // Strokes moved vertices: a stroke, a multi-mesh hand-back that changed the piece.
+        Stroke,
+        // An edit that leaves what the work area holds as it was: a negate, a stroke taken back.
+        Edit,
+        // A shape (target, pose, corrective, mix target, group member) took the work area.
+        Store,
+        // An operation filled the work area: a load, a clear, a blend, a group or pose shown.
+        Fill,
+        // The tracks would evaluate over the work area without a time change the undo queue
+        // keeps: a key or a key edit, a level, a session's start or end, a reopened scene's
+        // first evaluation, a time change run without undo.
+        Tracks,
+        // A time change that the undo queue keeps: its entry can hold the strokes it replaces.
+        TimeChange,
+        // The undo of a replacement puts the strokes back; its redo replaces them again.
+        PutBack,
+        Replace,
+    };
+    enum class Action : uint8_t {
+        // The work area stays as it is.
+        Keep,
+        // The tracks may evaluate over it.
+        Evaluate,
+        // The strokes go into an undo entry, a warning says so, and the tracks evaluate.
+        ReplaceWithWarning,
+    };
+
+    State Get() const { return state; }
+    bool HoldsUnstored() const { return state == State::Unstored; }
+    // The answer to `event` in the state as it is, and the state it leaves.
+    Action Next(Event event) const;
+    State After(Event event) const;
+    // Takes the event: the state changes as the table says, and the answer is returned.
+    Action On(Event event);
+    // The state a saved scene or a kept content gives back: Unstored or Filled (a replacement's
+    // entry does not outlive the session).
+    void Restore(bool unstored) { state = unstored ? State::Unstored : State::Filled; }
+
+private:
+    State state = State::Filled;
+};
+
+}  // namespace DorvantaSDK
