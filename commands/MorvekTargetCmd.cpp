@@ -5,6 +5,7 @@
 #include <reze/MStringArray.h>
 #include "commands/CommandFlags.h"
 #include "commands/NodeProtocol.h"
+#include "nodes/common/MorvekWorkArea.h"
 #include "reze/util/NodeQueries.h"
 
 namespace {
@@ -101,7 +102,7 @@ MStatus MorvekTargetCmd::doIt(const MArgList& args) {
     MStatus st;
     if (!StartCommand(kTexts, syntax(), args, node, p, db, st)) return st;
     m_undoable = !db.isQuery();
-    if (m_undoable) keepContent(node);
+    const bool kept = m_undoable && keepContent(node);
     if (!FiniteArg(db, "MorvekTargetCmd", "-k", 1)) return MStatus::kInvalidParameter;
     MFnDependencyNode fn(node);
     unsigned int index = 0;
@@ -124,6 +125,7 @@ MStatus MorvekTargetCmd::doIt(const MArgList& args) {
         }
         if (db.isFlagSet("-d")) {
             argument(db, "-d", 0, index);
+            if (kept) MorvekWarnFillReplacesWork(node, "MorvekNode2: ", "the load");
             p.param0.setValue(static_cast<int>(index));
             p.send(10, p.execute, 23);   // eLoadTargetToWorkArea
             return MStatus::kSuccess;

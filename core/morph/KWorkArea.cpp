@@ -27,6 +27,8 @@ constexpr Rule kRules[] = {
     {kAny, State::Filled, Event::Stroke, kTo, State::Unstored, Action::Keep},
     {kAny, State::Filled, Event::Edit, kSame, State::Filled, Action::Keep},
     {kAny, State::Filled, Event::Store, kTo, State::Filled, Action::Keep},
+    // A load over strokes no shape holds is told, and its undo brings them back.
+    {kOnly, State::Unstored, Event::Fill, kTo, State::Filled, Action::ReplaceWithWarning},
     {kAny, State::Filled, Event::Fill, kTo, State::Filled, Action::Keep},
     // Strokes no shape holds stay through anything that cannot bring them back.
     {kOnly, State::Unstored, Event::Tracks, kSame, State::Unstored, Action::Keep},

@@ -44,7 +44,8 @@ public:
         Keep,
         // The tracks may evaluate over it.
         Evaluate,
-        // The strokes go into an undo entry, a warning says so, and the tracks evaluate.
+        // The strokes go into an undo entry, a warning says so, and the tracks (or the operation)
+        // replace them.
         ReplaceWithWarning,
     };
 

@@ -5,6 +5,7 @@
 #include <reze/MFnDependencyNode.h>
 #include <reze/MGlobal.h>
 #include <reze/MPlug.h>
+#include <reze/MPxNode.h>
 #include "core/morph/KMorphDelta.h"
 #include "core/foundation/KSubdivMeshI.h"
 #include "core/subdiv/KSubdivMesh.h"
@@ -56,6 +57,18 @@ void MorvekKeepWorkReplacedAtTime(MKNode& engine, const MObject& node, const MTi
                             " the keyed tracks replace the sculpt no target holds; undo brings it back.");
     // The work is in the entry now; the next time change has nothing more to keep.
     delta->WorkArea().On(KWorkArea::Event::TimeChange);
+}
+
+void MorvekWarnFillReplacesWork(const MObject& node, const char* who, const char* what) {
+    if (node.isNull()) return;
+    MFnDependencyNode fn(node);
+    auto* engine = dynamic_cast<MKNode*>(fn.userNode());
+    KMorphDelta* delta = engine ? engine->GetMorphDelta() : nullptr;
+    if (!delta || engine->IsSculpting() ||
+        delta->WorkArea().Next(KWorkArea::Event::Fill) != KWorkArea::Action::ReplaceWithWarning)
+        return;
+    MGlobal::displayWarning(MString(who) + fn.name() + ": " + what +
+                            " replaces the sculpt no target holds; undo brings it back.");
 }
 
 std::shared_ptr<KSubdivMesh> MorvekCopyWorkArea(MKNode& engine) {

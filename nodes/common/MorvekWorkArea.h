@@ -24,6 +24,11 @@ bool MorvekHoldsUnstoredWork(MKNode& engine);
 // at `time` keeps it. Nothing otherwise.
 void MorvekKeepWorkReplacedAtTime(MKNode& engine, const MObject& node, const MTime& time, const char* who);
 
+// Before an undoable operation fills the work area of `node` (a load: `what` names it), outside a
+// sculpt session: the warning that it replaces strokes no target holds, when it does (the node's
+// name after `who`).
+void MorvekWarnFillReplacesWork(const MObject& node, const char* who, const char* what);
+
 // A copy of the work area with every level, for the entry that keeps it; null without one.
 std::shared_ptr<DorvantaSDK::KSubdivMesh> MorvekCopyWorkArea(MKNode& engine);
 // Puts a copy back as unstored work, shown at the node's input time; false, with nothing changed,

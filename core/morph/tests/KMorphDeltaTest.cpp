@@ -280,7 +280,7 @@ TEST(KWorkAreaRules, StrokesAreKeptStoredOrReplacedThroughAnUndoEntry)
         {S::Unstored, E::Edit, S::Unstored, A::Keep},
         {S::Filled, E::Edit, S::Filled, A::Keep},
         {S::Unstored, E::Store, S::Filled, A::Keep},
-        {S::Unstored, E::Fill, S::Filled, A::Keep},
+        {S::Unstored, E::Fill, S::Filled, A::ReplaceWithWarning},
         {S::Unstored, E::Tracks, S::Unstored, A::Keep},
         {S::Filled, E::Tracks, S::Filled, A::Evaluate},
         {S::Replaced, E::Tracks, S::Replaced, A::Evaluate},
