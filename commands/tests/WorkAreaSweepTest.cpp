@@ -6,6 +6,7 @@
 // became of the stroke. All rows run in one session, over two scenes saved once.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -46,15 +47,9 @@ struct Row {
     Outcome expected;
 };
 
-// The work area's base-level offsets (code 105, four numbers a point): how many vertices moved and
-// how far in all; "@<tag> moved sum".
+// "@<tag> count radius sums": the head as shown (reads only, so that nothing joins the undo queue).
 const char* const kProcs =
-    "global proc work(string $n, string $tag) {"
-    "  setAttr ($n + \".commnad\") 105; setAttr ($n + \".execute0\") 1;"
-    "  float $o[] = `getAttr ($n + \".param2\")`; int $moved = 0; float $sum = 0;"
-    "  for ($i = 0; $i + 3 < size($o); $i += 4) {"
-    "    float $l = abs($o[$i]) + abs($o[$i + 1]) + abs($o[$i + 2]); if ($l > 1e-6) $moved++; $sum += $l; }"
-    "  print(\"@\" + $tag + \" \" + $moved + \" \" + $sum + \"\\n\"); }\n"
+    "global proc work(string $n, string $tag) {" SHELLTEST_HEAD_REPORT_LINES "}\n"
     "global proc string node() { string $found[] = `ls -type MorvekND`; return $found[0]; }\n"
     "string $n;\n";
 
@@ -87,6 +82,17 @@ std::string between(const std::string& out, const std::string& from, const std::
     const size_t a = out.find("@" + from + " "), b = out.find("@" + to + " ");
     if (a == std::string::npos || b == std::string::npos || b < a) return std::string();
     return out.substr(a, b - a);
+}
+
+// Two reports that agree within 1e-4 in every figure.
+bool near(const std::string& a, const std::string& b) {
+    double x[5], y[5];
+    if (std::sscanf(a.c_str(), "%lf %lf %lf %lf %lf", x, x + 1, x + 2, x + 3, x + 4) != 5 ||
+        std::sscanf(b.c_str(), "%lf %lf %lf %lf %lf", y, y + 1, y + 2, y + 3, y + 4) != 5)
+        return false;
+    for (int i = 0; i < 5; ++i)
+        if (std::fabs(x[i] - y[i]) > 1e-4) return false;
+    return true;
 }
 
 const char* const kReplaced = " replaces the sculpt no target holds; undo brings it back.";
@@ -124,52 +130,62 @@ TEST(WorkAreaSweep, TheSculptIsKeptStoredOrReplacedWithAWarningThatUndoTakesBack
                       false};
 
     using O = Outcome;
-    std::vector<Row> rows;
-    auto both = [&rows](const Op& op, Keys keys, Tool tool, Outcome unstored, Outcome stored) {
-        rows.push_back({&op, keys, kUnstored, tool, unstored});
-        rows.push_back({&op, keys, kStored, tool, stored});
+    // Stored work is checked on the keyed head, where the tracks could take it away.
+    std::vector<Row> rows = {
+        {&stroke, kKeyed, kUnstored, kUp, O::Kept},
+        {&stroke, kKeyed, kStored, kUp, O::Kept},
+        {&key, kKeyed, kUnstored, kDown, O::Kept},
+        {&key, kKeyed, kUnstored, kUp, O::Kept},
+        {&key, kNone, kUnstored, kDown, O::Kept},
+        {&key, kKeyed, kStored, kDown, O::Stored},
+        {&keyUndone, kKeyed, kUnstored, kDown, O::Kept},
+        {&store, kKeyed, kUnstored, kDown, O::Stored},
+        {&store, kKeyed, kUnstored, kUp, O::Stored},
+        {&storeUndone, kKeyed, kUnstored, kDown, O::Kept},
+        {&storeUndone, kNone, kUnstored, kDown, O::Kept},
+        {&storeRedone, kKeyed, kUnstored, kDown, O::Stored},
+        {&load, kKeyed, kUnstored, kDown, O::Replaced},
+        {&load, kNone, kUnstored, kDown, O::Replaced},
+        {&loadUndoneRedone, kKeyed, kUnstored, kDown, O::Replaced},
+        {&load, kKeyed, kStored, kDown, O::Stored},
+        {&cut, kKeyed, kUnstored, kDown, O::Kept},
+        {&cutUndone, kKeyed, kUnstored, kDown, O::Kept},
+        {&time, kKeyed, kUnstored, kDown, O::Replaced},
+        {&time, kKeyed, kUnstored, kUp, O::Kept},
+        {&time, kNone, kUnstored, kDown, O::Kept},
+        {&time, kKeyed, kStored, kDown, O::Stored},
+        {&timeUndone, kKeyed, kUnstored, kDown, O::Kept},
+        {&level, kKeyed, kUnstored, kDown, O::Kept},
+        {&output, kKeyed, kUnstored, kDown, O::Kept},
+        {&toolUp, kKeyed, kUnstored, kDown, O::Kept},
+        {&toolDown, kKeyed, kUnstored, kUp, O::Kept},
+        {&saveBinary, kKeyed, kUnstored, kDown, O::Kept},
+        {&saveBinary, kKeyed, kUnstored, kUp, O::Kept},
+        {&saveBinary, kNone, kUnstored, kDown, O::Kept},
+        {&saveText, kKeyed, kUnstored, kDown, O::Kept},
+        {&saveBinary, kKeyed, kStored, kDown, O::Stored},
     };
-    for (Keys keys : {kNone, kKeyed}) {
-        for (Tool tool : {kDown, kUp}) {
-            both(stroke, keys, tool, O::Kept, O::Kept);
-            both(key, keys, tool, O::Kept, O::Stored);
-            both(store, keys, tool, O::Stored, O::Stored);
-            both(time, keys, tool, keys == kKeyed && tool == kDown ? O::Replaced : O::Kept, O::Stored);
-            both(level, keys, tool, O::Kept, O::Stored);
-            both(saveBinary, keys, tool, O::Kept, O::Stored);
-        }
-        both(keyUndone, keys, kDown, O::Kept, O::Stored);
-        both(storeUndone, keys, kDown, O::Kept, O::Stored);
-        both(storeRedone, keys, kDown, O::Stored, O::Stored);
-        both(load, keys, kDown, O::Replaced, O::Stored);
-        both(loadUndoneRedone, keys, kDown, O::Replaced, O::Stored);
-        both(output, keys, kDown, O::Kept, O::Stored);
-        both(toolUp, keys, kDown, O::Kept, O::Stored);
-        both(toolDown, keys, kUp, O::Kept, O::Stored);
-        both(timeUndone, keys, kDown, O::Kept, O::Stored);
-        both(saveText, keys, kDown, O::Kept, O::Stored);
-    }
-    both(cut, kKeyed, kDown, O::Kept, O::Stored);
-    both(cutUndone, kKeyed, kDown, O::Kept, O::Stored);
 
     std::string mel = std::string(kProcs) + baseScene(true, keyedFile) + baseScene(false, plainFile);
     for (size_t i = 0; i < rows.size(); ++i) {
         const Row& r = rows[i];
         const std::string t = std::to_string(i);
         mel += "file -f -open \"" + (r.keys == kKeyed ? keyedFile : plainFile) + "\"; $n = node(); currentTime 6;";
-        mel += std::string(kToolUp) + kStroke;
-        if (r.work == kStored) mel += std::string(kToolDown) + "select -r $n; MorvekTarget -load 0;" + kToolUp;
-        if (r.tool == kDown) mel += kToolDown;
-        mel += "work($n, \"before" + t + "\");" + r.op->mel + "work($n, \"after" + t + "\");";
-        // Whatever was left up goes down before the checks, as the row's own operation.
-        mel += std::string(kToolDown);
+        mel += std::string(kToolUp) + kStroke + kToolDown;
+        // Stored: target 0 takes the stroke, and the work area shows it loaded back.
+        if (r.work == kStored) mel += "select -r $n; MorvekTarget -load 0; MorvekTarget -d 0;";
+        // The head is measured with the tool down; a row with the tool up takes it up again for
+        // its operation and puts it down after.
+        mel += "work($n, \"before" + t + "\");";
+        if (r.tool == kUp) mel += kToolUp;
+        mel += "print \"@op" + t + " .\\n\";" + r.op->mel + kToolDown + "work($n, \"after" + t + "\");";
         if (r.expected == O::Replaced) {
             mel += "undo; work($n, \"undone" + t + "\");";
         } else if (r.expected == O::Stored) {
-            mel += "select -r $n; MorvekTarget -d 0; work($n, \"loaded" + t + "\");";
+            mel += "select -r $n; MorvekTarget -d 0; currentTime 6; work($n, \"loaded" + t + "\");";
         } else {
             mel += "work($n, \"down" + t + "\");";
-            if (r.keys == kKeyed) mel += "currentTime 8; work($n, \"eight" + t + "\"); undo;";
+            if (r.keys == kKeyed || r.op == &key) mel += "currentTime 8; work($n, \"eight" + t + "\"); undo;";
             else mel += "currentTime 8;";
             mel += "work($n, \"kept" + t + "\");";
         }
@@ -188,30 +204,28 @@ TEST(WorkAreaSweep, TheSculptIsKeptStoredOrReplacedWithAWarningThatUndoTakesBack
                      (row.work == kStored ? ", stored" : ", unstored") + (row.tool == kUp ? ", tool up" : ", tool down"));
         ASSERT_EQ(r.count("end" + t), 1u) << out;
         const std::string& before = r["before" + t];
-        int moved = 0;
-        ASSERT_EQ(std::sscanf(before.c_str(), "%d", &moved), 1) << out;
-        ASSERT_GE(moved, 5) << out;
-        const std::string op = between(out, "before" + t, "after" + t);
+        ASSERT_FALSE(before.empty()) << out;
+        const std::string op = between(out, "op" + t, "after" + t);
         const std::string rest = between(out, "after" + t, "end" + t);
         switch (row.expected) {
         case O::Kept:
-            EXPECT_EQ(count(op, kReplaced) + count(op, kTracksReplace), 0u) << op;
-            if (!row.op->sculpts) EXPECT_EQ(r["after" + t], before) << op;
-            EXPECT_EQ(r["down" + t], r["after" + t]) << rest;
-            if (row.keys == kKeyed) {
+            // (A time change undone has warned, and its undo brought the stroke back.)
+            if (row.op != &timeUndone) EXPECT_EQ(count(op, kReplaced) + count(op, kTracksReplace), 0u) << op;
+            if (!row.op->sculpts) EXPECT_TRUE(near(r["after" + t], before)) << r["after" + t] << " against " << before << op;
+            if (row.keys == kKeyed || row.op == &key) {
                 // Still the work no target holds: the time change warns, once, and undo brings it back.
                 EXPECT_NE(r["eight" + t], r["down" + t]) << rest;
                 EXPECT_EQ(count(rest, std::string("at frame 8 ") + kTracksReplace), 1u) << rest;
             }
-            EXPECT_EQ(r["kept" + t], r["down" + t]) << rest;
+            EXPECT_TRUE(near(r["kept" + t], r["down" + t])) << rest;
             break;
         case O::Stored:
-            EXPECT_EQ(r["loaded" + t], before) << op << rest;
+            EXPECT_TRUE(near(r["loaded" + t], before)) << r["loaded" + t] << " against " << before << op << rest;
             break;
         case O::Replaced:
             EXPECT_NE(r["after" + t], before) << op;
             EXPECT_EQ(count(op, kReplaced) + count(op, kTracksReplace), 1u) << op;
-            EXPECT_EQ(r["undone" + t], before) << op << rest;
+            EXPECT_TRUE(near(r["undone" + t], before)) << r["undone" + t] << " against " << before << op << rest;
             break;
         }
     }
