@@ -102,6 +102,7 @@ TEST_F(CutKey, EveryKeyEditAndItsUndoAndRedoPlayAsTheCurveSays) {
         {"keyframe -e -t 12 -tc 18 n.subTracks[0]", 18, 1.0},
         {"setKeyframe -t 12 -v " + neutral + " n.subTracks[0]", 12, 0.5},
         {"setKeyframe -t 18 -v 0 n.subTracks[0]", 18, 1.0},
+        {"copyKey -t 12 n.subTracks[0]; pasteKey -t 18 n.subTracks[0]", 18, 1.0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.edit);

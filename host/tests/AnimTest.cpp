@@ -188,7 +188,8 @@ TEST_F(AnimTest, EveryKeyEditDeliversItsDelta) {
 
 // The undo and redo of every key command tell the callbacks what they put back: the keys a cut
 // took come back as added keys and go again as removed ones, a moved key goes from one time and
-// comes at the other, a value set again is replaced with the old value and the new in turn.
+// comes at the other, a value set again is replaced with the old value and the new in turn, and a
+// pasted key comes as an added key and goes as a removed one.
 TEST_F(AnimTest, UndoAndRedoOfAKeyCommandDeliverTheirDeltas) {
     ASSERT_TRUE(s.mel("setKeyframe -t 1 -v 2 ball.translateX; setKeyframe -t 10 -v 4 ball.translateX"));
     MFnAnimCurve fn(plug("ball", "translateX"));
@@ -204,6 +205,7 @@ TEST_F(AnimTest, UndoAndRedoOfAKeyCommandDeliverTheirDeltas) {
         {"keyframe -e -t 10 -tc 12 ball.translateX", {"move 10->12 v4"}, {"remove 12 v4", "add 10 v4"}},
         {"setKeyframe -t 10 -v 6 ball.translateX", {"replace 10 v6"}, {"replace 10 v4"}},
         {"setKeyframe -t 5 -v 3 ball.translateX", {"add 5 v3"}, {"remove 5 v3"}},
+        {"copyKey -t 10 ball.translateX; pasteKey -t 20 ball.translateX", {"add 20 v4"}, {"remove 20 v4"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.command);

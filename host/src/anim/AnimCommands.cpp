@@ -1,5 +1,5 @@
 // The time node, the anim curve node types and the MEL commands currentTime, setKeyframe,
-// keyframe and cutKey.
+// keyframe, cutKey, copyKey and pasteKey.
 #include <cmath>
 #include <memory>
 #include <reze/MAnimControl.h>
@@ -282,6 +282,75 @@ MStatus cutKeyCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
     return MStatus::kSuccess;
 }
 
+// The keys copyKey took, their times in seconds from the first: one clipboard per session.
+std::vector<AnimKey>& keyClipboard() {
+    static std::vector<AnimKey> keys;
+    static uint64_t owner = 0;
+    Host* h = Host::current();
+    const uint64_t session = h ? h->serial() : 0;
+    if (owner != session) {
+        keys.clear();
+        owner = session;
+    }
+    return keys;
+}
+
+const std::initializer_list<MelArgs::Flag> kCopyPasteFlags = {{"t", "time", 1}, {"at", "attribute", 1},
+                                                              {"o", "option", 1}};
+
+MStatus copyKeyCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
+    MelArgs a;
+    if (!a.read(m, "copyKey", w, kCopyPasteFlags)) return MStatus::kFailure;
+    std::vector<MPlug> plugs;
+    if (!targetPlugs(m, "copyKey", a, plugs)) return MStatus::kFailure;
+    if (plugs.size() != 1) return m.fail("copyKey: One curve at a time is copied.");
+    double t0 = -HUGE_VAL, t1 = HUGE_VAL;
+    if (a.has("time") && !timeRange(a.str("time"), t0, t1)) return m.fail("copyKey: Invalid time " + a.str("time"));
+    AnimCurveNode* c = animCurveOf(MFnAnimCurve(plugs[0]).object());
+    std::vector<AnimKey> taken;
+    for (const AnimKey& k : c ? c->keys : std::vector<AnimKey>()) {
+        const double t = secondsToUi(k.time);
+        if (t >= t0 - 1e-9 && t <= t1 + 1e-9) taken.push_back(k);
+    }
+    if (taken.empty()) return m.fail("copyKey: No keys to copy.");
+    for (size_t i = taken.size(); i-- > 0;) taken[i].time -= taken[0].time;
+    keyClipboard() = taken;
+    r = MelValue::ofInt((long long)taken.size());
+    return MStatus::kSuccess;
+}
+
+// Pastes the copied keys with the first at the time given (the current time without one), each
+// key taking the place of one at its time: the "merge" option, the only one this host has.
+MStatus pasteKeyCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
+    MelArgs a;
+    if (!a.read(m, "pasteKey", w, kCopyPasteFlags)) return MStatus::kFailure;
+    if (a.has("option") && a.str("option") != "merge") return m.fail("pasteKey: Only -option merge is supported.");
+    std::vector<MPlug> plugs;
+    if (!targetPlugs(m, "pasteKey", a, plugs)) return MStatus::kFailure;
+    if (keyClipboard().empty()) return m.fail("pasteKey: Nothing was copied.");
+    double at = MAnimControl::currentTime().as(MTime::uiUnit()), end = at;
+    if (a.has("time") && (!timeRange(a.str("time"), at, end) || at != end || !std::isfinite(at)))
+        return m.fail("pasteKey: Invalid time " + a.str("time"));
+    auto ch = std::make_shared<MAnimCurveChange>();
+    long long n = 0;
+    for (MPlug& p : plugs) {
+        MFnAnimCurve fn(p);
+        if (fn.object().isNull()) {
+            MStatus st;
+            fn.create(p, nullptr, &st);
+            if (!st) return m.fail("pasteKey: Cannot key " + p.name().str() + ": it is driven by a connection.");
+        }
+        for (const AnimKey& k : keyClipboard()) {
+            fn.addKey(MTime(uiToSeconds(at) + k.time, MTime::kSeconds), k.value,
+                      (MFnAnimCurve::TangentType)k.inType, (MFnAnimCurve::TangentType)k.outType, ch.get());
+            ++n;
+        }
+    }
+    recordChange(m.host(), "pasteKey", ch);
+    r = MelValue::ofInt(n);
+    return MStatus::kSuccess;
+}
+
 MStatus currentTimeCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
     MelArgs a;
     if (!a.read(m, "currentTime", w, {{"q", "query", 0}, {"e", "edit", 0}, {"u", "update", 1}}))
@@ -315,6 +384,8 @@ void registerAnimation(Graph& g, Mel& mel) {
     mel.addBuiltin("setKeyframe", setKeyframeCmd);
     mel.addBuiltin("keyframe", keyframeCmd);
     mel.addBuiltin("cutKey", cutKeyCmd);
+    mel.addBuiltin("copyKey", copyKeyCmd);
+    mel.addBuiltin("pasteKey", pasteKeyCmd);
     registerAutoKey(mel);
 }
 
