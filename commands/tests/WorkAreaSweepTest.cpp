@@ -115,6 +115,7 @@ TEST(WorkAreaSweep, TheSculptIsKeptStoredOrReplacedWithAWarningThatUndoTakesBack
     const Op loadUndoneRedone{"load undone, redone", "select -r $n; MorvekTarget -d 0; undo; redo;", false};
     const Op cut{"cutKey", "cutKey -t 12 ($n + \".subTracks[0]\");", false};
     const Op cutUndone{"cutKey undone", "cutKey -t 12 ($n + \".subTracks[0]\"); undo;", false};
+    const Op cutRedone{"cutKey undone, redone", "cutKey -t 12 ($n + \".subTracks[0]\"); undo; redo;", false};
     const Op time{"time change", "currentTime 7;", false};
     const Op timeUndone{"time change undone", "currentTime 7; undo;", false};
     const Op level{"level add", "select -r $n; MorvekSubdivs -newsubdiv;", false};
@@ -150,6 +151,8 @@ TEST(WorkAreaSweep, TheSculptIsKeptStoredOrReplacedWithAWarningThatUndoTakesBack
         {&load, kKeyed, kStored, kDown, O::Stored},
         {&cut, kKeyed, kUnstored, kDown, O::Kept},
         {&cutUndone, kKeyed, kUnstored, kDown, O::Kept},
+        {&cutRedone, kKeyed, kUnstored, kDown, O::Kept},
+        {&cut, kKeyed, kStored, kDown, O::Stored},
         {&time, kKeyed, kUnstored, kDown, O::Replaced},
         {&time, kKeyed, kUnstored, kUp, O::Kept},
         {&time, kNone, kUnstored, kDown, O::Kept},
