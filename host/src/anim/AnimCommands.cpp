@@ -124,6 +124,15 @@ MFnAnimCurve::TangentType tangentNamed(const std::string& s) {
     return MFnAnimCurve::kTangentGlobal;
 }
 
+// The plug's curve in `fn`, made and connected when the plug has none; false when a connection
+// drives the plug, so that no curve can key it.
+static bool curveToKey(MPlug& p, MFnAnimCurve& fn) {
+    if (!fn.object().isNull()) return true;
+    MStatus st;
+    fn.create(p, nullptr, &st);
+    return bool(st);
+}
+
 MStatus setKeyframeCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
     MelArgs a;
     if (!a.read(m, "setKeyframe", w, kKeyFlags)) return MStatus::kFailure;
@@ -140,11 +149,8 @@ MStatus setKeyframeCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
     long long n = 0;
     for (MPlug& p : plugs) {
         MFnAnimCurve fn(p);
-        if (fn.object().isNull()) {
-            MStatus st;
-            fn.create(p, nullptr, &st);
-            if (!st) return m.fail("setKeyframe: Cannot key " + p.name().str() + ": it is driven by a connection.");
-        }
+        if (!curveToKey(p, fn))
+            return m.fail("setKeyframe: Cannot key " + p.name().str() + ": it is driven by a connection.");
         // A value given in MEL is in the UI unit (degrees for a rotation); the plug's own is stored.
         double value = a.has("value") ? (angular(fn) ? m.angleFromUi(a.num("value")) : a.num("value")) : p.asDouble();
         MFnAnimCurve::TangentType it = tangentNamed(a.str("inTangentType")), ot = tangentNamed(a.str("outTangentType"));
@@ -335,11 +341,8 @@ MStatus pasteKeyCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
     long long n = 0;
     for (MPlug& p : plugs) {
         MFnAnimCurve fn(p);
-        if (fn.object().isNull()) {
-            MStatus st;
-            fn.create(p, nullptr, &st);
-            if (!st) return m.fail("pasteKey: Cannot key " + p.name().str() + ": it is driven by a connection.");
-        }
+        if (!curveToKey(p, fn))
+            return m.fail("pasteKey: Cannot key " + p.name().str() + ": it is driven by a connection.");
         for (const AnimKey& k : keyClipboard()) {
             fn.addKey(MTime(uiToSeconds(at) + k.time, MTime::kSeconds), k.value,
                       (MFnAnimCurve::TangentType)k.inType, (MFnAnimCurve::TangentType)k.outType, ch.get());
