@@ -17,6 +17,7 @@
 #include <reze/MTime.h>
 
 #include "bench/BenchGrid.h"
+#include "bench/SculptNodeSession.h"
 #include "bench/TrackScene.h"
 #include "core/Host.h"
 #include "dg/BaseTypes.h"
@@ -39,14 +40,7 @@ const int kFirstFrame = 1000;
 struct NodeScene {
     NodeScene()
     {
-        reze::Graph& g = session.host().graph();
-        g.registerDataType("MorvekBlindData", MorvekBlindData::id.id(), MorvekBlindData::creator, nullptr);
-        g.registerDataType("MorvekSurfaceCallback", MorvekSurfaceCallback::id.id(), MorvekSurfaceCallback::creator,
-                           nullptr);
-        MFn::Type api;
-        const char* base = reze::baseTypeFor(MPxNode::kDependNode, &api);
-        g.registerNodeType("MorvekND", MorvekNode2::id.id(), MorvekNode2::creator, MorvekNode2::initialize,
-                           MPxNode::kDependNode, api, base, nullptr);
+        DorvantaSDK::bench::RegisterSculptNode(session.host().graph());
         const std::string side = std::to_string(kSide);
         session.mel("polyPlane -sx " + side + " -sy " + side + " -n plane; createNode MorvekND -n n;"
                     "connectAttr planeShape.outMesh n.inputGeom;");
