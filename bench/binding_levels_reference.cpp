@@ -2,11 +2,28 @@
 // the same mesh to the same level, in one run: the bunny (bunny_uv.obj, 1,839 vertices) going to
 // level 2, and a 200k-vertex head (a sphere of 500 x 400 segments) going to level 1. The node's
 // levels are added by its subdivide code as a user's MEL sends it ("MorvekSubdivs -newsubdiv");
-// the reference refines the positions and one UV set (Catmull-Clark, uniform). The two are run in
-// turn, each repetition both of them, so that the machine's load falls on both alike; the closing
-// table prints medians, the ratio, and the split of the node's time by step.
+// the reference refines the positions and one UV set (Catmull-Clark, uniform).
 //
-//     bench_binding_levels_reference [--reps=N] [--mesh=bunny|head]
+// It prints, in this order:
+// - cold: the first level add of the process, node then reference, before anything else ran on
+//   them (every page either touches is fresh): what a user meets on the first "-newsubdiv". Only
+//   the first case listed is truly cold; run with --mesh=head for the head's.
+// - the Google-benchmark runs (skip them with --benchmark_filter=NONE);
+// - the table: --reps turns of node then reference per case (so that the machine's load falls on
+//   both alike), medians of each, the ratio, the node's minor page faults per turn and the split
+//   of the node's time by step;
+// - scaling: the node's median time with the worker pool held to 1, 2, 4 and 8 threads (up to the
+//   processors the process may use). The count is set in the process: the calling thread's
+//   processors are narrowed to the first N it may use, and a pass of the pool wakes no more
+//   workers than the caller has processors, so N threads run each pass (the workers themselves
+//   stay free to run on any processor). --scaling-reps=N turns per count (0 skips it).
+//
+// Release build, from the source tree:
+//     cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
+//     cmake --build build/release --target bench_binding_levels_reference
+//     build/release/bench/bench_binding_levels_reference [--reps=N] [--scaling-reps=N]
+//         [--mesh=bunny|head] [--benchmark_filter=NONE]
+// Compare runs on an idle machine, or medians of several processes: the cold figure is one turn.
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +36,9 @@
 #include <utility>
 #include <string>
 #include <vector>
+
+#include <sched.h>
+#include <sys/resource.h>
 
 #include <reze/MFloatArray.h>
 #include <reze/MFloatPointArray.h>
@@ -117,10 +137,18 @@ void AddTo(Split& split, const std::string& step, double ms)
     split.emplace_back(step, ms);
 }
 
-std::vector<double> NodeLevels(const Case& c, Split* split)
+// The minor page faults of the process so far (every thread's): a fresh page's first touch.
+long MinorFaults()
+{
+    rusage u;
+    return getrusage(RUSAGE_SELF, &u) == 0 ? u.ru_minflt : 0;
+}
+
+std::vector<double> NodeLevels(const Case& c, Split* split, long* faults = nullptr)
 {
     Made& m = Make(c);
     std::vector<double> ms;
+    const long faultsBefore = MinorFaults();
     const std::string name = std::string("n_") + c.name;
     for (int l = 0; l < c.levels; ++l) {
         DorvantaSDK::KStepSplit::Start();
@@ -135,6 +163,7 @@ std::vector<double> NodeLevels(const Case& c, Split* split)
         // What no step marks: the code's dispatch through the host.
         if (split) AddTo(*split, "level " + std::to_string(l + 1) + ": host and dispatch", ms.back() - marked);
     }
+    if (faults) *faults = MinorFaults() - faultsBefore;
     // Back to the base, untimed.
     for (int l = 0; l < c.levels; ++l) m.node->DeleteTopLevelXfn(false);
     return ms;
@@ -196,25 +225,28 @@ void PrintTable(int reps, const std::string& only)
     std::printf("\nA level through the node against the reference refinement (positions and one UV set), "
                 "medians of %d turns, %d workers, load %s\n",
                 reps, DorvantaSDK::KParallelWorkerCount(), Load().c_str());
-    std::printf("%-6s %7s %10s %10s %10s %8s\n", "mesh", "levels", "verts", "node ms", "ref ms", "ratio");
+    std::printf("%-6s %7s %10s %10s %10s %8s %12s\n", "mesh", "levels", "verts", "node ms", "ref ms", "ratio",
+                "node faults");
     for (const Case& c : Cases()) {
         if (!only.empty() && only != c.name) continue;
         Made& m = Make(c);
-        std::vector<double> node, ref;
+        std::vector<double> node, ref, faults;
         std::vector<std::vector<double>> perLevel((size_t)c.levels);
         Split split;
         for (int r = 0; r < reps; ++r) {
-            const std::vector<double> ms = NodeLevels(c, &split);
+            long turnFaults = 0;
+            const std::vector<double> ms = NodeLevels(c, &split, &turnFaults);
             double total = 0.0;
             for (size_t l = 0; l < ms.size(); ++l) total += ms[l], perLevel[l].push_back(ms[l]);
             node.push_back(total);
+            faults.push_back((double)turnFaults);
 #ifdef DORVANTA_HAVE_OSD
             ref.push_back(ReferenceLevels(c));
 #endif
         }
         const double n = Median(node), f = Median(ref);
-        std::printf("%-6s %7d %10d %10.1f %10.1f %8.2f\n", c.name, c.levels, (int)m.mesh.points.size() / 3, n, f,
-                    f > 0 ? n / f : 0.0);
+        std::printf("%-6s %7d %10d %10.1f %10.1f %8.2f %12.0f\n", c.name, c.levels, (int)m.mesh.points.size() / 3, n,
+                    f, f > 0 ? n / f : 0.0, Median(faults));
         for (int l = 0; l < c.levels; ++l)
             std::printf("    level %d: %.1f ms\n", l + 1, Median(perLevel[(size_t)l]));
         std::printf("    split of the node's time by step (mean ms per turn):\n");
@@ -224,16 +256,92 @@ void PrintTable(int reps, const std::string& only)
     std::printf("load after: %s\n", Load().c_str());
 }
 
+// The first turn of each case, node then reference, before any other: the cold figure.
+void PrintCold(const std::string& only)
+{
+    std::printf("\nCold: the first level add of this process (one turn; fresh memory), %d workers, load %s\n",
+                DorvantaSDK::KParallelWorkerCount(), Load().c_str());
+    std::printf("%-6s %7s %10s %10s %8s %12s\n", "mesh", "levels", "node ms", "ref ms", "ratio", "node faults");
+    for (const Case& c : Cases()) {
+        if (!only.empty() && only != c.name) continue;
+        Make(c);
+        Split split;
+        long faults = 0;
+        double n = 0.0, f = 0.0;
+        for (double ms : NodeLevels(c, &split, &faults)) n += ms;
+#ifdef DORVANTA_HAVE_OSD
+        f = ReferenceLevels(c);
+#endif
+        std::printf("%-6s %7d %10.1f %10.1f %8.2f %12ld\n", c.name, c.levels, n, f, f > 0 ? n / f : 0.0, faults);
+        for (const auto& row : split)
+            if (row.second >= 0.05) std::printf("      %-48s %8.1f\n", row.first.c_str(), row.second);
+    }
+    std::fflush(stdout);
+}
+
+// Holds the calling thread to the first `count` processors it may use (all of them with a count
+// of 0); false when it cannot. The pool's passes then run on `count` threads.
+bool HoldToProcessors(int count, const cpu_set_t& allowed)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    int taken = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && (count == 0 || taken < count); ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) CPU_SET(cpu, &set), ++taken;
+    return (count == 0 || taken == count) && sched_setaffinity(0, sizeof(set), &set) == 0;
+}
+
+// The node's median time per case with the pool held to 1, 2, 4 and 8 threads.
+void PrintScaling(int reps, const std::string& only)
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (reps < 1 || sched_getaffinity(0, sizeof(allowed), &allowed) != 0) return;
+    std::vector<int> counts;
+    for (int n : {1, 2, 4, 8})
+        if (n <= DorvantaSDK::KParallelWorkerCount()) counts.push_back(n);
+    std::printf("\nScaling: the node's median ms over %d turns with the pool held to N threads, load %s\n", reps,
+                Load().c_str());
+    std::printf("%-6s", "mesh");
+    for (int n : counts) std::printf(" %9s%-2d", "N=", n);
+    std::printf(" %12s\n", "speed-up");
+    for (const Case& c : Cases()) {
+        if (!only.empty() && only != c.name) continue;
+        std::printf("%-6s", c.name);
+        double first = 0.0, last = 0.0;
+        for (int n : counts) {
+            if (!HoldToProcessors(n, allowed)) {
+                std::printf(" %11s", "-");
+                continue;
+            }
+            std::vector<double> turns;
+            for (int r = 0; r < reps; ++r) {
+                double total = 0.0;
+                for (double ms : NodeLevels(c, nullptr)) total += ms;
+                turns.push_back(total);
+            }
+            last = Median(turns);
+            if (first == 0.0) first = last;
+            std::printf(" %11.1f", last);
+        }
+        sched_setaffinity(0, sizeof(allowed), &allowed);
+        std::printf(" %11.2fx\n", last > 0 ? first / last : 0.0);
+    }
+    std::printf("load after: %s\n", Load().c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    int reps = 5;
+    int reps = 5, scalingReps = 3;
     std::string only;
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--reps=", 7) == 0)
             reps = std::max(1, std::atoi(argv[i] + 7));
+        else if (std::strncmp(argv[i], "--scaling-reps=", 15) == 0)
+            scalingReps = std::max(0, std::atoi(argv[i] + 15));
         else if (std::strncmp(argv[i], "--mesh=", 7) == 0)
             only = argv[i] + 7;
         else
@@ -256,8 +364,10 @@ int main(int argc, char** argv)
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    PrintCold(only);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     PrintTable(reps, only);
+    PrintScaling(scalingReps, only);
     return 0;
 }
