@@ -88,6 +88,11 @@ const char* kProcs =
     "  return $r;"
     "}"
     "global proc int lfAsk(string $n, int $c, int $p) { lfCode($n, $c, $p); return `getAttr ($n + \".param0\")`; }"
+    // Code $c with the mesh that feeds node $n's input plug $in as its mesh operand.
+    "global proc lfCodeInputMesh(string $n, string $in, int $c) {"
+    "  string $src[] = `listConnections -s 1 -d 0 -p 1 ($n + \".\" + $in)`;"
+    "  connectAttr $src[0] ($n + \".param2\"); lfCode($n, $c, 0); disconnectAttr $src[0] ($n + \".param2\");"
+    "}"
     // The counts and names node $n answers, by the codes of its kind in the order of Kind's fields
     // from `targets` on.
     "global proc string lfItems(string $n, int $c[], int $legacy) {"
@@ -786,6 +791,12 @@ TEST_F(LeadFollowerCodes, EachCodeThatWritesTheWorkAreaLeavesEachNodeItsOwnShare
     const char* const kBlend = "lfCode(\"$n\", 60, 0); lfCodeF(\"$n\", 62, 0, 1, 1); lfCode(\"$n\", 64, 0)";
     const char* const kMix = "lfCode(\"$n\", 220, 0); lfCode(\"$n\", 106, 0)";
     const char* const kImport = "setAttr $n.dispImpCenter 1; setAttr $n.dispImpStrength 0.2; lfCode(\"$n\", 129, 0)";
+    const char* const kMeshData = "lfCode(\"$n\", 131, 0)";
+    const char* const kReplace = "lfCodeInputMesh(\"$n\", \"inputGeom\", 104)";
+    // A corrective sculpt keyed from the sunk work area, which is then cleared.
+    const char* const kFlexor = "lfCode(\"$n\", 177, 0); lfCode(\"$n\", 106, 0)";
+    const char* const kPose = "if (lfAsk(\"$n\", 145, 0) == 0) lfCode(\"$n\", 146, 0)";
+    const char* const kRestore = "lfCode(\"$n\", 28, 0); lfCode(\"$n\", 29, 0)";
     const CodeRow rows[] = {
         {"clear shots (34)", "lfCodeF(\"$n\", 34, 0, 0.4, 0)", false, true},
         {"clear shots (34)", "lfCodeF(\"$n\", 34, 0, 0.4, 0)", true},
@@ -810,6 +821,22 @@ TEST_F(LeadFollowerCodes, EachCodeThatWritesTheWorkAreaLeavesEachNodeItsOwnShare
         {"base-level animation state (247)", "lfCode(\"$n\", 247, 0)", false, true, "", ""},
         {"zero work (248)", "lfCode(\"$n\", 248, 0)", false, true},
         {"zero work (248)", "lfCode(\"$n\", 248, 0)", true},
+        // None of these passes on to followers: each leaves the other node of the link as it was. A
+        // new input mesh and a restore replace the node's content; a restored follower leaves its
+        // lead.
+        {"import mesh data (131)", kMeshData},
+        {"import mesh data (131)", kMeshData, true},
+        {"replace the input mesh (104)", kReplace},
+        {"replace the input mesh (104)", kReplace, true},
+        {"load corrective sculpt (180)", "lfCode(\"$n\", 180, 0)", false, false, kFlexor},
+        {"load corrective sculpt (180)", "lfCode(\"$n\", 180, 0)", true, false, kFlexor},
+        {"go to pose (142)", "lfCode(\"$n\", 142, 0)", false, false, kPose},
+        {"go to pose (142)", "lfCode(\"$n\", 142, 0)", true, false, kPose},
+        {"save and restore (28, 29)", kRestore},
+        {"save and restore (28, 29)", kRestore, true},
+        // Last: a corrective key is refused while neutralizing.
+        {"neutralize (181)", "lfCode(\"$n\", 181, 1)"},
+        {"neutralize (181)", "lfCode(\"$n\", 181, 1)", true},
     };
     codeSweep(rows, std::size(rows));
 }
@@ -824,7 +851,16 @@ TEST_F(LeadFollowerCodes, EachLegacyCodeThatWritesTheWorkAreaLeavesEachNodeItsOw
     const char* const kMixLoad = "lfCode(\"$n\", 0, 0); lfCode(\"$n\", 209, 0); lfCode(\"$n\", 1, 0)";
     const char* const kGroup = "lfCode(\"$n\", 46, 0)";
     const char* const kImport = "setAttr $n.dispImpCenter 1; setAttr $n.dispImpStrength 0.2; lfCode(\"$n\", 123, 0)";
+    const char* const kMeshData = "lfCodeInputMesh(\"$n\", \"input[0].inputGeometry\", 125)";
+    const char* const kReplace = "lfCodeInputMesh(\"$n\", \"input[0].inputGeometry\", 99)";
+    const char* const kRestore = "lfCode(\"$n\", 25, 0); lfCode(\"$n\", 26, 0)";
+    const char* const kStrokesUndone = "lfPlugStroke(\"$n\", -3, 0, 0, 0, -0.8, 0); lfPlugStroke(\"$n\", -1.3, 0.6, 2.7, 0, 0.3, 0); "
+                                       "lfCode(\"$n\", 6, 0)";
+    const char* const kNeutral = "lfCode(\"$n\", 170, 0)";
     const CodeRow rows[] = {
+        // Two strokes in the lead's session, one down the head and one over the eye: the undo takes
+        // the last back, from the eye's share. Strokes need a session.
+        {"undo (6)", kStrokesUndone, false, true, "", ""},
         {"clear shots (31)", "lfCodeF(\"$n\", 31, 0, 0.4, 0)", false, true},
         {"clear shots (31)", "lfCodeF(\"$n\", 31, 0, 0.4, 0)", true},
         {"clear (101)", "lfCode(\"$n\", 101, 0)", false, true},
@@ -848,6 +884,15 @@ TEST_F(LeadFollowerCodes, EachLegacyCodeThatWritesTheWorkAreaLeavesEachNodeItsOw
         {"load mix target (209)", "lfCode(\"$n\", 209, 0)", false, true, kMix, kMixLoad},
         {"load mix target (209)", "lfCode(\"$n\", 209, 0)", true, false, kMix, kMixLoad},
         {"animation state (228)", "lfCode(\"$n\", 228, 0)", false, true, "", ""},
+        // None of these passes on to followers (see the sculpt node's rows).
+        {"import mesh data (125)", kMeshData},
+        {"import mesh data (125)", kMeshData, true},
+        {"replace the input mesh (99)", kReplace},
+        {"replace the input mesh (99)", kReplace, true},
+        {"save and restore (25, 26)", kRestore},
+        {"save and restore (25, 26)", kRestore, true},
+        {"neutralize (169)", "lfCode(\"$n\", 169, 1)", false, false, kNeutral},
+        {"neutralize (169)", "lfCode(\"$n\", 169, 1)", true, false, kNeutral},
     };
     codeSweep(rows, std::size(rows));
 }

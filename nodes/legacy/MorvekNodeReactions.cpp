@@ -319,8 +319,8 @@ void MorvekNode::runCode(MPlugArray& affected) {
 const MorvekCodeShareUses& MorvekNode::shareUses() {
     // An operation meets each node's own share of a multi-mesh session, and what it writes into
     // a node's own work area the session's composite takes up; a node file read replaces the
-    // content the composites were built over, which are built again over the new one. The brush's
-    // ray cast reads nothing of the work area.
+    // content the composites were built over, which are built again over the new one, and so does
+    // a new input mesh. The brush's ray cast reads nothing of the work area.
     // Every code that writes the work area is named here: one that edits it as the delta stands
     // (on a composed lead the composite, which the code keeps current) writes the current mesh;
     // one that writes the node's own delta alone writes.
@@ -328,6 +328,7 @@ const MorvekCodeShareUses& MorvekNode::shareUses() {
     static const MorvekCodeShareUses uses(kLastCode + 1, {
                                                              {eHitTest, MorvekOwnShares::kNone},
                                                              {eImportNodeFile, MorvekOwnShares::kReplace},
+                                                             {eReplaceInputMesh, MorvekOwnShares::kReplace},
                                                              {eImportDisplacement, MorvekOwnShares::kWrite},
                                                              {eImportMeshData, MorvekOwnShares::kWrite},
                                                              {eCreateDeltaFromPose, MorvekOwnShares::kWrite},

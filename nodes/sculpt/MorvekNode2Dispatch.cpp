@@ -54,9 +54,9 @@ const MorvekNode2::CodeOp* MorvekNode2::codeTable() {
 const MorvekCodeShareUses& MorvekNode2::shareUses() {
     // An operation meets each node's own share of a multi-mesh session, and what it writes into
     // a node's own work area the session's composite takes up; a node file read replaces the
-    // content the composites were built over, which are built again over the new one. The
-    // brush's own traffic (its ray cast, falloff and picture refreshes) reads nothing of the work
-    // area.
+    // content the composites were built over, which are built again over the new one, and so
+    // does a new input mesh. The brush's own traffic (its ray cast, falloff and picture
+    // refreshes) reads nothing of the work area.
     // Every code that writes the work area is named here: one that edits it as the delta stands
     // (on a composed lead the composite, which the code keeps current) writes the current mesh;
     // one that writes the node's own delta alone writes.
@@ -68,9 +68,11 @@ const MorvekCodeShareUses& MorvekNode2::shareUses() {
                                                           {eUpdateBrushImage, MorvekOwnShares::kNone},
                                                           {eUpdateDisplayMaps, MorvekOwnShares::kNone},
                                                           {eImportNodeFile, MorvekOwnShares::kReplace},
+                                                          {eReplaceInputMesh, MorvekOwnShares::kReplace},
                                                           {eImportDisplacement, MorvekOwnShares::kWrite},
                                                           {eImportMeshData, MorvekOwnShares::kWrite},
                                                           {eLoadPoseToWorkArea, MorvekOwnShares::kWrite},
+                                                          {eCreateFlexorDelta, MorvekOwnShares::kWrite},
                                                           {eCreateDeltaFromNeutral, MorvekOwnShares::kWrite},
                                                           {eClearShots, MorvekOwnShares::kWriteCurrent},
                                                           {eClearDelta, MorvekOwnShares::kWriteCurrent},
