@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
 
 #include "core/engine/KNode.h"
 #include "maps/core/KProgressCallback.h"
@@ -467,24 +468,47 @@ bool KMeshObject::RebuildNeutralData()
         }
     }
 
-    KSubdivMesh* shape = new KSubdivMesh(*mesh);
-    shape->ZeroGlobalVerts();
-    KParallelFor(limit, 16384, [&](int begin, int end) {
-        for (int i = begin; i < end; ++i) shape->SetGlobalVert(i, mesh->GetGlobalVert(i) + disp->GetGlobalVert(i));
-    });
-
+    // The shape's positions: the object's plus the displacement up to the finest level's count,
+    // zero past it. With frames the frames' own copy of the object is made the shape in place, and
+    // the shape as a mesh of its own is copied from them only when asked for.
+    auto shapeOf = [&](KSubdivMesh* shape) {
+        shape->ZeroGlobalVerts();
+        KParallelFor(limit, 16384, [&](int begin, int end) {
+            for (int i = begin; i < end; ++i) shape->SetGlobalVert(i, mesh->GetGlobalVert(i) + disp->GetGlobalVert(i));
+        });
+    };
     KMeshBasesUV2* shapeBases = nullptr;
+    KSubdivMesh* shape = nullptr;
     if (bases) {
-        shapeBases = new KMeshBasesUV2(*bases, shape, bases->GetUVSource());
+        shapeBases = new KMeshBasesUV2(*bases, mesh, bases->GetUVSource());
+        shapeOf(shapeBases);
+        // Their mesh is the shape: a copy of them copies it, not the object.
+        shapeBases->SetSource(nullptr);
         // Only turned through: the normals and tangents a turn records are
         // read from the object's own bases, never from these.
         shapeBases->SetRecording(false);
+    } else {
+        shape = new KSubdivMesh(*mesh);
+        shapeOf(shape);
     }
 
     neutralDisp = disp;
     neutralShapeMesh = shape;
+    neutralShapeLevel = mesh->GetCurrentLevel();
     neutralShapeBases = shapeBases;
     return true;
+}
+
+KSubdivMesh* KMeshObject::GetNeutralShapeMesh() const
+{
+    // Made once, by whichever caller asks first.
+    static std::mutex making;
+    std::lock_guard<std::mutex> lock(making);
+    if (!neutralShapeMesh && neutralShapeBases) {
+        neutralShapeMesh = new KSubdivMesh(static_cast<const KSubdivMesh&>(*neutralShapeBases));
+        neutralShapeMesh->SetCurrentLevel(neutralShapeLevel);
+    }
+    return neutralShapeMesh;
 }
 
 // The scratch mesh keeps the position cache, so that every cache made here

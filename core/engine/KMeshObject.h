@@ -87,7 +87,11 @@ public:
     KMeshBasesUV2*& BasesRef() { return bases; }
     KMeshBasesUV2* GetBases() const { return bases; }
     KMeshBasesUV2* GetNeutralShapeBases() const { return neutralShapeBases; }
-    KSubdivMesh* GetNeutralShapeMesh() const { return neutralShapeMesh; }
+    // The neutral shape as a mesh of its own (the object's positions plus the neutral's displacement,
+    // at the level the object was current on when the neutral data was built). With frames it is
+    // made from them on the first request: only a neutralized display, octree or output reads it,
+    // and at a fine level it is tens of megabytes that a level add would otherwise copy for nothing.
+    KSubdivMesh* GetNeutralShapeMesh() const;
     KSubdivMesh* GetNeutralDisp() const { return neutralDisp; }
     // True when the last thing recorded in the bases is the neutral data's whole turn of level
     // `level` of a copy of `delta`, the node's delta mesh, whose level is still laid out as then:
@@ -258,7 +262,8 @@ protected:
     KMeshBasesUV2* bases;
     KTopoCaches* topoCaches;
     KMeshBasesUV2* neutralShapeBases;
-    KSubdivMesh* neutralShapeMesh;
+    mutable KSubdivMesh* neutralShapeMesh;
+    int neutralShapeLevel = 0;  // the object's current level when the neutral data was built
     KSubdivMesh* neutralDisp;
     // What the neutral data's turn through the bases left: their stamp then, the level, and the
     // level's vertex and face counts in the delta mesh turned (stamp 0: no such turn).

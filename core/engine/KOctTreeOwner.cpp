@@ -14,8 +14,9 @@ bool KOctTree::OwnerSources(const KSubdivMeshI*& source, const KSubdivMeshI*& de
     source = nullptr;
     delta = nullptr;
     if (!m_owner) return false;
-    KSubdivMesh* neutralShape = m_owner->GetNeutralSubdivMesh();
-    if (m_owner->getNeutralize() && neutralShape)
+    // The neutral shape's mesh is made on request: asked for only while neutralize is on.
+    KSubdivMesh* neutralShape = m_owner->getNeutralize() ? m_owner->GetNeutralSubdivMesh() : nullptr;
+    if (neutralShape)
         source = neutralShape;
     else if (KMeshObject* object = m_owner->GetMeshObject())
         source = object->GetSubdivMeshI();

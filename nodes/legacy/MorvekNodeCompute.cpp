@@ -130,9 +130,12 @@ MStatus MorvekNode::compute(const MPlug& pulled, MDataBlock& data) {
     MKColorDelta* colors = dynamic_cast<MKColorDelta*>(GetColorDelta());
     if (colors && colors->IsColorsEmpty()) colors = nullptr;
 
-    MKSubdivMesh* neutralMesh =
-        object->GetNeutralShapeBases() ? dynamic_cast<MKSubdivMesh*>(object->GetNeutralShapeMesh()) : nullptr;
-    const bool neutralized = data.inputValue(attr(aNeutralize)).asBool() && neutralMesh;
+    // The neutral shape's mesh is made on request: only a neutralized output asks for it.
+    const bool neutralize = data.inputValue(attr(aNeutralize)).asBool();
+    MKSubdivMesh* neutralMesh = neutralize && object->GetNeutralShapeBases()
+                                    ? dynamic_cast<MKSubdivMesh*>(object->GetNeutralShapeMesh())
+                                    : nullptr;
+    const bool neutralized = neutralize && neutralMesh;
     if (neutralized) {
         object->AddObjectGroups(neutralMesh, inputMesh, output, level, quads);
         LogStepIfOpen("export done\n");

@@ -290,9 +290,10 @@ MStatus MorvekNode2::compute(const MPlug& pulled, MDataBlock& data) {
     if (colors && colors->IsColorsEmpty()) colors = nullptr;
 
     const bool neutralize = data.inputValue(attr(aNeutralize)).asBool();
-    MKSubdivMesh* neutralMesh =
-        hostObject && hostObject->GetNeutralShapeBases() ? dynamic_cast<MKSubdivMesh*>(hostObject->GetNeutralShapeMesh())
-                                                         : nullptr;
+    // The neutral shape's mesh is made on request: only a neutralized output asks for it.
+    MKSubdivMesh* neutralMesh = neutralize && hostObject && hostObject->GetNeutralShapeBases()
+                                    ? dynamic_cast<MKSubdivMesh*>(hostObject->GetNeutralShapeMesh())
+                                    : nullptr;
     const bool neutralized = neutralize && neutralMesh;
     // An output made from the sculpt object rather than passed through from the input carries no
     // UVs of its own: it takes the object's at every level, the base level too, or painting

@@ -665,6 +665,36 @@ TEST(KNodeTrackEvalFrames, TheNeutralReachesEveryLevelWhateverLevelIsShown)
     }
 }
 
+// The neutral shape is the sculpt object lifted by the neutral's displacement at every vertex of
+// every level, and stands at the level the object showed: as a mesh of its own, in its frames, and
+// in a copy of those frames (which must copy the shape, not the object under it).
+TEST(KNodeTrackEvalFrames, TheNeutralShapeIsTheObjectPlusTheNeutralsDisplacement)
+{
+    FramedNode node(2, 1);
+    node.LiftNeutral(1.0f);
+    KSubdivMesh* object = node.object->GetMesh();
+    ASSERT_EQ(object->GetLevelCount(), 2);
+    object->SetCurrentLevel(0);
+    node.BuildFrames();
+    const KSubdivMesh* disp = node.object->GetNeutralDisp();
+    KMeshBasesUV2* frames = node.object->GetNeutralShapeBases();
+    KSubdivMesh* shape = node.object->GetNeutralShapeMesh();
+    ASSERT_TRUE(disp && frames && shape);
+    EXPECT_EQ(shape, node.object->GetNeutralShapeMesh()) << "made once";
+    EXPECT_EQ(shape->GetCurrentLevel(), 0);
+    const KMeshBasesUV2 copied(*frames);
+    const int fine = object->GetLevelVertCount(1);
+    ASSERT_GT(fine, object->GetLevelVertCount(0));
+    for (int i = 0; i < fine; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_GT(disp->GetGlobalVert(i).Length(), 0.5f);
+        const KPoint3 lifted = object->GetGlobalVert(i) + disp->GetGlobalVert(i);
+        ExpectNear(shape->GetGlobalVert(i), lifted, "the shape's mesh");
+        ExpectNear(frames->GetGlobalVert(i), lifted, "the shape's frames");
+        ExpectNear(copied.GetGlobalVert(i), lifted, "a copy of the frames");
+    }
+}
+
 // A corrective sculpt kept in object space goes through a scratch copy of the delta: its
 // finer-level offsets come out the same whichever level the delta mesh shows.
 TEST(KNodeTrackEvalFrames, AnObjectSpaceCorrectiveReachesTheFinerLevelWhateverLevelIsShown)
