@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "core/foundation/KBlockArray.h"
@@ -14,6 +16,8 @@
 #include "core/foundation/KMesh.h"
 #include "core/subdiv/KColorDelta.h"
 #include "core/subdiv/ISubdivLayer.h"
+#include "core/subdiv/KQuadLevelTables.h"
+#include "core/subdiv/KQuadLevelTopoCache.h"
 #include "core/subdiv/KQuadSubdivision.h"
 #include "core/subdiv/KSubdivCollection.h"
 #include "core/subdiv/KSubdivLevelColor.h"
@@ -120,8 +124,65 @@ bool KColorDelta::SubdivideQuads(KQuadLevelTopoCache* cache, bool smooth)
 {
     ClearUndo();
     if (!levels || !cache) return false;
+    if (!smooth) {
+        const int added = AddCachedQuadLevel(cache);
+        if (added >= 0) return FinishQuadStep(added == 1);
+    }
     KQuadSubdivision step(this, cache);
     return FinishQuadStep(step.Export(this, smooth));
+}
+
+// The unsmoothed quad level straight from the cache's pairing: every new
+// vertex is the mean of its edge's ends or of its lone triangle's corners,
+// read where the store holds them. A channel that holds only zeros (nothing
+// painted, no stencil) stays zero: its level array comes zeroed and is not
+// written. 1 added, 0 failed (the levels as they were), -1 when the cache
+// does not describe this store's finest level as the step expects it.
+int KColorDelta::AddCachedQuadLevel(KQuadLevelTopoCache* cache)
+{
+    const ISubdivLayer* finest = levels->GetLast();
+    const int V0 = (int)baseVertexCount, F0 = (int)baseFaceCount;
+    const int nV = finest ? finest->GetSubVertCount() : 0;
+    const int finestVerts = finest ? finest->GetVertCount() : V0;
+    const int finestFaces = finest ? finest->GetFaceCount() : F0;
+    const int firstChild = finest ? finest->GetTotalFaceCount() : F0;
+    if (!cache->GetLevel() || !baseColors || !colors || !alphas || !stencil) return -1;
+    if (nV > 0 && (!levelBaseColors || !levelColors || !levelAlphas || !levelStencil)) return -1;
+    KQuadLevelTables tables(cache->GetLevel());
+    if (!tables.Fits(finestVerts, finestFaces, firstChild)) return -1;
+
+    const int count = nV + tables.GetAddedVertCount();
+    auto zero = [&](const void* base, const void* level, size_t size) {
+        return KQuadLevelTables::AllZero(base, size * (size_t)V0, level, size * (size_t)nV);
+    };
+    const bool zeroBase = zero(baseColors, levelBaseColors, sizeof(KPoint3));
+    const bool zeroColors = zero(colors, levelColors, sizeof(KPoint3));
+    const bool zeroAlphas = zero(alphas, levelAlphas, sizeof(float));
+    const bool zeroStencil = zero(stencil, levelStencil, sizeof(float));
+    EntireQuadSubdivLayer::PairList pairs;
+    if (!KQuadLevelTables::GrowChannel(levelBaseColors, nV, count, zeroBase) ||
+        !KQuadLevelTables::GrowChannel(levelColors, nV, count, zeroColors) ||
+        !KQuadLevelTables::GrowChannel(levelAlphas, nV, count, zeroAlphas) ||
+        !KQuadLevelTables::GrowChannel(levelStencil, nV, count, zeroStencil) ||
+        !tables.Append(finest, F0, levelFaces, baseChildren, levelChildren, pairs))
+        return 0;
+
+    auto fill = [&](auto* base, auto* level, bool zeroed) {
+        if (zeroed) return;
+        typedef typename std::remove_pointer<decltype(base)>::type T;
+        tables.FillAdded(
+            level + nV, [&](int v) -> const T& { return v < V0 ? base[v] : level[v - V0]; },
+            [](const T& a, const T& b) { return (a + b) * 0.5f; },
+            [](const T& a, const T& b, const T& c) { return (a + b + c) * kThird; });
+    };
+    fill(baseColors, levelBaseColors, zeroBase);
+    fill(colors, levelColors, zeroColors);
+    fill(alphas, levelAlphas, zeroAlphas);
+    fill(stencil, levelStencil, zeroStencil);
+    return levels->PushQuadLayer(tables.GetAddedVertCount(), 2 * tables.GetQuadCount(), std::move(pairs),
+                                 EntireQuadSubdivLayer::ExtraList())
+               ? 1
+               : 0;
 }
 
 bool KColorDelta::SubdivideQuads(bool smooth)

@@ -343,6 +343,7 @@ protected:
     void TakeSnapshot();
     void FreeSnapshot();
     bool FinishQuadStep(bool added);
+    int AddCachedQuadLevel(KQuadLevelTopoCache* cache);
 
     KNode* owner;
     uint32_t baseVertexCount;
