@@ -13,6 +13,7 @@
 #include "core/foundation/KColorStencilArraySmoother.h"
 #include "core/foundation/KEdgeList.h"
 #include "core/foundation/KEdgeListFlagged.h"
+#include "core/foundation/KLog.h"
 #include "core/foundation/KMesh.h"
 #include "core/subdiv/KColorDelta.h"
 #include "core/subdiv/ISubdivLayer.h"
@@ -150,6 +151,7 @@ int KColorDelta::AddCachedQuadLevel(KQuadLevelTopoCache* cache)
     if (nV > 0 && (!levelBaseColors || !levelColors || !levelAlphas || !levelStencil)) return -1;
     KQuadLevelTables tables(cache->GetLevel());
     if (!tables.Fits(finestVerts, finestFaces, firstChild)) return -1;
+    LogStepIfOpen("KQuadSubdivision::Export(color)\n");
 
     const int count = nV + tables.GetAddedVertCount();
     auto zero = [&](const void* base, const void* level, size_t size) {
@@ -179,10 +181,11 @@ int KColorDelta::AddCachedQuadLevel(KQuadLevelTopoCache* cache)
     fill(colors, levelColors, zeroColors);
     fill(alphas, levelAlphas, zeroAlphas);
     fill(stencil, levelStencil, zeroStencil);
-    return levels->PushQuadLayer(tables.GetAddedVertCount(), 2 * tables.GetQuadCount(), std::move(pairs),
-                                 EntireQuadSubdivLayer::ExtraList())
-               ? 1
-               : 0;
+    if (!levels->PushQuadLayer(tables.GetAddedVertCount(), 2 * tables.GetQuadCount(), std::move(pairs),
+                               EntireQuadSubdivLayer::ExtraList()))
+        return 0;
+    LogStepIfOpen("KQuadSubdivision::Export(color) -- done\n");
+    return 1;
 }
 
 bool KColorDelta::SubdivideQuads(bool smooth)

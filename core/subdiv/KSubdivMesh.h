@@ -453,6 +453,7 @@ protected:
     // that no level needs.
     bool ValidateLevels();
     bool CopySharedLevelFaces();
+    int ResubdivideQuadsPlain(KQuadLevelTopoCache* cache);
     // Lets go of the level faces: frees them, or leaves a shared array to its other holders.
     void ReleaseLevelFaces();
 
