@@ -311,7 +311,17 @@ KMesh* KSubdivMesh::CopyLevel(const ISubdivLayer* layer) const {
     if (!layer) return new KMesh(static_cast<const KMesh&>(*this));
     int nv = layer->GetVertCount();
     int nf = layer->GetFaceCount();
-    KMesh* m = new KMesh(nv, nf);
+    // Every entry is written below: the arrays are left unset until then, and their fresh pages
+    // (tens of megabytes at a million vertices) are populated in one go first, not faulted in one
+    // by one by the workers that fill them.
+    KMesh* m = new KMesh();
+    if (m->AllocateUnset(nv, nf)) {
+        KPrefault(m->GetFaces(), sizeof(KMeshFace) * (size_t)m->GetFaceCount());
+        KPrefault(m->GetVerts(), sizeof(KPoint3) * (size_t)m->GetVertCount());
+    } else {
+        delete m;
+        m = new KMesh(nv, nf);
+    }
     // Every entry on its own: the copy of a fine level runs on the worker pool.
     KParallelFor(std::min(nf, m->GetFaceCount()), 4096, [&](int b, int e) {
         for (int i = b; i < e; ++i) {

@@ -7,6 +7,7 @@
 #include <reze/MPoint.h>
 
 #include "core/engine/KMeshObject.h"
+#include "core/foundation/KFreshPages.h"
 #include "core/foundation/KMesh.h"
 #include "core/foundation/KParallelFor.h"
 #include "core/morph/KMixTargetSet.h"
@@ -45,6 +46,9 @@ KMesh* CurrentLevelMesh(const KSubdivMesh& m)
         delete out;
         return new KMesh(v, f);
     }
+    // Their fresh pages populated in one go, not faulted in one by one by the copying workers.
+    KPrefault(out->GetVerts(), sizeof(KPoint3) * (size_t)out->GetVertCount());
+    KPrefault(out->GetFaces(), sizeof(KMeshFace) * (size_t)out->GetFaceCount());
     if (out->GetVerts())
         DorvantaSDK::KParallelFor(v, kCopyGrain, [&](int begin, int end) {
             for (int i = begin; i < end; ++i) out->SetVert(i, *m.GetVert(i));
