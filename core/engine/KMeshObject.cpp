@@ -233,19 +233,18 @@ bool KMeshObject::SubdivideQuadLevelUncached()
 }
 
 // Sets the current level's vertex flags from its face arrays: every vertex
-// starts set and loses the flag through any face whose byte is 0.
+// starts set and loses the flag through any face whose byte is 0. The
+// selection's update makes both at once: the faces it clears are the ones
+// whose corners it clears.
 void KMeshObject::DeriveCurrentLevel(bool appendMissing, bool narrowMask)
 {
     const int c = CurrentLevel();
     const int v = mesh->GetVertCount();
     const int f = mesh->GetFaceCount();
 
-    curVertSel.assign(v, 1);
     if (appendMissing && static_cast<int>(levelFaceSel.size()) == c) levelFaceSel.emplace_back(f, 0);
     UpdateLevelSelection();
-    if (const uint8_t* sel = curFaceSel) MarkFacesVerts(curVertSel, f, uint8_t(0), [sel](int k) { return !sel[k]; });
 
-    curVertMask.assign(v, 1);
     if (appendMissing && static_cast<int>(levelFaceMask.size()) == c) levelFaceMask.emplace_back(f, 0);
     UpdateLevelMask();
     // On a level made current (not one just added) a vertex stays masked

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "core/foundation/KMeshFace.h"
@@ -203,8 +204,16 @@ protected:
     int CurrentLevel() const;
     // Calls visit(depth, levelLocalFace) for the base face and each of its
     // descendants down to level `level` (depth 0 is the base face itself).
+    // The walk keeps its faces to visit in `stack` (its content is not kept):
+    // callers walking many faces hand the same one to every walk.
     template <class Visit>
-    void WalkDown(int baseFace, int level, Visit visit) const;
+    void WalkDown(int baseFace, int level, Visit visit, std::vector<std::pair<int, int>>& stack) const;
+    template <class Visit>
+    void WalkDown(int baseFace, int level, Visit visit) const
+    {
+        std::vector<std::pair<int, int>> stack;
+        WalkDown(baseFace, level, visit, stack);
+    }
     // Appends zeroed per-level arrays until there is one per level.
     template <class T>
     void FillLevels(std::vector<std::vector<T>>& levels, T value) const;

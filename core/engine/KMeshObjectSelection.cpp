@@ -11,34 +11,31 @@
 namespace DorvantaSDK {
 
 template <class Visit>
-void KMeshObject::WalkDown(int baseFace, int level, Visit visit) const
+void KMeshObject::WalkDown(int baseFace, int level, Visit visit, std::vector<std::pair<int, int>>& stack) const
 {
     visit(0, baseFace);
     if (level <= 0 || !mesh || !mesh->GetCollection()) return;
     KSubdivCollection* levels = mesh->GetCollection();
-    // Depth-first over the child records; a child id that does not map into
-    // its level's faces is passed over.
-    struct Frame {
-        int global;
-        int depth;
-    };
-    std::vector<Frame> stack;
-    stack.push_back({baseFace, 0});
+    // Depth-first over the child records (each entry a global face and its
+    // depth); a child id that does not map into its level's faces is passed
+    // over.
+    stack.clear();
+    stack.emplace_back(baseFace, 0);
     while (!stack.empty()) {
-        Frame top = stack.back();
+        const std::pair<int, int> top = stack.back();
         stack.pop_back();
-        if (top.depth >= level) continue;
-        const ISubdivLayer* layer = levels->GetLayer(top.depth + 1);
+        if (top.second >= level) continue;
+        const ISubdivLayer* layer = levels->GetLayer(top.second + 1);
         if (!layer) continue;
         const int faceCount = layer->GetFaceCount();
-        const KChildRecord& children = mesh->GetFaceChildren(top.global);
+        const KChildRecord& children = mesh->GetFaceChildren(top.first);
         for (int k = KChildRecord::kSize - 1; k >= 0; --k) {
             const int child = children[k];
             if (child < 0) continue;
             const int local = layer->GlobalToLevelFace(child);
             if (local < 0 || local >= faceCount) continue;
-            visit(top.depth + 1, local);
-            stack.push_back({child, top.depth + 1});
+            visit(top.second + 1, local);
+            stack.emplace_back(child, top.second + 1);
         }
     }
 }
@@ -75,12 +72,16 @@ void KMeshObject::WalkDownAll(std::vector<std::vector<uint8_t>>& levels, std::ve
                               uint8_t value, Walked walked) const
 {
     KParallelFor(static_cast<int>(levels[0].size()), 64, [&](int begin, int end) {
+        std::vector<std::pair<int, int>> stack;
         for (int f = begin; f < end; ++f) {
             if (!walked(f)) continue;
-            WalkDown(f, level, [&](int depth, int local) {
-                SetShared(levels[depth][local], value);
-                if (depth == level) MarkFaceVerts(verts, local, value);
-            });
+            WalkDown(
+                f, level,
+                [&](int depth, int local) {
+                    SetShared(levels[depth][local], value);
+                    if (depth == level) MarkFaceVerts(verts, local, value);
+                },
+                stack);
         }
     });
 }
@@ -369,10 +370,11 @@ void KMeshObject::UpdateLevelMtlIds()
     for (size_t l = 1; l < levelFaceMtlIds.size(); ++l)
         std::fill(levelFaceMtlIds[l].begin(), levelFaceMtlIds[l].end(), -1);
     const int f0 = static_cast<int>(faceMtlIds.size());
+    std::vector<std::pair<int, int>> stack;
     for (int f = 0; f < f0; ++f) {
         const int id = faceMtlIds[f];
         if (id == -1) continue;
-        WalkDown(f, c, [&](int depth, int local) { levelFaceMtlIds[depth][local] = id; });
+        WalkDown(f, c, [&](int depth, int local) { levelFaceMtlIds[depth][local] = id; }, stack);
     }
 }
 

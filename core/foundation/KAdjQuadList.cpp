@@ -92,43 +92,21 @@ KAdjQuadList::KAdjQuadList(int nv, int nq, const int* firstCorner, size_t record
 
 KAdjQuadList::~KAdjQuadList() {}
 
+// Each vertex's quads, each once, in increasing order: the quads are counted per vertex, every
+// list gets its stretch of the block, the stretches are filled in any order and put in order; with
+// merging, each list then drops, in order, a quad that repeats one it kept (the same four corners
+// in any order, or corners at the same positions). Every pass runs on the workers from its grain
+// on, on the calling thread below.
 void KAdjQuadList::Build(const int* first, size_t recordBytes, const KPoint3* positions, bool merge) {
-    table.clear();
-    table.resize((size_t)vertCount);
-    // Without merging, every list is made at its size at once (on the workers when the quads are
-    // many), rather than grown quad by quad.
-    if (first && !merge) {
-        BuildOnWorkers(first, recordBytes);
+    items.reset();
+    block.reset();
+    if (vertCount == 0) return;
+    items.reset(new QuadVector[(size_t)vertCount]);
+    if (!first) {
+        block.reset(new int[1]);
+        for (int v = 0; v < vertCount; ++v) items[(size_t)v].first = block.get(), items[(size_t)v].count = 0;
         return;
     }
-    for (auto& e : table) e.reset(new QuadVector());
-    if (!first) return;
-    for (int q = 0; q < quadCount; ++q) {
-        const int* cq = Corners(first, recordBytes, q);
-        for (int c = 0; c < 4; ++c) {
-            int v = cq[c];
-            if (v < 0 || v >= vertCount) continue;
-            QuadVector& list = *table[v];
-            bool skip = false;
-            for (int other : list) {
-                if (other == q) {
-                    skip = true;
-                } else if (merge) {
-                    const int* co = Corners(first, recordBytes, other);
-                    skip = SameCornerSet(cq, co) ||
-                           (positions && SamePositions(cq, co, positions, vertCount));
-                }
-                if (skip) break;
-            }
-            if (!skip) list.push_back(q);
-        }
-    }
-}
-
-// The same lists as the walk above without merging: each vertex's quads, each once, in increasing
-// order. The quads are counted per vertex, each list made at its size, filled in any order and
-// put in order; below a pass's grain, on the calling thread.
-void KAdjQuadList::BuildOnWorkers(const int* first, size_t recordBytes) {
     // A corner that repeats one before it in the same quad adds nothing.
     const auto eachCorner = [&](int b, int e, auto visit) {
         for (int q = b; q < e; ++q) {
@@ -149,28 +127,79 @@ void KAdjQuadList::BuildOnWorkers(const int* first, size_t recordBytes) {
     KParallelFor(quadCount, kBuildGrain, [&](int b, int e) {
         eachCorner(b, e, [&](int, int v) { slots[v].fetch_add(1, std::memory_order_relaxed); });
     });
+    // Each slot becomes the start of its vertex's stretch, then its next free entry.
+    int sum = 0;
+    for (int v = 0; v < vertCount; ++v) {
+        const int n = slots[v].load(std::memory_order_relaxed);
+        slots[v].store(sum, std::memory_order_relaxed);
+        sum += n;
+    }
+    block.reset(new int[sum > 0 ? (size_t)sum : 1]);
+    int* const out = block.get();
     KParallelFor(vertCount, kBuildGrain, [&](int b, int e) {
-        for (int v = b; v < e; ++v) {
-            table[(size_t)v].reset(new QuadVector((size_t)slots[v].load(std::memory_order_relaxed)));
-            slots[v].store(0, std::memory_order_relaxed);
-        }
+        for (int v = b; v < e; ++v) items[(size_t)v].first = out + slots[v].load(std::memory_order_relaxed);
     });
     KParallelFor(quadCount, kBuildGrain, [&](int b, int e) {
-        eachCorner(b, e, [&](int q, int v) {
-            (*table[(size_t)v])[(size_t)slots[v].fetch_add(1, std::memory_order_relaxed)] = q;
-        });
+        eachCorner(b, e, [&](int q, int v) { out[slots[v].fetch_add(1, std::memory_order_relaxed)] = q; });
     });
+    const int nv = vertCount;
     KParallelFor(vertCount, kBuildGrain, [&](int b, int e) {
         for (int v = b; v < e; ++v) {
-            QuadVector& list = *table[(size_t)v];
-            std::sort(list.begin(), list.end());
+            QuadVector& item = items[(size_t)v];
+            int* list = out + (item.first - out);
+            int n = slots[v].load(std::memory_order_relaxed) - (int)(item.first - out);
+            std::sort(list, list + n);
+            if (merge) {
+                int kept = 0;
+                for (int i = 0; i < n; ++i) {
+                    const int* cq = Corners(first, recordBytes, list[i]);
+                    bool skip = false;
+                    for (int k = 0; k < kept && !skip; ++k) {
+                        const int* co = Corners(first, recordBytes, list[k]);
+                        skip = SameCornerSet(cq, co) || (positions && SamePositions(cq, co, positions, nv));
+                    }
+                    if (!skip) list[kept++] = list[i];
+                }
+                n = kept;
+            }
+            item.count = (uint32_t)n;
         }
     });
 }
 
-KAdjQuadList::QuadVector* KAdjQuadList::GetItem(int i) const {
-    if (i < 0 || i >= vertCount || (size_t)i >= table.size()) return nullptr;
-    return table[i].get();
+bool KAdjQuadList::Assemble(const std::vector<std::pair<const unsigned char*, uint32_t> >& lists) {
+    items.reset();
+    block.reset();
+    const size_t n = lists.size();
+    if (n == 0) return true;
+    std::vector<size_t> start(n + 1, 0);
+    for (size_t i = 0; i < n; ++i) start[i + 1] = start[i] + (lists[i].first ? lists[i].second / 4 : 0);
+    try {
+        items.reset(new QuadVector[n]);
+        block.reset(new int[start[n] > 0 ? start[n] : 1]);
+    } catch (const std::bad_alloc&) {
+        items.reset();
+        block.reset();
+        return false;
+    }
+    int* const out = block.get();
+    KParallelFor((int)n, kPlaceGrain, [&](int b, int e) {
+        for (int i = b; i < e; ++i) {
+            QuadVector& item = items[(size_t)i];
+            const size_t count = start[(size_t)i + 1] - start[(size_t)i];
+            item.first = count ? out + start[(size_t)i] : nullptr;
+            item.count = (uint32_t)count;
+            // The stream's bytes may lie at any address.
+            if (count) std::memcpy(out + start[(size_t)i], lists[(size_t)i].first, count * 4);
+        }
+    });
+    return true;
+}
+
+const KAdjQuadList::QuadVector* KAdjQuadList::GetItem(int i) const {
+    if (i < 0 || i >= vertCount || !items) return nullptr;
+    const QuadVector& item = items[(size_t)i];
+    return item.first ? &item : nullptr;
 }
 
 int KAdjQuadList::Write(KChunkStream& s) const {
@@ -181,12 +210,12 @@ int KAdjQuadList::Write(KChunkStream& s) const {
     // Every vertex's chunk (a flag, and the list when there is one) has a size known beforehand:
     // the chunks are formatted on the pool, each straight into its place.
     auto list = [&](int i) -> const QuadVector* {
-        const QuadVector* v = table[(size_t)i].get();
+        const QuadVector* v = GetItem(i);
         return v && !v->empty() ? v : nullptr;
     };
     const uint64_t frame = KChunkStream::kChunkBeginBytes + KChunkStream::kIntBytes + KChunkStream::kChunkEndBytes;
     rc = s.AppendPlaced(
-        (int)table.size(), kPlaceGrain,
+        items ? vertCount : 0, kPlaceGrain,
         [&](int i) {
             const QuadVector* v = list(i);
             return frame + (v ? KChunkStream::DataBytes((uint32_t)(v->size() * 4)) : 0);
@@ -202,6 +231,11 @@ int KAdjQuadList::Write(KChunkStream& s) const {
 }
 
 int KAdjQuadList::Read(KChunkStream& s) {
+    // Each vertex's list where it lies (the stream's bytes, or a block read for it), gathered
+    // into one block when the object is read whole.
+    std::vector<std::pair<const unsigned char*, uint32_t> > lists;
+    std::vector<std::unique_ptr<void, decltype(&free)> > readBlocks;
+    bool counted = false;
     size_t slot = 0;
     int rc = s.ReadObject(kTagList, [&](uint16_t tag) -> int {
         switch (tag) {
@@ -215,22 +249,25 @@ int KAdjQuadList::Read(KChunkStream& s) {
                 uint32_t n = 0;
                 int r = s.ReadUInt(n);
                 if (r) return r;
-                table.clear();
+                items.reset();
+                block.reset();
+                lists.clear();
                 slot = 0;
+                counted = true;
                 // Each vertex has an entry of its own further on.
                 if (n > (uint32_t)INT32_MAX || n > s.GetSize() - s.GetPosition()) {
                     vertCount = 0;
                     return KChunkStream::kErrValue;
                 }
                 vertCount = (int)n;
-                table.resize(n);
+                lists.assign(n, std::make_pair((const unsigned char*)nullptr, 0u));
                 return 0;
             }
             case kTagVertex: {
-                if (slot >= table.size()) return KChunkStream::kErrValue;
+                if (slot >= lists.size()) return KChunkStream::kErrValue;
                 // A run of vertex chunks in the written layout is taken apart on the pool.
                 const int taken = s.TakeRun(
-                    kTagVertex, (int)(table.size() - slot), kPlaceGrain,
+                    kTagVertex, (int)(lists.size() - slot), kPlaceGrain,
                     [](const unsigned char* at, const unsigned char* end) {
                         const unsigned char* list;
                         uint32_t bytes;
@@ -240,15 +277,7 @@ int KAdjQuadList::Read(KChunkStream& s) {
                         const unsigned char* list = nullptr;
                         uint32_t bytes = 0;
                         TakeVertex(at, s.GetData() + s.GetSize(), list, bytes);
-                        if (!bytes) return true;
-                        try {
-                            const int* p = reinterpret_cast<const int*>(list);
-                            QuadVector* v = new QuadVector(bytes / 4);
-                            std::memcpy(v->data(), p, bytes);
-                            table[slot + (size_t)i].reset(v);
-                        } catch (const std::bad_alloc&) {
-                            return false;
-                        }
+                        if (bytes) lists[slot + (size_t)i] = std::make_pair(list, bytes);
                         return true;
                     });
                 if (taken < 0) return KChunkStream::kErrNoMemory;
@@ -260,27 +289,23 @@ int KAdjQuadList::Read(KChunkStream& s) {
                 int32_t has = 0;
                 int r = s.ReadInt(has);
                 if (r || has != 1) return r;
-                void* block = nullptr;
+                void* data = nullptr;
                 uint32_t bytes = 0;
-                if ((r = s.ReadData(block, bytes, 4))) return r;
-                if (bytes % 4) {
-                    free(block);
-                    return KChunkStream::kErrValue;
-                }
-                if (bytes) {
-                    const int* p = static_cast<const int*>(block);
-                    table[at].reset(new QuadVector(p, p + bytes / 4));
-                }
-                free(block);
+                if ((r = s.ReadData(data, bytes, 4))) return r;
+                readBlocks.emplace_back(data, &free);
+                if (bytes % 4) return KChunkStream::kErrValue;
+                if (bytes) lists[at] = std::make_pair(static_cast<const unsigned char*>(data), bytes);
                 return 0;
             }
             default: return KChunkStream::kUnknownMember;
         }
     });
     if (rc) return rc;
-    if (quadCount < 0 || slot != table.size()) return KChunkStream::kErrValue;
-    for (const auto& e : table)
-        if (e)
+    if (!counted) return items && vertCount > 0 ? KChunkStream::kErrValue : 0;
+    if (quadCount < 0 || slot != lists.size()) return KChunkStream::kErrValue;
+    if (!Assemble(lists)) return KChunkStream::kErrNoMemory;
+    for (int v = 0; v < vertCount; ++v)
+        if (const QuadVector* e = GetItem(v))
             for (int q : *e)
                 if (q < 0 || q >= quadCount) return KChunkStream::kErrValue;
     return 0;

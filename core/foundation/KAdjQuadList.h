@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -15,10 +16,42 @@ class KChunkStream;
 // Which quads use each vertex, each quad once per vertex. Quads are read from
 // any array of records whose first four ints are the corners (the quad
 // mesh's records), given by the address of quad 0's first corner and the
-// record size in bytes.
+// record size in bytes. Every vertex's list is a stretch of one block (a
+// level of a million vertices would otherwise make a million allocations).
 class KAdjQuadList {
 public:
-    typedef std::vector<int> QuadVector;
+    // The quads of one vertex, in increasing order: a view into the list's
+    // block, valid while the list lives.
+    class QuadVector {
+    public:
+        typedef int value_type;
+        typedef size_t size_type;
+        typedef const int* iterator;
+        typedef const int* const_iterator;
+
+        const int* data() const { return first; }
+        size_t size() const { return count; }
+        bool empty() const { return count == 0; }
+        const int* begin() const { return first; }
+        const int* end() const { return first + count; }
+        int operator[](size_t i) const { return first[i]; }
+
+        friend bool operator==(const QuadVector& a, const QuadVector& b) { return Same(a, b.begin(), b.size()); }
+        friend bool operator==(const QuadVector& a, const std::vector<int>& b) { return Same(a, b.data(), b.size()); }
+
+    private:
+        friend class KAdjQuadList;
+        static bool Same(const QuadVector& a, const int* b, size_t n)
+        {
+            if (a.count != n) return false;
+            for (size_t i = 0; i < n; ++i)
+                if (a.first[i] != b[i]) return false;
+            return true;
+        }
+        // Null for a vertex without a list (one a read left without quads).
+        const int* first;
+        uint32_t count;
+    };
 
     // Empty list, to be filled by Read.
     KAdjQuadList();
@@ -46,7 +79,7 @@ public:
     int GetQuadCount() const { return quadCount; }
     // The quads of vertex i; null out of range, without a table, or for a
     // vertex that a read left without quads.
-    QuadVector* GetItem(int i) const;
+    const QuadVector* GetItem(int i) const;
 
     virtual int Write(KChunkStream& stream) const;
     virtual int Read(KChunkStream& stream);
@@ -56,11 +89,15 @@ private:
     KAdjQuadList& operator=(const KAdjQuadList&) = delete;
 
     void Build(const int* firstCorner, size_t recordBytes, const KPoint3* positions, bool merge);
-    void BuildOnWorkers(const int* firstCorner, size_t recordBytes);
+    // Every vertex's list at `lists[i].first` (null: none) with its count,
+    // copied into one block.
+    bool Assemble(const std::vector<std::pair<const unsigned char*, uint32_t> >& lists);
 
     int vertCount;
     int quadCount;
-    std::vector<std::unique_ptr<QuadVector> > table;
+    // One view per vertex (vertCount of them) into the block of lists.
+    std::unique_ptr<QuadVector[]> items;
+    std::unique_ptr<int[]> block;
 };
 
 }  // namespace DorvantaSDK

@@ -9,6 +9,7 @@
 #include "core/foundation/KCoreSettings.h"
 #include "core/foundation/KEdgeList.h"
 #include "core/foundation/KFlatVertAdjacency.h"
+#include "core/foundation/KFreshPages.h"
 #include "core/foundation/KMesh.h"
 #include "core/foundation/KParallelFor.h"
 
@@ -144,7 +145,7 @@ KEdgeListFlagged::KEdgeListFlagged(const KMesh* mesh, const void*, const void*) 
 
     // Each face edge has one lower vertex, so the parts write disjoint
     // entries of the face table.
-    faceEdges.assign((size_t)nf, KFaceEdges{{-1, -1, -1}});
+    KAssignFresh(faceEdges, (size_t)nf, KFaceEdges{{-1, -1, -1}});
     // Parts of about equal numbers of face entries: the vertices that
     // create edges are not spread evenly over the index range.
     const int* entries0 = nullptr;
@@ -178,7 +179,7 @@ KEdgeListFlagged::KEdgeListFlagged(const KMesh* mesh, const void*, const void*) 
         },
         [&](int total) {
             if (single) return;
-            records.resize((size_t)total);
+            KResizeFresh(records, (size_t)total);
         },
         [&](int vb, int ve, int part, int next) {
             std::vector<KEdgeRecord>& out = partRecords[part];

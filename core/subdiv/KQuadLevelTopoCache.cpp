@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "core/foundation/KAdjQuadList.h"
+#include "core/foundation/KFreshPages.h"
 #include "core/foundation/KChunkStream.h"
 #include "core/subdiv/KQuadTriSubdivLevel.h"
 
@@ -49,6 +50,8 @@ bool KQuadLevelTopoCache::AllocCoords(int count)
         void* old = (ownsCoords || coordsFromStream) ? coords : nullptr;
         p = static_cast<KPoint3*>(std::realloc(old, (size_t)count * sizeof(KPoint3)));
         if (!p && old) std::free(old);
+        // A level's coordinates are megabytes, all written next.
+        if (p) KPrefault(p, (size_t)count * sizeof(KPoint3));
     } else if (coords && (ownsCoords || coordsFromStream)) {
         std::free(coords);
     }

@@ -13,6 +13,7 @@
 #include "core/foundation/KCoreSettings.h"
 #include "core/foundation/KEdgeListFlagged.h"
 #include "core/foundation/KFlatVertAdjacency.h"
+#include "core/foundation/KFreshPages.h"
 #include "core/foundation/KLog.h"
 #include "core/foundation/KMesh.h"
 #include "core/foundation/KParallelFor.h"
@@ -75,8 +76,12 @@ struct PendingBlocks {
 // grow where it is, or is moved by remapping its pages). The store takes
 // the grown block at once, so it stays whole if a later step fails; the
 // entries past the old ones are left for the caller to fill.
+//
+// The grown part's pages are made ready on the pool first (KPrefault): a
+// level's face array is tens of megabytes, and faulting it in a page at a
+// time as the fill writes it took longer than the fill.
 template <class T>
-T* GrowInPlace(T*& slot, int n, bool& ok)
+T* GrowInPlace(T*& slot, int kept, int n, bool& ok)
 {
     if (n <= 0) return nullptr;
     T* p = static_cast<T*>(std::realloc(slot, sizeof(T) * (size_t)n));
@@ -85,6 +90,8 @@ T* GrowInPlace(T*& slot, int n, bool& ok)
         return nullptr;
     }
     slot = p;
+    kept = std::max(0, std::min(kept, n));
+    KPrefault(p + kept, sizeof(T) * (size_t)(n - kept));
     return p;
 }
 
@@ -639,21 +646,21 @@ bool KQuadSubdivision::PrepareFaces(const ISubdivLayer* finest, int F0, KMeshFac
     const int nF = finest ? finest->GetSubFaceCount() : 0;
     const int d = finest ? finest->GetFirstFace() - F0 : 0;
     bool ok = true;
-    out.faces = GrowInPlace(storeFaces, nF + 2 * quadCount, ok);
+    out.faces = GrowInPlace(storeFaces, nF, nF + 2 * quadCount, ok);
     if (childFaces) {
         if (!finest) {
-            out.baseChildren = GrowInPlace(storeBaseChildren, F0, ok);
+            out.baseChildren = GrowInPlace(storeBaseChildren, 0, F0, ok);
         } else {
             // The source level's parents keep their records; without any,
             // they have no children.
             const bool noneBefore = storeLevelChildren == nullptr;
-            out.levelChildren = GrowInPlace(storeLevelChildren, nF, ok);
+            out.levelChildren = GrowInPlace(storeLevelChildren, noneBefore ? 0 : d, nF, ok);
             if (out.levelChildren && noneBefore)
                 for (int i = 0; i < d; ++i) out.levelChildren[i] = KChildRecord::None();
         }
     }
     if (!ok) return false;
-    out.pairs.resize((size_t)quadCount);
+    KResizeFresh(out.pairs, (size_t)quadCount);
     KMeshFace* const newFaces = out.faces;
     std::pair<int, int>* const newPairs = out.pairs.data();
     const KQuad* const newQuads = quads;
@@ -706,8 +713,8 @@ bool KQuadSubdivision::ExportMesh(KSubdivMesh* S, KQuadLevelTopoCache* cache, bo
     const int count = addedVertCount + nV;
     bool ok = true;
     const bool baryBefore = S->m_levelBary != nullptr;
-    KPoint3* verts = GrowInPlace(S->m_levelVerts, count, ok);
-    KPoint3* bary = keepBarycentric ? GrowInPlace(S->m_levelBary, count, ok) : nullptr;
+    KPoint3* verts = GrowInPlace(S->m_levelVerts, nV, count, ok);
+    KPoint3* bary = keepBarycentric ? GrowInPlace(S->m_levelBary, baryBefore ? nV : 0, count, ok) : nullptr;
     FaceTables tables;
     ok = ok && S->OwnLevelFaces();
     if (!ok || !PrepareFaces(finest, F0, S->m_levelFaces, S->m_baseChildren, S->m_levelChildren, tables))

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/foundation/KBlockArray.h"
+#include "core/foundation/KFreshPages.h"
 #include "core/foundation/KParallelFor.h"
 #include "core/subdiv/ISubdivLayer.h"
 #include "core/subdiv/KSubdivMesh.h"
@@ -21,8 +22,12 @@ const KPoint3& Zero() {
 
 const KPoint3 kIdentity[3] = {KPoint3(1, 0, 0), KPoint3(0, 1, 0), KPoint3(0, 0, 1)};
 
+// A level's array is megabytes, much of it written next: its fresh pages are
+// made ready on the pool first.
 KPoint3* NewZeroed(int n) {
-    return n > 0 ? static_cast<KPoint3*>(std::calloc((size_t)n, sizeof(KPoint3))) : nullptr;
+    KPoint3* p = n > 0 ? static_cast<KPoint3*>(std::calloc((size_t)n, sizeof(KPoint3))) : nullptr;
+    if (p) KPrefault(p, (size_t)n * sizeof(KPoint3));
+    return p;
 }
 
 // Which of the two weight rules of a four-child record applies: false for

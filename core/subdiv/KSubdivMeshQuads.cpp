@@ -18,7 +18,9 @@ namespace DorvantaSDK {
 bool KSubdivMesh::SubdivideQuads(bool smooth, bool keepOpenEdges, KEdgeListFlagged* edges) {
     if (!m_collection) return false;
     KQuadSubdivision step(this, edges);
-    const bool ok = step.Export(this, smooth, keepOpenEdges, m_hasBary);
+    // The coordinates are made afresh below, for every level at once: the
+    // export need not grow the old ones.
+    const bool ok = step.Export(this, smooth, keepOpenEdges, false);
     if (ok && m_hasBary) FillBarycentric();
     return ok;
 }
@@ -26,7 +28,8 @@ bool KSubdivMesh::SubdivideQuads(bool smooth, bool keepOpenEdges, KEdgeListFlagg
 bool KSubdivMesh::SubdivideQuadsCached(bool smooth, bool keepOpenEdges, KQuadLevelTopoCache* cache) {
     if (!m_collection || !cache) return false;
     KQuadSubdivision step(this, cache);
-    const bool ok = step.Export(this, cache, smooth, keepOpenEdges, m_hasBary);
+    // As above: the coordinates are made afresh below.
+    const bool ok = step.Export(this, cache, smooth, keepOpenEdges, false);
     if (ok && m_hasBary) {
         FillBarycentric();
         const int n = GetLevelVertCount(GetLevelCount() - 1);
