@@ -180,10 +180,7 @@ KMesh* MKNode::RestShapeSkin(const SkinItem& item, bool follower, int& added)
     if (!follower && !turns && !addsAsItIs) {
         if (!item.shape->GetBaseVerts()) MGlobal::displayWarning("Morvek: no pose skin");
         KSubdivMesh* skin = ZeroedCopy(*M);
-        const int n = std::min(skin->GetVertCount(), M->GetVertCount());
-        const KPoint3 zero(0.0f, 0.0f, 0.0f);
-        for (int i = 0; i < n; ++i) skin->AddToVert(i, zero + *M->GetVert(i));
-        added = M->GetVertCount();
+        added = AddVerts(skin, *M);
         return skin;
     }
 
