@@ -176,6 +176,10 @@ bool ReplaceByND(MObject legacy, MObject& newNode) {
     queueTimeConnection(modifier, fn.findPlug("inTime"));
     fn.findPlug("versionInt").setValue(GetVersionInt());
     fn.findPlug("versionStr").setValue(MString(GetVersionStr()));
+    // The output level the scene was saved with: the opened scene shows the level the saved one did.
+    int outputLevel = 0;
+    if (MFnDependencyNode(legacy).findPlug("numRenderSubdivLvls").getValue(outputLevel))
+        fn.findPlug("numRenderSubdivLvls").setValue(outputLevel);
     takeOverMixTracks(legacy, node);
     if (!modifier.deleteNode(legacy)) MGlobal::displayError("ReplaceByND: can not delete obsolete morvek node.");
 

@@ -3,7 +3,9 @@
 // or the keyed tracks, on a head sculpted through the tool in rezebatch's interactive session, as
 // a character TD works: each row opens a scene (keyed or not), makes a stroke at frame 6 (stored
 // as target 0 or not), leaves the tool up or puts it down, runs one operation and checks what
-// became of the stroke. All rows run in one session, over two scenes saved once.
+// became of the stroke. All rows run in one session, over two scenes saved once. The legacy
+// deformer's rows do the same through its command codes and stroke plugs, as scripts written for
+// it drive it, in a session of their own.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -31,12 +33,35 @@ enum Keys { kNone, kKeyed };
 enum Work { kUnstored, kStored };
 enum Tool { kDown, kUp };
 
+// How a node kind is sculpted and asked: MEL with "$n" naming the node.
+struct Kind {
+    // The head of set-up K on this kind: a stroke stored as target 0; keyed from NEUTRAL at frame
+    // 0 to target 0 at frame 12 or not keyed at all; at frame 6. Made once and saved as `file`, each
+    // row opening it, or made anew by each row where an open would not give the node back as made.
+    std::string (*scene)(bool keyed, const std::string& file);
+    bool eachRow;
+    // A stroke across the head's upper left, in the tool.
+    const char* stroke;
+    const char* toolUp;
+    const char* toolDown;
+    // Target 0 takes the work area, and is loaded back into it.
+    const char* storeAndLoad;
+    // Target 0 loaded into the work area, the tool down.
+    const char* load;
+    // Undoes the operation just run, with the tool down.
+    const char* undo;
+};
+
 struct Op {
     const char* name;
     // The MEL of the operation; "$n" names the node.
     std::string mel;
     // The operation sculpts: what it leaves is compared with nothing before it.
-    bool sculpts;
+    bool sculpts = false;
+    // The operation keys the tracks: the stroke it keeps is then under keyed tracks.
+    bool keys = false;
+    // The operation warns of its own replacement and undoes it.
+    bool warnsAndUndoes = false;
 };
 
 struct Row {
@@ -50,11 +75,37 @@ struct Row {
 // "@<tag> count radius sums": the head as shown (reads only, so that nothing joins the undo queue).
 const char* const kProcs =
     "global proc work(string $n, string $tag) {" SHELLTEST_HEAD_REPORT_LINES "}\n"
-    "global proc string node() { string $found[] = `ls -type MorvekND`; return $found[0]; }\n"
+    "global proc string node() { string $found[] = `ls -type MorvekND -type Morvek`; return $found[0]; }\n"
+    // A code of the legacy node with its operands.
+    "global proc lc(string $n, int $c, int $p, float $f) {"
+    "  setAttr ($n + \".param0\") $p; setAttr ($n + \".param1\") $f; setAttr ($n + \".commnad\") $c;"
+    "  setAttr ($n + \".execute\") 1; }\n"
+    // A stroke through the legacy node's stroke plugs in its open session, as a script drives it
+    // without the tool: a cursor transform connected to \"brush\" moves from the point ($x, $y, $z)
+    // by ($dx, $dy, $dz) in four steps. The brush's world radius is the tool's (2 until the tool
+    // sets it): the cursor works in a world ten times the head's size, so that the brush spans 0.2.
+    "global proc lstroke(string $n, float $x, float $y, float $z, float $dx, float $dy, float $dz) {"
+    "  if (!`objExists lgCursor`) createNode transform -n lgCursor;"
+    "  setAttr ($n + \".worldToObj\") -type \"matrix\" 0.1 0 0 0 0 0.1 0 0 0 0 0.1 0 0 0 0 1;"
+    "  $x *= 10; $y *= 10; $z *= 10; $dx *= 10; $dy *= 10; $dz *= 10;"
+    "  setAttr ($n + \".startX\") $x; setAttr ($n + \".startY\") $y; setAttr ($n + \".startZ\") $z;"
+    "  setAttr lgCursor.translate $x $y $z; connectAttr lgCursor.matrix ($n + \".brush\");"
+    "  for ($k = 1; $k <= 4; $k++) setAttr lgCursor.translate ($x + $dx * $k / 4) ($y + $dy * $k / 4) ($z + $dz * $k / 4);"
+    "  disconnectAttr lgCursor.matrix ($n + \".brush\"); }\n"
+    // Target 0 loaded into the work area of a legacy node (in a session of its own: outside one
+    // the code asks the tool for one), or of the sculpt node a reopened scene made of it.
+    "global proc loadTarget0(string $n) {"
+    "  if (`nodeType $n` == \"Morvek\") { lc($n, 0, 0, 0); lc($n, 10, 0, 0); lc($n, 1, 0, 0); }"
+    "  else { select -r $n; MorvekTarget -d 0; } }\n"
+    // Undo, as often as it takes (up to nine times) to change the head: each code of the legacy
+    // protocol is a few attribute writes on the undo queue.
+    "global proc string shown() { int $k[] = `polyEvaluate -v head`;"
+    "  float $p[] = `getAttr (\"headShape.vt[0:\" + ($k[0] - 1) + \"]\")`; string $r; for ($x in $p) $r += $x + \" \";"
+    "  return $r; }\n"
+    "global proc undoToChange() { string $a = shown(); for ($i = 0; $i < 9; $i++) { undo; if (shown() != $a) break; } }\n"
     "string $n;\n";
 
-// The head of set-up K, smaller: a stroke stored as target 0; keyed from NEUTRAL at frame 0 to
-// target 0 at frame 12 or not keyed at all. Saved at frame 6.
+// The head of set-up K, smaller.
 std::string baseScene(bool keyed, const std::string& file) {
     return std::string(
                "file -f -new; polySphere -n head -r 1 -sx 16 -sy 12; $n = `Morvek -create -node head`;"
@@ -64,12 +115,39 @@ std::string baseScene(bool keyed, const std::string& file) {
                "setToolTo selectSuperContext; select -r $n; MorvekTarget -load 0;") +
            (keyed ? "MorvekNeutral -keyframe 0; MorvekTarget -keyframe 0 12;" : "") +
            "setAttr ($n + \".commnad\") 106; setAttr ($n + \".execute\") 1; currentTime 6;"
-           "file -rename \"" + file + "\"; file -save;\n";
+           "file -rename \"" + file + "\";";
 }
 
 const char* const kStroke = "viewStroke -steps 10 -0.3 0.3 0.9 -0.3 0.6 0.9;";
 const char* const kToolUp = "select -r head; MorvekSculpt -mode 0;";
 const char* const kToolDown = "setToolTo selectSuperContext;";
+
+const Kind kSculpt{baseScene, false, kStroke, kToolUp, kToolDown,
+                   "select -r $n; MorvekTarget -load 0; MorvekTarget -d 0;", "select -r $n; MorvekTarget -d 0;", "undo;"};
+
+// The same head deformed in place by a legacy node with a level above its base shown, sculpted by
+// a stroke that pushes the lower right of its front out; the session opened by code 0 stands for
+// the tool up, its end by code 1 for the tool down. An opened scene has its legacy nodes made
+// sculpt nodes: each row makes the head anew, and a row that reopens the scene goes on with the
+// sculpt node.
+std::string legacyScene(bool keyed, const std::string&) {
+    return std::string(
+               "file -f -new; polySphere -n head -r 1 -sx 16 -sy 12; deformer -type Morvek -n lg head; $n = \"lg\";"
+               "connectAttr -f time1.outTime lg.inTime; getAttr headShape.vt[0]; setAttr lg.sculptMode 0;"
+               "lc($n, 92, 0, 0); setAttr lg.numRenderSubdivLvls 1;"
+               "lc($n, 0, 0, 0); lstroke($n, 0.3, -0.3, 0.9, 0, 0, 0.1); lc($n, 1, 0, 0); lc($n, 9, 0, 0);") +
+           (keyed ? "lc($n, 173, 0, 0); lc($n, 11, 0, 12);" : "") +
+           "lc($n, 101, 0, 0); currentTime 6;";
+}
+
+const Kind kLegacy{legacyScene,
+                   true,
+                   "lstroke($n, -0.3, 0.3, 0.9, 0, 0.1, 0);",
+                   "lc($n, 0, 0, 0);",
+                   "lc($n, 1, 0, 0);",
+                   "lc($n, 9, 0, 0); lc($n, 0, 0, 0); lc($n, 10, 0, 0); lc($n, 1, 0, 0);",
+                   "loadTarget0($n);",
+                   "undoToChange();"};
 
 size_t count(const std::string& text, const std::string& what) {
     size_t n = 0;
@@ -98,103 +176,48 @@ bool near(const std::string& a, const std::string& b) {
 const char* const kReplaced = " replaces the sculpt no target holds; undo brings it back.";
 const char* const kTracksReplace = "the keyed tracks replace the sculpt no target holds; undo brings it back.";
 
-}  // namespace
+// The saved files' names for a kind's rows.
+struct Files {
+    std::string keyed, plain, saved;
+};
 
-TEST(WorkAreaSweep, TheSculptIsKeptStoredOrReplacedWithAWarningThatUndoTakesBack) {
-    const std::string dir = shelltest::tempDir();
-    const std::string keyedFile = dir + "/workAreaKeyed.rzb", plainFile = dir + "/workAreaPlain.rzb";
-    const std::string saved = dir + "/workAreaSaved";
+Files filesFor(const std::string& prefix) {
+    const std::string dir = shelltest::tempDir() + "/" + prefix;
+    return {dir + "Keyed.rzb", dir + "Plain.rzb", dir + "Saved"};
+}
 
-    const Op stroke{"stroke", kStroke, true};
-    const Op key{"key", "select -r $n; MorvekTarget -keyframe 0 18;", false};
-    const Op keyUndone{"key undone", "select -r $n; MorvekTarget -keyframe 0 18; undo;", false};
-    const Op store{"store", "select -r $n; MorvekTarget -load 0;", false};
-    const Op storeUndone{"store undone", "select -r $n; MorvekTarget -load 0; undo;", false};
-    const Op storeRedone{"store redone", "select -r $n; MorvekTarget -load 0; undo; redo;", false};
-    const Op load{"load", "select -r $n; MorvekTarget -d 0;", false};
-    const Op loadUndoneRedone{"load undone, redone", "select -r $n; MorvekTarget -d 0; undo; redo;", false};
-    const Op cut{"cutKey", "cutKey -t 12 ($n + \".subTracks[0]\");", false};
-    const Op cutUndone{"cutKey undone", "cutKey -t 12 ($n + \".subTracks[0]\"); undo;", false};
-    const Op cutRedone{"cutKey undone, redone", "cutKey -t 12 ($n + \".subTracks[0]\"); undo; redo;", false};
-    const Op time{"time change", "currentTime 7;", false};
-    const Op timeUndone{"time change undone", "currentTime 7; undo;", false};
-    const Op level{"level add", "select -r $n; MorvekSubdivs -newsubdiv;", false};
-    const Op output{"output level", "select -r $n; MorvekSubdivs -outputLevel 0;", false};
-    const Op toolDown{"tool down", kToolDown, false};
-    const Op toolUp{"tool up", kToolUp, false};
-    const Op saveBinary{"save and reopen .rzb",
-                        "file -rename \"" + saved + ".rzb\"; file -save; file -f -open \"" + saved + ".rzb\"; $n = node();",
-                        false};
-    const Op saveText{"save and reopen .rza",
-                      "file -rename \"" + saved + ".rza\"; file -save -type \"rezeAscii\"; file -f -open \"" + saved +
-                          ".rza\"; $n = node();",
-                      false};
-
+// Runs the rows on a kind in one rezebatch session and checks each row's outcome.
+void sweep(const Kind& kind, const std::vector<Row>& rows, const Files& files) {
     using O = Outcome;
-    // Stored work is checked on the keyed head, where the tracks could take it away.
-    std::vector<Row> rows = {
-        {&stroke, kKeyed, kUnstored, kUp, O::Kept},
-        {&stroke, kKeyed, kStored, kUp, O::Kept},
-        {&key, kKeyed, kUnstored, kDown, O::Kept},
-        {&key, kKeyed, kUnstored, kUp, O::Kept},
-        {&key, kNone, kUnstored, kDown, O::Kept},
-        {&key, kKeyed, kStored, kDown, O::Stored},
-        {&keyUndone, kKeyed, kUnstored, kDown, O::Kept},
-        {&store, kKeyed, kUnstored, kDown, O::Stored},
-        {&store, kKeyed, kUnstored, kUp, O::Stored},
-        {&storeUndone, kKeyed, kUnstored, kDown, O::Kept},
-        {&storeUndone, kNone, kUnstored, kDown, O::Kept},
-        {&storeRedone, kKeyed, kUnstored, kDown, O::Stored},
-        {&load, kKeyed, kUnstored, kDown, O::Replaced},
-        {&load, kNone, kUnstored, kDown, O::Replaced},
-        {&loadUndoneRedone, kKeyed, kUnstored, kDown, O::Replaced},
-        {&load, kKeyed, kStored, kDown, O::Stored},
-        {&cut, kKeyed, kUnstored, kDown, O::Kept},
-        {&cutUndone, kKeyed, kUnstored, kDown, O::Kept},
-        {&cutRedone, kKeyed, kUnstored, kDown, O::Kept},
-        {&cut, kKeyed, kStored, kDown, O::Stored},
-        {&time, kKeyed, kUnstored, kDown, O::Replaced},
-        {&time, kKeyed, kUnstored, kUp, O::Kept},
-        {&time, kNone, kUnstored, kDown, O::Kept},
-        {&time, kKeyed, kStored, kDown, O::Stored},
-        {&timeUndone, kKeyed, kUnstored, kDown, O::Kept},
-        {&level, kKeyed, kUnstored, kDown, O::Kept},
-        {&output, kKeyed, kUnstored, kDown, O::Kept},
-        {&toolUp, kKeyed, kUnstored, kDown, O::Kept},
-        {&toolDown, kKeyed, kUnstored, kUp, O::Kept},
-        {&saveBinary, kKeyed, kUnstored, kDown, O::Kept},
-        {&saveBinary, kKeyed, kUnstored, kUp, O::Kept},
-        {&saveBinary, kNone, kUnstored, kDown, O::Kept},
-        {&saveText, kKeyed, kUnstored, kDown, O::Kept},
-        {&saveBinary, kKeyed, kStored, kDown, O::Stored},
-    };
-
-    std::string mel = std::string(kProcs) + baseScene(true, keyedFile) + baseScene(false, plainFile);
+    std::string mel = kProcs;
+    if (!kind.eachRow) mel += kind.scene(true, files.keyed) + "file -save;\n" + kind.scene(false, files.plain) + "file -save;\n";
     for (size_t i = 0; i < rows.size(); ++i) {
         const Row& r = rows[i];
         const std::string t = std::to_string(i);
-        mel += "file -f -open \"" + (r.keys == kKeyed ? keyedFile : plainFile) + "\"; $n = node(); currentTime 6;";
-        mel += std::string(kToolUp) + kStroke + kToolDown;
+        const std::string& file = r.keys == kKeyed ? files.keyed : files.plain;
+        mel += kind.eachRow ? kind.scene(r.keys == kKeyed, file) : "file -f -open \"" + file + "\"; $n = node(); currentTime 6;";
+        mel += std::string(kind.toolUp) + kind.stroke + kind.toolDown;
         // Stored: target 0 takes the stroke, and the work area shows it loaded back.
-        if (r.work == kStored) mel += "select -r $n; MorvekTarget -load 0; MorvekTarget -d 0;";
+        if (r.work == kStored) mel += kind.storeAndLoad;
         // The head is measured with the tool down; a row with the tool up takes it up again for
         // its operation and puts it down after.
         mel += "work($n, \"before" + t + "\");";
-        if (r.tool == kUp) mel += kToolUp;
-        mel += "print \"@op" + t + " .\\n\";" + r.op->mel + kToolDown + "work($n, \"after" + t + "\");";
+        if (r.tool == kUp) mel += kind.toolUp;
+        mel += "print \"@op" + t + " .\\n\";" + r.op->mel + kind.toolDown + "work($n, \"after" + t + "\");";
         if (r.expected == O::Replaced) {
-            mel += "undo; work($n, \"undone" + t + "\");";
+            mel += std::string(kind.undo) + "work($n, \"undone" + t + "\");";
         } else if (r.expected == O::Stored) {
-            mel += "select -r $n; MorvekTarget -d 0; currentTime 6; work($n, \"loaded" + t + "\");";
+            // Loaded at the frame it was stored at, so that no time change evaluates the tracks over it.
+            mel += "currentTime 6;" + std::string(kind.load) + "work($n, \"loaded" + t + "\");";
         } else {
             mel += "work($n, \"down" + t + "\");";
-            if (r.keys == kKeyed || r.op == &key) mel += "currentTime 8; work($n, \"eight" + t + "\"); undo;";
+            if (r.keys == kKeyed || r.op->keys) mel += "currentTime 8; work($n, \"eight" + t + "\"); undo;";
             else mel += "currentTime 8;";
             mel += "work($n, \"kept" + t + "\");";
         }
         mel += "print \"@end" + t + " .\\n\";\n";
     }
-    const std::string script = dir + "/workAreaSweep.mel";
+    const std::string script = files.saved + ".mel";
     std::ofstream(script, std::ios::binary) << mel;
     const std::string out =
         shelltest::rezebatchOutput("-interactive -plugin " + std::string(MORVEK_MODULE) + " -script " + script);
@@ -212,10 +235,9 @@ TEST(WorkAreaSweep, TheSculptIsKeptStoredOrReplacedWithAWarningThatUndoTakesBack
         const std::string rest = between(out, "after" + t, "end" + t);
         switch (row.expected) {
         case O::Kept:
-            // (A time change undone has warned, and its undo brought the stroke back.)
-            if (row.op != &timeUndone) EXPECT_EQ(count(op, kReplaced) + count(op, kTracksReplace), 0u) << op;
+            if (!row.op->warnsAndUndoes) EXPECT_EQ(count(op, kReplaced) + count(op, kTracksReplace), 0u) << op;
             if (!row.op->sculpts) EXPECT_TRUE(near(r["after" + t], before)) << r["after" + t] << " against " << before << op;
-            if (row.keys == kKeyed || row.op == &key) {
+            if (row.keys == kKeyed || row.op->keys) {
                 // Still the work no target holds: the time change warns, once, and undo brings it back.
                 EXPECT_NE(r["eight" + t], r["down" + t]) << rest;
                 EXPECT_EQ(count(rest, std::string("at frame 8 ") + kTracksReplace), 1u) << rest;
@@ -232,5 +254,142 @@ TEST(WorkAreaSweep, TheSculptIsKeptStoredOrReplacedWithAWarningThatUndoTakesBack
             break;
         }
     }
-    for (const std::string& f : {keyedFile, plainFile, saved + ".rzb", saved + ".rza", script}) std::remove(f.c_str());
+    for (const std::string& f : {files.keyed, files.plain, files.saved + ".rzb", files.saved + ".rza", script})
+        std::remove(f.c_str());
+}
+
+// Saving the scene under the kind's name for it, in either form, and opening it again.
+Op saveAndReopen(const std::string& saved, bool text) {
+    const std::string file = saved + (text ? ".rza" : ".rzb");
+    return {text ? "save and reopen .rza" : "save and reopen .rzb",
+            "file -rename \"" + file + "\"; file -save" + (text ? " -type \"rezeAscii\"" : "") + "; file -f -open \"" +
+                file + "\"; $n = node();"};
+}
+
+}  // namespace
+
+TEST(WorkAreaSweep, TheSculptIsKeptStoredOrReplacedWithAWarningThatUndoTakesBack) {
+    const Files files = filesFor("workArea");
+    const Op stroke{"stroke", kStroke, true};
+    const Op key{"key", "select -r $n; MorvekTarget -keyframe 0 18;", false, true};
+    const Op keyUndone{"key undone", "select -r $n; MorvekTarget -keyframe 0 18; undo;"};
+    const Op store{"store", "select -r $n; MorvekTarget -load 0;"};
+    const Op storeUndone{"store undone", "select -r $n; MorvekTarget -load 0; undo;"};
+    const Op storeRedone{"store redone", "select -r $n; MorvekTarget -load 0; undo; redo;"};
+    const Op load{"load", "select -r $n; MorvekTarget -d 0;"};
+    const Op loadUndoneRedone{"load undone, redone", "select -r $n; MorvekTarget -d 0; undo; redo;"};
+    const Op cut{"cutKey", "cutKey -t 12 ($n + \".subTracks[0]\");"};
+    const Op cutUndone{"cutKey undone", "cutKey -t 12 ($n + \".subTracks[0]\"); undo;"};
+    const Op cutRedone{"cutKey undone, redone", "cutKey -t 12 ($n + \".subTracks[0]\"); undo; redo;"};
+    const Op time{"time change", "currentTime 7;"};
+    // (A time change undone has warned, and its undo brought the stroke back.)
+    const Op timeUndone{"time change undone", "currentTime 7; undo;", false, false, true};
+    const Op level{"level add", "select -r $n; MorvekSubdivs -newsubdiv;"};
+    const Op output{"output level", "select -r $n; MorvekSubdivs -outputLevel 0;"};
+    const Op toolDown{"tool down", kToolDown};
+    const Op toolUp{"tool up", kToolUp};
+    const Op saveBinary = saveAndReopen(files.saved, false), saveText = saveAndReopen(files.saved, true);
+
+    using O = Outcome;
+    // Stored work is checked on the keyed head, where the tracks could take it away.
+    sweep(kSculpt,
+          {
+              {&stroke, kKeyed, kUnstored, kUp, O::Kept},
+              {&stroke, kKeyed, kStored, kUp, O::Kept},
+              {&key, kKeyed, kUnstored, kDown, O::Kept},
+              {&key, kKeyed, kUnstored, kUp, O::Kept},
+              {&key, kNone, kUnstored, kDown, O::Kept},
+              {&key, kKeyed, kStored, kDown, O::Stored},
+              {&keyUndone, kKeyed, kUnstored, kDown, O::Kept},
+              {&store, kKeyed, kUnstored, kDown, O::Stored},
+              {&store, kKeyed, kUnstored, kUp, O::Stored},
+              {&storeUndone, kKeyed, kUnstored, kDown, O::Kept},
+              {&storeUndone, kNone, kUnstored, kDown, O::Kept},
+              {&storeRedone, kKeyed, kUnstored, kDown, O::Stored},
+              {&load, kKeyed, kUnstored, kDown, O::Replaced},
+              {&load, kNone, kUnstored, kDown, O::Replaced},
+              {&loadUndoneRedone, kKeyed, kUnstored, kDown, O::Replaced},
+              {&load, kKeyed, kStored, kDown, O::Stored},
+              {&cut, kKeyed, kUnstored, kDown, O::Kept},
+              {&cutUndone, kKeyed, kUnstored, kDown, O::Kept},
+              {&cutRedone, kKeyed, kUnstored, kDown, O::Kept},
+              {&cut, kKeyed, kStored, kDown, O::Stored},
+              {&time, kKeyed, kUnstored, kDown, O::Replaced},
+              {&time, kKeyed, kUnstored, kUp, O::Kept},
+              {&time, kNone, kUnstored, kDown, O::Kept},
+              {&time, kKeyed, kStored, kDown, O::Stored},
+              {&timeUndone, kKeyed, kUnstored, kDown, O::Kept},
+              {&level, kKeyed, kUnstored, kDown, O::Kept},
+              {&output, kKeyed, kUnstored, kDown, O::Kept},
+              {&toolUp, kKeyed, kUnstored, kDown, O::Kept},
+              {&toolDown, kKeyed, kUnstored, kUp, O::Kept},
+              {&saveBinary, kKeyed, kUnstored, kDown, O::Kept},
+              {&saveBinary, kKeyed, kUnstored, kUp, O::Kept},
+              {&saveBinary, kNone, kUnstored, kDown, O::Kept},
+              {&saveText, kKeyed, kUnstored, kDown, O::Kept},
+              {&saveBinary, kKeyed, kStored, kDown, O::Stored},
+          },
+          files);
+}
+
+// The legacy node's paths, by its codes: store (9), load (10), key (11), the NEUTRAL's key (173),
+// clear (101), level add (92), stroke undo (6); the output level by its attribute.
+TEST(LegacyWorkAreaSweep, TheSculptIsKeptStoredOrReplacedWithAWarningThatUndoTakesBack) {
+    const Files files = filesFor("legacyWorkArea");
+    const Op stroke{"stroke", kLegacy.stroke, true};
+    const Op strokeUndone{"stroke undone", std::string(kLegacy.stroke) + "lc($n, 6, 0, 0);"};
+    const Op key{"key", "lc($n, 11, 0, 18);", false, true};
+    const Op store{"store", "lc($n, 9, 0, 0);"};
+    const Op load{"load", "lc($n, 0, 0, 0); lc($n, 10, 0, 0);"};
+    const Op clear{"clear", "lc($n, 101, 0, 0);"};
+    const Op cut{"cutKey", "cutKey -t 12 ($n + \".subTracks[0]\");"};
+    const Op cutUndone{"cutKey undone", "cutKey -t 12 ($n + \".subTracks[0]\"); undo;"};
+    const Op cutRedone{"cutKey undone, redone", "cutKey -t 12 ($n + \".subTracks[0]\"); undo; redo;"};
+    const Op time{"time change", "currentTime 7;"};
+    const Op timeUndone{"time change undone", "currentTime 7; undo;", false, false, true};
+    // (A level added changes the shape of the levels below it: it is deleted again.)
+    const Op level{"level added and deleted", "lc($n, 92, 0, 0); lc($n, 93, 0, 0);"};
+    const Op output{"output level changed and back",
+                    "setAttr ($n + \".numRenderSubdivLvls\") 0; setAttr ($n + \".numRenderSubdivLvls\") 1;"};
+    const Op toolDown{"tool down", kLegacy.toolDown};
+    const Op toolUp{"tool up", kLegacy.toolUp};
+    const Op saveBinary = saveAndReopen(files.saved, false), saveText = saveAndReopen(files.saved, true);
+
+    using O = Outcome;
+    sweep(kLegacy,
+          {
+              {&stroke, kKeyed, kUnstored, kUp, O::Kept},
+              {&stroke, kKeyed, kStored, kUp, O::Kept},
+              {&strokeUndone, kKeyed, kUnstored, kUp, O::Kept},
+              {&key, kKeyed, kUnstored, kDown, O::Kept},
+              {&key, kKeyed, kUnstored, kUp, O::Kept},
+              {&key, kNone, kUnstored, kDown, O::Kept},
+              {&key, kKeyed, kStored, kDown, O::Stored},
+              {&store, kKeyed, kUnstored, kDown, O::Stored},
+              {&store, kKeyed, kUnstored, kUp, O::Stored},
+              {&load, kKeyed, kUnstored, kDown, O::Replaced},
+              {&load, kNone, kUnstored, kDown, O::Replaced},
+              {&load, kKeyed, kStored, kDown, O::Stored},
+              {&clear, kKeyed, kUnstored, kDown, O::Replaced},
+              {&clear, kNone, kUnstored, kUp, O::Replaced},
+              {&cut, kKeyed, kUnstored, kDown, O::Kept},
+              {&cutUndone, kKeyed, kUnstored, kDown, O::Kept},
+              {&cutRedone, kKeyed, kUnstored, kDown, O::Kept},
+              {&cut, kKeyed, kStored, kDown, O::Stored},
+              {&time, kKeyed, kUnstored, kDown, O::Replaced},
+              {&time, kKeyed, kUnstored, kUp, O::Kept},
+              {&time, kNone, kUnstored, kDown, O::Kept},
+              {&time, kKeyed, kStored, kDown, O::Stored},
+              {&timeUndone, kKeyed, kUnstored, kDown, O::Kept},
+              {&level, kKeyed, kUnstored, kDown, O::Kept},
+              {&output, kKeyed, kUnstored, kDown, O::Kept},
+              {&toolUp, kKeyed, kUnstored, kDown, O::Kept},
+              {&toolDown, kKeyed, kUnstored, kUp, O::Kept},
+              {&saveBinary, kKeyed, kUnstored, kDown, O::Kept},
+              {&saveBinary, kKeyed, kUnstored, kUp, O::Kept},
+              {&saveBinary, kNone, kUnstored, kDown, O::Kept},
+              {&saveText, kKeyed, kUnstored, kDown, O::Kept},
+              {&saveBinary, kKeyed, kStored, kDown, O::Stored},
+          },
+          files);
 }

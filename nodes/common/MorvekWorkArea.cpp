@@ -26,6 +26,14 @@ void dirtyOutputs(const MObject& node) {
     if (!input.isNull()) input.setValue(input.asFloat());
 }
 
+// Puts the "MorvekStroke -replaced" entry for the node on the undo queue: false where the queue
+// does not record, and the entry (with its copy) is dropped at once.
+bool keepWorkInEntry(const MString& name) {
+    g_lastEntryCopy.reset();
+    MGlobal::executeCommand(MString("MorvekStroke -replaced ") + name, false, true);
+    return !g_lastEntryCopy.expired();
+}
+
 }  // namespace
 
 bool MorvekHoldsUnstoredWork(MKNode& engine) {
@@ -35,7 +43,7 @@ bool MorvekHoldsUnstoredWork(MKNode& engine) {
 
 void MorvekKeepWorkReplacedAtTime(MKNode& engine, const MObject& node, const MTime& time, const char* who) {
     KMorphDelta* delta = engine.GetMorphDelta();
-    if (engine.IsSculpting() || !delta || !engine.AnimationDrivesDelta() ||
+    if (engine.IsSculpting() || !delta || engine.EvaluatedTimeForgotten() || !engine.AnimationDrivesDelta() ||
         delta->WorkArea().Next(KWorkArea::Event::TimeChange) != KWorkArea::Action::ReplaceWithWarning)
         return;
     const MString name = MFnDependencyNode(node).name();
@@ -44,9 +52,7 @@ void MorvekKeepWorkReplacedAtTime(MKNode& engine, const MObject& node, const MTi
     // steps that evaluate an opened scene) has the entry dropped as soon as it is made, and no
     // undo could bring the work back: there the work stays, shown at the new time as it is, until
     // a time change that can be undone.
-    g_lastEntryCopy.reset();
-    MGlobal::executeCommand(MString("MorvekStroke -replaced ") + name, false, true);
-    if (g_lastEntryCopy.expired()) {
+    if (!keepWorkInEntry(name)) {
         delta->WorkArea().On(KWorkArea::Event::Tracks);
         engine.LastSculptTimeRef() = time;
         return;
@@ -57,6 +63,14 @@ void MorvekKeepWorkReplacedAtTime(MKNode& engine, const MObject& node, const MTi
                             " the keyed tracks replace the sculpt no target holds; undo brings it back.");
     // The work is in the entry now; the next time change has nothing more to keep.
     delta->WorkArea().On(KWorkArea::Event::TimeChange);
+}
+
+void MorvekKeepWorkReplacedByFill(MKNode& engine, const MObject& node, const char* who, const char* what) {
+    KMorphDelta* delta = engine.GetMorphDelta();
+    if (!delta || delta->WorkArea().Next(KWorkArea::Event::Fill) != KWorkArea::Action::ReplaceWithWarning) return;
+    const MString name = MFnDependencyNode(node).name();
+    const MString said = MString(who) + name + ": " + what + " replaces the sculpt no target holds";
+    MGlobal::displayWarning(keepWorkInEntry(name) ? said + "; undo brings it back." : said + ".");
 }
 
 void MorvekWarnFillReplacesWork(const MObject& node, const char* who, const char* what) {

@@ -12,6 +12,7 @@
 #include "maps/core/KMaterialSet.h"
 #include "maps/core/KTexture.h"
 #include "nodes/common/MorvekDeltaPoints.h"
+#include "nodes/common/MorvekWorkArea.h"
 #include "nodes/legacy/MorvekNode.h"
 
 using namespace DorvantaSDK;
@@ -45,9 +46,13 @@ void editTextures(KNode& node, Edit edit) {
 
 // Zeroes (`negate` false) or negates every vector of the sculpt delta, base and levels, then
 // rebuilds the active level's octree and, in a session, the sculpt cache.
-void rewriteGeometry(KNode& node, bool negate) {
+void rewriteGeometry(MorvekNode& node, bool negate) {
     KSubdivMesh* mesh = node.GetDeltaMesh();
     if (!mesh) return;
+    // Negated strokes are still what the work area held; a cleared work area holds none, and
+    // strokes no target held go into an undo entry first.
+    if (!negate) MorvekKeepWorkReplacedByFill(node, node.thisMObject(), "MorvekNode: ", "the clear");
+    node.GetMorphDelta()->WorkArea().On(negate ? KWorkArea::Event::Edit : KWorkArea::Event::Fill);
     if (negate) mesh->NegateAllLevels();
     else mesh->ZeroAllLevels();
     // A multi-mesh session works on the composite, which the session's end hands back: the edit

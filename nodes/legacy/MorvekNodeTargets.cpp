@@ -12,6 +12,7 @@
 #include "core/subdiv/KSubdivMesh.h"
 #include "nodes/common/MorvekTargetDataSteps.h"
 #include "nodes/common/MorvekTrackCurves.h"
+#include "nodes/common/MorvekWorkArea.h"
 #include "nodes/legacy/MorvekNode.h"
 #include "reze/binding/MKMorphTarget.h"
 
@@ -159,6 +160,7 @@ void MorvekNode::LoadTargetToWorkArea(MPlugArray& affected) {
     } else {
         // Without a sculpt delta (a node never evaluated) there is no work area to load into.
         const bool hasDelta = GetMorphDelta() && GetMorphDelta()->GetDeltaMesh();
+        if (hasDelta) MorvekKeepWorkReplacedByFill(*this, thisMObject(), "MorvekNode: ", "the load");
         KMeshBasesUV2* bases = loadBases();
         if (IsSculpting()) {
             if (!hasDelta || !t->LoadToNodeEx(bases))

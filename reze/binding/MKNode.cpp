@@ -233,7 +233,13 @@ void MKNode::StampSessionEnd() { changeStamp = MAnimControl::currentTime(); }
 
 // A time no scene reaches, and that the steps other operations add to the stamp never bring
 // back within reach.
-void MKNode::ForgetEvaluatedTime() { changeStamp = MTime(-1.0e9, MTime::kSeconds); }
+namespace {
+const MTime kNoEvaluatedTime(-1.0e9, MTime::kSeconds);
+}
+
+void MKNode::ForgetEvaluatedTime() { changeStamp = kNoEvaluatedTime; }
+
+bool MKNode::EvaluatedTimeForgotten() const { return changeStamp == kNoEvaluatedTime; }
 
 bool MKNode::InitSculpt()
 {

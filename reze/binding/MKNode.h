@@ -247,6 +247,8 @@ public:
     // of this scene: its work area holds whatever frame was shown last before the save. The next
     // evaluation evaluates the keyed tracks at its time, whatever time it is.
     void ForgetEvaluatedTime();
+    // True from ForgetEvaluatedTime until the next evaluation at a time.
+    bool EvaluatedTimeForgotten() const;
     // The subdivision level that the evaluation last wrote to the output.
     int GetOutputLevel() const { return evalLevel; }
     int& OutputLevelRef() { return evalLevel; }
