@@ -7,6 +7,8 @@
 // at frame 20. Opened in the test's own session, the frame it was saved at read first, then the
 // others, at output level 0 and (where there is a level) 1, is the live one within 1e-4 at every
 // vertex. The scene saved at frame 0 showed frame 10's shape there until another frame was read.
+// A legacy node's scene, driven by its codes, is opened as the sculpt node the open makes of it,
+// and shows the same.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -137,7 +139,96 @@ void reopenEqualsLive(const Mesh& m) {
     std::remove((base + "_at20.rzb").c_str());
 }
 
+// A sphere deformed by a legacy node, driven by its codes as scripts written for it drive it: a
+// stroke through its stroke plugs stored as target 0, keyed from the NEUTRAL at frame 0 to it at
+// frame 10, and a second stroke stored as target 1 keyed at frame 20. Saved at frame 0 with
+// frame 10 evaluated last and no level, then, a level added, at frame 20 with frame 0 evaluated
+// last and the level shown; opened in the test's own session, each frame at each output level is
+// the live one within 1e-4.
+void legacyReopenEqualsLive() {
+    shelltest::Environment env;
+    reze::testing::HostSession s{shelltest::interactiveOptions()};
+    ASSERT_TRUE(s.loadPlugin(MORVEK_MODULE)) << s.lastError();
+    shelltest::runIn(s, commandtest::uiStubs());
+    const std::string base = shelltest::tempDir() + "/reopen_live_legacy";
+    auto points = [&base](const std::string& level, int frame) {
+        return base + "_" + level + "_" + std::to_string(frame) + ".txt";
+    };
+    auto writeFrames = [&](const std::string& level) {
+        std::string mel;
+        for (int frame : kFrames)
+            mel += "currentTime " + std::to_string(frame) + "; writePoints(\"head\", \"" + points(level, frame) + "\");";
+        return mel;
+    };
+    const std::string live =
+        "global proc writePoints(string $mesh, string $file) {"
+        "  int $v[] = `polyEvaluate -v $mesh`; float $p[] = `getAttr ($mesh + \".vt[0:\" + ($v[0] - 1) + \"]\")`;"
+        "  int $f = `fopen $file \"w\"`; for ($i = 0; $i < size($p); $i++) fprint $f ($p[$i] + \" \");"
+        "  fclose $f; }"
+        "global proc lc(int $c, int $p, float $f) {"
+        "  setAttr lg.param0 $p; setAttr lg.param1 $f; setAttr lg.commnad $c; setAttr lg.execute 1; }"
+        // A stroke in a session of its own through the stroke plugs, the cursor moving from ($x,
+        // $y, $z) by ($dx, $dy, $dz); the cursor's world is ten times the head's, so that the
+        // tool's radius of 2 spans 0.2 of the head.
+        "global proc lstroke(float $x, float $y, float $z, float $dx, float $dy, float $dz) {"
+        "  if (!`objExists lgCursor`) createNode transform -n lgCursor;"
+        "  lc(0, 0, 0); setAttr lg.worldToObj -type \"matrix\" 0.1 0 0 0 0 0.1 0 0 0 0 0.1 0 0 0 0 1;"
+        "  setAttr lg.startX (10 * $x); setAttr lg.startY (10 * $y); setAttr lg.startZ (10 * $z);"
+        "  setAttr lgCursor.translate (10 * $x) (10 * $y) (10 * $z); connectAttr lgCursor.matrix lg.brush;"
+        "  for ($k = 1; $k <= 4; $k++)"
+        "    setAttr lgCursor.translate (10 * ($x + $dx * $k / 4)) (10 * ($y + $dy * $k / 4)) (10 * ($z + $dz * $k / 4));"
+        "  disconnectAttr lgCursor.matrix lg.brush; lc(1, 0, 0); }"
+        "polySphere -n head -r 1 -sx 24 -sy 16; deformer -type Morvek -n lg head;"
+        "connectAttr -f time1.outTime lg.inTime; getAttr headShape.vt[0]; setAttr lg.sculptMode 0;"
+        "lstroke(0, 0.25, 0.95, 0, 0, 0.15); lc(9, 0, 0); lc(101, 0, 0);"
+        "lstroke(0, -0.25, 0.95, 0, -0.1, 0.1); lc(9, 1, 0); lc(101, 0, 0);"
+        "lc(173, 0, 0); lc(11, 0, 10); lc(11, 1, 20);" +
+        writeFrames("0") +
+        "currentTime 10; pointPosition head.vtx[0]; currentTime 0; file -rename \"" + base + "_at0.rzb\"; file -save;"
+        "lc(92, 0, 0); setAttr lg.numRenderSubdivLvls 0;" + writeFrames("0b") + "setAttr lg.numRenderSubdivLvls 1;" +
+        writeFrames("1") + "currentTime 0; pointPosition head.vtx[0]; currentTime 20; file -rename \"" + base +
+        "_at20.rzb\"; file -save;";
+    const std::string out = shelltest::rezebatchOutput("-interactive -plugin " + std::string(MORVEK_MODULE) +
+                                                       " -command '" + commandtest::uiStubs() + live + "'");
+    ASSERT_TRUE(std::ifstream(base + "_at20.rzb").good()) << out;
+    size_t at = 0;
+    ASSERT_GT(playtest::apart(readPoints(points("0", 0)), readPoints(points("0", 10)), at), 0.01) << out;
+    ASSERT_GT(playtest::apart(readPoints(points("0", 10)), readPoints(points("0", 20)), at), 0.01) << out;
+
+    struct Row {
+        int saved, other;
+        // The files of each output level in the order read, the one the scene was saved with first.
+        std::vector<std::pair<std::string, int>> levels;
+    } rows[] = {{0, 20, {{"0", 0}}}, {20, 0, {{"1", 1}, {"0b", 0}}}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE("saved at frame " + std::to_string(row.saved));
+        shelltest::runIn(s, "file -f -open \"" + base + "_at" + std::to_string(row.saved) + ".rzb\"");
+        std::vector<std::string> nodes;
+        ASSERT_TRUE(s.melArray("ls -type MorvekND", nodes));
+        ASSERT_EQ(nodes.size(), 1u);
+        for (size_t k = 0; k < row.levels.size(); ++k) {
+            const auto& [file, level] = row.levels[k];
+            if (k != 0)
+                shelltest::runIn(s, "select -r " + nodes[0] + "; MorvekSubdivs -outputLevel " + std::to_string(level));
+            for (int frame : {row.saved, row.other, 10}) {
+                SCOPED_TRACE("output level " + std::to_string(level) + ", frame " + std::to_string(frame));
+                shelltest::runIn(s, "currentTime " + std::to_string(frame));
+                const std::vector<MPoint> shown = playtest::pulledPoints(s, "head");
+                const std::vector<MPoint> wanted = readPoints(points(file, frame));
+                ASSERT_EQ(shown.size(), wanted.size());
+                EXPECT_LT(playtest::apart(shown, wanted, at), 1e-4) << "at vertex " << at;
+            }
+        }
+    }
+    for (const char* level : {"0", "0b", "1"})
+        for (int frame : kFrames) std::remove(points(level, frame).c_str());
+    std::remove((base + "_at0.rzb").c_str());
+    std::remove((base + "_at20.rzb").c_str());
+}
+
 }  // namespace
+
+TEST(ReopenedLegacySphere, EveryFrameIsTheLiveOne) { legacyReopenEqualsLive(); }
 
 TEST(ReopenedSphere, EveryFrameIsTheLiveOne) { reopenEqualsLive(kMeshes[0]); }
 
