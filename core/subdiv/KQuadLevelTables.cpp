@@ -16,9 +16,9 @@
 namespace DorvantaSDK {
 
 namespace {
-const int kGrain = 16384;
+const int kTablesGrain = 16384;
 // Quads composed at a time into a buffer on the stack.
-const int kQuadBatch = 256;
+const int kTablesQuadBatch = 256;
 }  // namespace
 
 KQuadLevelTables::KQuadLevelTables(KQuadTriSubdivLevel* l) : level(l)
@@ -61,7 +61,7 @@ const int32_t* KQuadLevelTables::LoneCorners(int k) const
 void KQuadLevelTables::ParallelFn(int n, void (*body)(const void*, int, int), const void* context)
 {
     if (n <= 0) return;
-    KParallelFor(n, kGrain, [&](int b, int e) { body(context, b, e); });
+    KParallelFor(n, kTablesGrain, [&](int b, int e) { body(context, b, e); });
 }
 
 bool KQuadLevelTables::AllZero(const void* base, size_t baseBytes, const void* level, size_t levelBytes)
@@ -72,10 +72,10 @@ bool KQuadLevelTables::AllZero(const void* base, size_t baseBytes, const void* l
         // Whole words: the channels are floats.
         const uint32_t* words = static_cast<const uint32_t*>(block);
         const size_t n = bytes / sizeof(uint32_t);
-        const int chunks = (int)((n + kGrain - 1) / kGrain);
+        const int chunks = (int)((n + kTablesGrain - 1) / kTablesGrain);
         KParallelFor(chunks, 1, [&](int b, int e) {
             for (int c = b; c < e && !nonZero.load(std::memory_order_relaxed); ++c) {
-                const size_t from = (size_t)c * kGrain, to = std::min(n, from + kGrain);
+                const size_t from = (size_t)c * kTablesGrain, to = std::min(n, from + kTablesGrain);
                 uint32_t any = 0;
                 for (size_t i = from; i < to; ++i) any |= words[i];
                 if (any) nonZero.store(true, std::memory_order_relaxed);
@@ -131,9 +131,9 @@ bool KQuadLevelTables::Append(const ISubdivLayer* finest, int F0, KMeshFace*& st
     const KQuadTriSubdivLevel* const lv = level;
     std::atomic<bool> failed(false);
     Parallel(quadCount, [&](int b, int e) {
-        KQuad batch[kQuadBatch];
-        for (int q0 = b; q0 < e; q0 += kQuadBatch) {
-            const int n = std::min(kQuadBatch, e - q0);
+        KQuad batch[kTablesQuadBatch];
+        for (int q0 = b; q0 < e; q0 += kTablesQuadBatch) {
+            const int n = std::min(kTablesQuadBatch, e - q0);
             // Whole pairs stay together when the batch starts on one.
             if (!lv->GetQuads(q0, n, batch)) failed.store(true, std::memory_order_relaxed);
             for (int i = 0; i < n; ++i) {

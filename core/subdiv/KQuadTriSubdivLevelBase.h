@@ -65,6 +65,15 @@ public:
     // layer is not a quad layer or holds neither.
     bool CopyPairingFromLayer(const ISubdivLayer* layer);
 
+    // Quads first .. first + count - 1 of this pairing into out[0 ..] in
+    // another numbering of the same faces (N as for ComposeQuad below): a UV
+    // set's level paired as the positions were, without pairing again.
+    template <class N>
+    bool ComposeQuadsNumbered(int first, int count, KQuad* out, const N& numbering) const
+    {
+        return ComposeQuads(first, count, out, numbering);
+    }
+
     KMesh* GetMesh() const { return mesh; }
     KEdgeListFlagged* GetEdges() const { return edges; }
     const int_array& GetPairs() const { return pairs; }

@@ -11,9 +11,6 @@
 namespace DorvantaSDK {
 
 namespace {
-// Ends of a seam edge's two sides lie within this distance in UV space.
-const float kSeamTolerance = 0.00001f;
-
 void CopyInts(int_array& to, const int_array& from)
 {
     to.Clear();
@@ -132,35 +129,11 @@ int KQuadTriUVSubdivLevel::UVMid(int f, int k) const
     return (int)uvs->GetUVCount() + uvEdges->GetFaceEdges(f)[k];
 }
 
-// By UV indices first; across a seam (no shared UV indices) by the UV
-// positions of the edge ends. The last match is kept.
 bool KQuadTriUVSubdivLevel::UVSharedEdge(int a, int b, int& s, int& t) const
 {
-    const int32_t* ta = uvs->GetFaceUVIndices(a);
-    const int32_t* tb = uvs->GetFaceUVIndices(b);
-    bool found = false;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) {
-            const int a0 = ta[i], a1 = ta[(i + 1) % 3], b0 = tb[j], b1 = tb[(j + 1) % 3];
-            if ((a0 == b0 && a1 == b1) || (a0 == b1 && a1 == b0)) {
-                s = i;
-                t = j;
-                found = true;
-            }
-        }
-    if (found) return true;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) {
-            const KPoint2 &a0 = uvs->GetUV(ta[i]), &a1 = uvs->GetUV(ta[(i + 1) % 3]);
-            const KPoint2 &b0 = uvs->GetUV(tb[j]), &b1 = uvs->GetUV(tb[(j + 1) % 3]);
-            if ((a0.IsNear(b0, kSeamTolerance) && a1.IsNear(b1, kSeamTolerance)) ||
-                (a0.IsNear(b1, kSeamTolerance) && a1.IsNear(b0, kSeamTolerance))) {
-                s = i;
-                t = j;
-                found = true;
-            }
-        }
-    return found;
+    return KUVSharedEdge(
+        a, b, [this](int f) { return uvs->GetFaceUVIndices(f); },
+        [this](int u) -> const KPoint2& { return uvs->GetUV(u); }, s, t);
 }
 
 bool KQuadTriUVSubdivLevel::GetQuad(int q, KQuad& quad) const

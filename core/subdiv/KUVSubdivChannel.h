@@ -103,6 +103,7 @@ private:
     int32_t* StoreTriple(int f) const;
     KUVChannel* Extract(const ISubdivLayer* layer) const;
     void ResetLevels();
+    int AddCachedQuadLevel(KQuadLevelTopoCache* cache);
 
     KSubdivCollection* levels;
     int32_t* levelFaceUVs;  // three per face of levels 1 and up

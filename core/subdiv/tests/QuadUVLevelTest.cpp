@@ -46,42 +46,62 @@ int Centre(const KUVSubdivChannel& uv, int q) { return uv.GetLevelFaceUVIndices(
 
 }  // namespace
 
+// Both forms of the step: paired by the mesh, and paired by the cache of the
+// mesh's own quad level.
 TEST(QuadUVLevel, PairsShareOneCentreUnlessTheSharedEdgeIsASeam)
 {
-    KMesh mesh = Square();
-    {
-        KUVSubdivChannel uv;
-        Fill(uv, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {{0, 1, 2}, {0, 2, 3}});
-        ASSERT_TRUE(uv.SubdivideQuads(&mesh, false));
-        ASSERT_EQ(uv.GetLevelFaceCount(1), 8);
-        // 4 UVs, 5 UV edges, no lone face.
-        ASSERT_EQ(uv.GetLevelUVCount(1), 9);
-        for (int q = 1; q < 4; ++q) EXPECT_EQ(Centre(uv, q), Centre(uv, 0));
-        EXPECT_EQ(uv.GetLevelUV(Centre(uv, 0), 1), KPoint2(0.5f, 0.5f));
-    }
-    {
-        // B's side of the shared edge has its own UVs 4 and 5, one of them
-        // off by 0.000005: found by position, each side keeps its midpoint.
-        KUVSubdivChannel uv;
-        Fill(uv, {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0.000005f, 0}, {1, 1}}, {{0, 1, 2}, {4, 5, 3}});
-        ASSERT_TRUE(uv.SubdivideQuads(&mesh, false));
-        ASSERT_EQ(uv.GetLevelUVCount(1), 6 + 6);
-        const int a = Centre(uv, 0);
-        EXPECT_EQ(Centre(uv, 1), a);
-        EXPECT_EQ(Centre(uv, 3), a);
-        EXPECT_NE(Centre(uv, 2), a);
-        EXPECT_EQ(uv.GetLevelUV(a, 1), KPoint2(0.5f, 0.5f));
-        EXPECT_NEAR(uv.GetLevelUV(Centre(uv, 2), 1).x, 0.5000025f, 1e-7);
-        EXPECT_EQ(uv.GetLevelUV(Centre(uv, 2), 1).y, 0.5f);
-        // Child 2 lies in B: its source corner is B's UV 3.
-        EXPECT_EQ(uv.GetLevelFaceUVIndices(4, 1)[0], 3);
-    }
-    {
-        // Sides further apart than the tolerance share no edge: no level.
-        KUVSubdivChannel uv;
-        Fill(uv, {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0.5f, 0}, {1, 1}}, {{0, 1, 2}, {4, 5, 3}});
-        EXPECT_FALSE(uv.SubdivideQuads(&mesh, false));
-        EXPECT_EQ(uv.GetLevelCount(), 1);
+    for (bool cached : {false, true}) {
+        SCOPED_TRACE(cached ? "cached" : "paired by the mesh");
+        KMesh mesh = Square();
+        KSubdivMesh levels(mesh);
+        KQuadLevelTopoCache cache(0, false, true);
+        ASSERT_TRUE(levels.SubdivideQuadsCached(false, false, &cache));
+        auto subdivide = [&](KUVSubdivChannel& uv) {
+            return cached ? uv.SubdivideQuadsCached(&cache, false) : uv.SubdivideQuads(&mesh, false);
+        };
+        {
+            KUVSubdivChannel uv;
+            Fill(uv, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {{0, 1, 2}, {0, 2, 3}});
+            ASSERT_TRUE(subdivide(uv));
+            ASSERT_EQ(uv.GetLevelFaceCount(1), 8);
+            // 4 UVs, 5 UV edges, no lone face.
+            ASSERT_EQ(uv.GetLevelUVCount(1), 9);
+            for (int q = 1; q < 4; ++q) EXPECT_EQ(Centre(uv, q), Centre(uv, 0));
+            EXPECT_EQ(uv.GetLevelUV(Centre(uv, 0), 1), KPoint2(0.5f, 0.5f));
+        }
+        {
+            // B's side of the shared edge has its own UVs 4 and 5, one of them
+            // off by 0.000005: found by position, each side keeps its midpoint.
+            KUVSubdivChannel uv;
+            Fill(uv, {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0.000005f, 0}, {1, 1}}, {{0, 1, 2}, {4, 5, 3}});
+            ASSERT_TRUE(subdivide(uv));
+            ASSERT_EQ(uv.GetLevelUVCount(1), 6 + 6);
+            const int a = Centre(uv, 0);
+            EXPECT_EQ(Centre(uv, 1), a);
+            EXPECT_EQ(Centre(uv, 3), a);
+            EXPECT_NE(Centre(uv, 2), a);
+            EXPECT_EQ(uv.GetLevelUV(a, 1), KPoint2(0.5f, 0.5f));
+            EXPECT_NEAR(uv.GetLevelUV(Centre(uv, 2), 1).x, 0.5000025f, 1e-7);
+            EXPECT_EQ(uv.GetLevelUV(Centre(uv, 2), 1).y, 0.5f);
+            // Child 2 lies in B: its source corner is B's UV 3.
+            EXPECT_EQ(uv.GetLevelFaceUVIndices(4, 1)[0], 3);
+        }
+        {
+            // Sides further apart than the tolerance share no edge: no level.
+            KUVSubdivChannel uv;
+            Fill(uv, {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0.5f, 0}, {1, 1}}, {{0, 1, 2}, {4, 5, 3}});
+            EXPECT_FALSE(subdivide(uv));
+            EXPECT_EQ(uv.GetLevelCount(), 1);
+        }
+        {
+            // A corner without a UV: the midpoints of its UV edges are (0, 0).
+            KUVSubdivChannel uv;
+            Fill(uv, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {{0, 1, 2}, {0, 2, -1}});
+            ASSERT_TRUE(subdivide(uv));
+            int zeros = 0;
+            for (int u = 4; u < uv.GetLevelUVCount(1); ++u) zeros += uv.GetLevelUV(u, 1) == KPoint2(0, 0);
+            EXPECT_EQ(zeros, 2);
+        }
     }
 }
 
