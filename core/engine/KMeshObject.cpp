@@ -178,7 +178,10 @@ void KMeshObject::ClearWeights()
     std::fill(brushWeights.begin(), brushWeights.end(), 0.0f);
 }
 
-void KMeshObject::ResizeWeights(int count) { brushWeights.assign(std::max(count, 0), 0.0f); }
+void KMeshObject::ResizeWeights(int count)
+{
+    KAssignFresh(brushWeights, static_cast<size_t>(std::max(count, 0)), 0.0f);
+}
 
 KUVSubdivChannel* KMeshObject::GetUVChannel(int i) const
 {
@@ -252,7 +255,10 @@ void KMeshObject::DeriveCurrentLevel(bool appendMissing, bool narrowMask)
     if (const uint8_t* mask = narrowMask ? curFaceMask : nullptr)
         MarkFacesVerts(curVertMask, f, uint8_t(0), [mask](int k) { return !mask[k]; });
 
-    if (appendMissing && static_cast<int>(levelFaceMtlIds.size()) == c) levelFaceMtlIds.emplace_back(f, 0);
+    if (appendMissing && static_cast<int>(levelFaceMtlIds.size()) == c) {
+        levelFaceMtlIds.emplace_back();
+        KResizeFresh(levelFaceMtlIds.back(), static_cast<size_t>(std::max(f, 0)), 0);
+    }
     if (c < static_cast<int>(levelFaceMtlIds.size())) curFaceMtlIds = levelFaceMtlIds[c].data();
     UpdateLevelMtlIds();
 

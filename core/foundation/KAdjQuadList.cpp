@@ -7,6 +7,7 @@
 #include <new>
 
 #include "core/foundation/KChunkStream.h"
+#include "core/foundation/KFreshPages.h"
 #include "core/foundation/KLog.h"
 #include "core/foundation/KParallelFor.h"
 
@@ -136,6 +137,9 @@ void KAdjQuadList::Build(const int* first, size_t recordBytes, const KPoint3* po
     }
     block.reset(new int[sum > 0 ? (size_t)sum : 1]);
     int* const out = block.get();
+    // A level's lists are megabytes, every byte written next.
+    KPrefault(items.get(), sizeof(QuadVector) * (size_t)vertCount);
+    KPrefault(out, sizeof(int) * (size_t)sum);
     KParallelFor(vertCount, kBuildGrain, [&](int b, int e) {
         for (int v = b; v < e; ++v) items[(size_t)v].first = out + slots[v].load(std::memory_order_relaxed);
     });

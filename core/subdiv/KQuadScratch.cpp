@@ -15,6 +15,8 @@ namespace {
 // Mapped blocks are sized in steps of this, so that the steps of one level,
 // asking for a little more or less, can take the same kept block.
 const size_t kSizeStep = size_t(2) << 20;
+// From this size on a block asks for large pages.
+const size_t kLargePagesFrom = size_t(8) << 20;
 // Below this a block is an ordinary allocation.
 const size_t kMapFrom = size_t(256) << 10;
 
@@ -27,7 +29,9 @@ int g_holds = 0;
 char* MapBlock(size_t size)
 {
     void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    return p == MAP_FAILED ? nullptr : static_cast<char*>(p);
+    if (p == MAP_FAILED) return nullptr;
+    if (size >= kLargePagesFrom) madvise(p, size, MADV_HUGEPAGE);
+    return static_cast<char*>(p);
 }
 void UnmapBlock(char* p, size_t size) { munmap(p, size); }
 #else

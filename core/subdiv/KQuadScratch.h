@@ -13,10 +13,11 @@ namespace DorvantaSDK {
 // Hold lives, the last block is kept whatever its size. A small request is
 // an ordinary allocation.
 //
-// The blocks are ordinary pages, not 2 MB ones: on a virtual machine whose
-// host backs the guest's memory lazily (and takes back what the guest
-// frees), a fresh 2 MB page measured 30 to 80 times slower to fault in than
-// the same bytes in 4 KB pages, and a large block rarely got reused pages.
+// A block of 8 MB or more asks for 2 MB pages: the first level of a
+// 200,000-vertex mesh wrote some 40 MB of fresh scratch, ten thousand 4 KB
+// page faults, and the step took 3.6 times as long as with 2 MB pages
+// (medians of six runs on a loaded virtual machine). Advice only: where the
+// system has none to give, the pages stay small.
 //
 // Take hands out 64-byte aligned pieces in order; the memory is not zeroed
 // (a kept block holds the previous step's data). Thread-safe: steps on
