@@ -170,12 +170,15 @@ std::vector<double> NodeLevels(const Case& c, Split* split, long* faults = nullp
 }
 
 #ifdef DORVANTA_HAVE_OSD
-double ReferenceLevels(const Case& c)
+double ReferenceLevels(const Case& c, long* faults = nullptr)
 {
     const HostMesh& h = Make(c).mesh;
+    const long faultsBefore = MinorFaults();
     const auto t0 = std::chrono::steady_clock::now();
     RefineWithReferenceUV(h.points, h.perFace, h.corners, h.uvs, h.uvCorners, c.levels);
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    if (faults) *faults = MinorFaults() - faultsBefore;
+    return ms;
 }
 #endif
 
@@ -261,18 +264,20 @@ void PrintCold(const std::string& only)
 {
     std::printf("\nCold: the first level add of this process (one turn; fresh memory), %d workers, load %s\n",
                 DorvantaSDK::KParallelWorkerCount(), Load().c_str());
-    std::printf("%-6s %7s %10s %10s %8s %12s\n", "mesh", "levels", "node ms", "ref ms", "ratio", "node faults");
+    std::printf("%-6s %7s %10s %10s %8s %12s %12s\n", "mesh", "levels", "node ms", "ref ms", "ratio", "node faults",
+                "ref faults");
     for (const Case& c : Cases()) {
         if (!only.empty() && only != c.name) continue;
         Make(c);
         Split split;
-        long faults = 0;
+        long faults = 0, refFaults = 0;
         double n = 0.0, f = 0.0;
         for (double ms : NodeLevels(c, &split, &faults)) n += ms;
 #ifdef DORVANTA_HAVE_OSD
-        f = ReferenceLevels(c);
+        f = ReferenceLevels(c, &refFaults);
 #endif
-        std::printf("%-6s %7d %10.1f %10.1f %8.2f %12ld\n", c.name, c.levels, n, f, f > 0 ? n / f : 0.0, faults);
+        std::printf("%-6s %7d %10.1f %10.1f %8.2f %12ld %12ld\n", c.name, c.levels, n, f, f > 0 ? n / f : 0.0, faults,
+                    refFaults);
         for (const auto& row : split)
             if (row.second >= 0.05) std::printf("      %-48s %8.1f\n", row.first.c_str(), row.second);
     }
