@@ -649,6 +649,28 @@ TEST(AdjQuadList, WrittenInPlaceAsOneAfterTheOther) {
     EXPECT_EQ(ReadBytes(bad, listBytes(forms)), 8);
 }
 
+// A strip long enough for the lists to be built on several workers, every quad given again with its
+// corners reversed: merged, a vertex keeps only the first of the two; plain, it lists both.
+TEST(AdjQuadList, MergedOnWorkersKeepsTheFirstOfRepeatedQuads) {
+    const int n = 20000;  // quads of the strip; vertices 0 .. 2n+1
+    std::vector<FakeQuad> quads;
+    for (int q = 0; q < n; ++q) quads.push_back({{2 * q, 2 * q + 1, 2 * q + 3, 2 * q + 2}, 0, 0, 0});
+    for (int q = 0; q < n; ++q) quads.push_back({{2 * q + 2, 2 * q + 3, 2 * q + 1, 2 * q}, 0, 0, 0});
+    FakeQuadMesh qm{2 * n, 2 * n + 2, quads.data(), nullptr};
+    KAdjQuadList plain(&qm);
+    KAdjQuadList merged(&qm, true);
+    for (int v = 0; v < 2 * n + 2; ++v) {
+        std::vector<int> first;
+        if (v / 2 - 1 >= 0) first.push_back(v / 2 - 1);
+        if (v / 2 < n) first.push_back(v / 2);
+        std::vector<int> both(first);
+        for (int q : first) both.push_back(q + n);
+        ASSERT_NE(merged.GetItem(v), nullptr) << v;
+        ASSERT_EQ(*merged.GetItem(v), first) << v;
+        ASSERT_EQ(*plain.GetItem(v), both) << v;
+    }
+}
+
 TEST(AdjVertList, NeighboursInOrderMet) {
     KMesh m = MakeMesh(6, {{0, 1, 2}, {2, 1, 3}, {3, 3, 4}});
     KAdjFaceList faces(&m, nullptr, nullptr);
