@@ -5,9 +5,10 @@
 // the reference refines the positions and one UV set (Catmull-Clark, uniform).
 //
 // It prints, in this order:
-// - cold: the first level add of the process, node then reference, before anything else ran on
-//   them (every page either touches is fresh): what a user meets on the first "-newsubdiv". Only
-//   the first case listed is truly cold; run with --mesh=head for the head's.
+// - cold: the first level add of the process, before anything else ran on it (every page it
+//   touches is fresh): what a user meets on the first "-newsubdiv"; beside it the reference's first
+//   turn, run in a child process forked just before, so that it too finds no pages freed by the
+//   other. Only the first case listed is truly cold; run with --mesh=head for the head's.
 // - the Google-benchmark runs (skip them with --benchmark_filter=NONE);
 // - the table: --reps turns of node then reference per case (so that the machine's load falls on
 //   both alike), medians of each, the ratio, the node's minor page faults per turn and the split
@@ -39,6 +40,8 @@
 
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <reze/MFloatArray.h>
 #include <reze/MFloatPointArray.h>
@@ -259,7 +262,37 @@ void PrintTable(int reps, const std::string& only)
     std::printf("load after: %s\n", Load().c_str());
 }
 
-// The first turn of each case, node then reference, before any other: the cold figure.
+#ifdef DORVANTA_HAVE_OSD
+// The reference's first turn in a child process of its own, forked before the node's first turn:
+// in this process it would run on the pages the node's turn has just freed, and no longer be cold
+// (a turn that frees more or less to the system moved the reference's figure by a second). Run
+// here when the child cannot be made.
+double ColdReference(const Case& c, long& faults)
+{
+    Make(c);
+    int ends[2];
+    if (pipe(ends) != 0) return ReferenceLevels(c, &faults);
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ends[0]);
+        long childFaults = 0;
+        const double result[2] = {ReferenceLevels(c, &childFaults), (double)childFaults};
+        const bool sent = write(ends[1], result, sizeof result) == (ssize_t)sizeof result;
+        _exit(sent ? 0 : 1);
+    }
+    close(ends[1]);
+    double result[2] = {0.0, 0.0};
+    const bool got = child > 0 && read(ends[0], result, sizeof result) == (ssize_t)sizeof result;
+    close(ends[0]);
+    if (child > 0) waitpid(child, nullptr, 0);
+    if (!got) return ReferenceLevels(c, &faults);
+    faults = (long)result[1];
+    return result[0];
+}
+#endif
+
+// The first turn of each case, node and reference, before any other: the cold figure.
 void PrintCold(const std::string& only)
 {
     std::printf("\nCold: the first level add of this process (one turn; fresh memory), %d workers, load %s\n",
@@ -272,10 +305,10 @@ void PrintCold(const std::string& only)
         Split split;
         long faults = 0, refFaults = 0;
         double n = 0.0, f = 0.0;
-        for (double ms : NodeLevels(c, &split, &faults)) n += ms;
 #ifdef DORVANTA_HAVE_OSD
-        f = ReferenceLevels(c, &refFaults);
+        f = ColdReference(c, refFaults);
 #endif
+        for (double ms : NodeLevels(c, &split, &faults)) n += ms;
         std::printf("%-6s %7d %10.1f %10.1f %8.2f %12ld %12ld\n", c.name, c.levels, n, f, f > 0 ? n / f : 0.0, faults,
                     refFaults);
         for (const auto& row : split)
