@@ -183,8 +183,11 @@ bool ReplaceByND(MObject legacy, MObject& newNode) {
     takeOverMixTracks(legacy, node);
     if (!modifier.deleteNode(legacy)) MGlobal::displayError("ReplaceByND: can not delete obsolete morvek node.");
 
-    sendFileCode(node, path, MorvekCode::eImportNodeFile);
+    // The time connection is made (and the legacy node goes) before the new node takes the legacy
+    // node's state: made after, it would reach the restored work as a time change, and the keyed
+    // tracks would replace strokes no target holds before the scene ever showed them.
     modifier.doIt();
+    sendFileCode(node, path, MorvekCode::eImportNodeFile);
 
     if (auto* sculpt = dynamic_cast<MorvekNode2*>(fn.userNode())) sculpt->fillEmptyModeArrays();
     SendNodeCode(node, MorvekCode::eRebuildTargets, "execute0", kRebuildTrigger, nullptr, nullptr);

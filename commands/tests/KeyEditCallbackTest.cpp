@@ -103,6 +103,27 @@ TEST_F(KeyEdits, CorrectiveKeysCopyAndDeleteTheirFlexors) {
     EXPECT_EQ(t.GetCount(), 41 - 1 - 9);
 }
 
+// A corrective key cut, and the cut undone (its key put back with the id it held), names its own
+// flexor again, through a redo and a second undo too; the flexor is out of the list meanwhile.
+TEST_F(KeyEdits, ACorrectiveKeyPutBackNamesTheFlexorItsCutTookAway) {
+    MorvekMorphControl2& t = track(kCorrective);
+    const int sourceId = n->AddFlexor()->GetFlexorId();
+    edit(t, {added(2.0, sourceId)});
+    ASSERT_EQ(n->GetNumFlexors(), 2);
+    const int id = values(t).at(0);
+    const DorvantaSDK::KFlexorTarget* keyed = n->FindFlexor(id);
+    ASSERT_NE(keyed, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        edit(t, {removed(2.0)});
+        EXPECT_EQ(n->GetNumFlexors(), 1) << round;
+        EXPECT_EQ(n->FindFlexor(id), nullptr) << round;
+        edit(t, {added(2.0, id)});
+        EXPECT_EQ(values(t), std::vector<int>{id}) << round;
+        EXPECT_EQ(n->FindFlexor(id), keyed) << round;
+        EXPECT_EQ(n->GetNumFlexors(), 2) << round;
+    }
+}
+
 TEST_F(KeyEdits, GroupKeysUnpackThePadPointAndBlocksCloseTheGap) {
     auto* g = static_cast<MorvekGroupControl*>(n->GetGroupControl(0));
     ASSERT_NE(g, nullptr);

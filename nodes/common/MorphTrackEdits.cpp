@@ -42,7 +42,9 @@ const MKFlexorTarget* FindHostFlexor(MKNode& node, int id) {
     return dynamic_cast<const MKFlexorTarget*>(node.FindFlexor(id));
 }
 
-bool DeleteNodeFlexor(MKNode& node, int id) { return node.DeleteFlexor(id); }
+bool SetNodeFlexorAside(MKNode& node, int id) { return node.SetFlexorAside(id); }
+
+bool RestoreNodeFlexor(MKNode& node, int id) { return node.RestoreFlexorSetAside(id); }
 
 int NodeOperationDepth() { return MorvekNodeOperationDepth(); }
 

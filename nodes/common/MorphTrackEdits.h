@@ -3,7 +3,8 @@
 // track class: moves and single adds and removes find keys one tick either side of the host time,
 // block removes take the keys strictly inside the block. With a node given (a corrective-sculpt
 // track) a key's value names a flexor target: a pasted key copies its target under a new id, a
-// deleted key deletes its target.
+// deleted key sets its target aside, and a key put back with the id of a target set aside (the
+// undo of the delete) takes that target back.
 #include <string>
 #include <vector>
 #include <reze/MAnimMessage.h>
@@ -24,7 +25,9 @@ class KNode;
 int CopyFlexorWithNewId(MKNode& node, const MKFlexorTarget& source);
 // The node's flexor target of that id, when it is a host one.
 const MKFlexorTarget* FindHostFlexor(MKNode& node, int id);
-bool DeleteNodeFlexor(MKNode& node, int id);
+// See MKNode::SetFlexorAside and MKNode::RestoreFlexorSetAside.
+bool SetNodeFlexorAside(MKNode& node, int id);
+bool RestoreNodeFlexor(MKNode& node, int id);
 
 // The messages of a morph track class: its name, a colon and the text.
 struct MorphTrackTexts {
@@ -55,8 +58,10 @@ public:
         // A curve holds one key per time: a key added where the list has one replaces its value.
         DorvantaSDK::KMorphKey* existing = m_track.FindKey(time, 0);
         if (existing && existing->GetValue() == id) return;
-        if (m_node)
+        if (m_node) {
             if (const MKFlexorTarget* source = FindHostFlexor(*m_node, id)) id = CopyFlexorWithNewId(*m_node, *source);
+            else RestoreNodeFlexor(*m_node, id);
+        }
         if (existing) existing->SetValue(id);
         else m_track.InsertKey(new MKMorphKey(time, id));
     }
@@ -66,7 +71,7 @@ public:
         DorvantaSDK::KMorphKey* key = m_track.FindKey(time, kFindTolerance);
         if (!key) return false;
         m_track.UnlinkKey(key);
-        if (m_node) DeleteNodeFlexor(*m_node, key->GetValue());
+        if (m_node) SetNodeFlexorAside(*m_node, key->GetValue());
         delete key;
         return true;
     }

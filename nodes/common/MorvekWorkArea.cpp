@@ -43,7 +43,7 @@ bool MorvekHoldsUnstoredWork(MKNode& engine) {
 
 void MorvekKeepWorkReplacedAtTime(MKNode& engine, const MObject& node, const MTime& time, const char* who) {
     KMorphDelta* delta = engine.GetMorphDelta();
-    if (engine.IsSculpting() || !delta || engine.EvaluatedTimeForgotten() || !engine.AnimationDrivesDelta() ||
+    if (engine.IsSculpting() || !delta || !engine.AnimationDrivesDelta() ||
         delta->WorkArea().Next(KWorkArea::Event::TimeChange) != KWorkArea::Action::ReplaceWithWarning)
         return;
     const MString name = MFnDependencyNode(node).name();

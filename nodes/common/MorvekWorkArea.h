@@ -21,9 +21,7 @@ bool MorvekHoldsUnstoredWork(MKNode& engine);
 // unstored work: the undo entry that copies the work area before the evaluation at the new time
 // replaces it, and the warning (the node's name after `who`). Where the undo queue does not record
 // (MEL run without undo), no entry could bring the work back: the work stays, and the evaluation
-// at `time` keeps it. Nothing otherwise, nor for content from a file not yet evaluated at a time:
-// the time its node is first given (a converted scene's node connected to the scene's time) is
-// no change of the time it was saved at, and its first evaluation keeps the work.
+// at `time` keeps it. Nothing otherwise.
 void MorvekKeepWorkReplacedAtTime(MKNode& engine, const MObject& node, const MTime& time, const char* who);
 
 // Before an operation that the undo queue does not keep (a code of the legacy protocol) fills the

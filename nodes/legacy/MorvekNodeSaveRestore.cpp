@@ -158,7 +158,6 @@ void MorvekNode::RestoreNode(MPlugArray& affected) {
     const int dataVersion = stored->GetVersion();
     stored->Clear();
     reinitPending = true;
-    ForgetEvaluatedTime();
     unreadState.clear();
 
     if (KChunkStream::GetCurrentVersion() >= 4 && dataVersion < 4) {
@@ -225,9 +224,6 @@ void MorvekNode::ImportNodeFile(MPlugArray& affected) {
     }
     MorvekStampVersion(plug(aVersionInt), plug(aVersionStr), written);
     reinitPending = true;
-    // Until the set-up that follows, no time of this scene is evaluated: the time the node is
-    // connected to is no time change.
-    ForgetEvaluatedTime();
     if (written < kBasesStamp) rebuildBases();
     reattachKeyCallbacks();
     MorvekMixTrackCurves(*this, plug(aMixTracks));

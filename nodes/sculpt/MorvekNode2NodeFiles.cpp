@@ -78,9 +78,6 @@ void MorvekNode2::ImportNodeFile(MorvekCodeCall& call) {
     }
     MorvekStampVersion(plug(aVersionInt), plug(aVersionStr), written);
     m_restored = true;
-    // Until the set-up that follows, no time of this scene is evaluated: the time the node is
-    // connected to is no time change.
-    ForgetEvaluatedTime();
 
     if (upgradesTo5082(written)) {
         LogStepIfOpen("IO: 5072_73_to_5082\n");

@@ -218,7 +218,6 @@ void MorvekNode2::RestoreNode(MorvekCodeCall& call) {
     const int dataVersion = stored->GetVersion();
     stored->Clear();
     m_restored = true;
-    ForgetEvaluatedTime();
     m_unreadState.clear();
 
     if (KChunkStream::GetCurrentVersion() >= 4 && dataVersion < 4) {

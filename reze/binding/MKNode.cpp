@@ -117,6 +117,7 @@ MKNode::MKNode()
 
 MKNode::~MKNode()
 {
+    flexorsSetAside.clear();
     delete meshObject;
     meshObject = nullptr;
     delete morphDelta;
@@ -233,13 +234,7 @@ void MKNode::StampSessionEnd() { changeStamp = MAnimControl::currentTime(); }
 
 // A time no scene reaches, and that the steps other operations add to the stamp never bring
 // back within reach.
-namespace {
-const MTime kNoEvaluatedTime(-1.0e9, MTime::kSeconds);
-}
-
-void MKNode::ForgetEvaluatedTime() { changeStamp = kNoEvaluatedTime; }
-
-bool MKNode::EvaluatedTimeForgotten() const { return changeStamp == kNoEvaluatedTime; }
+void MKNode::ForgetEvaluatedTime() { changeStamp = MTime(-1.0e9, MTime::kSeconds); }
 
 bool MKNode::InitSculpt()
 {

@@ -191,6 +191,11 @@ public:
     DorvantaSDK::KFlexorTarget* AddFlexor();
     // The first flexor of that number; false when none has it.
     bool DeleteFlexor(int flexorNumber);
+    // A flexor whose key an edit of its curve took away (a cut) leaves the list but is kept, so
+    // that the key put back (the cut's undo) names it again: false when no flexor has the number.
+    bool SetFlexorAside(int flexorNumber);
+    // The flexor of that number set aside goes back into the list; false when none is aside.
+    bool RestoreFlexorSetAside(int flexorNumber);
     DorvantaSDK::KMusterMorphControl* GetLegacyTrack() const { return legacyTrackControl1; }
     DorvantaSDK::KMusterMorphControl* GetLegacyTrack2() const { return legacyTrackControl2; }
     // A shape from a host mesh; false for an object that is not a mesh or a
@@ -224,6 +229,8 @@ public:
     void DropMembersNotIn(const Members& had);
 
     // ---------------------------------------------------------- state
+    // Flexors set aside by key edits, for the life of the node.
+    std::vector<std::unique_ptr<DorvantaSDK::KFlexorTarget>> flexorsSetAside;
     MTime sculptStartTime;
     MTime changeStamp;
     bool surfaceChanged = false;
@@ -247,8 +254,6 @@ public:
     // of this scene: its work area holds whatever frame was shown last before the save. The next
     // evaluation evaluates the keyed tracks at its time, whatever time it is.
     void ForgetEvaluatedTime();
-    // True from ForgetEvaluatedTime until the next evaluation at a time.
-    bool EvaluatedTimeForgotten() const;
     // The subdivision level that the evaluation last wrote to the output.
     int GetOutputLevel() const { return evalLevel; }
     int& OutputLevelRef() { return evalLevel; }

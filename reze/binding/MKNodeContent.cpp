@@ -125,14 +125,42 @@ KFlexorTarget* MKNode::AddFlexor()
     return flexor;
 }
 
-bool MKNode::DeleteFlexor(int flexorNumber)
+namespace {
+
+// Takes the first flexor of that number out of the list; null when none has it.
+KFlexorTarget* takeFlexor(std::vector<KFlexorTarget*>& flexors, int flexorNumber)
 {
-    std::vector<KFlexorTarget*>& flexors = GetFlexors();
     for (size_t k = 0; k < flexors.size(); ++k) {
         if (!flexors[k] || flexors[k]->GetFlexorId() != flexorNumber) continue;
         KFlexorTarget* flexor = flexors[k];
         flexors.erase(flexors.begin() + static_cast<long>(k));
-        delete flexor;
+        return flexor;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool MKNode::DeleteFlexor(int flexorNumber)
+{
+    KFlexorTarget* flexor = takeFlexor(GetFlexors(), flexorNumber);
+    delete flexor;
+    return flexor != nullptr;
+}
+
+bool MKNode::SetFlexorAside(int flexorNumber)
+{
+    KFlexorTarget* flexor = takeFlexor(GetFlexors(), flexorNumber);
+    if (flexor) flexorsSetAside.emplace_back(flexor);
+    return flexor != nullptr;
+}
+
+bool MKNode::RestoreFlexorSetAside(int flexorNumber)
+{
+    for (auto it = flexorsSetAside.begin(); it != flexorsSetAside.end(); ++it) {
+        if ((*it)->GetFlexorId() != flexorNumber) continue;
+        GetFlexors().push_back(it->release());
+        flexorsSetAside.erase(it);
         return true;
     }
     return false;
