@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <sstream>
 #include <string>
@@ -969,6 +970,62 @@ TEST_F(LeadFollower, AKeyedFrameChangeWarnsOfEachNodesShareAndUndoBringsItBack) 
     // One entry per node.
     run("undo; undo");
     for (int i = 0; i < 2; ++i) EXPECT_EQ(differing(workArea(nodes[i]), sculpted[i]), 0) << nodes[i] << " back";
+}
+
+// Strokes that no target holds, made in a lead's multi-mesh session over a keyed head and eye, are
+// the artist's on both nodes through a key given on the lead and through the scene saved and
+// opened again: each node shows its strokes as before, nothing is said, and the next keyed frame
+// change warns of each node's share, one undo each bringing it back.
+TEST_F(LeadFollower, AKeyOrAReopenKeepsEachNodesShareOfUnstoredWork) {
+    const std::string file = shelltest::tempDir() + "/lead_follower_unstored.rzb";
+    const struct {
+        const char* name;
+        std::string mel;
+    } rows[] = {
+        {"a key on the lead", "select -r headOutShape; MorvekTarget -keyframe 0 20"},
+        {"the scene saved and opened again", "file -rename \"" + file + "\"; file -save; file -f -open \"" + file + "\""},
+    };
+    const std::string nodes[] = {"head", "eye"};
+    auto shape = [&](const std::string& n) {
+        return run(on("int $k[] = `polyEvaluate -v $nOut`; getAttr (\"$nOutShape.vt[0:\" + ($k[0] - 1) + \"]\")", n));
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        newScene();
+        run("currentTime 0");
+        bindPair("head", "eye");
+        for (const std::string& n : nodes) {
+            sink(n);
+            run(on("select -r $nOutShape; lfBrush(\"$n\"); " + kKeyedSunk, n));
+        }
+        run("MorvekFollow -connect head eye; MorvekFollow -multiSculpt 1 head");
+        run("select -r headOutShape; setToolTo lfTool");
+        strokes();
+        run("setToolTo selectSuperContext");
+        const std::vector<MPoint> sculpted[] = {workArea("head"), workArea("eye")};
+        const std::string shown[] = {shape("head"), shape("eye")};
+        ASSERT_GT(moved(sculpted[1]), 0);
+        s.clearJournal();
+        run(row.mel);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(shape(nodes[i]), shown[i]) << nodes[i] << " kept";
+            EXPECT_EQ(differing(workArea(nodes[i]), sculpted[i]), 0) << nodes[i] << " kept";
+        }
+        for (const std::string& warning : s.lines(Line::kWarning))
+            EXPECT_EQ(warning.find("replace"), std::string::npos) << warning;
+        s.clearJournal();
+        run("currentTime 6");
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_TRUE(s.saw(Line::kWarning, "MorvekNode2: " + nodes[i] +
+                                                  ": at frame 6 the keyed tracks replace the sculpt no target holds; "
+                                                  "undo brings it back."))
+                << nodes[i];
+            EXPECT_NE(shape(nodes[i]), shown[i]) << nodes[i] << " replaced";
+        }
+        run("undo; undo");
+        for (int i = 0; i < 2; ++i) EXPECT_EQ(differing(workArea(nodes[i]), sculpted[i]), 0) << nodes[i] << " back";
+    }
+    std::remove(file.c_str());
 }
 
 // A node whose "followers" feeds its own "lead", and three nodes in a ring: an operation passed on
