@@ -1118,6 +1118,42 @@ TEST_F(LeadFollower, AGroupTableEditOnEitherNodeOfALinkReachesEveryNode) {
     }
 }
 
+// A lone node with a level, its work area cleared outside a session (and sunk, where a row says so)
+// and the same two strokes made in a new session, again and again: the clear leaves nothing of the
+// strokes before, so each repeat leaves the work area the first one left, whose session was the
+// node's first.
+TEST_F(LeadFollower, ALoneNodeClearedAndStrokedAgainKeepsTheSameWorkArea) {
+    const struct {
+        const Kind* kind;
+        int subdivide;
+        bool sunk;
+    } rows[] = {{&kSculpt, 97, false}, {&kSculpt, 97, true}, {&kLegacy, 92, true}};
+    int id = 0;
+    for (const auto& row : rows) {
+        kind = row.kind;
+        SCOPED_TRACE(std::string(kind->legacy ? "legacy" : "sculpt") + (row.sunk ? ", sunk" : ""));
+        const std::string n = "lone" + std::to_string(id++);
+        run(std::string(kind->bind) + "(\"" + n + "\", 3, 16, 0, 0, 0); lfBrush(\"" + n + "\")");
+        code(n, row.subdivide);
+        std::vector<MPoint> first;
+        for (int repeat = 0; repeat < 4; ++repeat) {
+            code(n, kind->clear);
+            if (row.sunk) sink(n);
+            code(n, 0);
+            plugStrokes(n);
+            code(n, 1);
+            // The view shows the result, as it does after a session.
+            run("getAttr " + n + "OutShape.vt[0]");
+            const std::vector<MPoint> area = workArea(n);
+            if (repeat == 0) {
+                first = area;
+                ASSERT_GT(moved(first), 0);
+            }
+            EXPECT_EQ(differing(area, first), 0) << "repeat " << repeat;
+        }
+    }
+}
+
 // A lead removed from the scene in the middle of its multi-mesh session: its follower takes its
 // share of what the session did and is shown again, as at the session's end.
 TEST_F(LeadFollower, ALeadRemovedInItsSessionHandsTheFollowerItsShare) {

@@ -1211,6 +1211,13 @@ void KDisplayCache::CalcAll()
     KSubdivMeshI* pos = PositionSource();
     if (!pos || !source) return;
     const int lv = level >= 0 ? level : source->GetCurrentLevel();
+    // Without the level the positions would be the deltas alone past the levels the source holds:
+    // the cache keeps what it held until the level is back.
+    if (lv >= pos->GetLevelCount() || lv >= source->GetLevelCount()) {
+        outdated = true;
+        return;
+    }
+    outdated = false;
 
     // Every element of a pass depends only on the arrays the pass reads (the
     // meshes, then the positions, then the face normals), so the passes run

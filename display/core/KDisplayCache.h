@@ -92,6 +92,12 @@ public:
     int GetFaceCount() const { return faceCount; }
     int GetLevel() const { return level; }
     void SetLevel(int l) { level = l; }
+    // True when the cache does not show its source as it stands: a change was made that it was
+    // not computed for (Outdate), or the last CalcAll found its level missing from the source (the
+    // sculpt object keeps only the level it evaluates between sessions) and kept what the cache
+    // held. The next CalcAll over a source with the level computes it.
+    bool Outdated() const { return outdated; }
+    void Outdate() { outdated = true; }
     KSubdivMeshI* GetSourceMesh() const { return source; }
     KSubdivMeshI* GetDeltaMesh() const { return delta; }
     KNode* GetOwner() const { return owner; }
@@ -159,6 +165,7 @@ protected:
     float* values = nullptr;
     KPoint3* savedNormals = nullptr;
     int level = -1;
+    bool outdated = false;
     KPoint3 boxMin[2];
     KPoint3 boxMax[2];
     // The vertices and faces changed since the last reset, each once, in

@@ -179,8 +179,12 @@ void MorvekNode::importDisplacement() {
         result.SetGlobalVert(j, pass->work->GetGlobalVert(j) - pass->rest->GetGlobalVert(j));
     KSubdivMesh* delta = GetDeltaMesh();
     for (int j = 0; j < pass->n; ++j) delta->SetGlobalVert(j, result.GetGlobalVert(j));
+    // Outside a session the caches are computed again when the next one starts.
     for (KDisplayCache* cache : DisplayCachesRef())
-        if (cache) cache->Invalidate();
+        if (cache) {
+            cache->Invalidate();
+            if (!IsSculpting()) cache->Outdate();
+        }
     SetDisplayChanged(true);
     if (IsSculpting())
         if (KDisplayCache* current = GetDisplayCache()) current->CalcAll();

@@ -205,8 +205,12 @@ void MorvekNode2::importDisplacement() {
     const bool selection = object->HasSelection();
     for (int i = 0; i < pass->n; ++i)
         if (!selection || object->IsVertSelected(i)) d->SetGlobalVert(i, result.GetGlobalVert(i));
+    // Outside a session the caches are computed again when the next one starts.
     for (int i = 0; i < static_cast<int>(DisplayCachesRef().size()); ++i)
-        if (KDisplayCache* cache = GetDisplayCacheAt(i)) cache->Invalidate();
+        if (KDisplayCache* cache = GetDisplayCacheAt(i)) {
+            cache->Invalidate();
+            if (!IsSculpting()) cache->Outdate();
+        }
     SetDisplayChanged(true);
     if (IsSculpting() && *DisplayCacheRef()) (*DisplayCacheRef())->CalcAll();
 }

@@ -267,17 +267,16 @@ bool MKNode::InitSculpt()
                 keep = false;
         }
         if (keep) {
-            for (KDisplayCache* c : displayCaches)
-                if (c) c->SetMesh(S, D);
-            if (displayCachesStale || (S && S->IsComposite())) {
-                for (KDisplayCache* c : displayCaches) {
-                    if (!c) continue;
-                    c->SetMesh(S, D);
-                    c->Invalidate();
-                    c->CalcAll();
-                }
-                displayCachesStale = false;
+            const bool stale = displayCachesStale || (S && S->IsComposite());
+            for (KDisplayCache* c : displayCaches) {
+                if (!c) continue;
+                c->SetMesh(S, D);
+                // A cache outdated since the session before holds that session's surface.
+                if (!stale && !c->Outdated()) continue;
+                c->Invalidate();
+                c->CalcAll();
             }
+            displayCachesStale = false;
         } else {
             ClearDisplayCaches();
             cachesOk = BuildDisplayCaches(nullptr);
