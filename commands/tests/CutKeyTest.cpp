@@ -121,3 +121,26 @@ TEST_F(CutKey, EveryKeyEditAndItsUndoAndRedoPlayAsTheCurveSays) {
         EXPECT_EQ(curveKeys(), before) << "the node's key list is not the curve's";
     }
 }
+
+// A corrective sculpt keyed by MorvekFlexor -kf at frame 30 (the work area holding target 0), its
+// key cut, and the cut undone: the key comes back naming its own corrective, so that frame 30
+// plays what it played before the cut, through a redo and a second undo too. The cut took the
+// corrective away with its key, and the undo put back a key naming a corrective no longer there.
+TEST_F(CutKey, ACorrectiveKeyCutAndPutBackPlaysItsCorrectiveAgain) {
+    const double cut = cornerAt(30);
+    run("select -r n; MorvekTarget -d 0; MorvekFlexor -kf");
+    ASSERT_EQ(keys("n.subTracks[1]"), "1");
+    const double keyed = cornerAt(30);
+    ASSERT_GT(keyed - cut, 0.1) << "the corrective does not play at its key";
+    // The key stands within a frame of 30.
+    const struct {
+        const char* step;
+        double corner;
+    } steps[] = {{"cutKey -t \"29:31\" n.subTracks[1]", cut}, {"undo", keyed}, {"redo", cut}, {"undo", keyed}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        run(s.step);
+        EXPECT_NEAR(cornerAt(30), s.corner, 1e-4);
+    }
+    EXPECT_EQ(keys("n.subTracks[1]"), "1");
+}
