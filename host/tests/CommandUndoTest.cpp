@@ -10,7 +10,9 @@
 #include <reze/MPxCommand.h>
 #include "core/Commands.h"
 #include "core/Host.h"
+#include "dg/Graph.h"
 #include "testing/HostSession.h"
+#include "ProbeNode.h"
 
 using reze::testing::HostSession;
 
@@ -75,6 +77,33 @@ TEST_F(Queue, UndoOffAFailureOrACommandThatIsNotUndoableMakeNoEntry) {
     ASSERT_TRUE(s.mel("probeUndoable"));
     EXPECT_EQ(commands().redoDepth(), 0u);
     EXPECT_EQ(commands().undoDepth(), 2u);
+}
+
+// A node whose reaction to a setAttr runs an undoable command: the command joins the setAttr's
+// entry, so one undo takes both back: the old value is written first (the node reacts to it, with
+// undo off), then the command is undone; redo does the command again, then writes the value.
+TEST_F(Queue, WhatANodesReactionToASetAttrQueuesIsPartOfThatSetAttr) {
+    ASSERT_TRUE(s.host().graph().registerNodeType("probe", ProbeNode::id.id(), ProbeNode::creator, ProbeNode::initialize,
+                                                  MPxNode::kDependNode, MFn::kPluginDependNode, "node", nullptr));
+    ProbeNode::triggerMel = "probeUndoable";
+    ASSERT_TRUE(s.mel("createNode probe -n p"));
+    const size_t before = commands().undoDepth();
+    g_calls.clear();
+    ASSERT_TRUE(s.mel("setAttr p.trigger 5"));
+    EXPECT_EQ(commands().undoDepth(), before + 1);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"do"}));
+    ASSERT_TRUE(s.mel("undo"));
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"do", "do", "undo"}));
+    EXPECT_EQ(commands().undoDepth(), before);
+    std::string value;
+    ASSERT_TRUE(s.mel("getAttr p.trigger", &value));
+    EXPECT_EQ(value, "0");
+    ASSERT_TRUE(s.mel("redo"));
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"do", "do", "undo", "redo", "do"}));
+    EXPECT_EQ(commands().undoDepth(), before + 1);
+    ASSERT_TRUE(s.mel("getAttr p.trigger", &value));
+    EXPECT_EQ(value, "5");
+    ProbeNode::triggerMel.clear();
 }
 
 TEST(CommandArguments, OneLeftOutAtTheEndIsUnreadNotAFailure) {

@@ -8,6 +8,7 @@ MTypeId ProbeNode::id(0x7f001);
 int ProbeNode::computes = 0;
 bool ProbeNode::unknownAfterSet = false;
 std::vector<std::string> ProbeNode::log;
+std::string ProbeNode::triggerMel;
 
 MStatus ProbeNode::initialize() {
     MFnNumericAttribute n;
@@ -41,6 +42,7 @@ MStatus ProbeNode::setDependentsDirty(const MPlug& plug, MPlugArray& affected) {
     log.push_back(name().str() + ":" + plug.partialName().str() + "=" + value.str());
     if (plug == trigger) {
         int t = plug.asInt();
+        if (!triggerMel.empty()) MGlobal::executeCommand(MString(triggerMel.c_str()), false, true);
         // The answer is written from inside the reaction and reacts at once as well.
         MPlug(thisMObject(), answer).setValue(MPlug(thisMObject(), inB).asInt() * 2 + t);
         if (t == 13) return MStatus(MStatus::kFailure);

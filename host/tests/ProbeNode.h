@@ -14,6 +14,8 @@ struct ProbeNode : MPxNode {
     static bool unknownAfterSet;   // compute sets the output and answers kUnknownParameter
     // Each notification: "<node>:<partial name>=<value read through the plug>".
     static std::vector<std::string> log;
+    // MEL the reaction to "trigger" runs with undo on (none when empty).
+    static std::string triggerMel;
 
     static void* creator() { return new ProbeNode; }
     static MStatus initialize();

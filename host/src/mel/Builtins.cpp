@@ -639,13 +639,25 @@ void registerBuiltins(Mel& mel) {
         Graph::copyValue(*s, probe, false);
         if (!store(probe, r.attr))
             return m.fail("setAttr: Error reading data element number 1: " + vals[0].asString());
+        // What the node's reaction to the value puts on the undo queue belongs to this setAttr:
+        // one undo takes the value and the reaction's entries back (the old value first, then
+        // the entries, newest first), and redo does them again in the order they were made.
+        auto reaction = std::make_shared<Commands::Capture>();
+        m.host().commands().beginCapture(reaction.get());
         const MStatus written = g.write(r, store);
-        record(m.host(), "setAttr", [r, store] { return Host::get().graph().write(r, store); },
-               [r, old] {
-                   return Host::get().graph().write(r, [old](Slot& s, Attribute*) {
+        m.host().commands().endCapture();
+        record(m.host(), "setAttr",
+               [r, store, reaction] {
+                   for (auto& c : *reaction) c->redoIt();
+                   return Host::get().graph().write(r, store);
+               },
+               [r, old, reaction] {
+                   const MStatus st = Host::get().graph().write(r, [old](Slot& s, Attribute*) {
                        Graph::copyValue(*old, s, false);
                        return true;
                    });
+                   for (auto it = reaction->rbegin(); it != reaction->rend(); ++it) (*it)->undoIt();
+                   return st;
                });
         // The value is stored either way; a node whose reaction to it failed fails the command.
         if (!written) return m.fail("setAttr: The node's reaction to '" + p.positional[0].asString() + "' failed.");
