@@ -17,6 +17,7 @@
 #include "commands/MorvekCommandSteps.h"
 #include "commands/NodeProtocol.h"
 #include "maps/reze/ChannelTextures.h"
+#include "nodes/common/MorvekWorkArea.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
 #include "nodes/sculpt/MorvekNode2Codes.h"
 #include "reze/util/GraphWalks.h"
@@ -167,7 +168,10 @@ MStatus MorvekCmd::sendReset(int code) {
     if (!FindCommandNode(node)) return MStatus::kInvalidParameter;
     MorvekCmdPlugs p;
     p.find(node, PlugReport::kSilent, {"commnad", "execute"});
-    if (code == MorvekCode::eZeroWork) keepForUndo(node);
+    if (code == MorvekCode::eZeroWork) {
+        keepForUndo(node);
+        MorvekKeepWorkBeforeFill(node, "MorvekNode2: ", "the clear", m_recorded);
+    }
     p.send(code, p.execute, kResetValue);
     return MStatus::kSuccess;
 }

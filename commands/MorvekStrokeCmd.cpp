@@ -27,9 +27,11 @@ void* MorvekStrokeCmd::creator() { return new MorvekStrokeCmd; }
 MorvekStrokeCmd::~MorvekStrokeCmd() = default;
 
 MStatus MorvekStrokeCmd::doIt(const MArgList& args) {
-    if (args.length() == 2 && args.asString(0) == "-replaced") {
+    const bool filled = args.length() == 2 && args.asString(0) == "-filled";
+    if (filled || (args.length() == 2 && args.asString(0) == "-replaced")) {
         MKNode* engine = FindNodeByName(args.asString(1), m_node) ? engineOf(m_node) : nullptr;
         if (engine) m_replaced = MorvekCopyWorkArea(*engine);
+        m_fill = filled;
         if (!m_replaced) {
             MGlobal::displayError(MString("MorvekStroke: ") + args.asString(1) + " is no sculpt node with a work area");
             return MStatus::kFailure;
@@ -51,6 +53,14 @@ MStatus MorvekStrokeCmd::doIt(const MArgList& args) {
 }
 
 MStatus MorvekStrokeCmd::redoIt() {
+    if (m_fill) {
+        MKNode* engine = engineOf(m_node);
+        if (!engine || !m_filled || !MorvekPutFilledWorkArea(*engine, m_node, *m_filled)) {
+            MGlobal::displayError(kFillLost);
+            return MStatus::kFailure;
+        }
+        return MStatus::kSuccess;
+    }
     if (m_replaced) {
         if (MKNode* engine = engineOf(m_node)) MorvekReplaceWorkAreaByTracks(*engine, m_node);
         return MStatus::kSuccess;
@@ -63,8 +73,9 @@ MStatus MorvekStrokeCmd::redoIt() {
 MStatus MorvekStrokeCmd::undoIt() {
     if (m_replaced) {
         MKNode* engine = engineOf(m_node);
-        if (!engine || !MorvekPutBackWorkArea(*engine, m_node, *m_replaced)) {
-            MGlobal::displayError(kReplacedLost);
+        // A fill's entry takes what the work area holds then, for its redo.
+        if (!engine || !MorvekPutBackWorkArea(*engine, m_node, *m_replaced, m_fill ? &m_filled : nullptr)) {
+            MGlobal::displayError(m_fill ? kFilledSculptLost : kReplacedLost);
             return MStatus::kFailure;
         }
         return MStatus::kSuccess;

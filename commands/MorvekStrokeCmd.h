@@ -6,6 +6,9 @@
 // node's keyed tracks replace: the node runs it at the time change, and it keeps a copy of the
 // work area; undo puts the copy back, redo has the tracks replace it again. The node learns from
 // the copy whether the host kept the entry on its undo queue.
+// "MorvekStroke -filled NODE" is the entry of such strokes that an operation (a load, a clear)
+// replaced with what it filled the work area with: undo puts the strokes back, redo what the
+// work area held before that undo.
 #include <memory>
 #include <reze/MArgList.h>
 #include <reze/MObject.h>
@@ -32,11 +35,15 @@ public:
     // Refusals of an entry that could not be undone: words other than "-replaced NODE", and no
     // sculpt tool working on a node.
     static constexpr const char* kArgumentsRefused =
-        "MorvekStroke: takes no arguments but -replaced and a sculpt node; the sculpt tool runs it as a stroke begins.";
+        "MorvekStroke: takes no arguments but -replaced or -filled and a sculpt node; the sculpt tool runs it as a stroke begins.";
     static constexpr const char* kNoToolNode = "MorvekStroke: no sculpt tool works on a node, so there is no stroke to record.";
 
     static constexpr const char* kReplacedLost =
         "MorvekStroke: the sculpt the keyed tracks replaced can not come back: the node's levels changed since.";
+    static constexpr const char* kFilledSculptLost =
+        "MorvekStroke: the sculpt the load or clear replaced can not come back: the node's levels changed since.";
+    static constexpr const char* kFillLost =
+        "MorvekStroke: what the load or clear left can not come back: the node's levels changed since.";
 
     ~MorvekStrokeCmd() override;
 
@@ -44,4 +51,7 @@ private:
     MObject m_node;
     // The work area the keyed tracks replaced ("-replaced"); null for a stroke's entry.
     std::shared_ptr<DorvantaSDK::KSubdivMesh> m_replaced;
+    // A "-filled" entry, and the work area its undo found (what the operation left), for its redo.
+    bool m_fill = false;
+    std::shared_ptr<DorvantaSDK::KSubdivMesh> m_filled;
 };

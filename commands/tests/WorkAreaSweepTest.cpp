@@ -245,6 +245,7 @@ void sweep(const Kind& kind, const std::vector<Row>& rows, const Files& files) {
             EXPECT_TRUE(near(r["kept" + t], r["down" + t])) << rest;
             break;
         case O::Stored:
+            EXPECT_EQ(count(op, kReplaced) + count(op, kTracksReplace), 0u) << op;
             EXPECT_TRUE(near(r["loaded" + t], before)) << r["loaded" + t] << " against " << before << op << rest;
             break;
         case O::Replaced:
@@ -281,6 +282,13 @@ TEST(WorkAreaSweep, TheSculptIsKeptStoredOrReplacedWithAWarningThatUndoTakesBack
     const Op cut{"cutKey", "cutKey -t 12 ($n + \".subTracks[0]\");"};
     const Op cutUndone{"cutKey undone", "cutKey -t 12 ($n + \".subTracks[0]\"); undo;"};
     const Op cutRedone{"cutKey undone, redone", "cutKey -t 12 ($n + \".subTracks[0]\"); undo; redo;"};
+    // The work area cleared (the channel the brush paints is the geometry): by its code through MEL,
+    // by the sculpt tool's flag, and filled again from the animation.
+    const Op clear{"clear", "setAttr ($n + \".commnad\") 106; setAttr ($n + \".execute\") 1;"};
+    const Op clearUndoneRedone{"clear undone, redone", "setAttr ($n + \".commnad\") 106; setAttr ($n + \".execute\") 1; undo; redo;"};
+    const Op toolClear{"tool's clear", "MorvekToolContext -e -cleardelta `currentCtx`;"};
+    const Op toolClearUndoneRedone{"tool's clear undone, redone", "MorvekToolContext -e -cleardelta `currentCtx`; undo; redo;"};
+    const Op zeroWork{"zero work", "select -r $n; Morvek -zerowork;"};
     const Op time{"time change", "currentTime 7;"};
     // (A time change undone has warned, and its undo brought the stroke back.)
     const Op timeUndone{"time change undone", "currentTime 7; undo;", false, false, true};
@@ -310,6 +318,17 @@ TEST(WorkAreaSweep, TheSculptIsKeptStoredOrReplacedWithAWarningThatUndoTakesBack
               {&load, kNone, kUnstored, kDown, O::Replaced},
               {&loadUndoneRedone, kKeyed, kUnstored, kDown, O::Replaced},
               {&load, kKeyed, kStored, kDown, O::Stored},
+              {&load, kKeyed, kUnstored, kUp, O::Replaced},
+              {&loadUndoneRedone, kNone, kUnstored, kUp, O::Replaced},
+              {&clearUndoneRedone, kKeyed, kUnstored, kDown, O::Replaced},
+              {&clearUndoneRedone, kNone, kUnstored, kDown, O::Replaced},
+              {&clear, kKeyed, kUnstored, kUp, O::Replaced},
+              {&clear, kKeyed, kStored, kDown, O::Stored},
+              {&toolClearUndoneRedone, kKeyed, kUnstored, kUp, O::Replaced},
+              {&toolClear, kNone, kUnstored, kUp, O::Replaced},
+              {&toolClear, kKeyed, kStored, kUp, O::Stored},
+              {&zeroWork, kKeyed, kUnstored, kDown, O::Replaced},
+              {&zeroWork, kNone, kUnstored, kUp, O::Replaced},
               {&cut, kKeyed, kUnstored, kDown, O::Kept},
               {&cutUndone, kKeyed, kUnstored, kDown, O::Kept},
               {&cutRedone, kKeyed, kUnstored, kDown, O::Kept},

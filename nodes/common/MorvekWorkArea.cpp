@@ -9,6 +9,7 @@
 #include "core/morph/KMorphDelta.h"
 #include "core/foundation/KSubdivMeshI.h"
 #include "core/subdiv/KSubdivMesh.h"
+#include "display/core/KDisplayCache.h"
 #include "reze/binding/MKNode.h"
 
 using DorvantaSDK::KMorphDelta;
@@ -26,12 +27,42 @@ void dirtyOutputs(const MObject& node) {
     if (!input.isNull()) input.setValue(input.asFloat());
 }
 
-// Puts the "MorvekStroke -replaced" entry for the node on the undo queue: false where the queue
-// does not record, and the entry (with its copy) is dropped at once.
-bool keepWorkInEntry(const MString& name) {
+// Puts the "MorvekStroke -replaced" (or "-filled") entry for the node on the undo queue: false
+// where the queue does not record, and the entry (with its copy) is dropped at once.
+bool keepWorkInEntry(const MString& name, const char* flag = "-replaced") {
     g_lastEntryCopy.reset();
-    MGlobal::executeCommand(MString("MorvekStroke -replaced ") + name, false, true);
+    MGlobal::executeCommand(MString("MorvekStroke ") + flag + " " + name, false, true);
     return !g_lastEntryCopy.expired();
+}
+
+// Gives the work area the levels of a copy that an undo entry keeps, and tells the owner
+// `event`. In a sculpt session the session's caches are built again over it, as after a clear
+// in the session.
+bool assignWorkArea(MKNode& engine, const MObject& node, const KSubdivMesh& kept, KWorkArea::Event event,
+                    std::shared_ptr<KSubdivMesh>* was) {
+    KMorphDelta* delta = engine.GetMorphDelta();
+    KSubdivMesh* mesh = delta && !delta->GetMeshComp() ? delta->GetDeltaMesh() : nullptr;
+    if (!mesh || mesh->GetLevelCount() != kept.GetLevelCount()) return false;
+    for (int level = 0; level < kept.GetLevelCount(); ++level)
+        if (mesh->GetLevelVertCount(level) != kept.GetLevelVertCount(level)) return false;
+    if (was) *was = std::make_shared<KSubdivMesh>(*mesh);
+    const int current = mesh->GetCurrentLevel();
+    mesh->Assign(kept);
+    mesh->SetCurrentLevel(current);
+    delta->WorkArea().On(event);
+    if (engine.IsSculpting()) {
+        engine.UpdateOctTreeRebuild();
+        delta->CacheFullRes();
+        engine.fillSculptCache();
+        if (DorvantaSDK::KDisplayCache* cache = engine.GetDisplayCache()) {
+            cache->Invalidate();
+            cache->CalcAll();
+        }
+    }
+    // Shown at the time the node stands at: its next evaluation has nothing to evaluate again.
+    MFnDependencyNode(node).findPlug("inTime").getValue(engine.LastSculptTimeRef());
+    dirtyOutputs(node);
+    return true;
 }
 
 }  // namespace
@@ -65,48 +96,31 @@ void MorvekKeepWorkReplacedAtTime(MKNode& engine, const MObject& node, const MTi
     delta->WorkArea().On(KWorkArea::Event::TimeChange);
 }
 
-void MorvekKeepWorkReplacedByFill(MKNode& engine, const MObject& node, const char* who, const char* what) {
-    KMorphDelta* delta = engine.GetMorphDelta();
-    if (!delta || delta->WorkArea().Next(KWorkArea::Event::Fill) != KWorkArea::Action::ReplaceWithWarning) return;
-    const MString name = MFnDependencyNode(node).name();
-    const MString said = MString(who) + name + ": " + what + " replaces the sculpt no target holds";
-    MGlobal::displayWarning(keepWorkInEntry(name) ? said + "; undo brings it back." : said + ".");
-}
-
-void MorvekWarnFillReplacesWork(const MObject& node, const char* who, const char* what) {
+void MorvekKeepWorkBeforeFill(const MObject& node, const char* who, const char* what, bool contentKept) {
     if (node.isNull()) return;
     MFnDependencyNode fn(node);
     auto* engine = dynamic_cast<MKNode*>(fn.userNode());
     KMorphDelta* delta = engine ? engine->GetMorphDelta() : nullptr;
-    if (!delta || engine->IsSculpting() ||
-        delta->WorkArea().Next(KWorkArea::Event::Fill) != KWorkArea::Action::ReplaceWithWarning)
-        return;
-    MGlobal::displayWarning(MString(who) + fn.name() + ": " + what +
-                            " replaces the sculpt no target holds; undo brings it back.");
+    if (!delta || delta->WorkArea().Next(KWorkArea::Event::Fill) != KWorkArea::Action::ReplaceWithWarning) return;
+    const MString said = MString(who) + fn.name() + ": " + what + " replaces the sculpt no target holds";
+    const bool kept = contentKept || (!delta->GetMeshComp() && keepWorkInEntry(fn.name(), "-filled"));
+    MGlobal::displayWarning(kept ? said + "; undo brings it back." : said + ".");
 }
 
 std::shared_ptr<KSubdivMesh> MorvekCopyWorkArea(MKNode& engine) {
     KMorphDelta* delta = engine.GetMorphDelta();
-    KSubdivMesh* mesh = delta ? delta->GetDeltaMesh() : nullptr;
+    KSubdivMesh* mesh = delta && !delta->GetMeshComp() ? delta->GetDeltaMesh() : nullptr;
     std::shared_ptr<KSubdivMesh> copy = mesh ? std::make_shared<KSubdivMesh>(*mesh) : nullptr;
     g_lastEntryCopy = copy;
     return copy;
 }
 
-bool MorvekPutBackWorkArea(MKNode& engine, const MObject& node, const KSubdivMesh& kept) {
-    KMorphDelta* delta = engine.GetMorphDelta();
-    KSubdivMesh* mesh = delta ? delta->GetDeltaMesh() : nullptr;
-    if (engine.IsSculpting() || !mesh || mesh->GetLevelCount() != kept.GetLevelCount()) return false;
-    for (int level = 0; level < kept.GetLevelCount(); ++level)
-        if (mesh->GetLevelVertCount(level) != kept.GetLevelVertCount(level)) return false;
-    const int current = mesh->GetCurrentLevel();
-    mesh->Assign(kept);
-    mesh->SetCurrentLevel(current);
-    delta->WorkArea().On(KWorkArea::Event::PutBack);
-    // Shown at the time the node stands at: its next evaluation has nothing to evaluate again.
-    MFnDependencyNode(node).findPlug("inTime").getValue(engine.LastSculptTimeRef());
-    dirtyOutputs(node);
-    return true;
+bool MorvekPutBackWorkArea(MKNode& engine, const MObject& node, const KSubdivMesh& kept, std::shared_ptr<KSubdivMesh>* was) {
+    return assignWorkArea(engine, node, kept, KWorkArea::Event::PutBack, was);
+}
+
+bool MorvekPutFilledWorkArea(MKNode& engine, const MObject& node, const KSubdivMesh& filled) {
+    return assignWorkArea(engine, node, filled, KWorkArea::Event::Fill, nullptr);
 }
 
 void MorvekReplaceWorkAreaByTracks(MKNode& engine, const MObject& node) {

@@ -2,7 +2,9 @@
 // Strokes in a node's work area that no target holds, as both node classes keep them: the time
 // change that has the keyed tracks replace them says so and puts a copy on the undo queue
 // ("MorvekStroke -replaced NODE"), whose undo puts the copy back and whose redo has the tracks
-// replace it again. Main thread only.
+// replace it again. An operation that fills the work area over them (a load, a clear) says so as
+// well, and its undo entry (the command's kept content, or "MorvekStroke -filled NODE") puts them
+// back; its redo puts back what the operation left. Main thread only.
 #include <memory>
 #include <reze/MObject.h>
 #include <reze/MTime.h>
@@ -24,22 +26,25 @@ bool MorvekHoldsUnstoredWork(MKNode& engine);
 // at `time` keeps it. Nothing otherwise.
 void MorvekKeepWorkReplacedAtTime(MKNode& engine, const MObject& node, const MTime& time, const char* who);
 
-// Before an operation that the undo queue does not keep (a code of the legacy protocol) fills the
-// work area of `node` (`what` names it: "the load", "the clear"), where that replaces strokes no
-// target holds: the undo entry that copies them and the warning, as at a time change. Where the
-// undo queue does not record, the warning says only that the strokes are replaced.
-void MorvekKeepWorkReplacedByFill(MKNode& engine, const MObject& node, const char* who, const char* what);
+// Before an operation fills the work area of `node` (`what` names it: "the load", "the clear"),
+// where that replaces strokes no target holds, as the owner of the work area answers: the warning
+// (the node's name after `who`) and, unless the command that runs the operation keeps the node's
+// content for its undo (`contentKept`), the undo entry that copies the strokes, in a sculpt
+// session too. Where the undo queue does not record (or in a multi-mesh session, whose composite
+// no copy puts back), the warning says only that the strokes are replaced.
+void MorvekKeepWorkBeforeFill(const MObject& node, const char* who, const char* what, bool contentKept);
 
-// Before an undoable operation fills the work area of `node` (a load: `what` names it), outside a
-// sculpt session: the warning that it replaces strokes no target holds, when it does (the node's
-// name after `who`).
-void MorvekWarnFillReplacesWork(const MObject& node, const char* who, const char* what);
-
-// A copy of the work area with every level, for the entry that keeps it; null without one.
+// A copy of the work area with every level, for the entry that keeps it; null without one or in a
+// multi-mesh session.
 std::shared_ptr<DorvantaSDK::KSubdivMesh> MorvekCopyWorkArea(MKNode& engine);
-// Puts a copy back as unstored work, shown at the node's input time; false, with nothing changed,
-// in a sculpt session or when the node's levels or vertices no longer match the copy.
-bool MorvekPutBackWorkArea(MKNode& engine, const MObject& node, const DorvantaSDK::KSubdivMesh& kept);
+// Puts a copy back as unstored work, shown at the node's input time (in a sculpt session the
+// session goes on over it), handing the work area it replaces to `was` when given; false, with
+// nothing changed, when the node's levels or vertices no longer match the copy, or in a
+// multi-mesh session.
+bool MorvekPutBackWorkArea(MKNode& engine, const MObject& node, const DorvantaSDK::KSubdivMesh& kept,
+                           std::shared_ptr<DorvantaSDK::KSubdivMesh>* was = nullptr);
+// Puts back what a fill left (its redo), as a filled work area; false as above.
+bool MorvekPutFilledWorkArea(MKNode& engine, const MObject& node, const DorvantaSDK::KSubdivMesh& filled);
 // Has the keyed tracks replace the work area again at the node's next evaluation.
 void MorvekReplaceWorkAreaByTracks(MKNode& engine, const MObject& node);
 

@@ -51,7 +51,7 @@ void rewriteGeometry(MorvekNode& node, bool negate) {
     if (!mesh) return;
     // Negated strokes are still what the work area held; a cleared work area holds none, and
     // strokes no target held go into an undo entry first.
-    if (!negate) MorvekKeepWorkReplacedByFill(node, node.thisMObject(), "MorvekNode: ", "the clear");
+    if (!negate) MorvekKeepWorkBeforeFill(node.thisMObject(), "MorvekNode: ", "the clear", false);
     node.GetMorphDelta()->WorkArea().On(negate ? KWorkArea::Event::Edit : KWorkArea::Event::Fill);
     if (negate) mesh->NegateAllLevels();
     else mesh->ZeroAllLevels();

@@ -160,7 +160,7 @@ void MorvekNode::LoadTargetToWorkArea(MPlugArray& affected) {
     } else {
         // Without a sculpt delta (a node never evaluated) there is no work area to load into.
         const bool hasDelta = GetMorphDelta() && GetMorphDelta()->GetDeltaMesh();
-        if (hasDelta) MorvekKeepWorkReplacedByFill(*this, thisMObject(), "MorvekNode: ", "the load");
+        if (hasDelta) MorvekKeepWorkBeforeFill(thisMObject(), "MorvekNode: ", "the load", false);
         KMeshBasesUV2* bases = loadBases();
         if (IsSculpting()) {
             if (!hasDelta || !t->LoadToNodeEx(bases))

@@ -205,6 +205,8 @@ void MorvekNode2::ZeroWork(MorvekCodeCall& call) {
     KMorphDelta* delta = GetMorphDelta();
     KSubdivMesh* mesh = delta ? delta->GetDeltaMesh() : nullptr;
     if (!mesh) return;
+    // The animation fills the work area: strokes no target holds are gone from it.
+    delta->SetFilled();
     const int active = tracks->GetActive();
     const int levels = mesh->GetCurrentLevel() + 1;
     const bool composite = isComposite(*this);

@@ -20,6 +20,7 @@
 #include "maps/core/KTexture.h"
 #include "nodes/common/MorvekDeltaPoints.h"
 #include "nodes/common/MorvekFaceSelection.h"
+#include "nodes/common/MorvekWorkArea.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "display/reze/MKFalloffCache.h"
 
@@ -130,6 +131,7 @@ static void rewriteGeometry(MorvekNode2& node, bool negate) {
 void MorvekNode2::ClearDelta(MorvekCodeCall& call) {
     KColorDelta* colors = GetColorDelta();
     if (getAffectGeometry()) {
+        MorvekKeepWorkBeforeFill(thisMObject(), "MorvekNode2: ", "the clear", false);
         rewriteGeometry(*this, false);
     } else if (getAffectStencil() && colors) {
         colors->ClearStencil();
