@@ -8,6 +8,7 @@
 #include "commands/CommandFlags.h"
 #include "commands/NodeProtocol.h"
 #include "core/foundation/KLog.h"
+#include "nodes/common/MorvekWorkArea.h"
 #include "nodes/sculpt/MorvekNode2Codes.h"
 #include "reze/util/NodeQueries.h"
 
@@ -261,7 +262,7 @@ MStatus MorvekMixTargetCmd::doIt(const MArgList& args) {
     MStatus st;
     if (!StartCommand(kTexts, syntax(), args, node, m.p, db, st)) return st;
     m_undoable = !db.isQuery();
-    if (m_undoable) keepContent(node);
+    const bool kept = m_undoable && keepContent(node);
     if (!FiniteFlagArgs(db, "MorvekMixTargetCmd", kFlags)) return MStatus::kInvalidParameter;
     m.fn.setObject(node);
     m.param1 = FindNodePlug(m.fn, "param1", "MorvekMixTargetCmd: can not find param1 plug.", st);
@@ -309,6 +310,8 @@ MStatus MorvekMixTargetCmd::doIt(const MArgList& args) {
             m.sendWith(eStoreMixTarget, static_cast<int>(i), p.execute0, 12);
         } else if (db.isFlagSet("-d")) {
             indexOf(db, "-d", i);
+            // Compensated or not, the mix target replaces the work area.
+            MorvekKeepWorkBeforeFill(node, "MorvekNode2: ", "the load", kept);
             m.sendWith(eLoadMixTarget, static_cast<int>(i), p.execute, 23);
         } else if (db.isFlagSet("-cl")) {
             indexOf(db, "-cl", i);

@@ -62,6 +62,8 @@ struct Op {
     bool keys = false;
     // The operation warns of its own replacement and undoes it.
     bool warnsAndUndoes = false;
+    // MEL run before the stroke, where the operation needs something the scenes lack.
+    std::string before = std::string();
 };
 
 struct Row {
@@ -196,7 +198,7 @@ void sweep(const Kind& kind, const std::vector<Row>& rows, const Files& files) {
         const std::string t = std::to_string(i);
         const std::string& file = r.keys == kKeyed ? files.keyed : files.plain;
         mel += kind.eachRow ? kind.scene(r.keys == kKeyed, file) : "file -f -open \"" + file + "\"; $n = node(); currentTime 6;";
-        mel += std::string(kind.toolUp) + kind.stroke + kind.toolDown;
+        mel += r.op->before + kind.toolUp + kind.stroke + kind.toolDown;
         // Stored: target 0 takes the stroke, and the work area shows it loaded back.
         if (r.work == kStored) mel += kind.storeAndLoad;
         // The head is measured with the tool down; a row with the tool up takes it up again for
@@ -292,6 +294,16 @@ TEST(WorkAreaSweep, TheSculptIsKeptStoredOrReplacedWithAWarningThatUndoTakesBack
     const Op time{"time change", "currentTime 7;"};
     // (A time change undone has warned, and its undo brought the stroke back.)
     const Op timeUndone{"time change undone", "currentTime 7; undo;", false, false, true};
+    // The redo replaces the stroke again wherever the time then goes: a frame on from a fractional
+    // frame, or back before the stroke's frame.
+    const Op timeRedoneOn{"time change undone, redone, a frame on", "currentTime 8.5; undo; redo; currentTime 9.5;"};
+    const Op timeRedoneBack{"time change undone, redone, back", "currentTime 10; undo; redo; currentTime 2.25;"};
+    const Op poseRefresh{"NEUTRAL loaded, poses evaluated again", "select -r $n; MorvekNeutral -load 1;"};
+    const Op groupAnim{"group animation on in the session", "select -r $n; MorvekGroups -ao 1;"};
+    const Op mixLoad{"compensated mix-target load", "select -r $n; MorvekMixTarget -co 1 -d 0;", false, false, false,
+                     "select -r $n; MorvekMixTarget -nt;"};
+    const Op memberLoad{"group member load", "select -r $n; MorvekGroups -da 0 0;", false, false, false,
+                        "select -r $n; MorvekGroups -ng;"};
     const Op level{"level add", "select -r $n; MorvekSubdivs -newsubdiv;"};
     const Op output{"output level", "select -r $n; MorvekSubdivs -outputLevel 0;"};
     const Op toolDown{"tool down", kToolDown};
@@ -338,6 +350,12 @@ TEST(WorkAreaSweep, TheSculptIsKeptStoredOrReplacedWithAWarningThatUndoTakesBack
               {&time, kNone, kUnstored, kDown, O::Kept},
               {&time, kKeyed, kStored, kDown, O::Stored},
               {&timeUndone, kKeyed, kUnstored, kDown, O::Kept},
+              {&timeRedoneOn, kKeyed, kUnstored, kDown, O::Replaced},
+              {&timeRedoneBack, kKeyed, kUnstored, kDown, O::Replaced},
+              {&poseRefresh, kKeyed, kUnstored, kDown, O::Kept},
+              {&groupAnim, kKeyed, kUnstored, kUp, O::Kept},
+              {&mixLoad, kKeyed, kUnstored, kDown, O::Replaced},
+              {&memberLoad, kKeyed, kUnstored, kDown, O::Replaced},
               {&level, kKeyed, kUnstored, kDown, O::Kept},
               {&output, kKeyed, kUnstored, kDown, O::Kept},
               {&toolUp, kKeyed, kUnstored, kDown, O::Kept},

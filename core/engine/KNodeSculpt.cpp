@@ -107,8 +107,11 @@ bool KNode::InitSculpt()
         meshObject->Resubdivide(nullptr, this, -1);
         const int levels = objectMesh->GetLevelCount();
         if (getNumRenderSubdivLvls() < levels - 1) {
+            // A group shown last is shown again as the tracks would be: over strokes no shape
+            // holds, neither is.
             if (activeGroup != -1 && activeGroup < groupCount) {
-                if (KMorphGroup* group = groups[activeGroup]) {
+                KMorphGroup* group = groups[activeGroup];
+                if (group && TracksMayEvaluate()) {
                     // Into object space, as the tracks' evaluation below gives the work area.
                     group->EvalAtXfn(activeGroupPoint.x, activeGroupPoint.y, levels);
                     morphDelta->SetFilled();

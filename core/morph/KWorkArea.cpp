@@ -36,7 +36,11 @@ constexpr Rule kRules[] = {
     {kAny, State::Filled, Event::Tracks, kSame, State::Filled, Action::Evaluate},
     {kAny, State::Filled, Event::TimeChange, kSame, State::Filled, Action::Evaluate},
     {kAny, State::Filled, Event::PutBack, kTo, State::Unstored, Action::Keep},
-    {kAny, State::Filled, Event::Replace, kTo, State::Replaced, Action::Evaluate},
+    {kAny, State::Filled, Event::Replace, kTo, State::Replaced, Action::EvaluateAnew},
+    {kAny, State::Filled, Event::Reopen, kSame, State::Filled, Action::EvaluateAnew},
+    // An edited curve plays at the next time change, which warns over strokes no shape holds.
+    {kOnly, State::Unstored, Event::KeysEdited, kSame, State::Unstored, Action::Keep},
+    {kAny, State::Filled, Event::KeysEdited, kSame, State::Filled, Action::EvaluateAnew},
 };
 
 const Rule& ruleFor(State state, Event event) {

@@ -38,12 +38,22 @@ public:
         // The undo of a replacement puts the strokes back; its redo replaces them again.
         PutBack,
         Replace,
+        // Content came from a file (a saved scene, a node file): it holds the frame shown last
+        // before the save, evaluated at no time of this scene.
+        Reopen,
+        // A key of a track's or a group's curve was set, moved, cut or pasted, or such an edit was
+        // undone or redone: the tracks give another shape at the time the node stands at.
+        KeysEdited,
     };
     enum class Action : uint8_t {
         // The work area stays as it is.
         Keep,
         // The tracks may evaluate over it.
         Evaluate,
+        // The node's next evaluation evaluates the tracks at the time it stands at, even where it
+        // evaluated that time last (and that evaluation's Tracks event still keeps strokes no
+        // shape holds).
+        EvaluateAnew,
         // The strokes go into an undo entry, a warning says so, and the tracks (or the operation)
         // replace them.
         ReplaceWithWarning,

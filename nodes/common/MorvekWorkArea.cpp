@@ -124,9 +124,7 @@ bool MorvekPutFilledWorkArea(MKNode& engine, const MObject& node, const KSubdivM
 }
 
 void MorvekReplaceWorkAreaByTracks(MKNode& engine, const MObject& node) {
-    if (KMorphDelta* delta = engine.GetMorphDelta()) delta->WorkArea().On(KWorkArea::Event::Replace);
-    MTime& evaluated = engine.LastSculptTimeRef();
-    evaluated += MTime(1.0, evaluated.unit());
+    engine.TellWorkArea(KWorkArea::Event::Replace);
     dirtyOutputs(node);
 }
 
@@ -142,7 +140,5 @@ void MorvekClearShots(KMorphDelta* delta, double threshold) {
 }
 
 void MorvekEvaluateEditedTracks(MKNode& engine, const MObject& node) {
-    if (engine.IsSculpting() || MorvekHoldsUnstoredWork(engine)) return;
-    engine.ForgetEvaluatedTime();
-    dirtyOutputs(node);
+    if (!engine.IsSculpting() && engine.TellWorkArea(KWorkArea::Event::KeysEdited)) dirtyOutputs(node);
 }

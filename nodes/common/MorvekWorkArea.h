@@ -45,7 +45,8 @@ bool MorvekPutBackWorkArea(MKNode& engine, const MObject& node, const DorvantaSD
                            std::shared_ptr<DorvantaSDK::KSubdivMesh>* was = nullptr);
 // Puts back what a fill left (its redo), as a filled work area; false as above.
 bool MorvekPutFilledWorkArea(MKNode& engine, const MObject& node, const DorvantaSDK::KSubdivMesh& filled);
-// Has the keyed tracks replace the work area again at the node's next evaluation.
+// Has the keyed tracks replace the work area again at the node's next evaluation, at whatever
+// time the node then stands.
 void MorvekReplaceWorkAreaByTracks(MKNode& engine, const MObject& node);
 
 // Sets to zero every vertex of the work area's finest level (and below) that has a component

@@ -137,7 +137,8 @@ void MorvekNode2::evalFollowerAnimation() {
         auto* follower = dynamic_cast<MorvekNode2*>(MFnDependencyNode(followers[i]).userNode());
         KMorphDelta* delta = follower ? follower->GetMorphDelta() : nullptr;
         KSubdivMesh* mesh = delta ? delta->GetDeltaMesh() : nullptr;
-        if (!mesh) continue;
+        // A follower's strokes no shape holds stay, as the lead's do.
+        if (!mesh || !follower->TracksMayEvaluate()) continue;
         const int levels = mesh->GetLevelCount();
         delta->EvalTracksXfn(follower->GetCurrentTime(), kNoSkippedGroup, true, levels);
         if (follower->getMixTracksOn() && follower->GetMixTargets())
@@ -160,6 +161,9 @@ void MorvekNode2::applyAnimState(bool allLevels) {
     KMorphDelta* delta = GetMorphDelta();
     KSubdivMesh* mesh = delta ? delta->GetDeltaMesh() : nullptr;
     if (!IsSculpting() || !GetMixTargets() || !mesh) return;
+    // A switch of the session's animation leaves its strokes no shape holds as they are: the
+    // switch plays from the next time change, which warns and keeps them for undo.
+    if (!TracksMayEvaluate()) return;
     const bool composite = isComposite(*this);
     const int levels = allLevels ? mesh->GetCurrentLevel() + 1 : 1;
     if (getPoseAnimOn() && HasPoseDeltas()) makePoseDelta(*this, allLevels ? -1 : 0);

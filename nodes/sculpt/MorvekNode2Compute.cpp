@@ -209,10 +209,12 @@ MStatus MorvekNode2::compute(const MPlug& pulled, MDataBlock& data) {
                 const int level = O == -1 ? L : O + 1;
                 if (time != EvalTimeRef()) {
                     const MorvekGroupRecorder& recorder = GetGroupRecorder();
-                    if (recorder.recording && recorder.group)
-                        recorder.group->EvalAtXfn(recorder.x, recorder.y, 1);
-                    else
+                    if (recorder.recording && recorder.group) {
+                        // The group recorded replaces the work area as the tracks would.
+                        if (TracksMayEvaluate()) recorder.group->EvalAtXfn(recorder.x, recorder.y, 1);
+                    } else {
                         EvaluateAtTime(static_cast<float>(time.as(MTime::kSeconds)), level);
+                    }
                     EvalTimeRef() = time;
                 } else if ((changed & 1) && data.inputValue(attr(aPoseAnimOn)).asInt() != 0 &&
                            data.inputValue(attr(aLiveRbfUpdate)).asInt() != 0 && HasPoseDeltas() &&

@@ -132,6 +132,8 @@ void MorvekNode2::ReevalPoses(MorvekCodeCall&) {
     // now would wipe them, and the tweak node already holds zeros.
     if (IsSculpting() || m_refreshPending || !GetMeshObject() || !deltaMesh || deltaMesh->GetLevelCount() < 2)
         return;
+    // Strokes no shape holds stay: neither a group nor the tracks take them away unasked.
+    if (!TracksMayEvaluate()) return;
     const int levels = deltaMesh->GetLevelCount();
     const int active = GetActiveGroup();
     if (active != -1 && active < GetMorphGroupCount()) {

@@ -232,9 +232,17 @@ bool MKNode::BuildDisplayCaches(KProgressCallback* progress)
 
 void MKNode::StampSessionEnd() { changeStamp = MAnimControl::currentTime(); }
 
-// A time no scene reaches, and that the steps other operations add to the stamp never bring
-// back within reach.
-void MKNode::ForgetEvaluatedTime() { changeStamp = MTime(-1.0e9, MTime::kSeconds); }
+bool MKNode::TellWorkArea(DorvantaSDK::KWorkArea::Event event)
+{
+    using DorvantaSDK::KWorkArea;
+    DorvantaSDK::KMorphDelta* delta = GetMorphDelta();
+    if (delta && delta->WorkArea().On(event) != KWorkArea::Action::EvaluateAnew) return false;
+    // A time no scene reaches, and that the steps other operations add to the stamp never bring
+    // back within reach: unlike a step of its own, it differs from whatever time the node is
+    // evaluated at next.
+    changeStamp = MTime(-1.0e9, MTime::kSeconds);
+    return true;
+}
 
 bool MKNode::InitSculpt()
 {

@@ -12,6 +12,7 @@
 #include <reze/MVector.h>
 
 #include "core/engine/KNode.h"
+#include "core/morph/KWorkArea.h"
 
 namespace DorvantaSDK {
 class KChunkStream;
@@ -250,10 +251,15 @@ public:
     // shows it, and only a later time change evaluates the tracks again over it (a track changed
     // during the session, a new mix target's among them, does not).
     void StampSessionEnd();
+    // Tells the owner of the work area's relation to the keyed tracks `event`, and does what it
+    // answers where the answer is for the node: that the tracks evaluate anew has the next
+    // evaluation evaluate them at its time, whatever time it is. Without a work area the tracks
+    // have nothing to keep, and evaluate anew. True when they do.
+    bool TellWorkArea(DorvantaSDK::KWorkArea::Event event);
     // Content that came from a file (a scene's saved state, a node file) was evaluated at no time
-    // of this scene: its work area holds whatever frame was shown last before the save. The next
-    // evaluation evaluates the keyed tracks at its time, whatever time it is.
-    void ForgetEvaluatedTime();
+    // of this scene: its work area holds whatever frame was shown last before the save. The owner
+    // hears it (Reopen) and has the next evaluation evaluate the keyed tracks at its time.
+    void ForgetEvaluatedTime() { TellWorkArea(DorvantaSDK::KWorkArea::Event::Reopen); }
     // The subdivision level that the evaluation last wrote to the output.
     int GetOutputLevel() const { return evalLevel; }
     int& OutputLevelRef() { return evalLevel; }

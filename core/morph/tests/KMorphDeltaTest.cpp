@@ -287,8 +287,17 @@ TEST(KWorkAreaRules, StrokesAreKeptStoredOrReplacedThroughAnUndoEntry)
         {S::Unstored, E::TimeChange, S::Replaced, A::ReplaceWithWarning},
         {S::Filled, E::TimeChange, S::Filled, A::Evaluate},
         {S::Replaced, E::PutBack, S::Unstored, A::Keep},
-        {S::Unstored, E::Replace, S::Replaced, A::Evaluate},
+        {S::Unstored, E::Replace, S::Replaced, A::EvaluateAnew},
         {S::Filled, E::Fill, S::Filled, A::Keep},
+        // A reopened scene evaluates its tracks at its first evaluation, whatever frame it opens
+        // at; that evaluation keeps strokes no shape holds.
+        {S::Filled, E::Reopen, S::Filled, A::EvaluateAnew},
+        {S::Unstored, E::Reopen, S::Unstored, A::EvaluateAnew},
+        // An edited curve plays at once over what the tracks gave, and waits for the next time
+        // change over strokes no shape holds.
+        {S::Filled, E::KeysEdited, S::Filled, A::EvaluateAnew},
+        {S::Replaced, E::KeysEdited, S::Replaced, A::EvaluateAnew},
+        {S::Unstored, E::KeysEdited, S::Unstored, A::Keep},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(::testing::Message() << int(row.from) << " on " << int(row.event));
