@@ -14,6 +14,7 @@
 #include <reze/MPlugArray.h>
 #include <reze/MStringArray.h>
 #include "commands/NodeProtocol.h"
+#include "nodes/common/MorvekWorkArea.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
 #include "nodes/sculpt/MorvekNode2Codes.h"
 #include "reze/util/NodeQueries.h"
@@ -87,6 +88,8 @@ std::vector<MObject> linkNodes(const MObject& node) {
 }  // namespace
 
 struct MorvekGroupsCmd::Call {
+    // The node's content is kept for the command's undo.
+    bool kept = false;
     MArgDatabase db;
     MObject node;
     MFnDependencyNode fn;
@@ -164,7 +167,7 @@ MStatus MorvekGroupsCmd::doIt(const MArgList& args) {
             if (f.args[k] == D && !FiniteArg(c.db, "MorvekGroupsCmd", f.shortName, k)) return MStatus::kInvalidParameter;
     }
     m_undoable = !c.db.isQuery();
-    if (m_undoable) keepContent(c.node);
+    c.kept = m_undoable && keepContent(c.node);
     if (c.db.isQuery()) return query(c);
     st = action(c);
     if (!st) return st;
@@ -326,6 +329,8 @@ MStatus MorvekGroupsCmd::action(Call& c) {
         p.send(eCreateGroupTarget, p.execute0, 11);
     } else if (db.isFlagSet("-da")) {
         c.operands("-da", true);
+        // The member replaces the work area.
+        MorvekKeepWorkBeforeFill(c.node, "MorvekNode2: ", "the load", c.kept);
         p.send(eLoadGroupTarget, p.execute, 12);
     } else if (db.isFlagSet("-img")) {
         c.operands("-img", true);

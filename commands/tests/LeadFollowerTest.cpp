@@ -1028,6 +1028,47 @@ TEST_F(LeadFollower, AKeyOrAReopenKeepsEachNodesShareOfUnstoredWork) {
     std::remove(file.c_str());
 }
 
+// The animation switched on in a multi-mesh session (group animation: the session evaluates the
+// lead's tracks and each follower's): a work area that holds the tracks' evaluation takes the
+// tracks, strokes no shape holds stay. First the follower alone holds strokes, then the lead's
+// session has made its own; each keyed frame change after warns of the strokes that stayed.
+TEST_F(LeadFollower, AnAnimationSwitchInTheSessionKeepsTheStrokesOfLeadAndFollower) {
+    bindPair("head", "eye");
+    for (const std::string& n : {"head", "eye"}) {
+        sink(n);
+        run(on("select -r $nOutShape; lfBrush(\"$n\"); " + kKeyedSunk, n));
+    }
+    run("select -r eyeOutShape; setToolTo lfTool");
+    strokes();
+    run("setToolTo selectSuperContext");
+    const std::vector<MPoint> eyeSculpted = workArea("eye"), headSunk = workArea("head");
+    ASSERT_GT(moved(eyeSculpted), 0);
+    run("MorvekFollow -connect head eye; MorvekFollow -multiSculpt 1 head");
+    const auto switchOn = [&](bool stroke) {
+        run("select -r headOutShape; setToolTo lfTool");
+        if (stroke) strokes();
+        run("MorvekGroups -ao 1; setToolTo selectSuperContext");
+    };
+    switchOn(false);
+    // The lead's work area held target 0: at frame 0 the tracks give the NEUTRAL.
+    EXPECT_EQ(moved(workArea("head")), 0) << moved(headSunk) << " sunk before";
+    EXPECT_EQ(differing(workArea("eye"), eyeSculpted), 0);
+
+    switchOn(true);
+    const std::vector<MPoint> sculpted[] = {workArea("head"), workArea("eye")};
+    ASSERT_GT(moved(sculpted[0]), 0);
+    switchOn(false);
+    const std::string nodes[] = {"head", "eye"};
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(differing(workArea(nodes[i]), sculpted[i]), 0) << nodes[i] << " kept";
+    s.clearJournal();
+    run("currentTime 6");
+    for (const std::string& n : nodes)
+        EXPECT_TRUE(s.saw(Line::kWarning, "MorvekNode2: " + n +
+                                              ": at frame 6 the keyed tracks replace the sculpt no target holds; "
+                                              "undo brings it back."))
+            << n;
+}
+
 // A node whose "followers" feeds its own "lead", and three nodes in a ring: an operation passed on
 // to followers reaches each node of the loop once and ends.
 TEST_F(LeadFollower, ALoopOfLeadConnectionsPassesAnOperationOnOnce) {
