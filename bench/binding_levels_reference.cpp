@@ -7,8 +7,8 @@
 // It prints, in this order:
 // - cold: the first level add of the process, before anything else ran on it (every page it
 //   touches is fresh): what a user meets on the first "-newsubdiv"; beside it the reference's first
-//   turn, run in a child process forked just before, so that it too finds no pages freed by the
-//   other. Only the first case listed is truly cold; run with --mesh=head for the head's.
+//   turn, run in a fresh process of this program that makes the same mesh first, so that it too
+//   finds no pages freed by the other. Only the first case listed is truly cold; run with --mesh=head for the head's.
 // - the Google-benchmark runs (skip them with --benchmark_filter=NONE);
 // - the table: --reps turns of node then reference per case (so that the machine's load falls on
 //   both alike), medians of each, the ratio, the node's minor page faults per turn and the split
@@ -263,32 +263,47 @@ void PrintTable(int reps, const std::string& only)
 }
 
 #ifdef DORVANTA_HAVE_OSD
-// The reference's first turn in a child process of its own, forked before the node's first turn:
-// in this process it would run on the pages the node's turn has just freed, and no longer be cold
-// (a turn that frees more or less to the system moved the reference's figure by a second). Run
-// here when the child cannot be made.
+// The reference's first turn in a fresh process of this program (`--cold-reference=MESH`), which
+// starts the session and makes the case's mesh as this one did and then refines once: its history
+// up to the turn is the node's. In this process it would run on the pages the node's turn has just
+// freed and no longer be cold; a forked child would pay a copy for every inherited page it writes.
+// Run here when the process cannot be started.
 double ColdReference(const Case& c, long& faults)
 {
     Make(c);
-    int ends[2];
-    if (pipe(ends) != 0) return ReferenceLevels(c, &faults);
     std::fflush(stdout);
-    const pid_t child = fork();
-    if (child == 0) {
-        close(ends[0]);
-        long childFaults = 0;
-        const double result[2] = {ReferenceLevels(c, &childFaults), (double)childFaults};
-        const bool sent = write(ends[1], result, sizeof result) == (ssize_t)sizeof result;
-        _exit(sent ? 0 : 1);
+    // The shell popen runs is /proc/self/exe to itself: the program's own path goes in the command.
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    double ms = -1.0;
+    FILE* child = nullptr;
+    if (length > 0 && std::strchr(std::string(self, (size_t)length).c_str(), '\'') == nullptr) {
+        self[length] = 0;
+        child = popen(("'" + std::string(self) + "' --cold-reference=" + c.name).c_str(), "r");
     }
-    close(ends[1]);
-    double result[2] = {0.0, 0.0};
-    const bool got = child > 0 && read(ends[0], result, sizeof result) == (ssize_t)sizeof result;
-    close(ends[0]);
-    if (child > 0) waitpid(child, nullptr, 0);
-    if (!got) return ReferenceLevels(c, &faults);
-    faults = (long)result[1];
-    return result[0];
+    if (child) {
+        char line[256];
+        while (std::fgets(line, sizeof line, child))
+            if (std::sscanf(line, "cold reference %lf ms %ld faults", &ms, &faults) == 2) break;
+        while (std::fgets(line, sizeof line, child)) {
+        }
+        if (pclose(child) != 0) ms = -1.0;
+    }
+    return ms >= 0.0 ? ms : ReferenceLevels(c, &faults);
+}
+
+// The child's side: the case's mesh made as the parent made it, one refinement, one line.
+int RunColdReference(const std::string& name)
+{
+    for (const Case& c : Cases())
+        if (name == c.name) {
+            Make(c);
+            long faults = 0;
+            const double ms = ReferenceLevels(c, &faults);
+            std::printf("cold reference %.3f ms %ld faults\n", ms, faults);
+            return 0;
+        }
+    return 1;
 }
 #endif
 
@@ -382,6 +397,10 @@ int main(int argc, char** argv)
             scalingReps = std::max(0, std::atoi(argv[i] + 15));
         else if (std::strncmp(argv[i], "--mesh=", 7) == 0)
             only = argv[i] + 7;
+#ifdef DORVANTA_HAVE_OSD
+        else if (std::strncmp(argv[i], "--cold-reference=", 17) == 0)
+            return RunColdReference(argv[i] + 17);
+#endif
         else
             argv[kept++] = argv[i];
     }
