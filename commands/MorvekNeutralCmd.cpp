@@ -3,6 +3,7 @@
 #include <reze/MGlobal.h>
 #include "commands/CommandFlags.h"
 #include "commands/NodeProtocol.h"
+#include "nodes/common/MorvekWorkArea.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ MStatus MorvekNeutralCmd::doIt(const MArgList& args) {
     MStatus st;
     if (!StartCommand(kTexts, syntax(), args, node, p, db, st)) return st;
     m_undoable = !db.isQuery();
-    if (m_undoable) keepContent(node);
+    const bool kept = m_undoable && keepContent(node);
     if (!FiniteArg(db, "MorvekNeutralCmd", "-k", 0)) return MStatus::kInvalidParameter;
     MFnDependencyNode fn(node);
 
@@ -72,6 +73,7 @@ MStatus MorvekNeutralCmd::doIt(const MArgList& args) {
         }
         if (db.isFlagSet("-d")) {
             p.param0.setValue(db.isFlagSet("-nj") ? 0 : 1);
+            const MorvekFillSent sent(kept);
             p.send(186, p.execute, 23);   // eCreateDeltaFromNeutral
             return st;
         }

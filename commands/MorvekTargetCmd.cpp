@@ -128,7 +128,7 @@ MStatus MorvekTargetCmd::doIt(const MArgList& args) {
             // In a sculpt session no content is kept: the entry that keeps the strokes the load
             // replaces is then the one undo step, and the command takes none of its own.
             if (!kept) m_undoable = false;
-            MorvekKeepWorkBeforeFill(node, "MorvekNode2: ", "the load", kept);
+            const MorvekFillSent sent(kept);
             p.param0.setValue(static_cast<int>(index));
             p.send(10, p.execute, 23);   // eLoadTargetToWorkArea
             return MStatus::kSuccess;

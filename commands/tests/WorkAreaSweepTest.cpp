@@ -281,6 +281,9 @@ TEST(WorkAreaSweep, TheSculptIsKeptStoredOrReplacedWithAWarningThatUndoTakesBack
     const Op storeRedone{"store redone", "select -r $n; MorvekTarget -load 0; undo; redo;"};
     const Op load{"load", "select -r $n; MorvekTarget -d 0;"};
     const Op loadUndoneRedone{"load undone, redone", "select -r $n; MorvekTarget -d 0; undo; redo;"};
+    // The load by its code through MEL, the target's index in the code's argument.
+    const Op loadCode{"load by its code", "setAttr ($n + \".param0\") 0; setAttr ($n + \".commnad\") 10; setAttr ($n + \".execute\") 1;"};
+    const Op neutralLoad{"NEUTRAL loaded into the work area", "select -r $n; MorvekNeutral -d;"};
     const Op cut{"cutKey", "cutKey -t 12 ($n + \".subTracks[0]\");"};
     const Op cutUndone{"cutKey undone", "cutKey -t 12 ($n + \".subTracks[0]\"); undo;"};
     const Op cutRedone{"cutKey undone, redone", "cutKey -t 12 ($n + \".subTracks[0]\"); undo; redo;"};
@@ -330,6 +333,8 @@ TEST(WorkAreaSweep, TheSculptIsKeptStoredOrReplacedWithAWarningThatUndoTakesBack
               {&load, kNone, kUnstored, kDown, O::Replaced},
               {&loadUndoneRedone, kKeyed, kUnstored, kDown, O::Replaced},
               {&load, kKeyed, kStored, kDown, O::Stored},
+              {&loadCode, kKeyed, kUnstored, kDown, O::Replaced},
+              {&neutralLoad, kKeyed, kUnstored, kDown, O::Replaced},
               {&load, kKeyed, kUnstored, kUp, O::Replaced},
               {&loadUndoneRedone, kNone, kUnstored, kUp, O::Replaced},
               {&clearUndoneRedone, kKeyed, kUnstored, kDown, O::Replaced},

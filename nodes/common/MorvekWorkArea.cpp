@@ -21,6 +21,10 @@ namespace {
 // The copy that the last "MorvekStroke -replaced" entry holds: it lives while the entry does.
 std::weak_ptr<const KSubdivMesh> g_lastEntryCopy;
 
+// What the command sending the fill in hand has said for it (see MorvekFillSent).
+enum FillSender { kNoSay, kContentKept, kAlreadyAsked };
+int g_fillSender = kNoSay;
+
 // Writes an input of the node's outputs to itself, so that they evaluate again.
 void dirtyOutputs(const MObject& node) {
     MPlug input = MFnDependencyNode(node).findPlug("param3");
@@ -97,7 +101,8 @@ void MorvekKeepWorkReplacedAtTime(MKNode& engine, const MObject& node, const MTi
 }
 
 void MorvekKeepWorkBeforeFill(const MObject& node, const char* who, const char* what, bool contentKept) {
-    if (node.isNull()) return;
+    if (node.isNull() || g_fillSender == kAlreadyAsked) return;
+    contentKept = contentKept || g_fillSender == kContentKept;
     MFnDependencyNode fn(node);
     auto* engine = dynamic_cast<MKNode*>(fn.userNode());
     KMorphDelta* delta = engine ? engine->GetMorphDelta() : nullptr;
@@ -106,6 +111,12 @@ void MorvekKeepWorkBeforeFill(const MObject& node, const char* who, const char* 
     const bool kept = contentKept || (!delta->GetMeshComp() && keepWorkInEntry(fn.name(), "-filled"));
     MGlobal::displayWarning(kept ? said + "; undo brings it back." : said + ".");
 }
+
+MorvekFillSent::MorvekFillSent(bool contentKept, bool alreadyAsked) : m_was(g_fillSender) {
+    g_fillSender = alreadyAsked ? kAlreadyAsked : contentKept ? kContentKept : kNoSay;
+}
+
+MorvekFillSent::~MorvekFillSent() { g_fillSender = m_was; }
 
 std::shared_ptr<KSubdivMesh> MorvekCopyWorkArea(MKNode& engine) {
     KMorphDelta* delta = engine.GetMorphDelta();

@@ -34,6 +34,22 @@ void MorvekKeepWorkReplacedAtTime(MKNode& engine, const MObject& node, const MTi
 // no copy puts back), the warning says only that the strokes are replaced.
 void MorvekKeepWorkBeforeFill(const MObject& node, const char* who, const char* what, bool contentKept);
 
+// While one lives, the fill in hand is sent by a command that has its own say over it: a command
+// that keeps the node's content for its undo (`contentKept`: the node's warning then points to
+// that undo, and no entry of its own is made), or a lead that has asked for the shares it hands
+// its followers (`alreadyAsked`: nothing more is said). The node's code path asks once, whoever
+// sends the code.
+class MorvekFillSent {
+public:
+    explicit MorvekFillSent(bool contentKept, bool alreadyAsked = false);
+    ~MorvekFillSent();
+    MorvekFillSent(const MorvekFillSent&) = delete;
+    MorvekFillSent& operator=(const MorvekFillSent&) = delete;
+
+private:
+    int m_was;
+};
+
 // A copy of the work area with every level, for the entry that keeps it; null without one or in a
 // multi-mesh session.
 std::shared_ptr<DorvantaSDK::KSubdivMesh> MorvekCopyWorkArea(MKNode& engine);

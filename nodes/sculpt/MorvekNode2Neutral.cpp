@@ -25,6 +25,7 @@
 #include "core/subdiv/KSubdivMesh.h"
 #include "display/core/KDisplayCache.h"
 #include "nodes/common/MorvekTargetDataSteps.h"
+#include "nodes/common/MorvekWorkArea.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
 #include "reze/util/SkinJoints.h"
@@ -125,6 +126,7 @@ void MorvekNode2::RebuildNeutralCJointsPreDefIfEmpty(MorvekCodeCall&) {
 
 void MorvekNode2::CreateDeltaFromNeutral(MorvekCodeCall& call) {
     if (IsSculpting()) DisplayDirtyRef() = true;
+    if (GetNeutralTarget()) MorvekKeepWorkBeforeFill(thisMObject(), "MorvekNode2: ", "the load", false);
     if (KMorphDelta* delta = GetMorphDelta()) delta->SetFilled();
     KMorphTarget* neutral = GetNeutralTarget();
     if (!neutral) {

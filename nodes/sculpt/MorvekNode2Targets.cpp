@@ -31,6 +31,7 @@
 #include "nodes/common/MorvekControlCollection.h"
 #include "nodes/common/MorvekEngineHooks.h"
 #include "nodes/common/MorvekTargetDataSteps.h"
+#include "nodes/common/MorvekWorkArea.h"
 #include "reze/binding/MKProgressStep.h"
 
 using namespace DorvantaSDK;
@@ -252,13 +253,15 @@ void MorvekNode2::LoadTargetToWorkArea(MorvekCodeCall& call) {
     const bool session = IsSculpting();
     if (session) surfaceChanged = true;
     m_skipTimeUpdate = true;
+    const int i = plugInt(aParam0);
+    // Asked here, so that the code sent through MEL warns and keeps the strokes as the command does.
+    if (i >= 0 && i < GetTargetCount()) MorvekKeepWorkBeforeFill(thisMObject(), "MorvekNode2: ", "the load", false);
     KMorphDelta* delta = GetMorphDelta();
     if (delta) delta->SetFilled();
     KSubdivMesh* deltaMesh = delta ? delta->GetDeltaMesh() : nullptr;
     const bool composite = composed();
     KMeshObject* object = GetMeshObject();
 
-    const int i = plugInt(aParam0);
     if (i < 0 || i >= GetTargetCount()) {
         MGlobal::displayError(kNoSuchTargetNl);
         return;
@@ -282,7 +285,10 @@ void MorvekNode2::LoadTargetToWorkArea(MorvekCodeCall& call) {
         if (session && getNeutralize() && GetBases()) bases = GetBases();
         if (!LoadTargetToDeltaXfn(t, bases)) MGlobal::displayError("MorvekNode2: can not load target to work area.");
         if (session && composite) {
-            sendToComposedFollowers(MorvekCode::eLoadTargetToWorkArea, "execute", 7777, &i);
+            {
+                const MorvekFillSent asked(false, true);
+                sendToComposedFollowers(MorvekCode::eLoadTargetToWorkArea, "execute", 7777, &i);
+            }
             refreshDeltaComposite(-1);
             fillSculptCache();
         }
