@@ -5,6 +5,7 @@
 #include <reze/MGlobal.h>
 #include "commands/CommandFlags.h"
 #include "commands/NodeProtocol.h"
+#include "nodes/common/MorvekWorkArea.h"
 
 namespace {
 
@@ -168,7 +169,7 @@ MStatus MorvekPoseCmd::doIt(const MArgList& args) {
     // Without a node the command has warned and answers its (empty) redo.
     if (!StartCommand(kTexts, syntax(), args, node, p, db, st)) return st ? redoIt() : st;
     m_undoable = !db.isQuery();
-    if (m_undoable) keepContent(node);
+    const bool kept = m_undoable && keepContent(node);
     if (!FiniteFlagArgs(db, "MorvekPoseCmd", kFlags)) return MStatus::kInvalidParameter;
     MFnDependencyNode fn(node);
     if (db.isFlagSet("-s")) {
@@ -184,10 +185,10 @@ MStatus MorvekPoseCmd::doIt(const MArgList& args) {
         }
         return redoIt();
     }
-    return db.isQuery() ? query(db, fn, p) : edit(db, fn, p);
+    return db.isQuery() ? query(db, fn, p) : edit(db, fn, p, kept);
 }
 
-MStatus MorvekPoseCmd::edit(const MArgDatabase& db, const MFnDependencyNode& fn, ProtocolPlugs& p) {
+MStatus MorvekPoseCmd::edit(const MArgDatabase& db, const MFnDependencyNode& fn, ProtocolPlugs& p, bool kept) {
     MStatus st;
     if (db.isFlagSet("-l")) {
         // The pose from the mesh before deformation, then from the deformed input.
@@ -195,6 +196,10 @@ MStatus MorvekPoseCmd::edit(const MArgDatabase& db, const MFnDependencyNode& fn,
         sendIndexed(p, 139, index, p.execute0, 2);   // eCreatePosePreDef
         sendIndexed(p, 138, index, p.execute0, 1);   // eCreatePose
     } else if (db.isFlagSet("-d")) {
+        // In a sculpt session no content is kept: the entry that keeps the strokes the load
+        // replaces is then the one undo step, and the command takes none of its own.
+        if (!kept) m_undoable = false;
+        const MorvekFillSent sent(kept);
         sendIndexed(p, 140, indexOf(db, "-d"), p.execute, 23);   // eCreateDeltaFromPose
     } else if (db.isFlagSet("-j")) {
         sendIndexed(p, 142, indexOf(db, "-j"), p.execute, 25);   // eRefreshPose

@@ -22,6 +22,6 @@ public:
     // The modifier stays empty: the node's operations and the settings are not undone.
 
 private:
-    MStatus edit(const MArgDatabase& db, const MFnDependencyNode& fn, ProtocolPlugs& p);
+    MStatus edit(const MArgDatabase& db, const MFnDependencyNode& fn, ProtocolPlugs& p, bool kept);
     MStatus query(const MArgDatabase& db, const MFnDependencyNode& fn, ProtocolPlugs& p);
 };

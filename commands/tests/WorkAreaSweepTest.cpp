@@ -284,6 +284,9 @@ TEST(WorkAreaSweep, TheSculptIsKeptStoredOrReplacedWithAWarningThatUndoTakesBack
     // The load by its code through MEL, the target's index in the code's argument.
     const Op loadCode{"load by its code", "setAttr ($n + \".param0\") 0; setAttr ($n + \".commnad\") 10; setAttr ($n + \".execute\") 1;"};
     const Op neutralLoad{"NEUTRAL loaded into the work area", "select -r $n; MorvekNeutral -d;"};
+    // Pose 0 of the head's poses loaded into the work area: in the tool it takes the work area;
+    // outside it the work area is not filled.
+    const Op poseLoad{"pose loaded into the work area", "select -r $n; MorvekPose -d 0;"};
     const Op cut{"cutKey", "cutKey -t 12 ($n + \".subTracks[0]\");"};
     const Op cutUndone{"cutKey undone", "cutKey -t 12 ($n + \".subTracks[0]\"); undo;"};
     const Op cutRedone{"cutKey undone, redone", "cutKey -t 12 ($n + \".subTracks[0]\"); undo; redo;"};
@@ -335,6 +338,8 @@ TEST(WorkAreaSweep, TheSculptIsKeptStoredOrReplacedWithAWarningThatUndoTakesBack
               {&load, kKeyed, kStored, kDown, O::Stored},
               {&loadCode, kKeyed, kUnstored, kDown, O::Replaced},
               {&neutralLoad, kKeyed, kUnstored, kDown, O::Replaced},
+              {&poseLoad, kKeyed, kUnstored, kUp, O::Replaced},
+              {&poseLoad, kKeyed, kUnstored, kDown, O::Kept},
               {&load, kKeyed, kUnstored, kUp, O::Replaced},
               {&loadUndoneRedone, kNone, kUnstored, kUp, O::Replaced},
               {&clearUndoneRedone, kKeyed, kUnstored, kDown, O::Replaced},

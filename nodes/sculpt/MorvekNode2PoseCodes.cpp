@@ -22,6 +22,7 @@
 #include "core/subdiv/KSubdivMesh.h"
 #include "display/core/KDisplayCache.h"
 #include "nodes/common/MorvekPoseSteps.h"
+#include "nodes/common/MorvekWorkArea.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
 #include "reze/util/GraphWalks.h"
@@ -343,8 +344,6 @@ void MorvekNode2::CreatePosePreDef(MorvekCodeCall&) {
 void MorvekNode2::LoadPoseToWorkArea(MorvekCodeCall& call) {
     const bool session = IsSculpting();
     if (session) DisplayDirtyRef() = true;
-    KMorphDelta* delta = GetMorphDelta();
-    if (delta) delta->SetFilled();
     const int i = plugInt(aParam0);
     std::vector<KPoseTarget*>& poses = GetPoses();
     std::vector<KPoseTarget*>& cached = GetPosesC();
@@ -354,6 +353,12 @@ void MorvekNode2::LoadPoseToWorkArea(MorvekCodeCall& call) {
     if (!target) {
         MGlobal::displayError("MorvekNode2: null target\n");
     } else {
+        // Only in a session does the pose replace the work area; outside one the strokes stay,
+        // still work no target holds.
+        if (session) {
+            MorvekKeepWorkBeforeFill(thisMObject(), "MorvekNode2: ", "the load", false);
+            if (KMorphDelta* delta = GetMorphDelta()) delta->SetFilled();
+        }
         if (plugBool(aPoseJointsOn)) setPoseJointTrans(i);
         if (session) {
             if (object && target->GetBaseVerts()) object->Resubdivide(target->GetBaseVerts(), this, -1);
