@@ -7,6 +7,7 @@
 #include <reze/MDagPath.h>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MGlobal.h>
+#include "nodes/common/MorvekWorkArea.h"
 #include "nodes/sculpt/MorvekGroupRecorder.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "nodes/sculpt/MorvekNode2Codes.h"
@@ -138,6 +139,7 @@ MStatus MorvekGroupCtx::doPress(MEvent& event) {
             event.getPosition(m_pressX, m_pressY);
             ViewportCentreOffset(m_pressX, m_pressY);
             m_dragging = true;
+            m_blended = false;
         }
     }
     return MPxContext::doPress(event);
@@ -148,6 +150,12 @@ MStatus MorvekGroupCtx::doDrag(MEvent& event) {
         short x = 0, y = 0;
         event.getPosition(x, y);
         ViewportCentreOffset(x, y);
+        // The blend fills the work area: strokes no target holds go into one undo entry for the
+        // whole drag, with a warning, before its first move replaces them.
+        if (!m_blended) {
+            m_blended = true;
+            MorvekKeepWorkBeforeFill(m_node, "MorvekNode2: ", "the blend", false);
+        }
         SendPadPoint(m_param0, m_param1, m_param3, m_commnad, m_execute, m_groupIndex, x, y, m_pressX, m_pressY,
                      eBlendGroup, kDragValue);
     }

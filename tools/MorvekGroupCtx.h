@@ -53,6 +53,8 @@ private:
     MObject m_node;
     MPlug m_param0, m_param1, m_param3, m_commnad, m_execute, m_execute0;
     bool m_dragging;
+    // The drag has blended once: its first move asked to keep the strokes it replaces.
+    bool m_blended = false;
     short m_pressX, m_pressY;
     int m_groupIndex;
 };

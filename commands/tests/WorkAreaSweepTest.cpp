@@ -310,6 +310,12 @@ TEST(WorkAreaSweep, TheSculptIsKeptStoredOrReplacedWithAWarningThatUndoTakesBack
                      "select -r $n; MorvekMixTarget -nt;"};
     const Op memberLoad{"group member load", "select -r $n; MorvekGroups -da 0 0;", false, false, false,
                         "select -r $n; MorvekGroups -ng;"};
+    // A drag of the group tool over its pad blends the group's one member (the head as shown at
+    // frame 6) into the work area; the tool was chosen for the group before the stroke, so that no
+    // command that keeps the node's content runs between the stroke and the drag.
+    const Op blendDrag{"group blend drag", "select -r head; setToolTo MorvekGroupContext1; viewStroke -steps 4 0 0 1 0.3 0.2 0.9;",
+                       false, false, false,
+                       "select -r $n; MorvekGroups -ng; MorvekGroups -lo 0 0; select -r head; MorvekGroups -bd 0;"};
     const Op level{"level add", "select -r $n; MorvekSubdivs -newsubdiv;"};
     const Op output{"output level", "select -r $n; MorvekSubdivs -outputLevel 0;"};
     const Op toolDown{"tool down", kToolDown};
@@ -366,6 +372,7 @@ TEST(WorkAreaSweep, TheSculptIsKeptStoredOrReplacedWithAWarningThatUndoTakesBack
               {&groupAnim, kKeyed, kUnstored, kUp, O::Kept},
               {&mixLoad, kKeyed, kUnstored, kDown, O::Replaced},
               {&memberLoad, kKeyed, kUnstored, kDown, O::Replaced},
+              {&blendDrag, kKeyed, kUnstored, kDown, O::Replaced},
               {&level, kKeyed, kUnstored, kDown, O::Kept},
               {&output, kKeyed, kUnstored, kDown, O::Kept},
               {&toolUp, kKeyed, kUnstored, kDown, O::Kept},
