@@ -498,6 +498,41 @@ struct LeadFollower : ::testing::Test {
         for (size_t i = 0; i < a.size(); ++i)
             k += std::fabs(a[i].x - b[i].x) > 1e-4 || std::fabs(a[i].y - b[i].y) > 1e-4 || std::fabs(a[i].z - b[i].z) > 1e-4;
         return k;
+    }    // The points node $n's output mesh shows, read without an entry on the undo queue.
+    std::string shownPoints(const std::string& n) {
+        return run(on("int $k[] = `polyEvaluate -v $nOut`; getAttr (\"$nOutShape.vt[0:\" + ($k[0] - 1) + \"]\")", n));
+    }
+    // The head's and the eye's work areas and shown points, in that order.
+    struct PairWork {
+        std::vector<MPoint> sculpted[2];
+        std::string shown[2];
+    };
+    // The head and the eye, each keyed over its sunk target, linked, and stroked in the head's
+    // multi-mesh session; what each holds and shows after it.
+    PairWork strokedInLeadsSession() {
+        run("MorvekFollow -connect head eye; MorvekFollow -multiSculpt 1 head");
+        run("select -r headOutShape; setToolTo lfTool");
+        strokes();
+        run("setToolTo selectSuperContext");
+        return {{workArea("head"), workArea("eye")}, {shownPoints("head"), shownPoints("eye")}};
+    }
+    // The next keyed frame change (to 6) warns of each node's share and replaces it; an undo each
+    // brings it back.
+    void expectReplacedAtSixAndBroughtBack(const PairWork& work) {
+        const std::string nodes[] = {"head", "eye"};
+        s.clearJournal();
+        run("currentTime 6");
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_TRUE(s.saw(Line::kWarning, "MorvekNode2: " + nodes[i] +
+                                                  ": at frame 6 the keyed tracks replace the sculpt no target holds; "
+                                                  "undo brings it back."))
+                << nodes[i];
+            EXPECT_NE(shownPoints(nodes[i]), work.shown[i]) << nodes[i] << " replaced";
+        }
+        // One entry per node.
+        run("undo; undo");
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(differing(workArea(nodes[i]), work.sculpted[i]), 0) << nodes[i] << " back";
     }
 };
 
@@ -946,30 +981,9 @@ TEST_F(LeadFollower, AKeyedFrameChangeWarnsOfEachNodesShareAndUndoBringsItBack) 
         sink(n);
         run(on("select -r $nOutShape; lfBrush(\"$n\"); " + kKeyedSunk, n));
     }
-    run("MorvekFollow -connect head eye; MorvekFollow -multiSculpt 1 head");
-    run("select -r headOutShape; setToolTo lfTool");
-    strokes();
-    run("setToolTo selectSuperContext");
-    const std::string nodes[] = {"head", "eye"};
-    // The mesh's points, read without an entry on the undo queue.
-    auto shape = [&](const std::string& n) {
-        return run(on("int $k[] = `polyEvaluate -v $nOut`; getAttr (\"$nOutShape.vt[0:\" + ($k[0] - 1) + \"]\")", n));
-    };
-    const std::vector<MPoint> sculpted[] = {workArea("head"), workArea("eye")};
-    const std::string shown[] = {shape("head"), shape("eye")};
-    ASSERT_GT(moved(sculpted[1]), 0);
-    s.clearJournal();
-    run("currentTime 6");
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_TRUE(s.saw(Line::kWarning, "MorvekNode2: " + nodes[i] +
-                                              ": at frame 6 the keyed tracks replace the sculpt no target holds; "
-                                              "undo brings it back."))
-            << nodes[i];
-        EXPECT_NE(shape(nodes[i]), shown[i]) << nodes[i] << " replaced";
-    }
-    // One entry per node.
-    run("undo; undo");
-    for (int i = 0; i < 2; ++i) EXPECT_EQ(differing(workArea(nodes[i]), sculpted[i]), 0) << nodes[i] << " back";
+    const PairWork work = strokedInLeadsSession();
+    ASSERT_GT(moved(work.sculpted[1]), 0);
+    expectReplacedAtSixAndBroughtBack(work);
 }
 
 // Strokes that no target holds, made in a lead's multi-mesh session over a keyed head and eye, are
@@ -986,9 +1000,6 @@ TEST_F(LeadFollower, AKeyOrAReopenKeepsEachNodesShareOfUnstoredWork) {
         {"the scene saved and opened again", "file -rename \"" + file + "\"; file -save; file -f -open \"" + file + "\""},
     };
     const std::string nodes[] = {"head", "eye"};
-    auto shape = [&](const std::string& n) {
-        return run(on("int $k[] = `polyEvaluate -v $nOut`; getAttr (\"$nOutShape.vt[0:\" + ($k[0] - 1) + \"]\")", n));
-    };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         newScene();
@@ -998,32 +1009,19 @@ TEST_F(LeadFollower, AKeyOrAReopenKeepsEachNodesShareOfUnstoredWork) {
             sink(n);
             run(on("select -r $nOutShape; lfBrush(\"$n\"); " + kKeyedSunk, n));
         }
-        run("MorvekFollow -connect head eye; MorvekFollow -multiSculpt 1 head");
-        run("select -r headOutShape; setToolTo lfTool");
-        strokes();
-        run("setToolTo selectSuperContext");
-        const std::vector<MPoint> sculpted[] = {workArea("head"), workArea("eye")};
-        const std::string shown[] = {shape("head"), shape("eye")};
+        const PairWork work = strokedInLeadsSession();
+        const std::vector<MPoint>* sculpted = work.sculpted;
+        const std::string* shown = work.shown;
         ASSERT_GT(moved(sculpted[1]), 0);
         s.clearJournal();
         run(row.mel);
         for (int i = 0; i < 2; ++i) {
-            EXPECT_EQ(shape(nodes[i]), shown[i]) << nodes[i] << " kept";
+            EXPECT_EQ(shownPoints(nodes[i]), shown[i]) << nodes[i] << " kept";
             EXPECT_EQ(differing(workArea(nodes[i]), sculpted[i]), 0) << nodes[i] << " kept";
         }
         for (const std::string& warning : s.lines(Line::kWarning))
             EXPECT_EQ(warning.find("replace"), std::string::npos) << warning;
-        s.clearJournal();
-        run("currentTime 6");
-        for (int i = 0; i < 2; ++i) {
-            EXPECT_TRUE(s.saw(Line::kWarning, "MorvekNode2: " + nodes[i] +
-                                                  ": at frame 6 the keyed tracks replace the sculpt no target holds; "
-                                                  "undo brings it back."))
-                << nodes[i];
-            EXPECT_NE(shape(nodes[i]), shown[i]) << nodes[i] << " replaced";
-        }
-        run("undo; undo");
-        for (int i = 0; i < 2; ++i) EXPECT_EQ(differing(workArea(nodes[i]), sculpted[i]), 0) << nodes[i] << " back";
+        expectReplacedAtSixAndBroughtBack(work);
     }
     std::remove(file.c_str());
 }
