@@ -12,7 +12,7 @@
 // - the Google-benchmark runs (skip them with --benchmark_filter=NONE);
 // - the table: --reps turns of node then reference per case (so that the machine's load falls on
 //   both alike), medians of each, the ratio, the node's minor page faults per turn and the split
-//   of the node's time by step;
+//   of the node's time and page faults by step;
 // - scaling: the node's median time with the worker pool held to 1, 2, 4 and 8 threads (up to the
 //   processors the process may use). The count is set in the process: the calling thread's
 //   processors are narrowed to the first N it may use, and a pass of the pool wakes no more
@@ -127,17 +127,23 @@ Made& Make(const Case& c)
 }
 
 // Adds the case's levels through the node's code; returns each step's milliseconds and adds the
-// split of each step's time to `split`.
-typedef std::vector<std::pair<std::string, double>> Split;
+// split of each step's time and page faults to `split`.
+struct SplitRow {
+    std::string step;
+    double ms;
+    double faults;
+};
+typedef std::vector<SplitRow> Split;
 
-void AddTo(Split& split, const std::string& step, double ms)
+void AddTo(Split& split, const std::string& step, double ms, double faults)
 {
     for (auto& entry : split)
-        if (entry.first == step) {
-            entry.second += ms;
+        if (entry.step == step) {
+            entry.ms += ms;
+            entry.faults += faults;
             return;
         }
-    split.emplace_back(step, ms);
+    split.push_back({step, ms, faults});
 }
 
 // The minor page faults of the process so far (every thread's): a fresh page's first touch.
@@ -155,16 +161,24 @@ std::vector<double> NodeLevels(const Case& c, Split* split, long* faults = nullp
     const std::string name = std::string("n_") + c.name;
     for (int l = 0; l < c.levels; ++l) {
         DorvantaSDK::KStepSplit::Start();
+        const long levelFaults = MinorFaults();
         const auto t0 = std::chrono::steady_clock::now();
         Session().Mel("setAttr " + name + ".commnad 97; setAttr " + name + ".execute 1");
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-        double marked = 0.0;
-        for (const auto& step : DorvantaSDK::KStepSplit::Take()) {
-            if (split) AddTo(*split, "level " + std::to_string(l + 1) + ": " + step.first, step.second);
-            marked += step.second;
+        const long levelFresh = MinorFaults() - levelFaults;
+        double marked = 0.0, markedFaults = 0.0;
+        const auto steps = DorvantaSDK::KStepSplit::Take();
+        const std::vector<long>& stepFaults = DorvantaSDK::KStepSplit::TakenFaults();
+        for (size_t i = 0; i < steps.size(); ++i) {
+            const double f = i < stepFaults.size() ? (double)stepFaults[i] : 0.0;
+            if (split) AddTo(*split, "level " + std::to_string(l + 1) + ": " + steps[i].first, steps[i].second, f);
+            marked += steps[i].second;
+            markedFaults += f;
         }
         // What no step marks: the code's dispatch through the host.
-        if (split) AddTo(*split, "level " + std::to_string(l + 1) + ": host and dispatch", ms.back() - marked);
+        if (split)
+            AddTo(*split, "level " + std::to_string(l + 1) + ": host and dispatch", ms.back() - marked,
+                  (double)levelFresh - markedFaults);
     }
     if (faults) *faults = MinorFaults() - faultsBefore;
     // Back to the base, untimed.
@@ -255,9 +269,10 @@ void PrintTable(int reps, const std::string& only)
                     f, f > 0 ? n / f : 0.0, Median(faults));
         for (int l = 0; l < c.levels; ++l)
             std::printf("    level %d: %.1f ms\n", l + 1, Median(perLevel[(size_t)l]));
-        std::printf("    split of the node's time by step (mean ms per turn):\n");
+        std::printf("    split of the node's time by step (mean ms and page faults per turn):\n");
         for (const auto& row : split)
-            if (row.second >= 0.05 * reps) std::printf("      %-48s %8.1f\n", row.first.c_str(), row.second / reps);
+            if (row.ms >= 0.05 * reps)
+                std::printf("      %-48s %8.1f %8.0f\n", row.step.c_str(), row.ms / reps, row.faults / reps);
     }
     std::printf("load after: %s\n", Load().c_str());
 }
@@ -326,8 +341,9 @@ void PrintCold(const std::string& only)
         for (double ms : NodeLevels(c, &split, &faults)) n += ms;
         std::printf("%-6s %7d %10.1f %10.1f %8.2f %12ld %12ld\n", c.name, c.levels, n, f, f > 0 ? n / f : 0.0, faults,
                     refFaults);
+        std::printf("    split of the node's time by step (ms and page faults):\n");
         for (const auto& row : split)
-            if (row.second >= 0.05) std::printf("      %-48s %8.1f\n", row.first.c_str(), row.second);
+            if (row.ms >= 0.05) std::printf("      %-48s %8.1f %8.0f\n", row.step.c_str(), row.ms, row.faults);
     }
     std::fflush(stdout);
 }

@@ -19,6 +19,10 @@ void Mark(const char* step);
 // The steps marked since Start, in the order first marked, with their milliseconds; the split
 // is cleared.
 std::vector<std::pair<std::string, double>> Take();
+// The minor page faults of the whole process (every thread's) in each step of the split last
+// taken, in the order Take gave them: a fresh page's first touch, which on some machines costs
+// more than the work that fills it.
+const std::vector<long>& TakenFaults();
 
 }  // namespace KStepSplit
 
