@@ -103,4 +103,15 @@ TEST_F(FlexorOnTheNode, KeyedAndLoaded) {
               std::vector<std::string>{"MorvekNode2: there is no flexor target with such index."});
 }
 
+// Frame 20 of film is no whole number of key ticks (3333.33): the key still lies on frame 20 on
+// the track's curve, as made and when the curve is written again from the key list.
+TEST_F(FlexorOnTheNode, AKeyLiesOnItsFrame) {
+    run("global proc MorvekUpdatePoseSwatches() {}");
+    run("currentTime 20");
+    run("MorvekFlexor -kf");
+    EXPECT_EQ(run("keyframe -q -tc n.subTracks[0]"), "20");
+    run("MorvekTracks -activate 0");
+    EXPECT_EQ(run("keyframe -q -tc n.subTracks[0]"), "20");
+}
+
 }  // namespace

@@ -63,7 +63,8 @@ TEST_F(Commands, TargetWithoutANodeOnlyWarnsAndUndoTakesTheNewTargetBack) {
 
 // rezebatch: a target made from a sculpted mesh and keyed at frames 1 and 24; the key moved on the
 // curve with keyframe; the node's track follows, so that writing the track back into its curve
-// (activating it) gives frames 1 and 30. Frame 1 comes back as 1.002: 1/24 s is 167 ticks.
+// (activating it) gives frames 1 and 30. Frame 1 comes back on frame 1, though 1/24 s is no whole
+// number of ticks (167 by the key's rule).
 TEST(TargetBatch, MovedCurveKeyMovesTheTrackKey) {
     const std::string out = rezebatch(std::string(batchPlaneWithTarget()) +
                                       "MorvekTarget -k 2 1; MorvekTarget -k 2 24; "
@@ -71,5 +72,5 @@ TEST(TargetBatch, MovedCurveKeyMovesTheTrackKey) {
                                       "MorvekTracks -ac 0; "
                                       "float $k[] = `keyframe -q n.subTracks[0]`; "
                                       "print (\"keys \" + $k[0] + \" \" + $k[1] + \" of \" + size($k) + \"\\n\");");
-    EXPECT_NE(out.find("keys 1.002 30 of 2"), std::string::npos) << out;
+    EXPECT_NE(out.find("keys 1 30 of 2"), std::string::npos) << out;
 }

@@ -15,18 +15,16 @@
 #include "core/morph/KGroupControl.h"
 #include "core/morph/KMorphControl2.h"
 #include "core/morph/KTrackType.h"
+#include "reze/binding/MKKeyTime.h"
 #include "reze/binding/MKMorphControl2.h"
 #include "reze/binding/MKMorphKey.h"
 #include "reze/binding/MelQuoted.h"
 
 namespace {
 
-// Key times are ticks of 1/4000 s.
-const double kTicksPerSecond = 4000.0;
-
 void showError(const char* who, const char* text) { MGlobal::displayError(MString(who) + text); }
 
-MTime keyTime(int ticks) { return MTime(ticks / kTicksPerSecond, MTime::kSeconds); }
+MTime keyTime(int ticks) { return MKKeyTime::HostTime(ticks); }
 
 }  // namespace
 

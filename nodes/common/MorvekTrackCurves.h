@@ -1,7 +1,7 @@
 #pragma once
 // The host anim curves that mirror the key lists of both node classes: a track's curve on its
 // "subTracks" element and a performance group's curve on its "groupTracks" element. Keys go from
-// the core lists onto the curves (ticks / 4000 seconds, global tangents); the reverse direction
+// the core lists onto the curves (at MKKeyTime::HostTime, global tangents); the reverse direction
 // belongs to the tracks' key-edit callbacks. Messages begin with the caller's `who` ("MorvekNode: "
 // or "MorvekNode2: "). Main thread only.
 #include <reze/MDGModifier.h>

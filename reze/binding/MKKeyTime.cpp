@@ -26,3 +26,14 @@ int MKKeyTime::Ceiling(const MTime& time)
 }
 
 int MKKeyTime::Truncation(const MTime& time) { return ToTicks((double)SecondsOf(time) * 4000.0); }
+
+MTime MKKeyTime::HostTime(int ticks, MTime::Unit unit)
+{
+    const double seconds = ticks / 4000.0;
+    const double perSecond = MTime::unitsPerSecond(unit);
+    if (perSecond > 0.0) {
+        const double frame = std::round(seconds * perSecond);
+        if (std::fabs(frame / perSecond * 4000.0 - ticks) <= 1.0) return MTime(frame, unit);
+    }
+    return MTime(seconds, MTime::kSeconds);
+}

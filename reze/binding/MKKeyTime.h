@@ -21,4 +21,9 @@ struct MKKeyTime {
     }
     // ticks / 4000 as a float.
     static float Seconds(int ticks) { return (float)(ticks / 4000.0); }
+    // The host time a key at `ticks` is shown at. A whole frame of the `unit` (the UI unit by
+    // default) within one tick is the frame itself: neither rule can hold a frame that is not a
+    // whole number of ticks (frame 20 of film is 3333.33), and a curve key at ticks / 4000 s would
+    // then sit beside its frame (19.998) instead of on it. Any other tick count is ticks / 4000 s.
+    static MTime HostTime(int ticks, MTime::Unit unit = MTime::uiUnit());
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <vector>
 
 #include "reze/binding/MKControlCollection.h"
@@ -39,6 +40,34 @@ TEST(KeyTimeTest, EachRuleGivesItsTicks)
         EXPECT_EQ(MKKeyTime::Truncation(r.time), r.truncation) << r.label;
     }
     EXPECT_FLOAT_EQ(MKKeyTime::Seconds(-1), -0.00025f);
+}
+
+// A key's ticks by either rule are shown at the frame they were taken at; ticks that are no whole
+// frame keep their own time.
+TEST(KeyTimeTest, KeysShowAtTheFrameTheirTicksWereTakenAt)
+{
+    struct Row {
+        const char* label;
+        int ticks;
+        MTime::Unit unit;
+        double frame;  // in the unit; NaN: ticks / 4000 s
+    } rows[] = {
+        {"film 20 by truncation", 3333, MTime::kFilm, 20.0},
+        {"film 20 by ceiling", 3334, MTime::kFilm, 20.0},
+        {"film 12, whole ticks", 2000, MTime::kFilm, 12.0},
+        {"film -1", -166, MTime::kFilm, -1.0},
+        {"NTSC 20 by ceiling", 2667, MTime::kNTSCFrame, 20.0},
+        {"PAL 20", 3200, MTime::kPALFrame, 20.0},
+        {"film 20.5 by ceiling", 3417, MTime::kFilm, NAN},
+        {"two ticks after film 20", 3335, MTime::kFilm, NAN},
+    };
+    for (const Row& r : rows) {
+        const MTime t = MKKeyTime::HostTime(r.ticks, r.unit);
+        if (std::isnan(r.frame))
+            EXPECT_DOUBLE_EQ(t.as(MTime::kSeconds), r.ticks / 4000.0) << r.label;
+        else
+            EXPECT_DOUBLE_EQ(t.as(r.unit), r.frame) << r.label;
+    }
 }
 
 TEST(MorphKeyTest, KeysTakeCeilingTicks)
