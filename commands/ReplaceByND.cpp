@@ -10,6 +10,7 @@
 #include <reze/MSelectionList.h>
 #include "commands/MorvekCommandSteps.h"
 #include "commands/SceneNodeProtocol.h"
+#include "nodes/common/MorvekNodeServices.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
 #include "nodes/sculpt/MorvekNode2Codes.h"
@@ -189,7 +190,17 @@ bool ReplaceByND(MObject legacy, MObject& newNode) {
     modifier.doIt();
     sendFileCode(node, path, MorvekCode::eImportNodeFile);
 
-    if (auto* sculpt = dynamic_cast<MorvekNode2*>(fn.userNode())) sculpt->fillEmptyModeArrays();
+    if (auto* sculpt = dynamic_cast<MorvekNode2*>(fn.userNode())) {
+        sculpt->fillEmptyModeArrays();
+        // The import brings the key lists of every track but no curve (the legacy node's curves go
+        // with it): each keyed track gets its curve, as keying gives one on a new node, and the
+        // tracks' key edits are attached to them. The keys written are the lists' own, not edits.
+        {
+            MorvekNodeOperation writing(node);
+            morvekcodes::keyEveryTrackCurve(*sculpt);
+        }
+        sculpt->registerKeyEditCallbacks(false);
+    }
     SendNodeCode(node, MorvekCode::eRebuildTargets, "execute0", kRebuildTrigger, nullptr, nullptr);
     return true;
 }

@@ -86,22 +86,19 @@ void MorvekShiftTrackCurves(const MPlug& subTracks, const MPlug& removed, int in
     modifier.doIt();
 }
 
-int MorvekRekeyActiveTrack(DorvantaSDK::KControlCollection* tracks, const MPlug& subTracks, const char* who) {
-    if (!tracks) {
-        showError(who, "null animation controller collection.");
-        return 0;
-    }
-    const int active = tracks->GetActive();
-    if (active < 0) return -1;
+namespace {
+
+// Writes the keys of track `index` onto its element of `subTracks` (see MorvekRekeyActiveTrack).
+void keyTrackCurve(DorvantaSDK::KControlCollection& tracks, int index, const MPlug& subTracks, const char* who) {
     MPlug array = subTracks;
     MStatus st;
-    MPlug element = array.elementByLogicalIndex(active, &st);
+    MPlug element = array.elementByLogicalIndex(index, &st);
     if (!st || element.isNull()) {
-        array.setNumElements(tracks->GetCount());
-        element = array.elementByLogicalIndex(active, &st);
+        array.setNumElements(tracks.GetCount());
+        element = array.elementByLogicalIndex(index, &st);
         if (!st || element.isNull()) {
             showError(who, "can not find active track plug.");
-            return 0;
+            return;
         }
     }
     if (!element.isConnected()) {
@@ -111,16 +108,34 @@ int MorvekRekeyActiveTrack(DorvantaSDK::KControlCollection* tracks, const MPlug&
     MFnAnimCurve curve(element, &st);
     if (!st) {
         showError(who, "can not attach MFnAnimCurve function set to track plug.");
-        return 0;
+        return;
     }
-    DorvantaSDK::KMorphControl2* track = tracks->GetControl(active);
-    if (!track) return 0;
+    DorvantaSDK::KMorphControl2* track = tracks.GetControl(index);
+    if (!track) return;
     for (DorvantaSDK::KMorphKey* key = track->FirstKey(); key; key = track->NextKey()) {
         curve.addKey(keyTime(key->GetTime()), static_cast<double>(key->GetValue()), MFnAnimCurve::kTangentGlobal,
                      MFnAnimCurve::kTangentGlobal, nullptr, &st);
         if (!st) showError(who, "can not add key MFnAnimCurve\n");
     }
+}
+
+}  // namespace
+
+int MorvekRekeyActiveTrack(DorvantaSDK::KControlCollection* tracks, const MPlug& subTracks, const char* who) {
+    if (!tracks) {
+        showError(who, "null animation controller collection.");
+        return 0;
+    }
+    const int active = tracks->GetActive();
+    if (active < 0) return -1;
+    keyTrackCurve(*tracks, active, subTracks, who);
     return 0;
+}
+
+void MorvekKeyEveryTrackCurve(DorvantaSDK::KControlCollection* tracks, const MPlug& subTracks, const char* who) {
+    for (int i = 0; tracks && i < tracks->GetCount(); ++i)
+        if (DorvantaSDK::KMorphControl2* track = tracks->GetControl(i); track && track->GetCount() > 0)
+            keyTrackCurve(*tracks, i, subTracks, who);
 }
 
 double MorvekPackPadPoint(float x, float y) {

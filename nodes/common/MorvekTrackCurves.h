@@ -34,6 +34,10 @@ void MorvekShiftTrackCurves(const MPlug& subTracks, const MPlug& removed, int in
 // else 0. Existing keys stay; callers clear the curves first.
 int MorvekRekeyActiveTrack(DorvantaSDK::KControlCollection* tracks, const MPlug& subTracks, const char* who);
 
+// The same for every track of `tracks` that holds keys, active or not: a node that takes its key
+// lists from elsewhere (a converted legacy node) gets the curves the key edits work on.
+void MorvekKeyEveryTrackCurve(DorvantaSDK::KControlCollection* tracks, const MPlug& subTracks, const char* who);
+
 // Writes the keys of group control `group` onto the curve of `groupTracks`[group], each key's value
 // the pad point packed into one double. An index outside the groups in use names no controller and
 // is refused with the controller error before anything runs.

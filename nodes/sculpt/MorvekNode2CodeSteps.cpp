@@ -9,6 +9,7 @@
 #include <reze/MGlobal.h>
 #include <reze/MPlugArray.h>
 #include <reze/MTime.h>
+#include "core/morph/KGroupControl.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "reze/util/MorvekBlindData.h"
 
@@ -33,6 +34,13 @@ void clearArrayCurves(const MPlug& arrayPlug) { MorvekClearArrayCurves(arrayPlug
 
 int rekeyActiveTrack(MorvekNode2& node) {
     return MorvekRekeyActiveTrack(node.getControlCollection(), node.plug(aSubTracks), kWho);
+}
+
+void keyEveryTrackCurve(MorvekNode2& node) {
+    MorvekKeyEveryTrackCurve(node.getControlCollection(), node.plug(aSubTracks), kWho);
+    for (int group = 0; group < node.GetMorphGroupCount(); ++group)
+        if (DorvantaSDK::KGroupControl* control = node.GetGroupControl(group); control && control->HasKeys())
+            rekeyGroupTrack(node, group);
 }
 
 double packPadPoint(float x, float y) { return MorvekPackPadPoint(x, y); }

@@ -33,6 +33,8 @@ void clearArrayCurves(const MPlug& arrayPlug);
 // Writes the keys of the active track onto its "subTracks" curve (made when missing): -1 when no
 // track is active, else 0. Existing keys stay; callers clear the curves first.
 int rekeyActiveTrack(MorvekNode2& node);
+// The same for every track that holds keys, active or not.
+void keyEveryTrackCurve(MorvekNode2& node);
 
 // Writes the keys of group control `group` onto the curve of "groupTracks"[group]: each key's
 // value is the pad point's two floats packed into one double. An index outside the groups in use

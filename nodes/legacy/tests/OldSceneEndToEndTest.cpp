@@ -145,3 +145,37 @@ TEST_F(OldScene, AConnectedParameterPlugDoesNotLoseTheNodesState) {
     run("currentTime 2; currentTime 1");
     expectPoints(points("boxShape"), played, "converted");
 }
+
+// Every keyed track and group of the legacy node, not only its mix tracks, has its curve on the
+// sculpt node that replaces it, so the host's key edits reach their keys: a cut key no longer plays
+// and its undo plays it again, and a key cut from the corrective track or the group is gone.
+TEST_F(OldScene, ConvertedTracksTakeKeyEditsOnTheirCurves) {
+    run("global proc MorvekUpdateGrpButtons() {} global proc MorvekUpdateGrpSwatches() {}");
+    keyedLift();
+    // A corrective sculpt keyed at frame 8 on a corrective track of its own; a group of target 3
+    // keyed at frame 10.
+    run("currentTime 8; setAttr old.commnad 168; setAttr old.execute 1;"
+        "setAttr old.commnad 46; setAttr old.execute0 1;"
+        "setAttr old.param0 0; setAttr old.param1 3; setAttr old.commnad 49; setAttr old.execute 1;"
+        "setKeyframe -t 10 -v 0.0003207326510229064 old.groupTracks[0];"
+        "setAttr old.commnad 27; setAttr old.execute 1");
+    const std::string n = openConverted(saveAndClose("old_scene_keyed.rzb"));
+    ASSERT_FALSE(n.empty());
+    ASSERT_EQ(run("keyframe -q -tc " + n + ".subTracks[0]"), "1");
+    ASSERT_EQ(run("keyframe -q -tc " + n + ".subTracks[1]"), "8");
+    ASSERT_EQ(run("keyframe -q -tc " + n + ".groupTracks[0]"), "10");
+    run("cutKey -t 10 " + n + ".groupTracks[0]");
+    EXPECT_EQ(run("select -r " + n + "; MorvekGroups -q -haskeys 0"), "0");
+
+    run("cutKey -t 1 " + n + ".subTracks[0]");
+    run("currentTime 2; currentTime 1");
+    expectPoints(points("boxShape"), rest, "cut");
+    run("undo");
+    run("currentTime 2; currentTime 1");
+    expectPoints(points("boxShape"), liftedRest(), "cut undone");
+
+    run("cutKey -t 8 " + n + ".subTracks[1]");
+    // Activating the corrective track writes its curve again from its key list.
+    run("setAttr " + n + ".param0 1; setAttr " + n + ".commnad 41; setAttr " + n + ".execute 1");
+    EXPECT_EQ(run("keyframe -q -kc " + n + ".subTracks[1]"), "0");
+}
