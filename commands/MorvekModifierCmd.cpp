@@ -48,6 +48,11 @@ bool MorvekModifierCmd::keepContent(const MObject& node) {
     return m_content->keep(node);
 }
 
+MorvekFillSent MorvekModifierCmd::sendingFill(bool kept) {
+    if (!kept) m_undoable = false;
+    return MorvekFillSent(kept);
+}
+
 void MorvekModifierCmd::keepPlug(const MPlug& plug) {
     if (plug.isNull()) return;
     for (const KeptPlug& k : m_plugs)

@@ -12,6 +12,7 @@
 #include <reze/MObject.h>
 #include <reze/MPlug.h>
 #include <reze/MPxCommand.h>
+#include "nodes/common/MorvekWorkArea.h"
 
 class NodeContentUndo;
 
@@ -32,6 +33,11 @@ protected:
     // when it cannot be kept (not a sculpt node, or one in a sculpt session). Each call keeps one
     // more node.
     bool keepContent(const MObject& node);
+    // Held while a load sent to a node fills its work area (see MorvekFillSent), `kept` telling
+    // whether keepContent kept the node. Where it could not (in a sculpt session), the entry that
+    // keeps the strokes the load replaces is the one undo step, and the command takes none of its
+    // own: one undo then brings the strokes back, and one redo loads again.
+    MorvekFillSent sendingFill(bool kept);
     // Keeps the value of a numeric plug that an operation sent to the node is about to write.
     void keepPlug(const MPlug& plug);
     // The scene's nodes now; keepMadeNodes() takes those made since (but those of the type

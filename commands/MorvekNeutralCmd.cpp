@@ -73,7 +73,7 @@ MStatus MorvekNeutralCmd::doIt(const MArgList& args) {
         }
         if (db.isFlagSet("-d")) {
             p.param0.setValue(db.isFlagSet("-nj") ? 0 : 1);
-            const MorvekFillSent sent(kept);
+            const MorvekFillSent sent = sendingFill(kept);
             p.send(186, p.execute, 23);   // eCreateDeltaFromNeutral
             return st;
         }

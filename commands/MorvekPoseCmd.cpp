@@ -196,10 +196,7 @@ MStatus MorvekPoseCmd::edit(const MArgDatabase& db, const MFnDependencyNode& fn,
         sendIndexed(p, 139, index, p.execute0, 2);   // eCreatePosePreDef
         sendIndexed(p, 138, index, p.execute0, 1);   // eCreatePose
     } else if (db.isFlagSet("-d")) {
-        // In a sculpt session no content is kept: the entry that keeps the strokes the load
-        // replaces is then the one undo step, and the command takes none of its own.
-        if (!kept) m_undoable = false;
-        const MorvekFillSent sent(kept);
+        const MorvekFillSent sent = sendingFill(kept);
         sendIndexed(p, 140, indexOf(db, "-d"), p.execute, 23);   // eCreateDeltaFromPose
     } else if (db.isFlagSet("-j")) {
         sendIndexed(p, 142, indexOf(db, "-j"), p.execute, 25);   // eRefreshPose

@@ -125,10 +125,7 @@ MStatus MorvekTargetCmd::doIt(const MArgList& args) {
         }
         if (db.isFlagSet("-d")) {
             argument(db, "-d", 0, index);
-            // In a sculpt session no content is kept: the entry that keeps the strokes the load
-            // replaces is then the one undo step, and the command takes none of its own.
-            if (!kept) m_undoable = false;
-            const MorvekFillSent sent(kept);
+            const MorvekFillSent sent = sendingFill(kept);
             p.param0.setValue(static_cast<int>(index));
             p.send(10, p.execute, 23);   // eLoadTargetToWorkArea
             return MStatus::kSuccess;

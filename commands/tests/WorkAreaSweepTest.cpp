@@ -284,6 +284,8 @@ TEST(WorkAreaSweep, TheSculptIsKeptStoredOrReplacedWithAWarningThatUndoTakesBack
     // The load by its code through MEL, the target's index in the code's argument.
     const Op loadCode{"load by its code", "setAttr ($n + \".param0\") 0; setAttr ($n + \".commnad\") 10; setAttr ($n + \".execute\") 1;"};
     const Op neutralLoad{"NEUTRAL loaded into the work area", "select -r $n; MorvekNeutral -d;"};
+    const Op neutralLoadUndoneRedone{"NEUTRAL loaded into the work area, undone, redone",
+                                     "select -r $n; MorvekNeutral -d; undo; redo;"};
     // Pose 0 of the head's poses loaded into the work area: in the tool it takes the work area;
     // outside it the work area is not filled.
     const Op poseLoad{"pose loaded into the work area", "select -r $n; MorvekPose -d 0;"};
@@ -344,6 +346,7 @@ TEST(WorkAreaSweep, TheSculptIsKeptStoredOrReplacedWithAWarningThatUndoTakesBack
               {&load, kKeyed, kStored, kDown, O::Stored},
               {&loadCode, kKeyed, kUnstored, kDown, O::Replaced},
               {&neutralLoad, kKeyed, kUnstored, kDown, O::Replaced},
+              {&neutralLoadUndoneRedone, kKeyed, kUnstored, kUp, O::Replaced},
               {&poseLoad, kKeyed, kUnstored, kUp, O::Replaced},
               {&poseLoad, kKeyed, kUnstored, kDown, O::Kept},
               {&load, kKeyed, kUnstored, kUp, O::Replaced},
