@@ -59,11 +59,26 @@ void KMesh::ReleaseFaces()
 
 bool KMesh::CopySharedFaces()
 {
-    KMeshFace* own = nullptr;
-    if (!KBlockArray::CopyShared(m_faceShare, own)) return false;
+    // The faces may be a run inside a larger shared block: this mesh's own faces are copied, not
+    // the block. The block's last holder checks it was not written while shared.
+    KMeshFace* own = KBlockArray::Duplicate(m_faces, m_faceCount);
+    if (m_faceCount > 0 && m_faces && !own) return false;
+    m_faceShare.reset();
     m_faces = own;
     if (!m_faces) m_faceCount = 0;
     return true;
+}
+
+void KMesh::ShareFaceRun(const std::shared_ptr<KMeshFace>& block, KMeshFace* first, int count)
+{
+    ReleaseFaces();
+    if (!block || !first || count <= 0) {
+        m_faceCount = 0;
+        return;
+    }
+    m_faceShare = block;
+    m_faces = first;
+    m_faceCount = count;
 }
 
 void KMesh::Adopt(int vertCount, KPoint3* verts, int faceCount, KMeshFace* faces)

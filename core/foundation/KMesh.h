@@ -105,6 +105,10 @@ public:
     {
         return !m_faceShare || CopySharedFaces();
     }
+    // Takes as its faces the count faces from first on, a run inside the block that block keeps
+    // alive (another holder's faces): shared until this mesh changes them, when the run alone is
+    // copied. The vertices are left as they are.
+    void ShareFaceRun(const std::shared_ptr<KMeshFace>& block, KMeshFace* first, int count);
 
 protected:
     void Adopt(int vertCount, KPoint3* verts, int faceCount, KMeshFace* faces);
@@ -119,7 +123,8 @@ private:
     // Lets go of the faces: frees them, or leaves a shared block to its other holders.
     void ReleaseFaces();
     bool CopySharedFaces();
-    // Holds m_faces while it is shared with copies; null while the block is this mesh's alone.
+    // Holds the block m_faces lies in while it is shared with copies (m_faces may be a run inside
+    // it); null while the block is this mesh's alone.
     mutable std::shared_ptr<KMeshFace> m_faceShare;
 };
 

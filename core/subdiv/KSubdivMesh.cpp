@@ -341,6 +341,42 @@ KMesh* KSubdivMesh::GetCurrentLevelMesh() const { return CopyLevel(CurrentLayer(
 KMesh* KSubdivMesh::GetTopLevelMesh() const { return CopyLevel(FinestLayer()); }
 KMesh* KSubdivMesh::GetLevelMesh(int level) const { return CopyLevel(LayerOf(level)); }
 
+KMesh* KSubdivMesh::ShareCurrentLevel() const {
+    // The base level: a copy of the base shares its faces already.
+    if (!CurrentLayer()) return new KMesh(static_cast<const KMesh&>(*this));
+    const int v = GetVertCount(), f = GetFaceCount();
+    LevelArrays level;
+    const bool direct = GetCurrentLevelArrays(level) && level.faces && m_levelFaces &&
+                        level.faces >= m_levelFaces && level.faceCount == f;
+    std::shared_ptr<KMeshFace> block =
+        direct ? KBlockArray::ShareOf(m_levelFaceShare, m_levelFaces, m_collection->GetSubFaceCount()) : nullptr;
+    KMesh* out = new KMesh();
+    // Faces that are not one run of the level array are copied one by one.
+    if (!out->AllocateUnset(v, block ? 0 : f)) {
+        delete out;
+        return new KMesh(v, f);
+    }
+    KPoint3* to = out->GetVerts();
+    if (direct) {
+        // Level vertex i is global vertex i: the base, then the levels' own up to this one.
+        const int base = std::min(v, level.baseVertCount);
+        if (base > 0) KParallelCopy(static_cast<void*>(to), level.baseVerts, sizeof(KPoint3) * (size_t)base);
+        if (v > base)
+            KParallelCopy(static_cast<void*>(to + base), level.levelVerts, sizeof(KPoint3) * (size_t)(v - base));
+    } else {
+        KParallelFor(v, 4096, [&](int b, int e) {
+            for (int i = b; i < e; ++i) to[i] = *GetVert(i);
+        });
+    }
+    if (block)
+        out->ShareFaceRun(block, const_cast<KMeshFace*>(level.faces), f);
+    else
+        KParallelFor(f, 4096, [&](int b, int e) {
+            for (int i = b; i < e; ++i) *out->FaceAt(i) = *GetFace(i);
+        });
+    return out;
+}
+
 int KSubdivMesh::GetLevelCount() const { return m_collection ? m_collection->GetLevelCount() : 0; }
 
 int KSubdivMesh::GetLevelVertCount(int level) const {

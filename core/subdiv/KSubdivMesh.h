@@ -121,6 +121,10 @@ public:
     void ZeroAllVerts() { ZeroAllLevels(); }
     void NegateAllLevels() override;
     KMesh* GetCurrentLevelMesh() const override;
+    // The current level as a mesh of its own, faces as GetFace gives them (global face ids): every
+    // vertex up to the level copied, the faces shared with this mesh's until either changes them
+    // (no copy of a fine level's faces for a holder that only reads them). The caller deletes it.
+    KMesh* ShareCurrentLevel() const;
     KMesh* GetTopLevelMesh() const override;
     KMesh* GetLevelMesh(int level) const override;
     int GetLevelCount() const override;

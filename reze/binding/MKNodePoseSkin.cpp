@@ -7,7 +7,6 @@
 #include <reze/MPoint.h>
 
 #include "core/engine/KMeshObject.h"
-#include "core/foundation/KFreshPages.h"
 #include "core/foundation/KMesh.h"
 #include "core/foundation/KParallelFor.h"
 #include "core/morph/KMixTargetSet.h"
@@ -31,34 +30,14 @@ struct MKNode::SkinItem {
 
 namespace {
 
-// Fewest vertices or faces a worker copies.
+// Fewest vertices a worker adds.
 const int kCopyGrain = 65536;
 
 // Every vertex up to the current level in global numbering and the current
-// level's faces, as a standalone mesh.
-KMesh* CurrentLevelMesh(const KSubdivMesh& m)
-{
-    const int v = m.GetVertCount(), f = m.GetFaceCount();
-    // Each vertex and face has a place of its own: copied on the workers into arrays left
-    // unset until then (tens of megabytes at a million vertices, written once, by the copy).
-    KMesh* out = new KMesh();
-    if (!out->AllocateUnset(v, f)) {
-        delete out;
-        return new KMesh(v, f);
-    }
-    // Their fresh pages populated in one go, not faulted in one by one by the copying workers.
-    KPrefault(out->GetVerts(), sizeof(KPoint3) * (size_t)out->GetVertCount());
-    KPrefault(out->GetFaces(), sizeof(KMeshFace) * (size_t)out->GetFaceCount());
-    if (out->GetVerts())
-        DorvantaSDK::KParallelFor(v, kCopyGrain, [&](int begin, int end) {
-            for (int i = begin; i < end; ++i) out->SetVert(i, *m.GetVert(i));
-        });
-    if (out->GetFaces())
-        DorvantaSDK::KParallelFor(f, kCopyGrain, [&](int begin, int end) {
-            for (int i = begin; i < end; ++i) *out->GetFace(i) = *m.GetFace(i);
-        });
-    return out;
-}
+// level's faces, as a standalone mesh. The skin only moves its vertices: its
+// faces are the level's own, shared with the sculpt object until either side
+// changes them, so a fine level's faces are not copied for every skin.
+KMesh* CurrentLevelMesh(const KSubdivMesh& m) { return m.ShareCurrentLevel(); }
 
 KSubdivMesh* ZeroedCopy(const KSubdivMesh& m)
 {

@@ -389,6 +389,65 @@ TEST(SubdivMesh, CopiesKeepTheirFacesApart) {
         }
 }
 
+// The shared current level holds the level's vertices and faces as GetVert and GetFace give them
+// (global face ids) with the source's faces themselves, not a copy; a change on either side, the
+// source's levels or the shared mesh's faces, leaves the other as it was.
+TEST(SubdivMesh, SharedCurrentLevelKeepsItsFacesApart) {
+    LevelMesh m;
+    MakeTwoTriangles(m);
+    m.AddLevel();
+    m.AddLevel();
+    auto sameAsLevel = [](const KMesh& shared, const KSubdivMesh& source, int level) {
+        ASSERT_EQ(shared.GetVertCount(), source.GetLevelVertCount(level));
+        ASSERT_EQ(shared.GetFaceCount(), source.GetLevelFaceCount(level));
+        for (int i = 0; i < shared.GetVertCount(); ++i) EXPECT_EQ(*shared.GetVert(i), *source.GetLevelVert(i, level));
+        for (int i = 0; i < shared.GetFaceCount(); ++i)
+            EXPECT_EQ(std::memcmp(shared.GetFace(i), source.GetLevelFace(i, level), sizeof(KMeshFace)), 0) << i;
+    };
+    for (int level : {0, 1, 2}) {
+        SCOPED_TRACE(level);
+        m.SetCurrentLevel(level);
+        std::unique_ptr<KMesh> shared(m.ShareCurrentLevel());
+        sameAsLevel(*shared, m, level);
+        EXPECT_EQ(shared->GetFace(0), m.GetFace(0));
+    }
+
+    // A change on the shared side writes face 3 of the shared level to this.
+    const KMeshFace written(0, 1, 2, 7);
+    struct Change {
+        const char* name;
+        bool onShared;
+        std::function<void(LevelMesh&, KMesh&)> apply;
+    };
+    const Change changes[] = {
+        {"face of the shared mesh", true, [&](LevelMesh&, KMesh& s) { s.SetFace(3, written); }},
+        {"faces of the shared mesh owned and written", true, [&](LevelMesh&, KMesh& s) {
+             ASSERT_TRUE(s.OwnFaces());
+             *s.GetFace(3) = written;
+         }},
+        {"source level face", false, [&](LevelMesh& c, KMesh&) { c.SetFace(3, written); }},
+        {"source level added", false, [](LevelMesh& c, KMesh&) { c.AddLevel(); }},
+        {"source top level removed", false, [](LevelMesh& c, KMesh&) { c.RemoveTopLevel(); }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        LevelMesh source;
+        static_cast<KSubdivMesh&>(source) = m;
+        // The finest level: its faces lie past the start of the level array.
+        source.SetCurrentLevel(2);
+        std::unique_ptr<KMesh> shared(source.ShareCurrentLevel());
+        std::vector<KMeshFace> expected(shared->GetFaces(), shared->GetFaces() + shared->GetFaceCount());
+        const Bytes sourceBytes = WriteBytes(source);
+        change.apply(source, *shared);
+        if (change.onShared) {
+            EXPECT_EQ(WriteBytes(source), sourceBytes);
+            expected[3] = written;
+        }
+        ASSERT_EQ(shared->GetFaceCount(), (int)expected.size());
+        EXPECT_EQ(std::memcmp(shared->GetFaces(), expected.data(), expected.size() * sizeof(KMeshFace)), 0);
+    }
+}
+
 TEST(SubdivMesh, OldLevelFaceRecords) {
     LevelMesh m;
     MakeTwoTriangles(m);
