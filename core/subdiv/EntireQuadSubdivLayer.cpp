@@ -46,10 +46,7 @@ EntireQuadSubdivLayer::EntireQuadSubdivLayer(KSubdivCollection* owner_, ISubdivL
 EntireQuadSubdivLayer::EntireQuadSubdivLayer(KSubdivCollection* owner_, ISubdivLayer* prev_)
     : KEntireLayerBase(owner_, prev_, 0, 0, 0, 0, 0, 0), faceCount(0) {}
 
-EntireQuadSubdivLayer::~EntireQuadSubdivLayer() {
-    pairs.clear();
-    extra.clear();
-}
+EntireQuadSubdivLayer::~EntireQuadSubdivLayer() {}
 
 int EntireQuadSubdivLayer::Describe(char* buffer) const { return DescribeAs(buffer, "Quad"); }
 
@@ -74,8 +71,9 @@ int EntireQuadSubdivLayer::WriteTo(KChunkStream& s) const {
     if (!pairs.empty()) {
         std::vector<int32_t> flat(pairs.size() * 2);
         for (size_t i = 0; i < pairs.size(); ++i) {
-            flat[2 * i] = pairs[i].first;
-            flat[2 * i + 1] = pairs[i].second;
+            const std::pair<int, int> p = pairs[i];
+            flat[2 * i] = p.first;
+            flat[2 * i + 1] = p.second;
         }
         if ((rc = s.WriteMemberData(kTagPairs, flat.data(), (unsigned)(flat.size() * 4), 4)))
             return rc;
@@ -106,8 +104,7 @@ int EntireQuadSubdivLayer::ReadFrom(KChunkStream& s) {
                 if (rc) return rc;
                 const int32_t* v = static_cast<const int32_t*>(block);
                 if (tag == kTagPairs) {
-                    pairs.assign(bytes / 8, std::pair<int, int>(0, 0));
-                    for (size_t i = 0; i < pairs.size(); ++i) pairs[i] = {v[2 * i], v[2 * i + 1]};
+                    pairs = PairList::FromFlat(v, bytes / 8);
                 } else {
                     extra.assign(v, v + bytes / 4);
                 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/subdiv/ISubdivLayer.h"
+#include "core/subdiv/KQuadPairList.h"
 
 namespace DorvantaSDK {
 
@@ -12,7 +13,7 @@ namespace DorvantaSDK {
 // let a later step pair the level again exactly as it was built.
 class EntireQuadSubdivLayer : public KEntireLayerBase {
 public:
-    typedef std::vector<std::pair<int, int> > PairList;
+    typedef KQuadPairList PairList;
     typedef std::vector<int> ExtraList;
 
     EntireQuadSubdivLayer(KSubdivCollection* owner, ISubdivLayer* prev, int level, int newVertCount,

@@ -125,9 +125,9 @@ bool KQuadLevelTables::Append(const ISubdivLayer* finest, int F0, KMeshFace*& st
     const int childCount = finest ? nF - d : F0;
     if (childCount != sourceFaces) return false;
 
-    pairs.resize((size_t)quadCount);
+    // Quad q is faces 2q and 2q + 1 of the level: the list is its count.
+    pairs = EntireQuadSubdivLayer::PairList::Consecutive((size_t)quadCount);
     KMeshFace* const faces = storeFaces;
-    std::pair<int, int>* const pairOut = pairs.data();
     const KQuadTriSubdivLevel* const lv = level;
     std::atomic<bool> failed(false);
     Parallel(quadCount, [&](int b, int e) {
@@ -144,7 +144,6 @@ bool KQuadLevelTables::Append(const ISubdivLayer* finest, int F0, KMeshFace*& st
                 f1.id = F0 + v + 1;
                 faces[v] = f0;
                 faces[v + 1] = f1;
-                pairOut[q] = std::make_pair(2 * q, 2 * q + 1);
             }
         }
     });

@@ -660,16 +660,15 @@ bool KQuadSubdivision::PrepareFaces(const ISubdivLayer* finest, int F0, KMeshFac
         }
     }
     if (!ok) return false;
-    KResizeFresh(out.pairs, (size_t)quadCount);
+    // Quad q is faces 2q and 2q + 1 of the level: the list is its count.
+    out.pairs = EntireQuadSubdivLayer::PairList::Consecutive((size_t)quadCount);
     KMeshFace* const newFaces = out.faces;
-    std::pair<int, int>* const newPairs = out.pairs.data();
     const KQuad* const newQuads = quads;
     KParallelFor(quadCount, kGrain, [&](int b, int e) {
         // What the loop reads is held in locals: the faces' flag bytes may
         // alias any memory, so values read through the capture would be
         // loaded again after every face.
         KMeshFace* const faces = newFaces;
-        std::pair<int, int>* const pairs = newPairs;
         const KQuad* const qs = newQuads;
         const int first = nF, ids = F0;
         for (int q = b; q < e; ++q) {
@@ -681,7 +680,6 @@ bool KQuadSubdivision::PrepareFaces(const ISubdivLayer* finest, int F0, KMeshFac
             f1.id = ids + v + 1;
             faces[v] = f0;
             faces[v + 1] = f1;
-            pairs[q] = std::make_pair(2 * q, 2 * q + 1);
         }
     });
     if (out.baseChildren) KParallelCopy(out.baseChildren, childFaces, sizeof(KChildRecord) * (size_t)F0);

@@ -163,10 +163,17 @@ bool KQuadTriSubdivLevelBase::CopyPairingFromLayer(const ISubdivLayer* layer)
         return false;
     }
     int* to = pairs.data;
+    const bool consecutive = from.IsConsecutive();
     KParallelFor((int)from.size(), 4096, [&](int b, int e) {
+        if (consecutive) {
+            // Quad i's faces are 2i and 2i + 1: the list counts up from 2b.
+            for (int k = 2 * b; k < 2 * e; ++k) to[k] = k;
+            return;
+        }
         for (int i = b; i < e; ++i) {
-            to[2 * (size_t)i] = from[i].first;
-            to[2 * (size_t)i + 1] = from[i].second;
+            const std::pair<int, int> p = from[i];
+            to[2 * (size_t)i] = p.first;
+            to[2 * (size_t)i + 1] = p.second;
         }
     });
     return true;

@@ -122,8 +122,7 @@ bool KSubdivCollection::PushQuadLayer(int newVertCount, int faceCount) {
     return PushQuadLayer(newVertCount, faceCount, {}, {});
 }
 
-bool KSubdivCollection::PushQuadLayer(int newVertCount, int faceCount,
-                                      std::vector<std::pair<int, int> > pairs,
+bool KSubdivCollection::PushQuadLayer(int newVertCount, int faceCount, KQuadPairList pairs,
                                       std::vector<int> extra) {
     Placement p;
     if (!PlaceNext(p)) return false;

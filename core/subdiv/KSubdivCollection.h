@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/subdiv/ISubdivLayer.h"
+#include "core/subdiv/KQuadPairList.h"
 
 namespace DorvantaSDK {
 
@@ -27,8 +28,7 @@ public:
     bool PushLayer(int newVertCount);
     bool PushQuadLayer(int newVertCount, int faceCount);
     // The lists are taken by value: a caller done with its lists moves them in.
-    bool PushQuadLayer(int newVertCount, int faceCount, std::vector<std::pair<int, int> > pairs,
-                       std::vector<int> extra);
+    bool PushQuadLayer(int newVertCount, int faceCount, KQuadPairList pairs, std::vector<int> extra);
     bool PopLayer();
 
     KSubdivCollection* Clone() const;

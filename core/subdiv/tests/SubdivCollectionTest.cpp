@@ -207,6 +207,40 @@ TEST(SubdivCollection, ChunkRoundTrip) {
     EXPECT_EQ(pairBlocks, 1);
 }
 
+// A quad step's pairs (quad q as faces 2q, 2q + 1) are held as their count;
+// they read, clone and write exactly as the same pairs listed one by one, and
+// any other order is kept as it is.
+TEST(SubdivCollection, QuadPairsInStepOrderActAsListed) {
+    const std::vector<std::pair<KQuadPairList, std::vector<std::pair<int, int> > > > cases = {
+        {KQuadPairList::Consecutive(3), {{0, 1}, {2, 3}, {4, 5}}},
+        {KQuadPairList{{0, 1}, {3, 2}, {4, 5}}, {{0, 1}, {3, 2}, {4, 5}}},
+        {KQuadPairList{{2, 3}, {0, 1}}, {{2, 3}, {0, 1}}},
+    };
+    for (const auto& c : cases) {
+        const KQuadPairList& held = c.first;
+        ASSERT_EQ(held.size(), c.second.size());
+        const std::vector<std::pair<int, int> > read(held.begin(), held.end());
+        EXPECT_EQ(read, c.second);
+        KSubdivCollection a(4, 2), b(4, 2);
+        a.PushQuadLayer(30, 64, held, {});
+        b.PushQuadLayer(30, 64, KQuadPairList(c.second), {});
+        const Bytes bytes = WriteBytes(a);
+        EXPECT_EQ(bytes, WriteBytes(b));
+        KSubdivCollection back(4, 2);
+        ASSERT_EQ(ReadBytes(back, bytes), 0);
+        const auto* layer = static_cast<const EntireQuadSubdivLayer*>(back.GetLayer(1));
+        EXPECT_EQ(layer->GetPairs(), held);
+        KSubdivCollection* copy = back.Clone();
+        EXPECT_EQ(static_cast<const EntireQuadSubdivLayer*>(copy->GetLayer(1))->GetPairs(), held);
+        EXPECT_EQ(WriteBytes(*copy), bytes);
+        delete copy;
+    }
+    // Five faces cannot hold a third pair: refused as a listed one is.
+    KSubdivCollection wide(4, 2);
+    wide.PushQuadLayer(30, 5, KQuadPairList::Consecutive(3), {});
+    EXPECT_FALSE(wide.IsConsistent());
+}
+
 TEST(SubdivCollection, ReadRefusesUnknownKindsAndBrokenStacks) {
     auto tag = [](Bytes& b, int t) {
         b.push_back('!');
