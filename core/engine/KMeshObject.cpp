@@ -433,6 +433,17 @@ bool KMeshObject::NeutralTurnIsLastRecord(const KSubdivMesh* delta, int level) c
            delta->GetLevelVertCount(level) == neutralTurn.verts && delta->GetLevelFaceCount(level) == neutralTurn.faces;
 }
 
+namespace {
+
+// Guards the making of neutral data on request, by whichever caller asks first.
+std::mutex& NeutralMaking()
+{
+    static std::mutex making;
+    return making;
+}
+
+}  // namespace
+
 bool KMeshObject::RebuildNeutralData()
 {
     if (!mesh) return false;
@@ -441,49 +452,71 @@ bool KMeshObject::RebuildNeutralData()
     if (!deltaMesh) return true;
     // Nothing below reads the data built last time: it goes before the new is made, so that the
     // two sets (three copies of the level's mesh each) are never held at once.
-    delete neutralShapeBases;
-    neutralShapeBases = nullptr;
-    delete neutralShapeMesh;
-    neutralShapeMesh = nullptr;
-    delete neutralDisp;
-    neutralDisp = nullptr;
-    KSubdivMesh* disp = new KSubdivMesh(*deltaMesh);
-    disp->ZeroGlobalVerts();
-    const int levels = mesh->GetLevelCount();
+    {
+        std::lock_guard<std::mutex> lock(NeutralMaking());
+        delete neutralShapeBases;
+        neutralShapeBases = nullptr;
+        delete neutralShapeMesh;
+        neutralShapeMesh = nullptr;
+        delete neutralDisp;
+        neutralDisp = nullptr;
+        neutralZero = false;
+        neutralShapeLevel = mesh->GetCurrentLevel();
+    }
 
     KMorphTarget* neutral = nullptr;
     if (node) neutral = (node->getPoseAnimOn() && node->getPoseUseCache()) ? node->GetNeutralCTarget()
                                                                            : node->GetNeutralTarget();
-    const int limit = mesh->GetLevelVertCount(levels - 1);
-    // A neutral without offsets leaves the displacement zero: turning zeros through every frame
-    // of the finest level would give zeros again.
-    if (neutral && neutral->HasDeltas()) {
-        KMorphTarget::CopyToSubdivMeshProxyCallback copy(disp, levels);
-        neutral->Traverse(copy, 0, limit);
-        // The neutral is stored in tangent space; its frames carry it out.
-        if (bases) {
-            const int mode = bases->GetInverseMode();
-            bases->SetInverseMode(0);
-            disp->ApplyBases(bases, mesh, levels - 1);
-            bases->SetInverseMode(mode);
-            neutralTurn.stamp = bases->IsRecording() ? bases->RecordsStamp() : 0;
-            neutralTurn.level = levels - 1;
-            neutralTurn.verts = deltaMesh->GetLevelVertCount(levels - 1);
-            neutralTurn.faces = deltaMesh->GetLevelFaceCount(levels - 1);
-        }
+    // A neutral without offsets leaves the displacement zero and the shape the object's own: they
+    // are made when asked for (turning zeros through every frame of the finest level would give
+    // zeros again).
+    if (!neutral || !neutral->HasDeltas()) {
+        neutralZero = true;
+        return true;
     }
 
+    KSubdivMesh* disp = new KSubdivMesh(*deltaMesh);
+    disp->ZeroGlobalVerts();
+    const int levels = mesh->GetLevelCount();
+    KMorphTarget::CopyToSubdivMeshProxyCallback copy(disp, levels);
+    neutral->Traverse(copy, 0, mesh->GetLevelVertCount(levels - 1));
+    // The neutral is stored in tangent space; its frames carry it out.
+    if (bases) {
+        const int mode = bases->GetInverseMode();
+        bases->SetInverseMode(0);
+        disp->ApplyBases(bases, mesh, levels - 1);
+        bases->SetInverseMode(mode);
+        neutralTurn.stamp = bases->IsRecording() ? bases->RecordsStamp() : 0;
+        neutralTurn.level = levels - 1;
+        neutralTurn.verts = deltaMesh->GetLevelVertCount(levels - 1);
+        neutralTurn.faces = deltaMesh->GetLevelFaceCount(levels - 1);
+    }
+
+    KMeshBasesUV2* shapeBases = nullptr;
+    KSubdivMesh* shape = nullptr;
+    MakeNeutralShape(disp, shapeBases, shape);
+    std::lock_guard<std::mutex> lock(NeutralMaking());
+    neutralDisp = disp;
+    neutralShapeMesh = shape;
+    neutralShapeBases = shapeBases;
+    return true;
+}
+
+void KMeshObject::MakeNeutralShape(const KSubdivMesh* disp, KMeshBasesUV2*& shapeBases, KSubdivMesh*& shape) const
+{
+    shapeBases = nullptr;
+    shape = nullptr;
     // The shape's positions: the object's plus the displacement up to the finest level's count,
     // zero past it. With frames the frames' own copy of the object is made the shape in place, and
     // the shape as a mesh of its own is copied from them only when asked for.
-    auto shapeOf = [&](KSubdivMesh* shape) {
-        shape->ZeroGlobalVerts();
+    auto shapeOf = [&](KSubdivMesh* out) {
+        if (!disp) return;
+        const int limit = mesh->GetLevelVertCount(mesh->GetLevelCount() - 1);
+        out->ZeroGlobalVerts();
         KParallelFor(limit, 16384, [&](int begin, int end) {
-            for (int i = begin; i < end; ++i) shape->SetGlobalVert(i, mesh->GetGlobalVert(i) + disp->GetGlobalVert(i));
+            for (int i = begin; i < end; ++i) out->SetGlobalVert(i, mesh->GetGlobalVert(i) + disp->GetGlobalVert(i));
         });
     };
-    KMeshBasesUV2* shapeBases = nullptr;
-    KSubdivMesh* shape = nullptr;
     if (bases) {
         shapeBases = new KMeshBasesUV2(*bases, mesh, bases->GetUVSource());
         shapeOf(shapeBases);
@@ -496,19 +529,42 @@ bool KMeshObject::RebuildNeutralData()
         shape = new KSubdivMesh(*mesh);
         shapeOf(shape);
     }
+}
 
-    neutralDisp = disp;
-    neutralShapeMesh = shape;
-    neutralShapeLevel = mesh->GetCurrentLevel();
-    neutralShapeBases = shapeBases;
-    return true;
+void KMeshObject::MakeZeroNeutralData() const
+{
+    if (!neutralZero || !mesh) return;
+    if (!neutralDisp)
+        if (const KSubdivMesh* deltaMesh = owner ? owner->GetDeltaMesh() : nullptr) {
+            neutralDisp = new KSubdivMesh(*deltaMesh);
+            neutralDisp->ZeroGlobalVerts();
+        }
+    if (!neutralShapeBases && !neutralShapeMesh) {
+        MakeNeutralShape(nullptr, neutralShapeBases, neutralShapeMesh);
+        // At the level the object was on when the data was built, as a shape made then would be.
+        KSubdivMesh* made = neutralShapeBases ? static_cast<KSubdivMesh*>(neutralShapeBases) : neutralShapeMesh;
+        if (made) made->SetCurrentLevel(neutralShapeLevel);
+    }
+}
+
+KMeshBasesUV2* KMeshObject::GetNeutralShapeBases() const
+{
+    std::lock_guard<std::mutex> lock(NeutralMaking());
+    MakeZeroNeutralData();
+    return neutralShapeBases;
+}
+
+KSubdivMesh* KMeshObject::GetNeutralDisp() const
+{
+    std::lock_guard<std::mutex> lock(NeutralMaking());
+    MakeZeroNeutralData();
+    return neutralDisp;
 }
 
 KSubdivMesh* KMeshObject::GetNeutralShapeMesh() const
 {
-    // Made once, by whichever caller asks first.
-    static std::mutex making;
-    std::lock_guard<std::mutex> lock(making);
+    std::lock_guard<std::mutex> lock(NeutralMaking());
+    MakeZeroNeutralData();
     if (!neutralShapeMesh && neutralShapeBases) {
         neutralShapeMesh = new KSubdivMesh(static_cast<const KSubdivMesh&>(*neutralShapeBases));
         neutralShapeMesh->SetCurrentLevel(neutralShapeLevel);

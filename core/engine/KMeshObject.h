@@ -87,13 +87,18 @@ public:
 
     KMeshBasesUV2*& BasesRef() { return bases; }
     KMeshBasesUV2* GetBases() const { return bases; }
-    KMeshBasesUV2* GetNeutralShapeBases() const { return neutralShapeBases; }
-    // The neutral shape as a mesh of its own (the object's positions plus the neutral's displacement,
-    // at the level the object was current on when the neutral data was built). With frames it is
-    // made from them on the first request: only a neutralized display, octree or output reads it,
-    // and at a fine level it is tens of megabytes that a level add would otherwise copy for nothing.
+    // The neutral data: the frames over the neutral shape, the shape as a mesh of its own (the
+    // object's positions plus the neutral's displacement, at the level the object was current on
+    // when the neutral data was built) and the displacement. With a neutral without offsets the
+    // displacement is zero and the shape is the object's own positions: all three are then made
+    // on the first request, as is the shape's mesh when there are frames. Only tangent-space
+    // tracks, a neutralized display, octree or output read them, and at a fine level each is
+    // megabytes that a level add would otherwise copy for nothing.
+    KMeshBasesUV2* GetNeutralShapeBases() const;
     KSubdivMesh* GetNeutralShapeMesh() const;
-    KSubdivMesh* GetNeutralDisp() const { return neutralDisp; }
+    KSubdivMesh* GetNeutralDisp() const;
+    // True once neutral data was built (made or still to be made on request).
+    bool HasNeutralData() const { return neutralDisp || neutralZero; }
     // True when the last thing recorded in the bases is the neutral data's whole turn of level
     // `level` of a copy of `delta`, the node's delta mesh, whose level is still laid out as then:
     // a turn of another copy through them now would record nothing new.
@@ -270,10 +275,17 @@ protected:
     bool hasMask;
     KMeshBasesUV2* bases;
     KTopoCaches* topoCaches;
-    KMeshBasesUV2* neutralShapeBases;
+    mutable KMeshBasesUV2* neutralShapeBases;
     mutable KSubdivMesh* neutralShapeMesh;
     int neutralShapeLevel = 0;  // the object's current level when the neutral data was built
-    KSubdivMesh* neutralDisp;
+    mutable KSubdivMesh* neutralDisp;
+    // The neutral data stands for a zero displacement: what is not made yet is made on request.
+    bool neutralZero = false;
+    // The neutral shape over this object's positions moved by disp (none: unmoved), as frames
+    // with the object's bases, else as a mesh; the caller owns what it gets.
+    void MakeNeutralShape(const KSubdivMesh* disp, KMeshBasesUV2*& shapeBases, KSubdivMesh*& shape) const;
+    // The parts of zero neutral data that are still to be made, made (under the caller's lock).
+    void MakeZeroNeutralData() const;
     // What the neutral data's turn through the bases left: their stamp then, the level, and the
     // level's vertex and face counts in the delta mesh turned (stamp 0: no such turn).
     struct {

@@ -120,8 +120,19 @@ bool KNode::SubdivideAll(bool quiet)
     colorDelta->ClearUndo();
 
     KSubdivMesh* deltaMesh = morphDelta->GetDeltaMesh();
-    std::unique_ptr<KSubdivMesh> neutralBefore(NeutralOffsets(*deltaMesh, neutral));
-    std::unique_ptr<KSubdivMesh> neutralCBefore(NeutralOffsets(*deltaMesh, neutralC));
+    // Only a tangent-space pose with offsets reads the neutral's offsets around the new level (the
+    // plain poses and every other target do not): the copies of the delta mesh they are laid in
+    // are made for such a pose alone.
+    const size_t posePairs = poses.size() < posesC.size() ? poses.size() : posesC.size();
+    bool posesNeedNeutral = false, posesNeedNeutralC = false;
+    if (getPsdSpace() == eSpaceTangent)
+        for (size_t i = 0; i < posePairs; ++i)
+            if (poses[i] && posesC[i]) {
+                posesNeedNeutral = posesNeedNeutral || poses[i]->HasDeltas();
+                posesNeedNeutralC = posesNeedNeutralC || posesC[i]->HasDeltas();
+            }
+    std::unique_ptr<KSubdivMesh> neutralBefore(posesNeedNeutral ? NeutralOffsets(*deltaMesh, neutral) : nullptr);
+    std::unique_ptr<KSubdivMesh> neutralCBefore(posesNeedNeutralC ? NeutralOffsets(*deltaMesh, neutralC) : nullptr);
 
     KStepSplit::Mark("prepare");
     progress.Begin();
@@ -180,7 +191,6 @@ bool KNode::SubdivideAll(bool quiet)
     };
     count(neutral);
     ForEachLevelTarget([&](KMorphTarget* t, int) { count(t); });
-    const size_t posePairs = poses.size() < posesC.size() ? poses.size() : posesC.size();
     for (size_t i = 0; i < posePairs; ++i) {
         KPoseTarget* p = poses[i];
         KPoseTarget* c = posesC[i];
@@ -216,8 +226,8 @@ bool KNode::SubdivideAll(bool quiet)
             BuildBasesC(shape);
             delete shape;
         }
-        neutralAfter.reset(NeutralOffsets(*deltaMesh, neutral));
-        neutralCAfter.reset(NeutralOffsets(*deltaMesh, neutralC));
+        if (posesNeedNeutral) neutralAfter.reset(NeutralOffsets(*deltaMesh, neutral));
+        if (posesNeedNeutralC) neutralCAfter.reset(NeutralOffsets(*deltaMesh, neutralC));
         const bool flexorsXfn = getCsSpace() == eSpaceTangent;
         const bool mixXfn = getMixTargSpace() == eSpaceTangent;
         ForEachLevelTarget([&](KMorphTarget* t, int kind) {

@@ -25,15 +25,20 @@ void KMeshBases::GetFrames(int level, const int* faces, const unsigned char* cor
     for (int i = 0; i < count; ++i) GetFrame(out[i], level, faces[i], corners[i]);
 }
 
-KAdjFaceList* KMeshBases::GetList(int level) const
+const std::shared_ptr<KAdjFaceList>& KMeshBases::ListOf(int level) const
 {
-    return level >= 0 && level < GetListCount() ? lists[level].get() : nullptr;
+    static const std::shared_ptr<KAdjFaceList> kNone;
+    if (level < 0 || level >= GetListCount()) return kNone;
+    std::lock_guard<std::mutex> lock(listsMaking);
+    std::shared_ptr<KAdjFaceList>& list = lists[level];
+    if (!list && level < GetLevelCount()) list = KAdjFaceList::SharedOfLevel(this, level);
+    return list;
 }
 
 void KMeshBases::BuildLists()
 {
     const int n = GetLevelCount();
-    for (int L = GetListCount(); L < n; ++L) lists.push_back(KAdjFaceList::SharedOfLevel(this, L));
+    if (GetListCount() < n) lists.resize((size_t)n);
 }
 
 void KMeshBases::DeleteLists()
@@ -48,7 +53,8 @@ int KMeshBases::Write(KChunkStream& s) const
     if ((rc = s.BeginChunk(kTagMesh))) return rc;
     if ((rc = KSubdivMesh::Write(s))) return rc;
     if ((rc = s.EndChunk())) return rc;
-    for (const auto& l : lists) {
+    for (int L = 0; L < GetListCount(); ++L) {
+        const std::shared_ptr<KAdjFaceList>& l = ListOf(L);
         if ((rc = s.BeginChunk(kTagAdjacency))) return rc;
         // A missing entry (possible in a copy) is written as an empty list so
         // that every later list keeps its level.

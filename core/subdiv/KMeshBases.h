@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "core/foundation/KXform.h"
@@ -17,7 +18,10 @@ class KChunkStream;
 // which faces use each vertex, so that a corner's normal can be averaged
 // over its neighbourhood. The frames themselves come from a subclass. A
 // level's list is never changed once made; bases over the same faces (copies
-// of one bases object, bases over shapes of one mesh) share it.
+// of one bases object, bases over shapes of one mesh) share it. A level's
+// list is made when it is first asked for: bases are rebuilt at every level
+// change, and most rebuilds are followed by no frame of their finest level
+// (a level add without sculpted offsets), whose list is megabytes.
 //
 // Mode 0: GetFrame hands out the frame that takes tangent-space vectors to
 // object space; mode 1: its inverse (object space to tangent space).
@@ -58,16 +62,22 @@ public:
     // Bases built from a temporary mesh drop it here before it is deleted.
     void SetSource(KSubdivMesh* src) { source = src; }
     int GetListCount() const { return static_cast<int>(lists.size()); }
-    // List L, or null (missing, or past the end).
-    KAdjFaceList* GetList(int level) const;
+    // List L, made from this mesh's level L on the first request; null past the end.
+    KAdjFaceList* GetList(int level) const { return ListOf(level).get(); }
 
 protected:
-    // One list per level of this mesh, appended after the existing ones.
+    // One list per level of this mesh, appended after the existing ones, each made when first
+    // asked for.
     void BuildLists();
     void DeleteLists();
+    // The held list of level L, made first when it is still to be made; null past the end.
+    const std::shared_ptr<KAdjFaceList>& ListOf(int level) const;
 
     int mode;
-    std::vector<std::shared_ptr<KAdjFaceList>> lists;
+    // Null entries are lists still to be made; the mutex guards their making (frames are read
+    // from several threads).
+    mutable std::vector<std::shared_ptr<KAdjFaceList>> lists;
+    mutable std::mutex listsMaking;
     KSubdivMesh* source;
 };
 

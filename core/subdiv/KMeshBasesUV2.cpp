@@ -70,7 +70,7 @@ KMeshBasesUV2::KMeshBasesUV2(const KMeshBasesUV2& other, KSubdivMesh* src, KUVSu
 void KMeshBasesUV2::TakeListsOf(const KMeshBasesUV2& other, int levels)
 {
     const int n = std::min(other.GetListCount(), levels);
-    for (int L = 0; L < n; ++L) lists.push_back(KAdjFaceList::ShareOrCopy(other.lists[L]));
+    for (int L = 0; L < n; ++L) lists.push_back(KAdjFaceList::ShareOrCopy(other.ListOf(L)));
 }
 
 KMeshBasesUV2::~KMeshBasesUV2() {}

@@ -247,7 +247,7 @@ void MKNode::InitFromMesh(const MObject& hostMesh, bool createDefaultContent)
         // A sculpt object built before the sculpt delta existed has no neutral shape and no frames
         // on it, and the tracks would play their tangent-space targets unturned until the input
         // next changes. It gets them now, over the delta and the neutral this node starts with.
-        if (meshObject && !meshObject->GetNeutralDisp()) meshObject->RebuildNeutralData();
+        if (meshObject && !meshObject->HasNeutralData()) meshObject->RebuildNeutralData();
     }
     Replace(*PatternCollectionRef(), NewPatternCollection());
 }
