@@ -10,6 +10,8 @@
 #include "core/engine/tests/LogCapture.h"
 #include "core/foundation/KHostHook.h"
 #include "core/foundation/KLog.h"
+#include "core/morph/KMorphTargetVisitors.h"
+#include "core/morph/tests/PoseDoubles.h"
 #include "core/subdiv/KColorDelta.h"
 
 using namespace DorvantaSDK;
@@ -156,6 +158,65 @@ TEST(KNodeLevels, SubdivideAllKeepsEveryStoreAtOneLevelCount)
     EXPECT_TRUE(node.DeleteTopLevelXfn(true));
     EXPECT_TRUE(node.DeleteTopLevel(true));
     EXPECT_EQ(node.GetMeshObject()->GetMesh()->GetLevelCount(), 1);
+}
+
+// A level add carries a pose's even offset to every vertex of the new level in either space: in
+// tangent space around the neutrals' offsets, each pose of a pair around its own neutral, whichever
+// of the pair holds offsets.
+TEST(KNodeLevels, SubdivideAllCarriesPosesInEitherSpace)
+{
+    struct Case {
+        const char* what;
+        int space;
+        bool posed, cached;  // which of the pair holds offsets
+    };
+    const Case cases[] = {
+        {"tangent space, the pose", eSpaceTangent, true, false},
+        {"tangent space, the cached pose", eSpaceTangent, false, true},
+        {"object space, both", eSpaceObject, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PhaseNode node;
+        node.AddColors();
+        node.settings.psdSpace = c.space;
+        const KSubdivMesh* object = node.GetMeshObject()->GetMesh();
+        const int n = object->GetLevelVertCount(0);
+        std::vector<KPoint3> base(n);
+        for (int i = 0; i < n; ++i) base[i] = *object->GetLevelVert(i, 0);
+        auto pose = [&](bool filled) {
+            auto made = std::make_unique<TestPose>(&node, n);
+            if (filled) {
+                KSubdivMesh offsets(*node.GetDeltaMesh());
+                offsets.ZeroAllLevels();
+                for (int i = 0; i < n; ++i) offsets.SetGlobalVert(i, KPoint3(0, 0, 1));
+                EXPECT_TRUE(made->SetFromSubdivMesh(&offsets));
+                made->SetBaseVerts(base.data(), n);
+            }
+            return made;
+        };
+        std::unique_ptr<TestPose> posed = pose(c.posed), cached = pose(c.cached);
+        node.GetPoses().push_back(posed.get());
+        node.GetPosesC().push_back(cached.get());
+        ASSERT_TRUE(node.SubdivideAll(true));
+        const KSubdivMesh* delta = node.GetDeltaMesh();
+        ASSERT_EQ(delta->GetLevelCount(), 2);
+        for (TestPose* t : {posed.get(), cached.get()}) {
+            if (!t->HasDeltas()) continue;
+            KSubdivMesh carried(*delta, false);
+            carried.ZeroAllLevels();
+            KMorphTarget::CopyToSubdivMeshCallback copy(&carried);
+            t->Traverse(copy, 1, -1);
+            for (int i = 0; i < delta->GetLevelVertCount(1); ++i) {
+                const KPoint3 d = carried.GetGlobalVert(i);
+                ASSERT_NEAR(d.x, 0.0f, 1e-5f) << i;
+                ASSERT_NEAR(d.y, 0.0f, 1e-5f) << i;
+                ASSERT_NEAR(d.z, 1.0f, 1e-5f) << i;
+            }
+        }
+        node.GetPoses().clear();
+        node.GetPosesC().clear();
+    }
 }
 
 TEST(KNodeLevels, ActiveLevelAndPropagation)

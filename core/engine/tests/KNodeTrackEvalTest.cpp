@@ -695,6 +695,62 @@ TEST(KNodeTrackEvalFrames, TheNeutralShapeIsTheObjectPlusTheNeutralsDisplacement
     }
 }
 
+// Without a neutral, or with one holding no offsets, the displacement is zero over the delta's
+// levels and the shape is the object itself: made when first asked for, yet standing at the level
+// the object showed when the neutral data was built, with the frames of the object's own bases.
+// A neutral given offsets later replaces them at the next rebuild.
+TEST(KNodeTrackEvalFrames, AZeroNeutralLeavesTheObjectAsTheNeutralShape)
+{
+    for (bool emptyNeutral : {false, true}) {
+        SCOPED_TRACE(emptyNeutral);
+        FramedNode node(2, 1);
+        if (emptyNeutral) {
+            node.owned.emplace_back(new TestTarget(&node, node.nv));
+            node.Neutral() = node.owned.back().get();
+        }
+        ASSERT_FALSE(node.Neutral() && node.Neutral()->HasDeltas());
+        KSubdivMesh* object = node.object->GetMesh();
+        object->SetCurrentLevel(0);
+        ASSERT_TRUE(node.object->RebuildBases());
+        EXPECT_TRUE(node.object->HasNeutralData());
+        object->SetCurrentLevel(1);
+
+        const KSubdivMesh* disp = node.object->GetNeutralDisp();
+        KMeshBasesUV2* frames = node.object->GetNeutralShapeBases();
+        KSubdivMesh* shape = node.object->GetNeutralShapeMesh();
+        ASSERT_TRUE(disp && frames && shape);
+        EXPECT_EQ(frames, node.object->GetNeutralShapeBases()) << "made once";
+        EXPECT_EQ(shape->GetCurrentLevel(), 0);
+        EXPECT_EQ(frames->GetCurrentLevel(), 0);
+        EXPECT_FALSE(frames->IsRecording());
+        const KSubdivMesh* delta = node.GetDeltaMesh();
+        ASSERT_EQ(disp->GetLevelCount(), delta->GetLevelCount());
+        const int fine = object->GetLevelVertCount(1);
+        ASSERT_EQ(disp->GetLevelVertCount(1), fine);
+        for (int i = 0; i < fine; ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_EQ(disp->GetGlobalVert(i), KPoint3());
+            ASSERT_EQ(shape->GetGlobalVert(i), object->GetGlobalVert(i));
+            ASSERT_EQ(frames->GetGlobalVert(i), object->GetGlobalVert(i));
+        }
+        KMeshBasesUV2* own = node.object->GetBases();
+        for (int k = 0; k < frames->GetLevelFaceCount(1); k += 3) {
+            KXform a, b;
+            frames->GetFrame(a, 1, k, k % 3);
+            own->GetFrame(b, 1, k, k % 3);
+            ASSERT_EQ(a, b) << k;
+        }
+
+        node.LiftNeutral(1.0f);
+        ASSERT_TRUE(node.object->RebuildNeutralData());
+        const KSubdivMesh* lifted = node.object->GetNeutralDisp();
+        ASSERT_TRUE(lifted);
+        for (int i = 0; i < fine; ++i) ASSERT_GT(lifted->GetGlobalVert(i).Length(), 0.5f) << i;
+        ExpectNear(node.object->GetNeutralShapeBases()->GetGlobalVert(4),
+                   object->GetGlobalVert(4) + lifted->GetGlobalVert(4), "the lifted shape");
+    }
+}
+
 // A corrective sculpt kept in object space goes through a scratch copy of the delta: its
 // finer-level offsets come out the same whichever level the delta mesh shows.
 TEST(KNodeTrackEvalFrames, AnObjectSpaceCorrectiveReachesTheFinerLevelWhateverLevelIsShown)

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "core/foundation/KAdjFaceList.h"
@@ -758,4 +759,33 @@ TEST(KMeshBasesUV2, BasesOverOtherFacesKeepTheirOwnLists)
         EXPECT_EQ(ListBytes(bases.GetList(0)), FreshListBytes(&changed, 0));
         EXPECT_EQ(ListBytes(held.GetList(0)), FreshListBytes(g.mesh.get(), 0));
     }
+}
+
+// A level's list is made on its first request, once, whichever of several threads asks first:
+// every thread gets the one list, equal to the list the level's faces make, and the normals read
+// on many threads while it is made are those read afterwards on one.
+TEST(KMeshBasesUV2Parallel, ListsAskedForFirstByManyThreadsAreMadeOnce)
+{
+    Grid g = CurvedGrid(3);
+    const int L = g.mesh->GetLevelCount() - 1;
+    KMeshBasesUV2 fresh(g.mesh.get(), g.uvs.get(), 0);
+    ASSERT_EQ(fresh.GetListCount(), L + 1);
+    const int faces = fresh.GetLevelFaceCount(L);
+    std::vector<const KAdjFaceList*> got(8, nullptr);
+    std::vector<KPoint3> normals((size_t)faces * 3);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            got[t] = fresh.GetList(L);
+            for (int k = t; k < faces; k += 8)
+                for (int j = 0; j < 3; ++j) normals[(size_t)k * 3 + j] = fresh.GetCornerNormal(L, k, j);
+        });
+    for (std::thread& t : threads) t.join();
+    for (int t = 0; t < 8; ++t) ASSERT_EQ(got[t], got[0]) << t;
+    ASSERT_NE(got[0], nullptr);
+    EXPECT_EQ(ListBytes(got[0]), FreshListBytes(g.mesh.get(), L));
+    KMeshBasesUV2 later(g.mesh.get(), g.uvs.get(), 0);
+    EXPECT_EQ(later.GetList(L), got[0]) << "still held, so shared";
+    for (int k = 0; k < faces; ++k)
+        for (int j = 0; j < 3; ++j) ASSERT_EQ(normals[(size_t)k * 3 + j], later.GetCornerNormal(L, k, j)) << k;
 }
