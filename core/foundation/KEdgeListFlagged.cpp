@@ -1,6 +1,9 @@
 #include "core/foundation/KEdgeListFlagged.h"
 
+#include <algorithm>
 #include <atomic>
+#include <new>
+#include <vector>
 #include <cstdlib>
 #include <cstring>
 #include <typeinfo>
@@ -22,6 +25,47 @@ enum : uint16_t {
     kTagFaceEdges = 1832,
 };
 }
+
+namespace {
+// The records one part of the construction makes, numbered from `number`:
+// written into room entries of the shared block while they fit, then into a
+// block of the run's own.
+class RecordRun {
+public:
+    typedef KEdgeListFlagged::KEdgeRecord Record;
+    RecordRun(Record* at, size_t room, size_t number) : number(number), at(at), room(room) {}
+    size_t size() const { return n; }
+    Record& operator[](size_t i) { return at[i]; }
+    const Record* data() const { return at; }
+    bool Spilled() const { return spilled; }
+    // A new zeroed record at the end.
+    Record& Add()
+    {
+        if (!spilled && n == room) {
+            own.reserve(std::max<size_t>(2 * room, 64));
+            own.assign(at, at + n);
+            spilled = true;
+        }
+        if (spilled) {
+            own.emplace_back();
+            at = own.data();
+            ++n;
+            return own.back();
+        }
+        Record* r = new (at + n) Record();
+        ++n;
+        return *r;
+    }
+    const size_t number;
+
+private:
+    Record* at;
+    size_t room;
+    size_t n = 0;
+    bool spilled = false;
+    std::vector<Record> own;
+};
+}  // namespace
 
 KEdgeListFlagged::KEdgeListFlagged() {}
 
@@ -75,15 +119,15 @@ KEdgeListFlagged::KEdgeListFlagged(const KMesh* mesh, const void*, const void*) 
     const KFlatVertAdjacency byLower(nv, nf, lower, inOrder);
 
     // Appends the records of vertex v to out and points its face edges at
-    // them, as positions in out. A face edge joins its pair's record, or
-    // makes it: each vertex pair has one record, also when three or more
-    // faces share it (the faces after the second add only their marks), so
-    // that subdivision gives the edge one new vertex that all its faces
-    // share. A second record would be a second new vertex in the same place,
-    // which no face uses and which smoothing and strokes would move apart
-    // from the one the faces use. Records are only ever appended, so a
-    // pair's record is known when the face edge is met.
-    auto group = [&](int v, std::vector<KEdgeRecord>& out) {
+    // them, as out's first number plus their positions in out. A face edge
+    // joins its pair's record, or makes it: each vertex pair has one record,
+    // also when three or more faces share it (the faces after the second add
+    // only their marks), so that subdivision gives the edge one new vertex
+    // that all its faces share. A second record would be a second new vertex
+    // in the same place, which no face uses and which smoothing and strokes
+    // would move apart from the one the faces use. Records are only ever
+    // appended, so a pair's record is known when the face edge is met.
+    auto group = [&](int v, RecordRun& out) {
         const size_t first = out.size();
         const size_t none = (size_t)-1;
         // One bit per low six bits of the other vertices of v's records, and
@@ -126,8 +170,7 @@ KEdgeListFlagged::KEdgeListFlagged(const KMesh* mesh, const void*, const void*) 
                     // Made in place, zeroed (pad bytes too): a record
                     // assembled on the stack and copied in waited for its
                     // own field stores on every copy.
-                    out.emplace_back();
-                    KEdgeRecord& rec = out.back();
+                    KEdgeRecord& rec = out.Add();
                     rec.a = a;
                     rec.b = b;
                     rec.face0 = fs[k];
@@ -138,7 +181,7 @@ KEdgeListFlagged::KEdgeListFlagged(const KMesh* mesh, const void*, const void*) 
                 } else {
                     out[pair].flags |= bits;
                 }
-                faceEdges[fs[k]].e[j] = (int32_t)pair;
+                faceEdges[fs[k]].e[j] = (int32_t)(out.number + pair);
             }
         }
     };
@@ -163,58 +206,79 @@ KEdgeListFlagged::KEdgeListFlagged(const KMesh* mesh, const void*, const void*) 
         return byLower.GetFaces(v, n) - entries0;
     };
     const std::vector<int> bounds = inOrder ? std::vector<int>{0, nv} : KSplitParts(nv, grain, entriesBefore);
-    // A single part's records become the list as they are.
-    const bool single = bounds.size() == 2;
-    std::vector<std::vector<KEdgeRecord> > partRecords(bounds.size());
-    KNumberInParts(
-        bounds,
-        [&](int vb, int ve, int part) {
-            std::vector<KEdgeRecord>& out = partRecords[part];
-            // Room for one record per face entry: a closed mesh makes about
-            // three records for every four entries, so the list rarely moves
-            // while it grows.
-            out.reserve((size_t)(entriesBefore(ve) - entriesBefore(vb)));
-            for (int v = vb; v < ve; ++v) group(v, out);
-            return (int)out.size();
-        },
-        [&](int total) {
-            if (single) return;
-            KResizeFresh(records, (size_t)total);
-        },
-        [&](int vb, int ve, int part, int next) {
-            std::vector<KEdgeRecord>& out = partRecords[part];
-            if (single) {
-                records.swap(out);
-                for (size_t r = 0; r < records.size(); ++r) records[r].index = (int32_t)r;
-            } else {
-                for (size_t r = 0; r < out.size(); ++r) {
-                    records[next + r] = out[r];
-                    records[next + r].index = (int32_t)(next + r);
-                }
-            }
-            std::vector<KEdgeRecord>().swap(out);
-            // The first part's face edges already point at their records.
-            if (next == 0) return;
-            for (int v = vb; v < ve; ++v) {
+    const int parts = (int)bounds.size() - 1;
+    // One block with room for a record per place of the lists above (a
+    // vertex's lists have a place for every face edge whose lower vertex it
+    // is, and a record is made by one of them): each part writes its records
+    // from its first place on, and the parts then close up in order, so no
+    // record is written twice but those that move down. Pages the records
+    // never reach are never touched. Should a part ever find more records
+    // than places, it goes on in a block of its own.
+    const size_t room = std::max<long long>(entriesBefore(nv), 1);
+    records = static_cast<KEdgeRecord*>(std::malloc(room * sizeof(KEdgeRecord)));
+    if (!records) throw std::bad_alloc();
+    std::vector<RecordRun> runs;
+    runs.reserve((size_t)parts);
+    for (int p = 0; p < parts; ++p) {
+        const size_t at = (size_t)entriesBefore(bounds[p]);
+        runs.emplace_back(records + at, (size_t)entriesBefore(bounds[p + 1]) - at, at);
+    }
+    KParallelFor(parts, 1, [&](int pb, int pe) {
+        for (int p = pb; p < pe; ++p)
+            for (int v = bounds[p]; v < bounds[p + 1]; ++v) group(v, runs[(size_t)p]);
+    });
+    bool spilled = false;
+    for (const RecordRun& run : runs) spilled = spilled || run.Spilled();
+    // Where each part's records end up.
+    std::vector<size_t> to((size_t)parts + 1, 0);
+    for (int p = 0; p < parts; ++p) to[(size_t)p + 1] = to[(size_t)p] + runs[(size_t)p].size();
+    recordCount = to[(size_t)parts];
+    if (!spilled) {
+        // Part p moves down to where the parts before it end; it never reaches
+        // the next part's records, whose place is past all of p's room.
+        for (int p = 1; p < parts; ++p)
+            if (to[(size_t)p] != runs[(size_t)p].number && runs[(size_t)p].size())
+                std::memmove(static_cast<void*>(records + to[(size_t)p]), runs[(size_t)p].data(),
+                             runs[(size_t)p].size() * sizeof(KEdgeRecord));
+    } else {
+        KEdgeRecord* whole = static_cast<KEdgeRecord*>(std::malloc(std::max<size_t>(recordCount, 1) * sizeof(KEdgeRecord)));
+        if (!whole) throw std::bad_alloc();
+        for (int p = 0; p < parts; ++p)
+            if (runs[(size_t)p].size())
+                std::memcpy(static_cast<void*>(whole + to[(size_t)p]), runs[(size_t)p].data(),
+                            runs[(size_t)p].size() * sizeof(KEdgeRecord));
+        std::free(records);
+        records = whole;
+    }
+    runs.clear();
+    // The room past the last record goes back unread.
+    if (!spilled && recordCount < room)
+        if (void* fitted = std::realloc(records, std::max<size_t>(recordCount, 1) * sizeof(KEdgeRecord)))
+            records = static_cast<KEdgeRecord*>(fitted);
+    KParallelFor(parts, 1, [&](int pb, int pe) {
+        for (int p = pb; p < pe; ++p) {
+            for (size_t r = to[(size_t)p]; r < to[(size_t)p + 1]; ++r) records[r].index = (int32_t)r;
+            // The face edges counted from the part's first entry.
+            const int32_t down = (int32_t)((size_t)entriesBefore(bounds[p]) - to[(size_t)p]);
+            if (down == 0) continue;
+            for (int v = bounds[p]; v < bounds[p + 1]; ++v) {
                 int n = 0;
                 const int* fs = byLower.GetFaces(v, n);
                 for (int k = 0; k < n; ++k)
                     for (int j = 0; j < 3; ++j)
-                        if (lowerOf(faces[fs[k]], j) == v) faceEdges[fs[k]].e[j] += next;
+                        if (lowerOf(faces[fs[k]], j) == v) faceEdges[fs[k]].e[j] -= down;
             }
-        });
+        }
+    });
 }
 
-KEdgeListFlagged::~KEdgeListFlagged() {
-    records.clear();
-    faceEdges.clear();
-}
+KEdgeListFlagged::~KEdgeListFlagged() { std::free(records); }
 
 int KEdgeListFlagged::Write(KChunkStream& s) const {
     int rc;
     if ((rc = s.BeginChunk(kTagList))) return rc;
-    if (!records.empty() &&
-        (rc = s.WriteMemberData(kTagRecords, records.data(), (uint32_t)(records.size() * sizeof(KEdgeRecord)), 4)))
+    if (recordCount &&
+        (rc = s.WriteMemberData(kTagRecords, records, (uint32_t)(recordCount * sizeof(KEdgeRecord)), 4)))
         return rc;
     if (!faceEdges.empty() &&
         (rc = s.WriteMemberData(kTagFaceEdges, faceEdges.data(),
@@ -232,8 +296,16 @@ int KEdgeListFlagged::Read(KChunkStream& s) {
         if (r) return r;
         // A trailing part record is dropped.
         if (tag == kTagRecords && bytes >= sizeof(KEdgeRecord)) {
-            records.resize(bytes / sizeof(KEdgeRecord));
-            std::memcpy(records.data(), block, records.size() * sizeof(KEdgeRecord));
+            const size_t n = bytes / sizeof(KEdgeRecord);
+            KEdgeRecord* read = static_cast<KEdgeRecord*>(std::malloc(n * sizeof(KEdgeRecord)));
+            if (!read) {
+                std::free(block);
+                return KChunkStream::kErrNoMemory;
+            }
+            std::memcpy(static_cast<void*>(read), block, n * sizeof(KEdgeRecord));
+            std::free(records);
+            records = read;
+            recordCount = n;
         } else if (tag == kTagFaceEdges && bytes >= sizeof(KFaceEdges)) {
             faceEdges.resize(bytes / sizeof(KFaceEdges));
             std::memcpy(faceEdges.data(), block, faceEdges.size() * sizeof(KFaceEdges));
@@ -245,7 +317,7 @@ int KEdgeListFlagged::Read(KChunkStream& s) {
     // Every face must point at a record.
     for (const KFaceEdges& fe : faceEdges)
         for (int e : fe.e)
-            if (e < 0 || e >= (int)records.size()) return KChunkStream::kErrValue;
+            if (e < 0 || e >= (int)recordCount) return KChunkStream::kErrValue;
     return 0;
 }
 

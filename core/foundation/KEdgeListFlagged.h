@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 #include <vector>
@@ -43,7 +44,7 @@ public:
                               const void* unused2 = nullptr);
     virtual ~KEdgeListFlagged();
 
-    int GetEdgeCount() const { return (int)records.size(); }
+    int GetEdgeCount() const { return (int)recordCount; }
     int GetFaceCount() const { return (int)faceEdges.size(); }
     // Unchecked.
     KEdgeRecord* GetEdge(int i) { return &records[i]; }
@@ -55,7 +56,13 @@ public:
     virtual int Read(KChunkStream& stream);
 
 private:
-    std::vector<KEdgeRecord> records;
+    KEdgeListFlagged(const KEdgeListFlagged&) = delete;
+    KEdgeListFlagged& operator=(const KEdgeListFlagged&) = delete;
+
+    // recordCount records, malloc'd: the construction writes them where they
+    // stay, with no copy and no zero-fill first.
+    KEdgeRecord* records = nullptr;
+    size_t recordCount = 0;
     std::vector<KFaceEdges> faceEdges;
 };
 
