@@ -158,7 +158,8 @@ bool KNode::SubdivideAll(bool quiet)
         return false;
     };
 
-    if (!cache || !deltaMesh->ResubdivideQuads(cache, true)) return rollBack();
+    // The deltas follow the object's levels face for face: the new level's faces are the object's.
+    if (!cache || !deltaMesh->ResubdivideQuads(cache, true, meshObject->GetMesh())) return rollBack();
     deltaDone = true;
     KStepSplit::Mark("delta level");
     if (getObjSmIt() != 0)
@@ -167,7 +168,7 @@ bool KNode::SubdivideAll(bool quiet)
         meshObject->RebuildBases();
     KStepSplit::Mark("neutral data");
     progress.Set(0.6f);
-    if (!colorDelta->ResubdivideQuads(cache, smoothColors)) return rollBack();
+    if (!colorDelta->ResubdivideQuads(cache, smoothColors, meshObject->GetMesh())) return rollBack();
     colorDone = true;
     KStepSplit::Mark("colour level");
     progress.Set(0.75f);

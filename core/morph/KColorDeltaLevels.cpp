@@ -24,6 +24,7 @@
 #include "core/subdiv/KSubdivLevelColor.h"
 #include "core/subdiv/KSubdivLevelFloatVert.h"
 #include "core/subdiv/KSubdivLevelTopo.h"
+#include "core/subdiv/KSubdivMesh.h"
 
 namespace DorvantaSDK {
 
@@ -72,7 +73,7 @@ bool KColorDelta::Subdivide(const KSubdivLevelTopo* topo, bool smooth)
     KSubdivLevelFloatVert ma(edges, fa.get(), finestVerts), ms(edges, fs.get(), finestVerts);
 
     const int childRecords = T ? T->GetSubFaceCount() : F0;
-    if (!GrowBy(levelFaces, oldF, F) || !GrowBy(levelBaseColors, oldV, N) || !GrowBy(levelColors, oldV, N) ||
+    if (!OwnLevelFaces() || !GrowBy(levelFaces, oldF, F) || !GrowBy(levelBaseColors, oldV, N) || !GrowBy(levelColors, oldV, N) ||
         !GrowBy(levelAlphas, oldV, N) || !GrowBy(levelStencil, oldV, N))
         return false;
     KChildRecord* table = nullptr;
@@ -121,12 +122,12 @@ bool KColorDelta::Subdivide(const KSubdivLevelTopo* topo, bool smooth)
     return pushed;
 }
 
-bool KColorDelta::SubdivideQuads(KQuadLevelTopoCache* cache, bool smooth)
+bool KColorDelta::SubdivideQuads(KQuadLevelTopoCache* cache, bool smooth, const KSubdivMesh* sameLevels)
 {
     ClearUndo();
     if (!levels || !cache) return false;
     if (!smooth) {
-        const int added = AddCachedQuadLevel(cache);
+        const int added = AddCachedQuadLevel(cache, sameLevels);
         if (added >= 0) return FinishQuadStep(added == 1);
     }
     KQuadSubdivision step(this, cache);
@@ -137,9 +138,10 @@ bool KColorDelta::SubdivideQuads(KQuadLevelTopoCache* cache, bool smooth)
 // vertex is the mean of its edge's ends or of its lone triangle's corners,
 // read where the store holds them. A channel that holds only zeros (nothing
 // painted, no stencil) stays zero: its level array comes zeroed and is not
-// written. 1 added, 0 failed (the levels as they were), -1 when the cache
-// does not describe this store's finest level as the step expects it.
-int KColorDelta::AddCachedQuadLevel(KQuadLevelTopoCache* cache)
+// written. The faces are the mesh's (sameLevels) when it lends them. 1 added,
+// 0 failed (the levels as they were), -1 when the cache does not describe
+// this store's finest level as the step expects it.
+int KColorDelta::AddCachedQuadLevel(KQuadLevelTopoCache* cache, const KSubdivMesh* sameLevels)
 {
     const ISubdivLayer* finest = levels->GetLast();
     const int V0 = (int)baseVertexCount, F0 = (int)baseFaceCount;
@@ -165,9 +167,19 @@ int KColorDelta::AddCachedQuadLevel(KQuadLevelTopoCache* cache)
     if (!KQuadLevelTables::GrowChannel(levelBaseColors, nV, count, zeroBase) ||
         !KQuadLevelTables::GrowChannel(levelColors, nV, count, zeroColors) ||
         !KQuadLevelTables::GrowChannel(levelAlphas, nV, count, zeroAlphas) ||
-        !KQuadLevelTables::GrowChannel(levelStencil, nV, count, zeroStencil) ||
-        !tables.Append(finest, F0, levelFaces, baseChildren, levelChildren, pairs))
+        !KQuadLevelTables::GrowChannel(levelStencil, nV, count, zeroStencil))
         return 0;
+    const int nF = finest ? finest->GetSubFaceCount() : 0, faceTotal = nF + 2 * tables.GetQuadCount();
+    std::shared_ptr<KMeshFace> lent =
+        sameLevels ? sameLevels->LendLevelFaces(F0, GetLevelCount() + 1, levelFaces, nF, faceTotal) : nullptr;
+    if (lent) {
+        if (!tables.AppendRecords(finest, F0, baseChildren, levelChildren, pairs)) return 0;
+        ReleaseLevelFaces();
+        levelFaceShare = std::move(lent);
+        levelFaces = levelFaceShare.get();
+    } else if (!OwnLevelFaces() || !tables.Append(finest, F0, levelFaces, baseChildren, levelChildren, pairs)) {
+        return 0;
+    }
 
     auto fill = [&](auto* base, auto* level, bool zeroed) {
         if (zeroed) return;
@@ -223,6 +235,7 @@ bool KColorDelta::RemoveTopLevel()
         FreeLevelData();
     } else {
         const int F0 = (int)baseFaceCount;
+        if (!OwnLevelFaces()) return false;
         KBlockArray::Resize(levelFaces, below->GetSubFaceCount());
         const int nv = below->GetSubVertCount();
         KBlockArray::Resize(levelBaseColors, nv);

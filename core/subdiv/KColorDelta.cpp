@@ -189,7 +189,9 @@ KColorDelta::KColorDelta(KNode* o, const KColorDelta& src) : owner(o)
     stencil = KBlockArray::Duplicate(src.stencil, nv);
     faces = KBlockArray::Duplicate(src.faces, nf);
     const int sv = src.NewVertTotal(), sf = src.LevelFaceTotal();
-    levelFaces = KBlockArray::Duplicate(src.levelFaces, sf);
+    // The level faces are shared until one of the stores changes them.
+    levelFaceShare = KBlockArray::ShareOf(src.levelFaceShare, src.levelFaces, sf);
+    if (levelFaceShare) levelFaces = src.levelFaces;
     levelBaseColors = KBlockArray::Duplicate(src.levelBaseColors, sv);
     levelColors = KBlockArray::Duplicate(src.levelColors, sv);
     levelAlphas = KBlockArray::Duplicate(src.levelAlphas, sv);
@@ -211,9 +213,26 @@ KColorDelta::~KColorDelta()
     ClearUndo();
 }
 
+void KColorDelta::ReleaseLevelFaces()
+{
+    if (levelFaceShare)
+        levelFaceShare.reset();
+    else
+        std::free(levelFaces);
+    levelFaces = nullptr;
+}
+
+bool KColorDelta::CopySharedLevelFaces()
+{
+    KMeshFace* own = nullptr;
+    if (!KBlockArray::CopyShared(levelFaceShare, own)) return false;
+    levelFaces = own;
+    return true;
+}
+
 void KColorDelta::FreeLevelData()
 {
-    FreeBlock(levelFaces);
+    ReleaseLevelFaces();
     FreeBlock(levelBaseColors);
     FreeBlock(levelColors);
     FreeBlock(levelAlphas);
@@ -743,7 +762,7 @@ void KColorDelta::CopyFacesFrom(const KSubdivMesh& mesh)
     const int meshLevel = mc ? mc->GetSubFaceCount() : 0;
     for (int j = 0; nlf && j < nl && j < meshLevel; ++j) nlf[j] = *mesh.GetGlobalFace(meshBase + j);
     std::free(faces);
-    std::free(levelFaces);
+    ReleaseLevelFaces();
     faces = nf;
     levelFaces = nlf;
 }
@@ -938,11 +957,11 @@ int KColorDelta::ReadFrom(KChunkStream& s)
         case kTagLevelStencil: return adopt(levelStencil, sz.levelStencil);
         case kTagLevelBaseColors: return adopt(levelBaseColors, sz.levelBaseColors);
         case kTagFaces: return adopt(faces, sz.faces);
-        case kTagLevelFaces: return adopt(levelFaces, sz.levelFaces);
+        case kTagLevelFaces: ReleaseLevelFaces(); return adopt(levelFaces, sz.levelFaces);
         case kTagBaseChildren: return adopt(baseChildren, sz.baseChildren);
         case kTagLevelChildren: return adopt(levelChildren, sz.levelChildren);
         case kTagFacesOld16: return adoptOld(faces, sz.faces);
-        case kTagLevelFacesOld16: return adoptOld(levelFaces, sz.levelFaces);
+        case kTagLevelFacesOld16: ReleaseLevelFaces(); return adoptOld(levelFaces, sz.levelFaces);
         case kTagCollection:
             delete levels;
             levels = new KSubdivCollection((int)baseVertexCount, (int)baseFaceCount);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/foundation/KIndexCache.h"
@@ -207,14 +208,20 @@ public:
     // Appends a quad level paired as the cache's level (the level the engine
     // has just added to the mesh); with smooth, the four channels of the new
     // level are smoothed. Clears the undo list; the new level is current.
-    bool SubdivideQuads(KQuadLevelTopoCache* cache, bool smooth);
+    // sameLevels, when given, is the mesh that level was added to: unsmoothed,
+    // the store shares its level faces (see KSubdivMesh::LendLevelFaces)
+    // instead of writing the same faces again.
+    bool SubdivideQuads(KQuadLevelTopoCache* cache, bool smooth, const KSubdivMesh* sameLevels = nullptr);
     // The same step paired from this store's own finest faces (a finest quad
     // level as it was built), or from a mesh with those faces and its
     // flagged edge list (built when null).
     bool SubdivideQuads(bool smooth);
     bool SubdivideQuads(KMesh* mesh, KEdgeListFlagged* edges, bool smooth);
     // The same step under the name the rebuild paths use.
-    bool ResubdivideQuads(KQuadLevelTopoCache* cache, bool smooth) { return SubdivideQuads(cache, smooth); }
+    bool ResubdivideQuads(KQuadLevelTopoCache* cache, bool smooth, const KSubdivMesh* sameLevels = nullptr)
+    {
+        return SubdivideQuads(cache, smooth, sameLevels);
+    }
     // Makes a level current (0: the base). Edits made at the level left are
     // pushed to the finer levels first; moving finer after edits smooths the
     // levels between. False for a level without a layer (the current level
@@ -343,7 +350,13 @@ protected:
     void TakeSnapshot();
     void FreeSnapshot();
     bool FinishQuadStep(bool added);
-    int AddCachedQuadLevel(KQuadLevelTopoCache* cache);
+    int AddCachedQuadLevel(KQuadLevelTopoCache* cache, const KSubdivMesh* sameLevels);
+    // Makes the level faces this store's own malloc'd array before they are written, grown,
+    // shrunk or freed in place (a shared array is copied); false when the copy cannot be had.
+    bool OwnLevelFaces() { return !levelFaceShare || CopySharedLevelFaces(); }
+    bool CopySharedLevelFaces();
+    // Lets go of the level faces: frees them, or leaves a shared array to its other holders.
+    void ReleaseLevelFaces();
 
     KNode* owner;
     uint32_t baseVertexCount;
@@ -356,6 +369,9 @@ protected:
     uint32_t baseFaceCount;
     KMeshFace* faces;
     KMeshFace* levelFaces;
+    // Holds levelFaces while it is shared with a copy or with the mesh whose levels the store
+    // follows; null while the array is this store's alone.
+    mutable std::shared_ptr<KMeshFace> levelFaceShare;
     KPoint3* levelBaseColors;
     KPoint3* levelColors;
     float* levelAlphas;

@@ -106,10 +106,23 @@ bool KQuadLevelTables::Append(const ISubdivLayer* finest, int F0, KMeshFace*& st
                               KChildRecord*& storeBaseChildren, KChildRecord*& storeLevelChildren,
                               EntireQuadSubdivLayer::PairList& pairs) const
 {
+    return Fill(finest, F0, &storeFaces, storeBaseChildren, storeLevelChildren, pairs);
+}
+
+bool KQuadLevelTables::AppendRecords(const ISubdivLayer* finest, int F0, KChildRecord*& storeBaseChildren,
+                                     KChildRecord*& storeLevelChildren, EntireQuadSubdivLayer::PairList& pairs) const
+{
+    return Fill(finest, F0, nullptr, storeBaseChildren, storeLevelChildren, pairs);
+}
+
+bool KQuadLevelTables::Fill(const ISubdivLayer* finest, int F0, KMeshFace** storeFaces,
+                            KChildRecord*& storeBaseChildren, KChildRecord*& storeLevelChildren,
+                            EntireQuadSubdivLayer::PairList& pairs) const
+{
     if (!level || quadCount <= 0) return false;
     const int nF = finest ? finest->GetSubFaceCount() : 0;
     const int d = finest ? finest->GetFirstFace() - F0 : 0;
-    if (!GrowChannel(storeFaces, nF, nF + 2 * quadCount, false)) return false;
+    if (storeFaces && !GrowChannel(*storeFaces, nF, nF + 2 * quadCount, false)) return false;
     KChildRecord* children = nullptr;
     if (!finest) {
         if (!GrowChannel(storeBaseChildren, 0, F0, false)) return false;
@@ -127,10 +140,10 @@ bool KQuadLevelTables::Append(const ISubdivLayer* finest, int F0, KMeshFace*& st
 
     // Quad q is faces 2q and 2q + 1 of the level: the list is its count.
     pairs = EntireQuadSubdivLayer::PairList::Consecutive((size_t)quadCount);
-    KMeshFace* const faces = storeFaces;
+    KMeshFace* const faces = storeFaces ? *storeFaces : nullptr;
     const KQuadTriSubdivLevel* const lv = level;
     std::atomic<bool> failed(false);
-    Parallel(quadCount, [&](int b, int e) {
+    if (faces) Parallel(quadCount, [&](int b, int e) {
         KQuad batch[kTablesQuadBatch];
         for (int q0 = b; q0 < e; q0 += kTablesQuadBatch) {
             const int n = std::min(kTablesQuadBatch, e - q0);

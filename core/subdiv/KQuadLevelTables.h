@@ -42,6 +42,10 @@ public:
     // levels as they were.
     bool Append(const ISubdivLayer* finest, int baseFaces, KMeshFace*& faces, KChildRecord*& baseChildren,
                 KChildRecord*& levelChildren, EntireQuadSubdivLayer::PairList& pairs) const;
+    // Append without the faces, for a store that takes the new level's faces from a holder of the
+    // same levels (the object's mesh, built from the same pairing).
+    bool AppendRecords(const ISubdivLayer* finest, int baseFaces, KChildRecord*& baseChildren,
+                       KChildRecord*& levelChildren, EntireQuadSubdivLayer::PairList& pairs) const;
 
     // The new vertices' values of one channel, the source vertices' values
     // read through value(v) (store numbering): edge e's midpoint as
@@ -66,6 +70,8 @@ public:
     static bool GrowChannel(T*& slot, int oldCount, int newCount, bool zeroSource);
 
 private:
+    bool Fill(const ISubdivLayer* finest, int baseFaces, KMeshFace** faces, KChildRecord*& baseChildren,
+              KChildRecord*& levelChildren, EntireQuadSubdivLayer::PairList& pairs) const;
     static void* GrowBytes(void* slot, size_t oldBytes, size_t newBytes, bool zeroSource);
     void EdgeEnds(int e, int& a, int& b) const;
     const int32_t* LoneCorners(int k) const;

@@ -788,7 +788,9 @@ bool KQuadSubdivision::Export(KColorDelta* C, bool smooth)
     float* lAlphas = pending.Take<float>(count, ok);
     float* lStencil = pending.Take<float>(count, ok);
     FaceTables tables;
-    if (!ok || !PrepareFaces(finest, F0, C->levelFaces, C->baseChildren, C->levelChildren, tables)) return false;
+    if (!ok || !C->OwnLevelFaces() ||
+        !PrepareFaces(finest, F0, C->levelFaces, C->baseChildren, C->levelChildren, tables))
+        return false;
     KParallelFor(count, kGrain, [&](int b, int e) {
         for (int i = b; i < e; ++i) {
             lBase[i] = baseColors[V0 + i];

@@ -333,7 +333,19 @@ public:
     // finest level, without pairing; smooths as the cache says unless
     // noSmooth. Without a cached level, a plain SubdivideQuads with
     // smoothing. False for a cache made for a finest level of another shape.
-    bool ResubdivideQuads(KQuadLevelTopoCache* cache, bool noSmooth);
+    // sameLevels, when given, is a mesh that already holds the level from the
+    // same cache over the same levels (the object whose levels this one
+    // follows): an unsmoothed level then shares its faces, with the faces of
+    // the levels below, instead of writing its own (when the levels below are
+    // the same bytes; else the faces are written as without it).
+    bool ResubdivideQuads(KQuadLevelTopoCache* cache, bool noSmooth, const KSubdivMesh* sameLevels = nullptr);
+    // The faces of levels 1 and up, shared with a store that follows this
+    // mesh's levels face for face and is adding the finest of them: null
+    // unless this mesh has the base face count, the level count (the store's
+    // and the one it adds) and faces level faces in all, of which the first
+    // kept are the bytes the store holds (held).
+    std::shared_ptr<KMeshFace> LendLevelFaces(int baseFaces, int levels, const KMeshFace* held, int kept,
+                                              int faces) const;
 
     // --- barycentric coordinates: per vertex of every level, its weights
     // inside the base face it descends from.
@@ -457,7 +469,7 @@ protected:
     // that no level needs.
     bool ValidateLevels();
     bool CopySharedLevelFaces();
-    int ResubdivideQuadsPlain(KQuadLevelTopoCache* cache);
+    int ResubdivideQuadsPlain(KQuadLevelTopoCache* cache, const KSubdivMesh* sameLevels);
     // Lets go of the level faces: frees them, or leaves a shared array to its other holders.
     void ReleaseLevelFaces();
 

@@ -1,7 +1,9 @@
 // The quad levels of KSubdivMesh: one quad subdivision step per level, with
 // or without a topology cache.
+#include <cstring>
 #include <utility>
 
+#include "core/foundation/KBlockArray.h"
 #include "core/foundation/KLog.h"
 #include "core/foundation/KMesh.h"
 #include "core/foundation/KParallelFor.h"
@@ -41,7 +43,7 @@ bool KSubdivMesh::SubdivideQuadsCached(bool smooth, bool keepOpenEdges, KQuadLev
     return ok;
 }
 
-bool KSubdivMesh::ResubdivideQuads(KQuadLevelTopoCache* cache, bool noSmooth) {
+bool KSubdivMesh::ResubdivideQuads(KQuadLevelTopoCache* cache, bool noSmooth, const KSubdivMesh* sameLevels) {
     if (!m_collection || !cache) return false;
     if (!cache->GetLevel()) return SubdivideQuads(true, true, nullptr);
     KMesh* m = cache->GetLevel()->GetMesh();
@@ -54,7 +56,7 @@ bool KSubdivMesh::ResubdivideQuads(KQuadLevelTopoCache* cache, bool noSmooth) {
         for (int i = b; i < e; ++i) m->SetVert(i, *GetLevelVert(i, top));
     });
     int plain = -1;
-    if (noSmooth || !cache->GetSmooth()) plain = ResubdivideQuadsPlain(cache);
+    if (noSmooth || !cache->GetSmooth()) plain = ResubdivideQuadsPlain(cache, sameLevels);
     bool ok = plain == 1;
     if (plain < 0) {
         KQuadSubdivision step(cache);
@@ -76,10 +78,11 @@ bool KSubdivMesh::ResubdivideQuads(KQuadLevelTopoCache* cache, bool noSmooth) {
 // quad step gives (its edge's ends, its lone triangle's corners), written from
 // the finest level where this mesh holds it, with the cached pairing's faces
 // and child records. A mesh whose positions are all zero (offsets nothing has
-// moved yet) takes a zeroed block for the new level, unwritten. 1 added, 0
-// failed (the levels as they were), -1 when the cache does not describe the
-// finest level as the step expects it.
-int KSubdivMesh::ResubdivideQuadsPlain(KQuadLevelTopoCache* cache) {
+// moved yet) takes a zeroed block for the new level, unwritten. A mesh that
+// holds these levels' faces and the new level's (sameLevels) lends them: they
+// are shared, not written again. 1 added, 0 failed (the levels as they were),
+// -1 when the cache does not describe the finest level as the step expects it.
+int KSubdivMesh::ResubdivideQuadsPlain(KQuadLevelTopoCache* cache, const KSubdivMesh* sameLevels) {
     const ISubdivLayer* finest = m_collection->GetLast();
     const int V0 = m_vertCount, F0 = m_faceCount;
     const int nV = finest ? finest->GetSubVertCount() : 0;
@@ -93,11 +96,22 @@ int KSubdivMesh::ResubdivideQuadsPlain(KQuadLevelTopoCache* cache) {
     const bool zero = KQuadLevelTables::AllZero(m_verts, sizeof(KPoint3) * (size_t)V0, m_levelVerts,
                                                 sizeof(KPoint3) * (size_t)nV);
     const bool keepBary = HasBarycentric(), baryBefore = m_levelBary != nullptr;
+    const int nF = finest ? finest->GetSubFaceCount() : 0, faces = nF + 2 * tables.GetQuadCount();
+    std::shared_ptr<KMeshFace> lent =
+        sameLevels && sameLevels != this ? sameLevels->LendLevelFaces(F0, GetLevelCount() + 1, m_levelFaces, nF, faces)
+                                         : nullptr;
     EntireQuadSubdivLayer::PairList pairs;
     if (!KQuadLevelTables::GrowChannel(m_levelVerts, nV, count, zero) ||
-        (keepBary && !KQuadLevelTables::GrowChannel(m_levelBary, baryBefore ? nV : 0, count, false)) ||
-        !OwnLevelFaces() || !tables.Append(finest, F0, m_levelFaces, m_baseChildren, m_levelChildren, pairs))
+        (keepBary && !KQuadLevelTables::GrowChannel(m_levelBary, baryBefore ? nV : 0, count, false)))
         return 0;
+    if (lent) {
+        if (!tables.AppendRecords(finest, F0, m_baseChildren, m_levelChildren, pairs)) return 0;
+        ReleaseLevelFaces();
+        m_levelFaceShare = std::move(lent);
+        m_levelFaces = m_levelFaceShare.get();
+    } else if (!OwnLevelFaces() || !tables.Append(finest, F0, m_levelFaces, m_baseChildren, m_levelChildren, pairs)) {
+        return 0;
+    }
     if (!zero) {
         const KPoint3* base = m_verts;
         KPoint3* level = m_levelVerts;
@@ -119,6 +133,18 @@ int KSubdivMesh::ResubdivideQuadsPlain(KQuadLevelTopoCache* cache) {
     m_faceAncestorCache.clear();
     LogStepIfOpen("KQuadSubdivision::ReExport(1) -- done \n");
     return 1;
+}
+
+// Levels built from the same pairings have the same faces, ids included.
+std::shared_ptr<KMeshFace> KSubdivMesh::LendLevelFaces(int baseFaces, int levels, const KMeshFace* held, int kept,
+                                                       int faces) const {
+    if (m_faceCount != baseFaces || !m_levelFaces || !m_collection || GetLevelCount() != levels ||
+        m_collection->GetSubFaceCount() != faces || kept < 0 || kept > faces)
+        return nullptr;
+    if (kept > 0 && held != m_levelFaces &&
+        (!held || std::memcmp(held, m_levelFaces, sizeof(KMeshFace) * (size_t)kept) != 0))
+        return nullptr;
+    return KBlockArray::ShareOf(m_levelFaceShare, m_levelFaces, faces);
 }
 
 }  // namespace DorvantaSDK

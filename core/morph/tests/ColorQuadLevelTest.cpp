@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
+#include "core/foundation/KChunkStream.h"
 #include "core/foundation/KEdgeListFlagged.h"
 #include "core/foundation/KMesh.h"
 #include "core/subdiv/KColorDelta.h"
@@ -35,7 +39,72 @@ void PaintPositions(KColorDelta& c, const KMesh& m)
     }
 }
 
+template <class Store>
+std::vector<unsigned char> StoredBytes(const Store& store, int (Store::*write)(KChunkStream&) const)
+{
+    KChunkStream s;
+    EXPECT_EQ(s.BeginWrite(), 0);
+    EXPECT_EQ((store.*write)(s), 0);
+    EXPECT_EQ(s.EndWrite(), 0);
+    return std::vector<unsigned char>(s.GetData(), s.GetData() + s.GetSize());
+}
+
+std::vector<unsigned char> StoredBytes(const KSubdivMesh& m) { return StoredBytes(m, &KSubdivMesh::Write); }
+std::vector<unsigned char> StoredBytes(const KColorDelta& c) { return StoredBytes(c, &KColorDelta::WriteTo); }
+
 }  // namespace
+
+// The sculpt deltas and the colours follow the object's levels face for face: given the mesh the
+// level was just added to, they share its level faces and write what they write without it; a
+// change of the mesh's levels afterwards leaves them as they were.
+TEST(ColorQuadLevels, StoresFollowingTheMeshShareItsLevelFaces)
+{
+    KMesh base = SquareAndTriangle();
+    KSubdivMesh mesh(base), deltas(base), deltasAlone(base);
+    deltas.ZeroAllLevels();
+    deltasAlone.ZeroAllLevels();
+    KColorDelta colors(nullptr, 5, 3), colorsAlone(nullptr, 5, 3);
+    colors.CopyFacesFrom(mesh);
+    colorsAlone.CopyFacesFrom(mesh);
+    std::vector<std::unique_ptr<KQuadLevelTopoCache>> caches;
+    for (int level = 1; level <= 2; ++level) {
+        SCOPED_TRACE(level);
+        caches.emplace_back(new KQuadLevelTopoCache(level - 1, true, true));
+        KQuadLevelTopoCache* cache = caches.back().get();
+        ASSERT_TRUE(mesh.SubdivideQuadsCached(true, false, cache));
+        ASSERT_TRUE(deltas.ResubdivideQuads(cache, true, &mesh));
+        ASSERT_TRUE(deltasAlone.ResubdivideQuads(cache, true));
+        ASSERT_TRUE(colors.SubdivideQuads(cache, false, &mesh));
+        ASSERT_TRUE(colorsAlone.SubdivideQuads(cache, false));
+        EXPECT_EQ(deltas.GetLevelFaceRecord(0), mesh.GetLevelFaceRecord(0));
+        EXPECT_EQ(colors.GetLevelFaceArray(), mesh.GetLevelFaceRecord(0));
+        EXPECT_EQ(StoredBytes(deltas), StoredBytes(deltasAlone));
+        EXPECT_EQ(StoredBytes(colors), StoredBytes(colorsAlone));
+    }
+    ASSERT_TRUE(mesh.RemoveTopLevel());
+    EXPECT_EQ(StoredBytes(deltas), StoredBytes(deltasAlone));
+    EXPECT_EQ(StoredBytes(colors), StoredBytes(colorsAlone));
+    for (bool removed : {deltas.RemoveTopLevel(), deltasAlone.RemoveTopLevel(), colors.RemoveTopLevel(),
+                         colorsAlone.RemoveTopLevel()})
+        EXPECT_TRUE(removed);
+    EXPECT_EQ(StoredBytes(deltas), StoredBytes(deltasAlone));
+    EXPECT_EQ(StoredBytes(colors), StoredBytes(colorsAlone));
+
+    // A mesh whose levels are not the store's and one more lends nothing: the store writes its own.
+    ASSERT_TRUE(mesh.SubdivideQuadsCached(true, false, caches[1].get()));
+    KSubdivMesh fresh(base), freshAlone(base);
+    KColorDelta freshColors(nullptr, 5, 3), freshColorsAlone(nullptr, 5, 3);
+    freshColors.CopyFacesFrom(mesh);
+    freshColorsAlone.CopyFacesFrom(mesh);
+    ASSERT_TRUE(fresh.ResubdivideQuads(caches[0].get(), true, &mesh));
+    ASSERT_TRUE(freshAlone.ResubdivideQuads(caches[0].get(), true));
+    ASSERT_TRUE(freshColors.SubdivideQuads(caches[0].get(), false, &mesh));
+    ASSERT_TRUE(freshColorsAlone.SubdivideQuads(caches[0].get(), false));
+    EXPECT_NE(fresh.GetLevelFaceRecord(0), mesh.GetLevelFaceRecord(0));
+    EXPECT_NE(freshColors.GetLevelFaceArray(), mesh.GetLevelFaceRecord(0));
+    EXPECT_EQ(StoredBytes(fresh), StoredBytes(freshAlone));
+    EXPECT_EQ(StoredBytes(freshColors), StoredBytes(freshColorsAlone));
+}
 
 TEST(ColorQuadLevels, LevelsRepeatTheMeshQuadLevels)
 {
