@@ -94,18 +94,21 @@ KAdjQuadList::KAdjQuadList(int nv, int nq, const int* firstCorner, size_t record
 KAdjQuadList::~KAdjQuadList() {}
 
 // Each vertex's quads, each once, in increasing order: the quads are counted per vertex, every
-// list gets its stretch of the block, the stretches are filled in any order and put in order; with
-// merging, each list then drops, in order, a quad that repeats one it kept (the same four corners
-// in any order, or corners at the same positions). Every pass runs on the workers from its grain
-// on, on the calling thread below.
+// list gets its stretch of the block (its count, then room for the quads), the stretches are filled
+// in any order and put in order; with merging, each list then drops, in order, a quad that repeats
+// one it kept (the same four corners in any order, or corners at the same positions). Every pass
+// runs on the workers from its grain on, on the calling thread below.
 void KAdjQuadList::Build(const int* first, size_t recordBytes, const KPoint3* positions, bool merge) {
-    items.reset();
+    at.reset();
     block.reset();
     if (vertCount == 0) return;
-    items.reset(new QuadVector[(size_t)vertCount]);
+    at.reset(new uint32_t[(size_t)vertCount]);
+    uint32_t* const where = at.get();
     if (!first) {
+        // Every vertex shares one empty list.
         block.reset(new int[1]);
-        for (int v = 0; v < vertCount; ++v) items[(size_t)v].first = block.get(), items[(size_t)v].count = 0;
+        block[0] = 0;
+        std::fill(where, where + vertCount, 0u);
         return;
     }
     // A corner that repeats one before it in the same quad adds nothing.
@@ -121,37 +124,36 @@ void KAdjQuadList::Build(const int* first, size_t recordBytes, const KPoint3* po
             }
         }
     };
-    std::unique_ptr<std::atomic<int>[]> slots(new std::atomic<int>[(size_t)vertCount]);
-    KParallelFor(vertCount, kBuildGrain, [&](int b, int e) {
-        for (int v = b; v < e; ++v) slots[v].store(0, std::memory_order_relaxed);
-    });
+    // The starts count each vertex's quads first.
+    KParallelFor(vertCount, kBuildGrain, [&](int b, int e) { std::fill(where + b, where + e, 0u); });
     KParallelFor(quadCount, kBuildGrain, [&](int b, int e) {
-        eachCorner(b, e, [&](int, int v) { slots[v].fetch_add(1, std::memory_order_relaxed); });
+        eachCorner(b, e, [&](int, int v) { __atomic_fetch_add(&where[v], 1u, __ATOMIC_RELAXED); });
     });
-    // Each slot becomes the start of its vertex's stretch, then its next free entry.
-    int sum = 0;
+    size_t sum = 0;
     for (int v = 0; v < vertCount; ++v) {
-        const int n = slots[v].load(std::memory_order_relaxed);
-        slots[v].store(sum, std::memory_order_relaxed);
-        sum += n;
+        const uint32_t n = where[v];
+        where[v] = (uint32_t)sum;
+        sum += (size_t)n + 1;
     }
-    block.reset(new int[sum > 0 ? (size_t)sum : 1]);
+    block.reset(new int[sum]);
     int* const out = block.get();
     // A level's lists are megabytes, every byte written next.
-    KPrefault(items.get(), sizeof(QuadVector) * (size_t)vertCount);
-    KPrefault(out, sizeof(int) * (size_t)sum);
+    KPrefault(out, sizeof(int) * sum);
+    // Each count serves as its list's next free entry while the lists fill.
     KParallelFor(vertCount, kBuildGrain, [&](int b, int e) {
-        for (int v = b; v < e; ++v) items[(size_t)v].first = out + slots[v].load(std::memory_order_relaxed);
+        for (int v = b; v < e; ++v) out[where[v]] = 0;
     });
     KParallelFor(quadCount, kBuildGrain, [&](int b, int e) {
-        eachCorner(b, e, [&](int q, int v) { out[slots[v].fetch_add(1, std::memory_order_relaxed)] = q; });
+        eachCorner(b, e, [&](int q, int v) {
+            const uint32_t s = where[v];
+            out[s + 1 + (uint32_t)__atomic_fetch_add(&out[s], 1, __ATOMIC_RELAXED)] = q;
+        });
     });
     const int nv = vertCount;
     KParallelFor(vertCount, kBuildGrain, [&](int b, int e) {
         for (int v = b; v < e; ++v) {
-            QuadVector& item = items[(size_t)v];
-            int* list = out + (item.first - out);
-            int n = slots[v].load(std::memory_order_relaxed) - (int)(item.first - out);
+            int* list = out + where[v] + 1;
+            int n = list[-1];
             std::sort(list, list + n);
             if (merge) {
                 int kept = 0;
@@ -166,44 +168,52 @@ void KAdjQuadList::Build(const int* first, size_t recordBytes, const KPoint3* po
                 }
                 n = kept;
             }
-            item.count = (uint32_t)n;
+            list[-1] = n;
         }
     });
 }
 
 bool KAdjQuadList::Assemble(const std::vector<std::pair<const unsigned char*, uint32_t> >& lists) {
-    items.reset();
+    at.reset();
     block.reset();
     const size_t n = lists.size();
     if (n == 0) return true;
-    std::vector<size_t> start(n + 1, 0);
-    for (size_t i = 0; i < n; ++i) start[i + 1] = start[i] + (lists[i].first ? lists[i].second / 4 : 0);
+    // A list of no quads is no list.
+    auto quads = [&](size_t i) -> size_t { return lists[i].first ? lists[i].second / 4 : 0; };
+    size_t sum = 0;
+    for (size_t i = 0; i < n; ++i)
+        if (size_t c = quads(i)) sum += c + 1;
     try {
-        items.reset(new QuadVector[n]);
-        block.reset(new int[start[n] > 0 ? start[n] : 1]);
+        at.reset(new uint32_t[n]);
+        block.reset(new int[sum > 0 ? sum : 1]);
     } catch (const std::bad_alloc&) {
-        items.reset();
+        at.reset();
         block.reset();
         return false;
+    }
+    uint32_t* const where = at.get();
+    sum = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const size_t c = quads(i);
+        where[i] = c ? (uint32_t)sum : kNoList;
+        if (c) sum += c + 1;
     }
     int* const out = block.get();
     KParallelFor((int)n, kPlaceGrain, [&](int b, int e) {
         for (int i = b; i < e; ++i) {
-            QuadVector& item = items[(size_t)i];
-            const size_t count = start[(size_t)i + 1] - start[(size_t)i];
-            item.first = count ? out + start[(size_t)i] : nullptr;
-            item.count = (uint32_t)count;
+            const size_t count = quads((size_t)i);
+            if (!count) continue;
+            out[where[i]] = (int)count;
             // The stream's bytes may lie at any address.
-            if (count) std::memcpy(out + start[(size_t)i], lists[(size_t)i].first, count * 4);
+            std::memcpy(out + where[i] + 1, lists[(size_t)i].first, count * 4);
         }
     });
     return true;
 }
 
 const KAdjQuadList::QuadVector* KAdjQuadList::GetItem(int i) const {
-    if (i < 0 || i >= vertCount || !items) return nullptr;
-    const QuadVector& item = items[(size_t)i];
-    return item.first ? &item : nullptr;
+    if (i < 0 || i >= vertCount || !at || at[(size_t)i] == kNoList) return nullptr;
+    return reinterpret_cast<const QuadVector*>(block.get() + at[(size_t)i]);
 }
 
 int KAdjQuadList::Write(KChunkStream& s) const {
@@ -219,7 +229,7 @@ int KAdjQuadList::Write(KChunkStream& s) const {
     };
     const uint64_t frame = KChunkStream::kChunkBeginBytes + KChunkStream::kIntBytes + KChunkStream::kChunkEndBytes;
     rc = s.AppendPlaced(
-        items ? vertCount : 0, kPlaceGrain,
+        at ? vertCount : 0, kPlaceGrain,
         [&](int i) {
             const QuadVector* v = list(i);
             return frame + (v ? KChunkStream::DataBytes((uint32_t)(v->size() * 4)) : 0);
@@ -253,7 +263,7 @@ int KAdjQuadList::Read(KChunkStream& s) {
                 uint32_t n = 0;
                 int r = s.ReadUInt(n);
                 if (r) return r;
-                items.reset();
+                at.reset();
                 block.reset();
                 lists.clear();
                 slot = 0;
@@ -305,7 +315,7 @@ int KAdjQuadList::Read(KChunkStream& s) {
         }
     });
     if (rc) return rc;
-    if (!counted) return items && vertCount > 0 ? KChunkStream::kErrValue : 0;
+    if (!counted) return at && vertCount > 0 ? KChunkStream::kErrValue : 0;
     if (quadCount < 0 || slot != lists.size()) return KChunkStream::kErrValue;
     if (!Assemble(lists)) return KChunkStream::kErrNoMemory;
     for (int v = 0; v < vertCount; ++v)

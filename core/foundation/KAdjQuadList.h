@@ -16,12 +16,14 @@ class KChunkStream;
 // Which quads use each vertex, each quad once per vertex. Quads are read from
 // any array of records whose first four ints are the corners (the quad
 // mesh's records), given by the address of quad 0's first corner and the
-// record size in bytes. Every vertex's list is a stretch of one block (a
-// level of a million vertices would otherwise make a million allocations).
+// record size in bytes. Every vertex's list is a stretch of one block, its
+// count first (a level of a million vertices would otherwise make a million
+// allocations, and a table of views beside the block would double it).
 class KAdjQuadList {
 public:
-    // The quads of one vertex, in increasing order: a view into the list's
-    // block, valid while the list lives.
+    // The quads of one vertex, in increasing order: a view of its stretch of
+    // the list's block, valid while the list lives. Only GetItem hands them
+    // out; they cannot be copied.
     class QuadVector {
     public:
         typedef int value_type;
@@ -29,29 +31,32 @@ public:
         typedef const int* iterator;
         typedef const int* const_iterator;
 
-        const int* data() const { return first; }
-        size_t size() const { return count; }
+        QuadVector(const QuadVector&) = delete;
+        QuadVector& operator=(const QuadVector&) = delete;
+
+        // The quads follow the count in the block.
+        const int* data() const { return reinterpret_cast<const int*>(this) + 1; }
+        size_t size() const { return (uint32_t)count; }
         bool empty() const { return count == 0; }
-        const int* begin() const { return first; }
-        const int* end() const { return first + count; }
-        int operator[](size_t i) const { return first[i]; }
+        const int* begin() const { return data(); }
+        const int* end() const { return data() + size(); }
+        int operator[](size_t i) const { return data()[i]; }
 
         friend bool operator==(const QuadVector& a, const QuadVector& b) { return Same(a, b.begin(), b.size()); }
         friend bool operator==(const QuadVector& a, const std::vector<int>& b) { return Same(a, b.data(), b.size()); }
 
     private:
-        friend class KAdjQuadList;
+        QuadVector() = delete;
         static bool Same(const QuadVector& a, const int* b, size_t n)
         {
-            if (a.count != n) return false;
+            if (a.size() != n) return false;
             for (size_t i = 0; i < n; ++i)
-                if (a.first[i] != b[i]) return false;
+                if (a[i] != b[i]) return false;
             return true;
         }
-        // Null for a vertex without a list (one a read left without quads).
-        const int* first;
-        uint32_t count;
+        int32_t count;
     };
+    static_assert(sizeof(QuadVector) == sizeof(int), "a list's view is its count in the block");
 
     // Empty list, to be filled by Read.
     KAdjQuadList();
@@ -93,10 +98,14 @@ private:
     // copied into one block.
     bool Assemble(const std::vector<std::pair<const unsigned char*, uint32_t> >& lists);
 
+    // Where a vertex without a list has its stretch.
+    static const uint32_t kNoList = 0xffffffffu;
+
     int vertCount;
     int quadCount;
-    // One view per vertex (vertCount of them) into the block of lists.
-    std::unique_ptr<QuadVector[]> items;
+    // Per vertex (vertCount of them) where its stretch of the block starts:
+    // the count, then the quads.
+    std::unique_ptr<uint32_t[]> at;
     std::unique_ptr<int[]> block;
 };
 
