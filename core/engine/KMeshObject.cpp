@@ -471,6 +471,7 @@ bool KMeshObject::RebuildNeutralData()
     // are made when asked for (turning zeros through every frame of the finest level would give
     // zeros again).
     if (!neutral || !neutral->HasDeltas()) {
+        std::lock_guard<std::mutex> lock(NeutralMaking());
         neutralZero = true;
         return true;
     }
