@@ -27,14 +27,19 @@ void* MorvekStrokeCmd::creator() { return new MorvekStrokeCmd; }
 MorvekStrokeCmd::~MorvekStrokeCmd() = default;
 
 MStatus MorvekStrokeCmd::doIt(const MArgList& args) {
-    const bool filled = args.length() == 2 && args.asString(0) == "-filled";
+    const bool filled = args.length() >= 2 && args.asString(0) == "-filled";
     if (filled || (args.length() == 2 && args.asString(0) == "-replaced")) {
-        MKNode* engine = FindNodeByName(args.asString(1), m_node) ? engineOf(m_node) : nullptr;
-        if (engine) m_replaced = MorvekCopyWorkArea(*engine);
         m_fill = filled;
-        if (!m_replaced) {
-            MGlobal::displayError(MString("MorvekStroke: ") + args.asString(1) + " is no sculpt node with a work area");
-            return MStatus::kFailure;
+        for (unsigned int i = 1; i < args.length(); ++i) {
+            Kept k;
+            MKNode* engine = FindNodeByName(args.asString(i), k.node) ? engineOf(k.node) : nullptr;
+            if (engine) k.replaced = MorvekCopyWorkArea(*engine);
+            if (!k.replaced) {
+                MGlobal::displayError(MString("MorvekStroke: ") + args.asString(i) + " is no sculpt node with a work area");
+                m_kept.clear();
+                return MStatus::kFailure;
+            }
+            m_kept.push_back(std::move(k));
         }
         return MStatus::kSuccess;
     }
@@ -54,15 +59,20 @@ MStatus MorvekStrokeCmd::doIt(const MArgList& args) {
 
 MStatus MorvekStrokeCmd::redoIt() {
     if (m_fill) {
-        MKNode* engine = engineOf(m_node);
-        if (!engine || !m_filled || !MorvekPutFilledWorkArea(*engine, m_node, *m_filled)) {
-            MGlobal::displayError(kFillLost);
-            return MStatus::kFailure;
+        // Each node whose fill is lost says so; the others are filled again all the same.
+        MStatus st;
+        for (const Kept& k : m_kept) {
+            MKNode* engine = engineOf(k.node);
+            if (!engine || !k.filled || !MorvekPutFilledWorkArea(*engine, k.node, *k.filled)) {
+                MGlobal::displayError(kFillLost);
+                st = MStatus::kFailure;
+            }
         }
-        return MStatus::kSuccess;
+        return st;
     }
-    if (m_replaced) {
-        if (MKNode* engine = engineOf(m_node)) MorvekReplaceWorkAreaByTracks(*engine, m_node);
+    if (!m_kept.empty()) {
+        for (const Kept& k : m_kept)
+            if (MKNode* engine = engineOf(k.node)) MorvekReplaceWorkAreaByTracks(*engine, k.node);
         return MStatus::kSuccess;
     }
     // The host reports the redo as done; the user must learn that the stroke stays undone.
@@ -71,14 +81,17 @@ MStatus MorvekStrokeCmd::redoIt() {
 }
 
 MStatus MorvekStrokeCmd::undoIt() {
-    if (m_replaced) {
-        MKNode* engine = engineOf(m_node);
-        // A fill's entry takes what the work area holds then, for its redo.
-        if (!engine || !MorvekPutBackWorkArea(*engine, m_node, *m_replaced, m_fill ? &m_filled : nullptr)) {
-            MGlobal::displayError(m_fill ? kFilledSculptLost : kReplacedLost);
-            return MStatus::kFailure;
+    if (!m_kept.empty()) {
+        MStatus st;
+        for (Kept& k : m_kept) {
+            MKNode* engine = engineOf(k.node);
+            // A fill's entry takes what the work area holds then, for its redo.
+            if (!engine || !MorvekPutBackWorkArea(*engine, k.node, *k.replaced, m_fill ? &k.filled : nullptr)) {
+                MGlobal::displayError(m_fill ? kFilledSculptLost : kReplacedLost);
+                st = MStatus::kFailure;
+            }
         }
-        return MStatus::kSuccess;
+        return st;
     }
     if (m_node.isNull()) {
         MGlobal::displayError("MorvekStrokeCmd: can not undo - null node\n");

@@ -6,10 +6,12 @@
 // node's keyed tracks replace: the node runs it at the time change, and it keeps a copy of the
 // work area; undo puts the copy back, redo has the tracks replace it again. The node learns from
 // the copy whether the host kept the entry on its undo queue.
-// "MorvekStroke -filled NODE" is the entry of such strokes that an operation (a load, a clear)
-// replaced with what it filled the work area with: undo puts the strokes back, redo what the
-// work area held before that undo.
+// "MorvekStroke -filled NODE..." is the entry of such strokes that an operation (a load, a clear,
+// a blend) replaced with what it filled the work area with, on each node it names (a lead's blend
+// fills its followers' work areas too): undo puts each node's strokes back, redo what its work
+// area held before that undo.
 #include <memory>
+#include <vector>
 #include <reze/MArgList.h>
 #include <reze/MObject.h>
 #include "commands/MorvekModifierCmd.h"
@@ -48,10 +50,15 @@ public:
     ~MorvekStrokeCmd() override;
 
 private:
+    // The node of a stroke's entry.
     MObject m_node;
-    // The work area the keyed tracks replaced ("-replaced"); null for a stroke's entry.
-    std::shared_ptr<DorvantaSDK::KSubdivMesh> m_replaced;
-    // A "-filled" entry, and the work area its undo found (what the operation left), for its redo.
+    // A node's work area as the keyed tracks or a fill replaced it, and for a fill the work area
+    // the entry's undo found (what the operation left), for its redo.
+    struct Kept {
+        MObject node;
+        std::shared_ptr<DorvantaSDK::KSubdivMesh> replaced, filled;
+    };
+    // Empty for a stroke's entry; one node for "-replaced", one or more for "-filled".
+    std::vector<Kept> m_kept;
     bool m_fill = false;
-    std::shared_ptr<DorvantaSDK::KSubdivMesh> m_filled;
 };

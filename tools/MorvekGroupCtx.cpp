@@ -150,11 +150,12 @@ MStatus MorvekGroupCtx::doDrag(MEvent& event) {
         short x = 0, y = 0;
         event.getPosition(x, y);
         ViewportCentreOffset(x, y);
-        // The blend fills the work area: strokes no target holds go into one undo entry for the
-        // whole drag, with a warning, before its first move replaces them.
+        // The blend fills the work area of the node and of every follower, which repeats it:
+        // strokes no target holds go into one undo entry for the whole drag, with a warning for
+        // each node, before its first move replaces them.
         if (!m_blended) {
             m_blended = true;
-            MorvekKeepWorkBeforeFill(m_node, "MorvekNode2: ", "the blend", false);
+            keepWorkBeforeBlend(false);
         }
         SendPadPoint(m_param0, m_param1, m_param3, m_commnad, m_execute, m_groupIndex, x, y, m_pressX, m_pressY,
                      eBlendGroup, kDragValue);
@@ -176,7 +177,19 @@ void MorvekGroupCtx::writeMemberSwatches(int code) {
     }
 }
 
+void MorvekGroupCtx::keepWorkBeforeBlend(bool recording) {
+    MObjectArray nodes;
+    MorvekNodeAndFollowers(m_node, nodes);
+    if (recording)
+        MorvekFillBeforeBlends(nodes, "MorvekNode2: ", "the blend");
+    else
+        MorvekKeepWorkBeforeFill(nodes, "MorvekNode2: ", "the blend");
+}
+
 void MorvekGroupCtx::startRecorder() {
+    // Each frame recorded shows the group blended at the pointer's point, in place of the work
+    // area of the node and its followers.
+    keepWorkBeforeBlend(true);
     MorvekGroupTimerCbk(&GetGroupRecorder(), m_groupIndex, m_param0, m_param1, m_param3, m_commnad, m_execute,
                         m_execute0);
 }

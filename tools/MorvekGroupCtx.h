@@ -48,6 +48,10 @@ private:
     void writeMemberSwatches(int code);
     // Makes g the current group: its curve shows its keys and its swatches get their frames.
     void selectGroup(int g, int selectValue, int swatchCode);
+    // Before a blend fills the work areas of the node and its followers: keeps their strokes no
+    // target holds in one undo entry, with a warning for each. For a recording, whose blends the
+    // nodes' evaluations make, the fill is reported to each node's work area as well.
+    void keepWorkBeforeBlend(bool recording);
     void startRecorder();
 
     MObject m_node;

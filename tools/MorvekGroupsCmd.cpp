@@ -171,7 +171,9 @@ MStatus MorvekGroupsCmd::doIt(const MArgList& args) {
     if (c.db.isQuery()) return query(c);
     st = action(c);
     if (!st) return st;
-    return m_modifier.doIt();
+    st = m_modifier.doIt();
+    m_fillSent.reset();
+    return st;
 }
 
 MStatus MorvekGroupsCmd::query(Call& c) {
@@ -344,6 +346,14 @@ MStatus MorvekGroupsCmd::action(Call& c) {
     } else if (db.isFlagSet("-bd")) {
         toolCommand(" MorvekGroupContext -edit -groupblend ", c.arg("-bd"));
     } else if (db.isFlagSet("-rec")) {
+        // The recording blends into the work area of the node and of every follower: the content
+        // of each is kept, so that this command's undo brings back the strokes it replaces on all.
+        // The tool command runs with the command's graph edits, at its end.
+        MObjectArray reached;
+        MorvekNodeAndFollowers(c.node, reached);
+        bool kept = c.kept;
+        for (unsigned int i = 1; i < reached.length(); ++i) kept = keepContent(reached[i]) && kept;
+        m_fillSent.emplace(kept);
         toolCommand(" MorvekGroupContext -edit -groupanim ", c.arg("-rec"));
     } else if (db.isFlagSet("-fe")) {
         c.operands("-fe");

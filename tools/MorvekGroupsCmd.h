@@ -6,8 +6,10 @@
 // node's protocol; queries read the answer right after the trigger. Only the graph edits (curves
 // made by -reconnect, connections moved by -delete, the tool commands of -blend and -record) are
 // undone and redone.
+#include <optional>
 #include <reze/MSyntax.h>
 #include "commands/MorvekModifierCmd.h"
+#include "nodes/common/MorvekWorkArea.h"
 
 class MArgDatabase;
 class MFnDependencyNode;
@@ -33,4 +35,6 @@ private:
     // `before` being its group count before the removal.
     MStatus shiftGroupCurves(const MFnDependencyNode& fn, int group, int before);
     void toolCommand(const char* edit, int group);
+    // Held from a request whose tool command fills work areas until the command has run.
+    std::optional<MorvekFillSent> m_fillSent;
 };

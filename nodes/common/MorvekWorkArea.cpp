@@ -5,6 +5,8 @@
 #include <reze/MFnDependencyNode.h>
 #include <reze/MGlobal.h>
 #include <reze/MPlug.h>
+#include <reze/MPlugArray.h>
+#include <reze/MStringArray.h>
 #include <reze/MPxNode.h>
 #include "core/morph/KMorphDelta.h"
 #include "core/foundation/KSubdivMeshI.h"
@@ -69,6 +71,32 @@ bool assignWorkArea(MKNode& engine, const MObject& node, const KSubdivMesh& kept
     return true;
 }
 
+// Before a fill of the nodes' work areas, as the owner of each answers: the nodes whose strokes
+// it replaces warn, and one entry keeps them all unless the command keeps the content
+// (`contentKept`). A node in a multi-mesh session has no copy of its own to keep.
+void keepWorkBeforeFill(const MObjectArray& nodes, const char* who, const char* what, bool contentKept) {
+    if (g_fillSender == kAlreadyAsked) return;
+    contentKept = contentKept || g_fillSender == kContentKept;
+    MStringArray asked;
+    bool copies = true;
+    for (unsigned int i = 0; i < nodes.length(); ++i) {
+        MFnDependencyNode fn(nodes[i]);
+        auto* engine = dynamic_cast<MKNode*>(fn.userNode());
+        KMorphDelta* delta = engine ? engine->GetMorphDelta() : nullptr;
+        if (!delta || delta->WorkArea().Next(KWorkArea::Event::Fill) != KWorkArea::Action::ReplaceWithWarning) continue;
+        asked.append(fn.name());
+        copies = copies && !delta->GetMeshComp();
+    }
+    if (asked.length() == 0) return;
+    MString names = asked[0];
+    for (unsigned int i = 1; i < asked.length(); ++i) names += MString(" ") + asked[i];
+    const bool kept = contentKept || (copies && keepWorkInEntry(names, "-filled"));
+    for (unsigned int i = 0; i < asked.length(); ++i) {
+        const MString said = MString(who) + asked[i] + ": " + what + " replaces the sculpt no target holds";
+        MGlobal::displayWarning(kept ? said + "; undo brings it back." : said + ".");
+    }
+}
+
 }  // namespace
 
 bool MorvekHoldsUnstoredWork(MKNode& engine) {
@@ -101,15 +129,39 @@ void MorvekKeepWorkReplacedAtTime(MKNode& engine, const MObject& node, const MTi
 }
 
 void MorvekKeepWorkBeforeFill(const MObject& node, const char* who, const char* what, bool contentKept) {
-    if (node.isNull() || g_fillSender == kAlreadyAsked) return;
-    contentKept = contentKept || g_fillSender == kContentKept;
-    MFnDependencyNode fn(node);
-    auto* engine = dynamic_cast<MKNode*>(fn.userNode());
-    KMorphDelta* delta = engine ? engine->GetMorphDelta() : nullptr;
-    if (!delta || delta->WorkArea().Next(KWorkArea::Event::Fill) != KWorkArea::Action::ReplaceWithWarning) return;
-    const MString said = MString(who) + fn.name() + ": " + what + " replaces the sculpt no target holds";
-    const bool kept = contentKept || (!delta->GetMeshComp() && keepWorkInEntry(fn.name(), "-filled"));
-    MGlobal::displayWarning(kept ? said + "; undo brings it back." : said + ".");
+    if (node.isNull()) return;
+    MObjectArray one;
+    one.append(node);
+    keepWorkBeforeFill(one, who, what, contentKept);
+}
+
+void MorvekKeepWorkBeforeFill(const MObjectArray& nodes, const char* who, const char* what) {
+    keepWorkBeforeFill(nodes, who, what, false);
+}
+
+void MorvekFillBeforeBlends(const MObjectArray& nodes, const char* who, const char* what) {
+    keepWorkBeforeFill(nodes, who, what, false);
+    for (unsigned int i = 0; i < nodes.length(); ++i)
+        if (auto* engine = dynamic_cast<MKNode*>(MFnDependencyNode(nodes[i]).userNode()))
+            engine->TellWorkArea(KWorkArea::Event::Fill);
+}
+
+void MorvekNodeAndFollowers(const MObject& node, MObjectArray& out) {
+    out.clear();
+    if (node.isNull()) return;
+    out.append(node);
+    // A loop of lead connections made by hand reaches each node once.
+    for (unsigned int i = 0; i < out.length(); ++i) {
+        MPlug followers = MFnDependencyNode(out[i]).findPlug("followers");
+        MPlugArray fed;
+        if (followers.isNull() || !followers.connectedTo(fed, false, true)) continue;
+        for (unsigned int j = 0; j < fed.length(); ++j) {
+            const MObject f = fed[j].node();
+            bool seen = false;
+            for (unsigned int k = 0; k < out.length() && !seen; ++k) seen = out[k] == f;
+            if (!seen) out.append(f);
+        }
+    }
 }
 
 MorvekFillSent::MorvekFillSent(bool contentKept, bool alreadyAsked) : m_was(g_fillSender) {

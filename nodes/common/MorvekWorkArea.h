@@ -7,6 +7,7 @@
 // back; its redo puts back what the operation left. Main thread only.
 #include <memory>
 #include <reze/MObject.h>
+#include <reze/MObjectArray.h>
 #include <reze/MTime.h>
 
 namespace DorvantaSDK {
@@ -33,6 +34,17 @@ void MorvekKeepWorkReplacedAtTime(MKNode& engine, const MObject& node, const MTi
 // session too. Where the undo queue does not record (or in a multi-mesh session, whose composite
 // no copy puts back), the warning says only that the strokes are replaced.
 void MorvekKeepWorkBeforeFill(const MObject& node, const char* who, const char* what, bool contentKept);
+// The same before an operation that fills the work areas of several nodes at once (a lead's blend,
+// which every follower repeats on its own): each node whose strokes it replaces warns, and one undo
+// entry keeps the strokes of them all, so that one undo brings every node's back.
+void MorvekKeepWorkBeforeFill(const MObjectArray& nodes, const char* who, const char* what);
+// Before blends that the nodes' own evaluations make over their work areas (the group recorder's,
+// at each frame it records): asks as above, then tells the owner of each node's work area the
+// fill, so that those evaluations may replace it.
+void MorvekFillBeforeBlends(const MObjectArray& nodes, const char* who, const char* what);
+// `node` and every node its "followers" plug feeds, and theirs, each once: the nodes an operation
+// that a lead passes on to its followers reaches.
+void MorvekNodeAndFollowers(const MObject& node, MObjectArray& out);
 
 // While one lives, the fill in hand is sent by a command that has its own say over it: a command
 // that keeps the node's content for its undo (`contentKept`: the node's warning then points to

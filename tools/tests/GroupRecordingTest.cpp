@@ -5,6 +5,7 @@
 #include <reze/MAnimControl.h>
 #include "core/morph/KGroupControl.h"
 #include "core/morph/KMorphDelta.h"
+#include "core/morph/KWorkArea.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "reze/binding/MKMorphGroup.h"
 #include "reze/binding/MKMorphTarget.h"
@@ -99,4 +100,29 @@ TEST_F(GroupRecording, APlayedBackPerformanceReproducesTheDrag) {
     }
     // A group track's keys go only when it is cleared.
     control->Clear();
+}
+
+// Strokes no target holds under a recording: the recording says once that its blend replaces
+// them, a frame it recorded plays the blend, and one undo of it brings the strokes back.
+TEST_F(GroupRecording, ARecordingOverStrokesNoTargetHoldsWarnsOnceAndOneUndoBringsThemBack) {
+    // What a stroke that raised vertex 5, which no member of the group moves, leaves.
+    n->GetDeltaMesh()->AddToGlobalVert(5, DorvantaSDK::KPoint3(0.0f, 0.5f, 0.0f));
+    n->GetMorphDelta()->WorkArea().On(DorvantaSDK::KWorkArea::Event::Stroke);
+    run("MorvekGroups -bl 0 0; playbackOptions -min 1 -max 2");
+    s.clearJournal();
+    run("MorvekGroups -rec 0");
+    sendMouse(Mouse::Move, width() / 2, height() / 2);
+    for (int i = 0; i < 136 && GetGroupRecorder().recording; ++i) s.advanceClock(0.03);
+    ASSERT_FALSE(GetGroupRecorder().recording);
+    const std::string said = "MorvekNode2: n: the blend replaces the sculpt no target holds; undo brings it back.";
+    int told = 0;
+    for (const std::string& w : s.lines(Line::kWarning)) told += w.find(said) != std::string::npos;
+    EXPECT_EQ(told, 1);
+    run("currentTime 1");
+    evaluate();
+    EXPECT_NEAR(n->GetDeltaMesh()->GetGlobalVert(5).y, 0.0f, 1e-6f);
+
+    run("undo");
+    EXPECT_NEAR(n->GetDeltaMesh()->GetGlobalVert(5).y, 0.5f, 1e-6f);
+    if (DorvantaSDK::KGroupControl* control = n->GetGroupControl(0)) control->Clear();
 }
