@@ -1067,6 +1067,64 @@ TEST_F(LeadFollower, AnAnimationSwitchInTheSessionKeepsTheStrokesOfLeadAndFollow
             << n;
 }
 
+// A group blend dragged on a lead fills its follower's work area too: each node whose strokes no
+// target holds it replaces says so once, a second drag says nothing more, one undo brings the
+// strokes of both back and one redo the blend; a keyed frame change after it has nothing to keep.
+TEST_F(LeadFollower, ABlendDragOnALeadWarnsOfEachNodesStrokesAndOneUndoBringsThemBack) {
+    bindPair("head", "eye");
+    const std::string nodes[] = {"head", "eye"};
+    // Every point the node's output shows, read without an entry on the undo queue.
+    run("global proc string lfShown(string $n) { int $k[] = `polyEvaluate -v ($n + \"Out\")`;"
+        "  string $r = \"\"; for ($x in `getAttr ($n + \"OutShape.vt[0:\" + ($k[0] - 1) + \"]\")`) $r += $x + \" \";"
+        "  return $r; }");
+    const auto allShown = [&](const std::string& n) { return run("lfShown(\"" + n + "\")"); };
+    for (const std::string& n : nodes) {
+        sink(n);
+        run(on("select -r $nOutShape; lfBrush(\"$n\"); " + kKeyedSunk, n));
+    }
+    // Group 0 on both nodes, its member the sunk work area.
+    run("MorvekFollow -connect head eye; select -r headOutShape; MorvekGroups -ng");
+    for (const std::string& n : nodes) run(on("select -r $nOutShape; MorvekGroups -lo 0 0", n));
+    std::string shown[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string sunk = allShown(nodes[i]);
+        run(on("select -r $nOutShape; setToolTo lfTool", nodes[i]));
+        strokes();
+        run("setToolTo selectSuperContext");
+        shown[i] = allShown(nodes[i]);
+        ASSERT_NE(shown[i], sunk) << nodes[i] << " stroked";
+    }
+
+    run("select -r headOutShape; MorvekGroups -bd 0");
+    s.clearJournal();
+    M3dView view = M3dView::active3dView();
+    const int cx = view.portWidth() / 2, cy = view.portHeight() / 2;
+    using reze::testing::Mouse;
+    for (int drag = 1; drag <= 2; ++drag) {
+        reze::testing::sendMouse(Mouse::Press, cx, cy);
+        for (int k = 1; k <= 4; ++k) reze::testing::sendMouse(Mouse::Move, cx + k * 20 * drag, cy - k * 10);
+        reze::testing::sendMouse(Mouse::Release, cx + 80 * drag, cy - 40);
+    }
+    run("setToolTo selectSuperContext");
+    std::string blended[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string said = "MorvekNode2: " + nodes[i] + ": the blend replaces the sculpt no target holds; undo brings it back.";
+        int told = 0;
+        for (const std::string& w : s.lines(Line::kWarning)) told += w.find(said) != std::string::npos;
+        EXPECT_EQ(told, 1) << nodes[i];
+        blended[i] = allShown(nodes[i]);
+        EXPECT_NE(blended[i], shown[i]) << nodes[i] << " blended";
+    }
+    run("undo");
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(allShown(nodes[i]), shown[i]) << nodes[i] << " back";
+    run("redo");
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(allShown(nodes[i]), blended[i]) << nodes[i] << " blended again";
+    s.clearJournal();
+    run("currentTime 6");
+    for (const std::string& warning : s.lines(Line::kWarning))
+        EXPECT_EQ(warning.find("replace"), std::string::npos) << warning;
+}
+
 // A node whose "followers" feeds its own "lead", and three nodes in a ring: an operation passed on
 // to followers reaches each node of the loop once and ends.
 TEST_F(LeadFollower, ALoopOfLeadConnectionsPassesAnOperationOnOnce) {
