@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <numeric>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -57,10 +58,25 @@ const char* kProcs =
     "    setAttr ($n + \".\" + $r + \"[1].\" + $r + \"_Position\") 1; setAttr ($n + \".\" + $r + \"[1].\" + $r + \"_FloatValue\") 0;"
     "  }"
     "}"
+    // The work area's offsets of a node of either kind, four numbers a vertex.
+    "global proc float[] lfArea(string $n) {"
+    "  if (`nodeType $n` == \"Morvek\") lfCode($n, 100, 0); else lfCode($n, 105, 0);"
+    "  float $w[] = `getAttr ($n + \".param2\")`; return $w;"
+    "}"
     // A stroke through node $n's stroke plugs, as a script drives it without the sculpt tool: a
     // cursor transform connected to "brush" moves by ($dx, $dy, $dz) from the world point ($x, $y,
-    // $z) in eight steps; the node is told where its mesh stands, as the tool tells it.
+    // $z) in eight steps; the node is told where its mesh stands, as the tool tells it. The brush's
+    // radius is the sculpt tool's cursor's, as the tool last left it. What the stroke moved is
+    // kept for lfTakeMoved: a line "NODE COUNT" for the node and for each of its followers, whose
+    // shares a session of the node sculpts with its own.
     "global proc lfPlugStroke(string $n, float $x, float $y, float $z, float $dx, float $dy, float $dz) {"
+    "  global string $lfMoved[];"
+    "  string $nodes[] = {$n}; string $followers[] = `listConnections -s 0 -d 1 ($n + \".followers\")`;"
+    "  for ($f in $followers) $nodes[size($nodes)] = $f;"
+    "  float $before[]; int $at[];"
+    "  for ($i = 0; $i < size($nodes); $i++) {"
+    "    $at[$i] = size($before); float $a[] = lfArea($nodes[$i]); for ($v in $a) $before[size($before)] = $v;"
+    "  }"
     "  if (!`objExists lfCursor`) createNode transform -n lfCursor;"
     "  float $w[] = `getAttr ($n + \"Out.worldInverseMatrix\")`;"
     "  setAttr ($n + \".worldToObj\") -type \"matrix\" $w[0] $w[1] $w[2] $w[3] $w[4] $w[5] $w[6] $w[7] $w[8] $w[9]"
@@ -70,6 +86,21 @@ const char* kProcs =
     "  connectAttr lfCursor.matrix ($n + \".brush\");"
     "  for ($k = 1; $k <= 8; $k++) setAttr lfCursor.translate ($x + $dx * $k / 8) ($y + $dy * $k / 8) ($z + $dz * $k / 8);"
     "  disconnectAttr lfCursor.matrix ($n + \".brush\");"
+    "  for ($i = 0; $i < size($nodes); $i++) {"
+    "    float $a[] = lfArea($nodes[$i]); int $k = 0;"
+    "    for ($j = 0; $j + 2 < size($a); $j += 4) {"
+    "      float $d = abs($a[$j] - $before[$at[$i] + $j]) + abs($a[$j + 1] - $before[$at[$i] + $j + 1])"
+    "               + abs($a[$j + 2] - $before[$at[$i] + $j + 2]);"
+    "      if ($d > 1e-6) $k++;"
+    "    }"
+    "    $lfMoved[size($lfMoved)] = $nodes[$i] + \" \" + $k;"
+    "  }"
+    "}"
+    // What the plug strokes since the last call moved, one line a stroke and node.
+    "global proc string lfTakeMoved() {"
+    "  global string $lfMoved[]; string $r = \"\";"
+    "  for ($e in $lfMoved) $r += $e + \"\\n\";"
+    "  clear $lfMoved; return $r;"
     "}"
     "global proc lfCodeF(string $n, int $c, int $p, float $f1, float $f3) {"
     "  setAttr ($n + \".param1\") $f1; setAttr ($n + \".param3\") $f3; lfCode($n, $c, $p);"
@@ -184,10 +215,10 @@ struct Kind {
     const char* bind;
     bool legacy;
     int importDisplacement, workArea, clear, targets, targetName, tracks, trackName, groups, groupName, mixTargets,
-        mixTargetName, activeTrack, poses, levels, neutralEmpty, mixKeys, mixWeight;
+        mixTargetName, activeTrack, poses, levels, neutralEmpty, mixKeys, mixWeight, neutralize;
 };
-const Kind kSculpt{"lfBind", false, 129, 105, 106, 19, 7, 35, 36, 45, 46, 219, 223, 42, 145, 90, 196, 235, 239};
-const Kind kLegacy{"lfBindLegacy", true, 123, 100, 101, 19, 7, 32, 33, 42, 43, 203, 207, 39, 136, 85, 181, 219, 223};
+const Kind kSculpt{"lfBind", false, 129, 105, 106, 19, 7, 35, 36, 45, 46, 219, 223, 42, 145, 90, 196, 235, 239, 181};
+const Kind kLegacy{"lfBindLegacy", true, 123, 100, 101, 19, 7, 32, 33, 42, 43, 203, 207, 39, 136, 85, 181, 219, 223, 169};
 
 // The node's work area (sunk) kept by target 0, keyed from the NEUTRAL at frame 0 to target 0 at
 // frame 10: the tracks give another shape at every frame.
@@ -411,7 +442,7 @@ struct LeadFollower : ::testing::Test {
                     const std::string end = row.codes ? "lfCode(\"" + g.tool + "\", 1, 0)" : "setToolTo selectSuperContext";
                     if (row.codes) {
                         code(g.tool, 0);
-                        plugStrokes(g.tool);
+                        EXPECT_GT(plugStrokes(g.tool), 0) << g.tool;
                     } else {
                         run(on("select -r $nOutShape; setToolTo lfTool", g.tool));
                         strokes();
@@ -482,8 +513,14 @@ struct LeadFollower : ::testing::Test {
     }
     // The same two strokes through node $n's stroke plugs: down the head's side, and up over the
     // eye's outer side.
-    void plugStrokes(const std::string& n) {
+    // Returns the vertices they moved, over the node and its followers.
+    int plugStrokes(const std::string& n) {
         run("lfPlugStroke(\"" + n + "\", -3, 0, 0, 0, -0.8, 0); lfPlugStroke(\"" + n + "\", -1.3, 0.6, 2.7, 0, 0.3, 0)");
+        std::istringstream moves(run("lfTakeMoved()"));
+        int total = 0;
+        std::string node;
+        for (int k; moves >> node >> k;) total += k;
+        return total;
     }
     static int moved(const std::vector<MPoint>& w) {
         int k = 0;
@@ -761,8 +798,12 @@ TEST_F(LeadFollowerPathsOverTime, APathOutsideTheBrushMeetsEachNodesOwnWork) {
 // Every code of a node kind that writes the work area, on the lead or on the follower of a link,
 // in the lead's multi-mesh session and just after it: each node's work area then holds its own
 // share of the result, as lone nodes given the same steps hold it. One scene per kind serves every
-// row: each row starts from each node's work area sunk below its surface; the sessions are opened
-// by code 0 and closed by code 1, as a script opens them.
+// row: each row starts from each node's work area sunk below its surface and neutralize off (a
+// lead that neutralizes sculpts its followers' shares with none of its strokes), and leaves no
+// sculpt node made and no sculpt tool taken up (its sessions would resize the brush that every
+// later plug stroke starts with); the sessions are opened by code 0 and closed by code 1, as a
+// script opens them. A row's plug strokes must move each node's share as they move its lone
+// twin, and move something.
 struct CodeRow {
     const char* name;
     // MEL on node $n: the code with its operands.
@@ -797,10 +838,12 @@ struct LeadFollowerCodes : LeadFollower {
                 const char* mel = open || !row.after ? row.mel : row.after;
                 if (!*mel) continue;
                 for (const std::string& n : {lead, follower, soloLead, soloFollower}) {
+                    code(n, kind->neutralize, 0);
                     code(n, kind->clear);
                     sink(n);
                     run(on(std::string("select -r $nOutShape; ") + row.before, n));
                 }
+                const std::string nodesBefore = sculptNodes();
                 link(lead, follower);
                 const std::string sessions[] = {lead, soloLead, soloFollower};
                 for (const std::string& n : sessions) code(n, 0);
@@ -809,13 +852,24 @@ struct LeadFollowerCodes : LeadFollower {
                 const std::string& target = row.onFollower ? follower : lead;
                 std::vector<std::string> applied{target, row.onFollower ? soloFollower : soloLead};
                 if (open && row.passed && !row.onFollower) applied.push_back(soloFollower);
-                for (const std::string& n : applied) run(on(mel, n));
+                // What each node's plug strokes moved, stroke by stroke, wherever they were made.
+                std::map<std::string, std::vector<int>> strokes;
+                for (const std::string& n : applied) {
+                    run(on(mel, n));
+                    std::istringstream moves(run("lfTakeMoved()"));
+                    std::string node;
+                    for (int k; moves >> node >> k;) strokes[node].push_back(k);
+                }
                 if (open)
                     for (const std::string& n : sessions) code(n, 1);
+                EXPECT_EQ(sculptNodes(), nodesBefore);
                 const std::pair<std::string, std::string> twins[] = {{lead, soloLead}, {follower, soloFollower}};
                 for (const auto& [n, solo] : twins) {
                     const std::vector<MPoint> got = workArea(n), want = workArea(solo);
                     EXPECT_EQ(differing(got, want), 0) << n << ": " << moved(got) << " moved, alone " << moved(want);
+                    if (strokes.empty() || !strokes.count(solo)) continue;
+                    EXPECT_EQ(strokes[n], strokes[solo]) << n << ": vertices each stroke moved, as alone";
+                    EXPECT_GT(std::accumulate(strokes[solo].begin(), strokes[solo].end(), 0), 0) << solo << " stroked";
                 }
             }
     }
@@ -886,6 +940,7 @@ TEST_F(LeadFollowerCodes, EachLegacyCodeThatWritesTheWorkAreaLeavesEachNodeItsOw
     const char* const kMix = "lfCode(\"$n\", 204, 0); lfCode(\"$n\", 101, 0)";
     const char* const kMixLoad = "lfCode(\"$n\", 0, 0); lfCode(\"$n\", 209, 0); lfCode(\"$n\", 1, 0)";
     const char* const kGroup = "lfCode(\"$n\", 46, 0)";
+    const char* const kGroupLoad = "lfCode(\"$n\", 0, 0); lfCode(\"$n\", 50, 0); lfCode(\"$n\", 1, 0)";
     const char* const kImport = "setAttr $n.dispImpCenter 1; setAttr $n.dispImpStrength 0.2; lfCode(\"$n\", 123, 0)";
     const char* const kMeshData = "lfCodeInputMesh(\"$n\", \"input[0].inputGeometry\", 125)";
     const char* const kReplace = "lfCodeInputMesh(\"$n\", \"input[0].inputGeometry\", 99)";
@@ -894,9 +949,6 @@ TEST_F(LeadFollowerCodes, EachLegacyCodeThatWritesTheWorkAreaLeavesEachNodeItsOw
                                        "lfCode(\"$n\", 6, 0)";
     const char* const kNeutral = "lfCode(\"$n\", 170, 0)";
     const CodeRow rows[] = {
-        // Two strokes in the lead's session, one down the head and one over the eye: the undo takes
-        // the last back, from the eye's share. Strokes need a session.
-        {"undo (6)", kStrokesUndone, false, true, "", ""},
         {"clear shots (31)", "lfCodeF(\"$n\", 31, 0, 0.4, 0)", false, true},
         {"clear shots (31)", "lfCodeF(\"$n\", 31, 0, 0.4, 0)", true},
         {"clear (101)", "lfCode(\"$n\", 101, 0)", false, true},
@@ -905,8 +957,8 @@ TEST_F(LeadFollowerCodes, EachLegacyCodeThatWritesTheWorkAreaLeavesEachNodeItsOw
         {"invert (102)", "lfCode(\"$n\", 102, 0)", true},
         {"load target (10)", "lfCode(\"$n\", 10, 0)", false, true, kStored, kLoad},
         {"load target (10)", "lfCode(\"$n\", 10, 0)", true, false, kStored, kLoad},
-        {"load group target (50)", "lfCode(\"$n\", 50, 0)", false, true, kGroup},
-        {"load group target (50)", "lfCode(\"$n\", 50, 0)", true, false, kGroup},
+        {"load group target (50)", "lfCode(\"$n\", 50, 0)", false, true, kGroup, kGroupLoad},
+        {"load group target (50)", "lfCode(\"$n\", 50, 0)", true, false, kGroup, kGroupLoad},
         {"group weight (58)", "lfCodeF(\"$n\", 58, 0, 0.5, 0.5)", false, true, kGroup},
         {"group weight (58)", "lfCodeF(\"$n\", 58, 0, 0.5, 0.5)", true, false, kGroup},
         {"key group (59)", "lfCodeF(\"$n\", 59, 0, 0.5, 0.5)", false, true, kGroup},
@@ -929,6 +981,9 @@ TEST_F(LeadFollowerCodes, EachLegacyCodeThatWritesTheWorkAreaLeavesEachNodeItsOw
         {"save and restore (25, 26)", kRestore, true},
         {"neutralize (169)", "lfCode(\"$n\", 169, 1)", false, false, kNeutral},
         {"neutralize (169)", "lfCode(\"$n\", 169, 1)", true, false, kNeutral},
+        // Two strokes in the lead's session, one down the head and one over the eye: the undo takes
+        // the last back, from the eye's share. Strokes need a session.
+        {"undo (6)", kStrokesUndone, false, true, "", ""},
     };
     codeSweep(rows, std::size(rows));
 }
@@ -1237,7 +1292,7 @@ TEST_F(LeadFollower, ALoneNodeClearedAndStrokedAgainKeepsTheSameWorkArea) {
             code(n, kind->clear);
             if (row.sunk) sink(n);
             code(n, 0);
-            plugStrokes(n);
+            EXPECT_GT(plugStrokes(n), 0) << "repeat " << repeat;
             code(n, 1);
             // The view shows the result, as it does after a session.
             run("getAttr " + n + "OutShape.vt[0]");
