@@ -14,6 +14,7 @@
 #include "reze/util/MorvekVersion.h"
 #include "reze/binding/MKHostHook.h"
 #include "reze/binding/MKNode.h"
+#include "nodes/common/MorvekCursorState.h"
 #include "nodes/common/MorvekSelMessage.h"
 
 namespace {
@@ -87,6 +88,7 @@ REZE_PLUGIN_EXPORT MStatus uninitializePlugin(MObject obj) {
     call(kStartup.clearGLInitialized);
     // A session still open at unload must not leave its selection handler in the host.
     MorvekSelMessage::RemoveCallbacks();
+    MorvekCursorState::reset();
     // The log holds a file of this module's; the hook points into the module's code.
     DorvantaSDK::CloseLogFile();
     MKHostHook::Remove();

@@ -4,3 +4,5 @@ MorvekCursorState::Record& MorvekCursorState::state() {
     static Record record;
     return record;
 }
+
+void MorvekCursorState::reset() { state() = Record(); }

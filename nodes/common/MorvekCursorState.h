@@ -22,6 +22,10 @@ struct Record {
 };
 
 Record& state();
+// The record as a first load finds it. The module may stay in the process after an unload; the
+// unload puts the record back, so that the next load's strokes do not start with a cursor that
+// a tool of the last load sized.
+void reset();
 inline float& radius() { return state().radius; }
 inline MVector& rayDir() { return state().rayDir; }
 inline MVector& side() { return state().side; }

@@ -73,6 +73,50 @@ TEST(PluginShell, LoadsUnloadsAndLoadsAgain) {
     EXPECT_TRUE(hasDataType(s) && hasHelper(s));
 }
 
+// The module stays in the process after an unload, and so would the brush cursor that the sculpt
+// tool last sized; a stroke given through a node's plugs starts with that cursor's radius. A load
+// after an unload starts it afresh, as the first load did: the same stroke moves what it moved
+// then, though the tool resized the cursor before the unload.
+TEST(PluginShell, ALoadAfterAnUnloadStartsTheBrushCursorAfresh) {
+    Environment env;
+    HostSession s{interactiveOptions()};
+    // A small sphere under a sculpt node and a stroke through its plugs that starts 1.7 units off
+    // its side; the answer is the number of vertices the stroke moved.
+    const std::string scene =
+        "polySphere -n src -r 0.5 -sx 8 -sy 8; createNode MorvekND -n n; createNode transform -n out;"
+        "createNode mesh -n outShape -p out; connectAttr srcShape.outMesh n.inputGeom;"
+        "connectAttr n.outputGeom outShape.inMesh; getAttr outShape.vt[0];"
+        "setAttr n.sculptMode 0; setAttr n.paintPressMult[0] 1;"
+        "for ($r in {\"falloff\", \"falloff2\"}) {"
+        "  setAttr (\"n.\" + $r + \"[0].\" + $r + \"_Position\") 0; setAttr (\"n.\" + $r + \"[0].\" + $r + \"_FloatValue\") 1;"
+        "  setAttr (\"n.\" + $r + \"[1].\" + $r + \"_Position\") 1; setAttr (\"n.\" + $r + \"[1].\" + $r + \"_FloatValue\") 0;"
+        "}";
+    const std::string stroke =
+        "proc int code(int $c) { setAttr n.param0 0; setAttr n.commnad $c; setAttr n.execute 1; return 0; }"
+        "code(0); setAttr n.startX -2.2; setAttr n.startY 0; setAttr n.startZ 0;"
+        "createNode transform -n cursor; setAttr cursor.translate -2.2 0 0; connectAttr cursor.matrix n.brush;"
+        "for ($k = 1; $k <= 8; $k++) setAttr cursor.translate -2.2 (0.3 * $k / 8) 0;"
+        "disconnectAttr cursor.matrix n.brush; delete cursor; code(1); code(105);"
+        "float $w[] = `getAttr n.param2`; int $moved = 0;"
+        "for ($i = 0; $i + 2 < size($w); $i += 4) $moved += abs($w[$i]) + abs($w[$i + 1]) + abs($w[$i + 2]) > 1e-6;"
+        "code(106); $moved";
+    ASSERT_TRUE(s.loadPlugin(MORVEK_MODULE)) << s.lastError();
+    ASSERT_TRUE(s.mel(scene)) << s.lastError();
+    std::string first, resized, again;
+    ASSERT_TRUE(s.mel(stroke, &first)) << s.lastError();
+    // The tool sizes the cursor for the mesh it takes up.
+    ASSERT_TRUE(s.mel("select -r outShape; MorvekSculpt -mode 0; setToolTo selectSuperContext")) << s.lastError();
+    ASSERT_TRUE(s.mel(stroke, &resized)) << s.lastError();
+    ASSERT_NE(resized, first) << "the tool left the cursor's radius as it was";
+    ASSERT_TRUE(s.mel("file -f -new")) << s.lastError();
+    ASSERT_TRUE(s.unloadPlugin("Morvek")) << s.lastError();
+    ASSERT_TRUE(s.loadPlugin(MORVEK_MODULE)) << s.lastError();
+    ASSERT_TRUE(s.mel(scene)) << s.lastError();
+    ASSERT_TRUE(s.mel(stroke, &again)) << s.lastError();
+    EXPECT_EQ(again, first);
+    EXPECT_NE(first, "0");
+}
+
 // The deregistration order names every row exactly once.
 TEST(PluginShell, DeregistrationCoversEveryRowOnce) {
     size_t rows = 0, steps = 0;
