@@ -516,11 +516,17 @@ struct LeadFollower : ::testing::Test {
     // Returns the vertices they moved, over the node and its followers.
     int plugStrokes(const std::string& n) {
         run("lfPlugStroke(\"" + n + "\", -3, 0, 0, 0, -0.8, 0); lfPlugStroke(\"" + n + "\", -1.3, 0.6, 2.7, 0, 0.3, 0)");
-        std::istringstream moves(run("lfTakeMoved()"));
         int total = 0;
-        std::string node;
-        for (int k; moves >> node >> k;) total += k;
+        for (const auto& [node, k] : strokesMoved()) total += k;
         return total;
+    }
+    // What the plug strokes since the last call moved: a node and a vertex count a stroke and node.
+    std::vector<std::pair<std::string, int>> strokesMoved() {
+        std::istringstream lines(run("lfTakeMoved()"));
+        std::vector<std::pair<std::string, int>> out;
+        std::string node;
+        for (int k; lines >> node >> k;) out.emplace_back(node, k);
+        return out;
     }
     static int moved(const std::vector<MPoint>& w) {
         int k = 0;
@@ -856,9 +862,7 @@ struct LeadFollowerCodes : LeadFollower {
                 std::map<std::string, std::vector<int>> strokes;
                 for (const std::string& n : applied) {
                     run(on(mel, n));
-                    std::istringstream moves(run("lfTakeMoved()"));
-                    std::string node;
-                    for (int k; moves >> node >> k;) strokes[node].push_back(k);
+                    for (const auto& [node, k] : strokesMoved()) strokes[node].push_back(k);
                 }
                 if (open)
                     for (const std::string& n : sessions) code(n, 1);
