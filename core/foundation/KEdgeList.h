@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory_resource>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -43,10 +44,12 @@ public:
                [uvs](int f, int c) { return (int)uvs->GetFaceUVIndices(f)[c]; });
     }
     // The same numbering computed on the worker pool from a flat adjacency of
-    // the faces that corner(f, c) gives (the level builders' form).
+    // the faces that corner(f, c) gives (the level builders' form); the lists
+    // take their memory from memory when given, which must outlive them.
     template <class Corner>
     KEdgeList(const KFlatVertAdjacency& adjacency, Corner corner, const unsigned char* include,
-              const unsigned char* exclude) {
+              const unsigned char* exclude, std::pmr::memory_resource* memory = nullptr)
+        : edges(memory ? memory : std::pmr::get_default_resource()), faceEdges(edges.get_allocator()) {
         NumberParallel(adjacency, corner, include, exclude);
     }
     virtual ~KEdgeList();
@@ -67,8 +70,8 @@ protected:
     void NumberParallel(const KFlatVertAdjacency& adj, Corner corner, const unsigned char* include,
                         const unsigned char* exclude);
 
-    std::vector<KEdge> edges;
-    std::vector<KFaceEdges> faceEdges;
+    std::pmr::vector<KEdge> edges;
+    std::pmr::vector<KFaceEdges> faceEdges;
 };
 
 // Numbers the items that the indices [0, count) make, in index order, on the
@@ -134,7 +137,7 @@ void KEdgeList::NumberParallel(const KFlatVertAdjacency& adj, Corner corner, con
     if (nf <= 0 || nv <= 0) return;
     faceEdges.assign((size_t)nf, KFaceEdges{{0, 0, 0}});
     // link: -1 for a new edge, else the slot 3n + k of the edge it reuses.
-    std::vector<int> link((size_t)nf * 3, -1);
+    std::pmr::vector<int> link((size_t)nf * 3, -1, edges.get_allocator());
     const int grain = 2048;
     KParallelFor(nf, grain, [&](int begin, int end) {
         for (int i = begin; i < end; ++i) {

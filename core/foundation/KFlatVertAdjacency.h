@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <memory_resource>
 #include <vector>
 
 #include "core/foundation/KFreshPages.h"
@@ -26,9 +27,12 @@ class KFlatVertAdjacency {
 public:
     // corner(f, c) gives corner c of face f. With onCallingThread the lists
     // are made on the calling thread in face order whatever the face count
-    // (for callers whose sizes gain nothing from the workers).
+    // (for callers whose sizes gain nothing from the workers). The lists take
+    // their memory from memory when given (a step's scratch block, say), which
+    // must outlive them.
     template <class Corner>
-    KFlatVertAdjacency(int vertCount, int faceCount, Corner corner, bool onCallingThread = false);
+    KFlatVertAdjacency(int vertCount, int faceCount, Corner corner, bool onCallingThread = false,
+                       std::pmr::memory_resource* memory = nullptr);
     // From lists known beforehand: count(v) is the number of faces of v and
     // fill(v, out) writes them in increasing order, each once.
     struct FromLists {};
@@ -99,12 +103,12 @@ public:
 private:
     int vertCount;
     int faceCount;
-    std::vector<int> faceStart;  // vertCount + 1 offsets into faceList
-    std::vector<int> faceN;      // faces of each vertex after dropping repeats
-    std::vector<int> faceList;
-    std::vector<int> nbN;
-    std::vector<int> nbList;     // room for 2 neighbours per corner slot
-    std::vector<unsigned char> open;
+    std::pmr::vector<int> faceStart;  // vertCount + 1 offsets into faceList
+    std::pmr::vector<int> faceN;      // faces of each vertex after dropping repeats
+    std::pmr::vector<int> faceList;
+    std::pmr::vector<int> nbN;
+    std::pmr::vector<int> nbList;     // room for 2 neighbours per corner slot
+    std::pmr::vector<unsigned char> open;
 };
 
 namespace KFlatDetail {
@@ -113,8 +117,16 @@ const int kGrain = 4096;
 }  // namespace KFlatDetail
 
 template <class Corner>
-KFlatVertAdjacency::KFlatVertAdjacency(int nv, int nf, Corner corner, bool onCallingThread)
-    : vertCount(nv > 0 ? nv : 0), faceCount(nf > 0 ? nf : 0) {
+KFlatVertAdjacency::KFlatVertAdjacency(int nv, int nf, Corner corner, bool onCallingThread,
+                                       std::pmr::memory_resource* memory)
+    : vertCount(nv > 0 ? nv : 0),
+      faceCount(nf > 0 ? nf : 0),
+      faceStart(memory ? memory : std::pmr::get_default_resource()),
+      faceN(faceStart.get_allocator()),
+      faceList(faceStart.get_allocator()),
+      nbN(faceStart.get_allocator()),
+      nbList(faceStart.get_allocator()),
+      open(faceStart.get_allocator()) {
     faceStart.assign((size_t)vertCount + 1, 0);
     faceN.assign((size_t)vertCount, 0);
     if (vertCount == 0 || faceCount == 0) return;
@@ -125,7 +137,7 @@ KFlatVertAdjacency::KFlatVertAdjacency(int nv, int nf, Corner corner, bool onCal
         });
         return;
     }
-    std::unique_ptr<std::atomic<int>[]> slots(new std::atomic<int>[(size_t)vertCount]);
+    std::pmr::vector<std::atomic<int>> slots((size_t)vertCount, faceStart.get_allocator());
     KParallelFor(vertCount, KFlatDetail::kGrain, [&](int b, int e) {
         for (int v = b; v < e; ++v) slots[v].store(0, std::memory_order_relaxed);
     });

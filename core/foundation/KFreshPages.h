@@ -32,8 +32,8 @@ void KReleasePages(void* p, size_t bytes);
 
 // Reserves room for v to grow to n entries and populates the pages of the growth first
 // (KPrefault), when the growth is large and does not fit the room v has.
-template <class T>
-void KReserveFresh(std::vector<T>& v, size_t n)
+template <class T, class A>
+void KReserveFresh(std::vector<T, A>& v, size_t n)
 {
     if (n > v.capacity() && (n - v.size()) * sizeof(T) >= kFreshPagesLeast) {
         v.reserve(n);
@@ -43,24 +43,24 @@ void KReserveFresh(std::vector<T>& v, size_t n)
 
 // v.resize(n), the room for a large growth reserved and its pages populated first: the same
 // entries as resize gives, the same capacity or more.
-template <class T>
-void KResizeFresh(std::vector<T>& v, size_t n)
+template <class T, class A>
+void KResizeFresh(std::vector<T, A>& v, size_t n)
 {
     KReserveFresh(v, n);
     v.resize(n);
 }
 
 // v.resize(n, value), room for a large growth reserved and populated first as above.
-template <class T>
-void KResizeFresh(std::vector<T>& v, size_t n, const T& value)
+template <class T, class A>
+void KResizeFresh(std::vector<T, A>& v, size_t n, const T& value)
 {
     KReserveFresh(v, n);
     v.resize(n, value);
 }
 
 // v.assign(n, value), room for it reserved and populated first as KResizeFresh does.
-template <class T>
-void KAssignFresh(std::vector<T>& v, size_t n, const T& value)
+template <class T, class A>
+void KAssignFresh(std::vector<T, A>& v, size_t n, const T& value)
 {
     if (n > v.capacity() && n * sizeof(T) >= kFreshPagesLeast) {
         v.clear();

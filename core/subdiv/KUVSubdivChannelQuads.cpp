@@ -1,6 +1,7 @@
 // The quad levels of a UV set: the quad step of the mesh, numbered in UVs.
 #include <algorithm>
 #include <atomic>
+#include <memory_resource>
 
 #include "core/foundation/KEdgeList.h"
 #include "core/foundation/KFlatVertAdjacency.h"
@@ -11,6 +12,7 @@
 #include "core/subdiv/KQuadLevelTables.h"
 #include "core/subdiv/KQuadLevelTopoCache.h"
 #include "core/subdiv/KQuadMesh.h"
+#include "core/subdiv/KQuadScratch.h"
 #include "core/subdiv/KQuadTriSubdivLevel.h"
 #include "core/subdiv/KQuadTriUVSubdivLevel.h"
 #include "core/subdiv/KSubdivCollection.h"
@@ -64,8 +66,17 @@ int KUVSubdivChannel::AddCachedQuadLevel(KQuadLevelTopoCache* cache)
     LogStepIfOpen("KQuadSubdivision::Export(uvs 2)\n");
     const KPoint2* const base = uvs;
     auto corner = [triples](int f, int c) { return (int)triples[3 * (size_t)f + c]; };
-    const KFlatVertAdjacency adjacency(U, faces, corner);
-    const KEdgeList uvEdges(adjacency, corner, nullptr, nullptr);
+    // The UV edges' lists live only through this step: they take the pages of the scratch block the
+    // new level's other steps took before (an ordinary allocation picks up where it runs short).
+    const size_t listBytes = KQuadScratch::Room<int>(3 * (size_t)U + 1) + 3 * KQuadScratch::Room<int>(3 * (size_t)faces) +
+                             KQuadScratch::Room<KEdgeList::KEdge>(3 * (size_t)faces) + 512;
+    KQuadScratch scratch(listBytes);
+    void* room = scratch.TakeBytes(listBytes);
+    char none[64];
+    std::pmr::monotonic_buffer_resource lists(room ? room : none, room ? listBytes : sizeof none,
+                                              std::pmr::new_delete_resource());
+    const KFlatVertAdjacency adjacency(U, faces, corner, false, &lists);
+    const KEdgeList uvEdges(adjacency, corner, nullptr, nullptr, &lists);
     if (uvEdges.GetFaceCount() != faces) return -1;
 
     const int E = uvEdges.GetEdgeCount(), L = pairing->GetLoneCount(), Q = pairing->GetQuadCount();

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory_resource>
 #include <vector>
 
 #include "core/foundation/KAdjQuadList.h"
@@ -223,6 +224,17 @@ TEST(EdgeListParallel, LargeOddMeshNumberingMatchesTheNeighbourWalk) {
         for (int f = 0; f < nf; ++f)
             for (int j = 0; j < 3; ++j) ASSERT_EQ(parallel.GetFaceEdges(f)[j], sequential.GetFaceEdges(f)[j]) << f;
     }
+    // Lists made in a caller's block (a resource with nowhere else to turn, so every list must fit
+    // in it) number alike.
+    std::vector<char> block(sizeof(int) * (3 * (size_t)nv + 16 * (size_t)nf) + 4096);
+    std::pmr::monotonic_buffer_resource inBlock(block.data(), block.size(), std::pmr::null_memory_resource());
+    const KFlatVertAdjacency adjInBlock(nv, nf, corner, false, &inBlock);
+    const KEdgeList listed(adjInBlock, corner, nullptr, nullptr, &inBlock);
+    const KEdgeList sequential(&m, nullptr, nullptr);
+    ASSERT_EQ(listed.GetEdgeCount(), sequential.GetEdgeCount());
+    EXPECT_EQ(std::memcmp(listed.GetEdge(0), sequential.GetEdge(0), sizeof(KEdgeList::KEdge) * (size_t)listed.GetEdgeCount()), 0);
+    for (int f = 0; f < nf; ++f)
+        for (int j = 0; j < 3; ++j) ASSERT_EQ(listed.GetFaceEdges(f)[j], sequential.GetFaceEdges(f)[j]) << f;
 }
 
 // Which quads use each vertex, each quad once, in increasing order: on the
