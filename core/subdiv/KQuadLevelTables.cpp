@@ -35,9 +35,6 @@ KQuadLevelTables::KQuadLevelTables(KQuadTriSubdivLevel* l) : level(l)
     loneCount = level->GetLoneCount();
     addedVerts = level->GetAddedVertCount();
     quadCount = level->GetQuadCount();
-    // The first child lookup builds the level's index maps; every later one only reads.
-    KChildRecord first = KChildRecord::None();
-    if (sourceFaces > 0) level->GetChildFaces(0, first);
 }
 
 bool KQuadLevelTables::Fits(int verts, int faces, int firstChildFace) const
@@ -161,13 +158,7 @@ bool KQuadLevelTables::Fill(const ISubdivLayer* finest, int F0, KMeshFace** stor
         }
     });
     if (failed.load()) return false;
-    KQuadTriSubdivLevel* const childLevel = level;
-    Parallel(sourceFaces, [&](int b, int e) {
-        for (int f = b; f < e; ++f) {
-            children[f] = KChildRecord::None();
-            childLevel->GetChildFaces(f, children[f]);
-        }
-    });
+    level->GetChildRecords(children);
     return true;
 }
 

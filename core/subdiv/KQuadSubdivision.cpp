@@ -393,7 +393,8 @@ void KQuadSubdivision::BuildPositions(Level& level)
     const size_t nv = (size_t)vertCount, nq = (size_t)quadCount;
     scratch.reset(new KQuadScratch(
         KQuadScratch::Room<KPoint3>(nv) + KQuadScratch::Room<uint8_t>(nv) + KQuadScratch::Room<KQuad>(nq) +
-        (withChildren ? KQuadScratch::Room<KChildRecord>(sourceFaceCount > 0 ? (size_t)sourceFaceCount : 0) : 0) +
+        (withChildren && !childLevel ? KQuadScratch::Room<KChildRecord>(sourceFaceCount > 0 ? (size_t)sourceFaceCount : 0)
+                                     : 0) +
         KQuadScratch::Room<int>(nv + 1) + 2 * KQuadScratch::Room<int>(nv) + KQuadScratch::Room<int>(4 * nq)));
     positions = TakeTemporary<KPoint3>(vertCount);
     vertFlags = TakeTemporary<uint8_t>(vertCount);
@@ -425,7 +426,7 @@ bool KQuadSubdivision::BuildQuadsAndChildren(Level& level)
     });
     if (failed.load()) return false;
     if constexpr (withChildren) {
-        if (sourceFaceCount > 0) {
+        if (sourceFaceCount > 0 && !childLevel) {
             childFaces = TakeTemporary<KChildRecord>(sourceFaceCount);
             if (!childFaces) return false;
             // The first call builds the level's index maps; after it the
@@ -479,6 +480,7 @@ KQuadSubdivision::KQuadSubdivision(KSubdivMesh* mesh, KQuadLevelTopoCache* cache
     cache->SetLevel(level);
     if (old != level) delete old;
     FinestCounts(mesh, sourceVertCount, sourceFaceCount);
+    childLevel = level;
     BuildPositions<true>(*level);
 }
 
@@ -488,6 +490,7 @@ KQuadSubdivision::KQuadSubdivision(KQuadLevelTopoCache* cache) : KQuadSubdivisio
     if (!level || !level->GetMesh()) return;
     sourceVertCount = level->GetMesh()->GetVertCount();
     sourceFaceCount = level->GetMesh()->GetFaceCount();
+    childLevel = level;
     BuildPositions<true>(*level);
 }
 
@@ -636,7 +639,7 @@ bool KQuadSubdivision::CheckSource(const ISubdivLayer* finest, int V0, int F0) c
     const int finestVerts = finest ? finest->GetVertCount() : V0;
     const int finestFaces = finest ? finest->GetFaceCount() : F0;
     if (sourceVertCount != finestVerts || vertCount != sourceVertCount + addedVertCount) return false;
-    return !childFaces || sourceFaceCount == finestFaces;
+    return !HasChildRecords() || sourceFaceCount == finestFaces;
 }
 
 bool KQuadSubdivision::PrepareFaces(const ISubdivLayer* finest, int F0, KMeshFace*& storeFaces,
@@ -647,7 +650,7 @@ bool KQuadSubdivision::PrepareFaces(const ISubdivLayer* finest, int F0, KMeshFac
     const int d = finest ? finest->GetFirstFace() - F0 : 0;
     bool ok = true;
     out.faces = GrowInPlace(storeFaces, nF, nF + 2 * quadCount, ok);
-    if (childFaces) {
+    if (HasChildRecords()) {
         if (!finest) {
             out.baseChildren = GrowInPlace(storeBaseChildren, 0, F0, ok);
         } else {
@@ -682,8 +685,11 @@ bool KQuadSubdivision::PrepareFaces(const ISubdivLayer* finest, int F0, KMeshFac
             faces[v + 1] = f1;
         }
     });
-    if (out.baseChildren) KParallelCopy(out.baseChildren, childFaces, sizeof(KChildRecord) * (size_t)F0);
-    if (out.levelChildren) KParallelCopy(out.levelChildren + d, childFaces, sizeof(KChildRecord) * (size_t)(nF - d));
+    KChildRecord* const children = out.baseChildren ? out.baseChildren : out.levelChildren ? out.levelChildren + d : nullptr;
+    if (children && childLevel)
+        childLevel->GetChildRecords(children);
+    else if (children)
+        KParallelCopy(children, childFaces, sizeof(KChildRecord) * (size_t)sourceFaceCount);
     return true;
 }
 

@@ -15,6 +15,7 @@ class KEdgeListFlagged;
 class KMesh;
 class KQuadLevelTopoCache;
 class KQuadScratch;
+class KQuadTriSubdivLevel;
 class KSubdivMesh;
 class KUVSubdivChannel;
 
@@ -114,6 +115,10 @@ private:
     // values, flags, quads, child records and the smoothing's vertex-quad
     // lists); null for the other forms.
     std::unique_ptr<KQuadScratch> scratch;
+    // The cache's level, which outlives the step: the export writes its child
+    // records straight into the store (childFaces stays null).
+    KQuadTriSubdivLevel* childLevel = nullptr;
+    bool HasChildRecords() const { return childFaces || childLevel; }
     // n entries from the block, or malloc'd when it has none left.
     template <class T>
     T* TakeTemporary(int n);

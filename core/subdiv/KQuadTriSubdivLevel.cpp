@@ -122,6 +122,11 @@ int KQuadTriSubdivLevel::GetChildFaces(int f, KChildRecord& rec)
     return ChildFaces(firstChildFace, f, rec.child);
 }
 
+void KQuadTriSubdivLevel::GetChildRecords(KChildRecord* out)
+{
+    if (mesh) ChildRecords(firstChildFace, mesh->GetFaceCount(), out);
+}
+
 int KQuadTriSubdivLevel::Write(KChunkStream& s) const
 {
     int rc;

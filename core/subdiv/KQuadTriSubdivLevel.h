@@ -55,6 +55,9 @@ public:
     // The new faces that replace source face f: 4 (paired), 6 (lone) or 0.
     int GetChildFaces(int f, int& c0, int& c1, int& c2, int& c3, int& c4, int& c5);
     int GetChildFaces(int f, KChildRecord& out);
+    // The records of every source face (the mesh's face count of them) as
+    // GetChildFaces gives them, into out[0 ..]; no index map is built.
+    void GetChildRecords(KChildRecord* out);
 
     int Write(KChunkStream& stream) const override;
     int Read(KChunkStream& stream) override;

@@ -1,5 +1,6 @@
 #include "core/subdiv/KQuadTriSubdivLevelBase.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -223,6 +224,48 @@ int KQuadTriSubdivLevelBase::ChildFaces(int first, int f, int32_t out[6])
         }
     }
     return 0;
+}
+
+void KQuadTriSubdivLevelBase::ChildRecords(int first, int count, KChildRecord* out)
+{
+    if (count <= 0) return;
+    if (pairIndex.count || loneIndex.count) {
+        // Maps a stream brought: ChildFaces reads them (the first call builds
+        // a missing one; the later calls only read).
+        out[0] = KChildRecord::None();
+        ChildFaces(first, 0, out[0].child);
+        KParallelFor(count - 1, 16384, [&](int b, int e) {
+            for (int f = b + 1; f < e + 1; ++f) {
+                out[f] = KChildRecord::None();
+                ChildFaces(first, f, out[f].child);
+            }
+        });
+        return;
+    }
+    KParallelFor(count, 16384, [&](int b, int e) {
+        for (int f = b; f < e; ++f) out[f] = KChildRecord::None();
+    });
+    // What the maps would say: a face below the lists' total length is
+    // found in them, a paired face before a lone one, and of a face listed
+    // twice the later entry.
+    const unsigned n = pairs.count + lone.count;
+    const unsigned limit = std::min(n, (unsigned)count);
+    for (unsigned k = 0; k < lone.count; ++k) {
+        const int f = lone.data[k];
+        if (f < 0 || (unsigned)f >= limit) continue;
+        const int base = first + 2 * (4 * GetPairCount() + 3 * (int)k);
+        for (int i = 0; i < 6; ++i) out[f].child[i] = base + i;
+    }
+    static const int kA[4] = {0, 1, 3, 6}, kB[4] = {2, 4, 5, 7};
+    for (unsigned i = 0; i < pairs.count; ++i) {
+        const int f = pairs.data[i];
+        if (f < 0 || (unsigned)f >= limit) continue;
+        const int base = first + 8 * (int)(i / 2);
+        const int* pick = (i % 2 == 0) ? kA : kB;
+        int32_t* c = out[f].child;
+        for (int j = 0; j < 4; ++j) c[j] = base + pick[j];
+        c[4] = c[5] = -1;
+    }
 }
 
 bool KQuadTriSubdivLevelBase::PositionSharedEdge(int a, int b, int& s, int& t) const

@@ -5,6 +5,7 @@
 #include "core/foundation/KEdgeListFlagged.h"
 #include "core/foundation/KMesh.h"
 #include "core/foundation/int_array.h"
+#include "core/subdiv/KChildRecord.h"
 #include "core/subdiv/KQuad.h"
 
 namespace DorvantaSDK {
@@ -88,6 +89,11 @@ protected:
     // face first: four for a paired face, six for a lone one (the unused
     // entries -1), else 0 and nothing written.
     int ChildFaces(int first, int f, int32_t out[6]);
+    // The records of source faces 0 .. count - 1 as ChildFaces gives them
+    // (KChildRecord::None where it gives none) into out[0 ..]. A level
+    // without index maps is read from its pairs and lone faces directly and
+    // builds none.
+    void ChildRecords(int first, int count, KChildRecord* out);
 
     // Fills quad q. N supplies the numbering of the level being built:
     //   const int32_t* Corners(int face)  the corner triple of a source face

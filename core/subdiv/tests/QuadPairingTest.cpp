@@ -229,6 +229,50 @@ TEST(QuadPairing, QuadLayerIsPairedAgainAsBuilt)
     EXPECT_FALSE(level.CopyPairingFromLayer(tri.GetLast()));
 }
 
+// All records at once give what the lookup of one face gives, without the
+// lookup's index maps, whatever the lists hold.
+TEST(QuadPairing, ChildRecordsReadAsTheLookupGivesThem)
+{
+    struct Case {
+        const char* name;
+        KQuadPairList pairs;
+        std::vector<int> lone;
+    };
+    const std::vector<Case> cases = {
+        {"paired and lone", {{3, 2}, {0, 1}}, {4}},
+        {"a face both paired and lone", {{0, 1}}, {1, 2}},
+        {"a face paired twice", {{0, 1}, {2, 0}}, {3}},
+        {"faces past the lists' length", {{0, 1}}, {}},
+        {"entries out of range", {{0, 9}}, {-1, 2}},
+        {"lone only", {}, {4, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KSubdivCollection layers(4, 2);
+        layers.PushQuadLayer(5, 10, c.pairs, c.lone);
+        KMesh m = MakeMesh(6, {{0, 1, 2, 0}, {0, 2, 3, 0}, {1, 2, 4, 0}, {2, 3, 5, 0}, {3, 4, 5, 0}});
+        KQuadTriSubdivLevel all(&m, nullptr), one(&m, nullptr);
+        ASSERT_TRUE(all.CopyPairingFromLayer(layers.GetLast()));
+        ASSERT_TRUE(one.CopyPairingFromLayer(layers.GetLast()));
+        std::vector<KChildRecord> got(5, KChildRecord{{7, 7, 7, 7, 7, 7}});
+        all.GetChildRecords(got.data());
+        EXPECT_EQ(all.GetPairIndex().count + all.GetLoneIndex().count, 0u);
+        for (int f = 0; f < 5; ++f) {
+            KChildRecord want = KChildRecord::None();
+            one.GetChildFaces(f, want);
+            EXPECT_EQ(std::vector<int>(got[f].child, got[f].child + 6), std::vector<int>(want.child, want.child + 6))
+                << f;
+        }
+        // With the maps built, the records are read through them.
+        std::vector<KChildRecord> mapped(5);
+        one.GetChildRecords(mapped.data());
+        for (int f = 0; f < 5; ++f)
+            EXPECT_EQ(std::vector<int>(mapped[f].child, mapped[f].child + 6),
+                      std::vector<int>(got[f].child, got[f].child + 6))
+                << f;
+    }
+}
+
 TEST(QuadPairing, FromASubdividedMeshChildFacesFollowTheFinestLevel)
 {
     KMesh base = MakeMesh(4, {{0, 1, 2, kMarkedA | KMeshFace::kDiag2}, {0, 2, 3, kMarkedB | KMeshFace::kDiag0}});
