@@ -147,8 +147,9 @@ TEST_F(OldScene, AConnectedParameterPlugDoesNotLoseTheNodesState) {
 }
 
 // Every keyed track and group of the legacy node, not only its mix tracks, has its curve on the
-// sculpt node that replaces it, so the host's key edits reach their keys: a cut key no longer plays
-// and its undo plays it again, and a key cut from the corrective track or the group is gone.
+// sculpt node that replaces it, so the host's key edits reach their keys, in the converted scene
+// saved and opened again too: a cut key no longer plays and its undo plays it again, and a key cut
+// from the corrective track or the group is gone.
 TEST_F(OldScene, ConvertedTracksTakeKeyEditsOnTheirCurves) {
     run("global proc MorvekUpdateGrpButtons() {} global proc MorvekUpdateGrpSwatches() {}");
     keyedLift();
@@ -159,7 +160,9 @@ TEST_F(OldScene, ConvertedTracksTakeKeyEditsOnTheirCurves) {
         "setAttr old.param0 0; setAttr old.param1 3; setAttr old.commnad 49; setAttr old.execute 1;"
         "setKeyframe -t 10 -v 0.0003207326510229064 old.groupTracks[0];"
         "setAttr old.commnad 27; setAttr old.execute 1");
-    const std::string n = openConverted(saveAndClose("old_scene_keyed.rzb"));
+    // Converted, then saved and opened again as the sculpt node's scene.
+    ASSERT_FALSE(openConverted(saveAndClose("old_scene_keyed.rzb")).empty());
+    const std::string n = openConverted(saveAndClose("old_scene_keyed_converted.rzb"));
     ASSERT_FALSE(n.empty());
     ASSERT_EQ(run("keyframe -q -tc " + n + ".subTracks[0]"), "1");
     ASSERT_EQ(run("keyframe -q -tc " + n + ".subTracks[1]"), "8");
