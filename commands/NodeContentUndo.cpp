@@ -44,14 +44,18 @@ bool holds(const MObjectArray& nodes, const MObject& node) {
 }
 
 // The content read back as an opened scene's is: the node sets itself up from its input again at
-// its next evaluation, which the write of "param3" (an input of the output) asks for.
-void putBack(const MObject& node, KChunkStream& content, const MKNode::Members& members) {
+// its next evaluation, which the write of "param3" (an input of the output) asks for. With it goes
+// the time it was evaluated at, so that it shows as the command found or left it: the redo of a
+// load over keyed tracks shows the load again, not the tracks evaluated anew.
+void putBack(const MObject& node, KChunkStream& content, const MKNode::Members& members, const MTime& evaluatedAt) {
     MorvekNode2* n = sculptNode(node);
     if (!n || n->IsSculpting() || n->ReadFromKeeping(content) != 0) return;
     n->DropMembersNotIn(members);
     n->ClearDisplayCaches();
     n->ClearOctTrees();
     n->m_restored = true;
+    n->m_restoredAtTime = true;
+    n->m_restoredAt = evaluatedAt;
     MPlug p3 = MFnDependencyNode(node).findPlug("param3");
     p3.setValue(p3.asFloat());
 }
@@ -71,7 +75,7 @@ bool NodeContentUndo::keep(const MObject& node) {
     for (const MObject& each : nodes) {
         MorvekNode2* k = sculptNode(each);
         if (!k || k->IsSculpting() || kept(each)) continue;
-        Kept kept{each, contentOf(*k), nullptr, k->HeldMembers(), {}, curvesOf(each)};
+        Kept kept{each, contentOf(*k), nullptr, k->HeldMembers(), {}, curvesOf(each), k->LastSculptTimeRef(), MTime()};
         if (!kept.before) return false;
         m_kept.push_back(std::move(kept));
     }
@@ -90,7 +94,8 @@ void NodeContentUndo::undo() {
         if (!n || !k.before) continue;
         k.after = contentOf(*n);
         k.membersAfter = n->HeldMembers();
-        putBack(k.node, *k.before, k.membersBefore);
+        k.evaluatedAfter = n->LastSculptTimeRef();
+        putBack(k.node, *k.before, k.membersBefore, k.evaluatedBefore);
         if (m_curvesFound) continue;
         const MObjectArray now = curvesOf(k.node);
         for (unsigned int i = 0; i < now.length(); ++i)
@@ -103,5 +108,5 @@ void NodeContentUndo::undo() {
 void NodeContentUndo::redo() {
     m_curves.undoIt();
     for (Kept& k : m_kept)
-        if (k.after) putBack(k.node, *k.after, k.membersAfter);
+        if (k.after) putBack(k.node, *k.after, k.membersAfter, k.evaluatedAfter);
 }

@@ -9,6 +9,7 @@
 #include <reze/MDGModifier.h>
 #include <reze/MObject.h>
 #include <reze/MObjectArray.h>
+#include <reze/MTime.h>
 #include "reze/binding/MKNode.h"
 
 namespace DorvantaSDK { class KChunkStream; }
@@ -33,6 +34,8 @@ private:
         MKNode::Members membersBefore{}, membersAfter{};
         // The curves that drove the node before.
         MObjectArray curves;
+        // The times each content was evaluated at.
+        MTime evaluatedBefore, evaluatedAfter;
     };
     std::vector<Kept> m_kept;
     // Deletes the curves made since; its undo brings them back.

@@ -991,6 +991,12 @@ public:
     bool m_refreshPending;
     bool m_initialized;
     bool m_restored;
+    // Set with m_restored by the undo and redo of a command that kept the node's content: that
+    // content comes from this scene with the time it was evaluated at (`m_restoredAt`), which the
+    // set-up that reads it gives back, so that it shows as it was; a file's content has the tracks
+    // evaluated anew.
+    bool m_restoredAtTime = false;
+    MTime m_restoredAt;
     // See keepUnreadState.
     MorvekUnreadState m_unreadState;
     bool m_rebuildInput;
