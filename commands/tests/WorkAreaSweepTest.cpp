@@ -64,6 +64,8 @@ struct Op {
     bool warnsAndUndoes = false;
     // MEL run before the stroke, where the operation needs something the scenes lack.
     std::string before = std::string();
+    // MEL that undoes the operation and redoes it: the redo must leave what the operation left.
+    std::string redo = std::string();
 };
 
 struct Row {
@@ -205,7 +207,9 @@ void sweep(const Kind& kind, const std::vector<Row>& rows, const Files& files) {
         // its operation and puts it down after.
         mel += "work($n, \"before" + t + "\");";
         if (r.tool == kUp) mel += kind.toolUp;
-        mel += "print \"@op" + t + " .\\n\";" + r.op->mel + kind.toolDown + "work($n, \"after" + t + "\");";
+        mel += "print \"@op" + t + " .\\n\";" + r.op->mel;
+        if (!r.op->redo.empty()) mel += "work($n, \"done" + t + "\");" + r.op->redo;
+        mel += std::string(kind.toolDown) + "work($n, \"after" + t + "\");";
         if (r.expected == O::Replaced) {
             mel += std::string(kind.undo) + "work($n, \"undone" + t + "\");";
         } else if (r.expected == O::Stored) {
@@ -252,6 +256,9 @@ void sweep(const Kind& kind, const std::vector<Row>& rows, const Files& files) {
             break;
         case O::Replaced:
             EXPECT_NE(r["after" + t], before) << op;
+            // (With the tool up the head shows the session's work only once the tool is down.)
+            if (!row.op->redo.empty() && row.tool == kDown)
+                EXPECT_TRUE(near(r["after" + t], r["done" + t])) << "redone: " << op;
             EXPECT_EQ(count(op, kReplaced) + count(op, kTracksReplace), 1u) << op;
             EXPECT_TRUE(near(r["undone" + t], before)) << r["undone" + t] << " against " << before << op << rest;
             break;
@@ -280,7 +287,7 @@ TEST(WorkAreaSweep, TheSculptIsKeptStoredOrReplacedWithAWarningThatUndoTakesBack
     const Op storeUndone{"store undone", "select -r $n; MorvekTarget -load 0; undo;"};
     const Op storeRedone{"store redone", "select -r $n; MorvekTarget -load 0; undo; redo;"};
     const Op load{"load", "select -r $n; MorvekTarget -d 0;"};
-    const Op loadUndoneRedone{"load undone, redone", "select -r $n; MorvekTarget -d 0; undo; redo;"};
+    const Op loadUndoneRedone{"load undone, redone", "select -r $n; MorvekTarget -d 0;", false, false, false, "", "undo; redo;"};
     // The load by its code through MEL, the target's index in the code's argument.
     const Op loadCode{"load by its code", "setAttr ($n + \".param0\") 0; setAttr ($n + \".commnad\") 10; setAttr ($n + \".execute\") 1;"};
     const Op neutralLoad{"NEUTRAL loaded into the work area", "select -r $n; MorvekNeutral -d;"};
@@ -295,9 +302,11 @@ TEST(WorkAreaSweep, TheSculptIsKeptStoredOrReplacedWithAWarningThatUndoTakesBack
     // The work area cleared (the channel the brush paints is the geometry): by its code through MEL,
     // by the sculpt tool's flag, and filled again from the animation.
     const Op clear{"clear", "setAttr ($n + \".commnad\") 106; setAttr ($n + \".execute\") 1;"};
-    const Op clearUndoneRedone{"clear undone, redone", "setAttr ($n + \".commnad\") 106; setAttr ($n + \".execute\") 1; undo; redo;"};
+    const Op clearUndoneRedone{"clear undone, redone", "setAttr ($n + \".commnad\") 106; setAttr ($n + \".execute\") 1;", false,
+                               false, false, "", "undo; redo;"};
     const Op toolClear{"tool's clear", "MorvekToolContext -e -cleardelta `currentCtx`;"};
-    const Op toolClearUndoneRedone{"tool's clear undone, redone", "MorvekToolContext -e -cleardelta `currentCtx`; undo; redo;"};
+    const Op toolClearUndoneRedone{"tool's clear undone, redone", "MorvekToolContext -e -cleardelta `currentCtx`;", false, false,
+                                   false, "", "undo; redo;"};
     const Op zeroWork{"zero work", "select -r $n; Morvek -zerowork;"};
     const Op time{"time change", "currentTime 7;"};
     // (A time change undone has warned, and its undo brought the stroke back.)
@@ -399,6 +408,10 @@ TEST(LegacyWorkAreaSweep, TheSculptIsKeptStoredOrReplacedWithAWarningThatUndoTak
     const Op store{"store", "lc($n, 9, 0, 0);"};
     const Op load{"load", "lc($n, 0, 0, 0); lc($n, 10, 0, 0);"};
     const Op clear{"clear", "lc($n, 101, 0, 0);"};
+    // The redo of a load or clear by its code does the load or clear again. (The load outside a
+    // session, so that what it leaves is shown as after the tool is put down.)
+    const Op loadUndoneRedone{"load undone, redone", "lc($n, 10, 0, 0);", false, false, false, "", "undo; redo;"};
+    const Op clearUndoneRedone{"clear undone, redone", clear.mel, false, false, false, "", "undo; redo;"};
     const Op cut{"cutKey", "cutKey -t 12 ($n + \".subTracks[0]\");"};
     const Op cutUndone{"cutKey undone", "cutKey -t 12 ($n + \".subTracks[0]\"); undo;"};
     const Op cutRedone{"cutKey undone, redone", "cutKey -t 12 ($n + \".subTracks[0]\"); undo; redo;"};
@@ -429,6 +442,8 @@ TEST(LegacyWorkAreaSweep, TheSculptIsKeptStoredOrReplacedWithAWarningThatUndoTak
               {&load, kKeyed, kStored, kDown, O::Stored},
               {&clear, kKeyed, kUnstored, kDown, O::Replaced},
               {&clear, kNone, kUnstored, kUp, O::Replaced},
+              {&loadUndoneRedone, kKeyed, kUnstored, kDown, O::Replaced},
+              {&clearUndoneRedone, kKeyed, kUnstored, kDown, O::Replaced},
               {&cut, kKeyed, kUnstored, kDown, O::Kept},
               {&cutUndone, kKeyed, kUnstored, kDown, O::Kept},
               {&cutRedone, kKeyed, kUnstored, kDown, O::Kept},
