@@ -550,6 +550,15 @@ struct LeadFollower : ::testing::Test {
         std::vector<MPoint> sculpted[2];
         std::string shown[2];
     };
+    // The head and the eye, each with the small brush, its work area sunk and kept by target 0
+    // under keyed tracks.
+    void bindKeyedSunkPair() {
+        bindPair("head", "eye");
+        for (const std::string& n : {"head", "eye"}) {
+            sink(n);
+            run(on("select -r $nOutShape; lfBrush(\"$n\"); " + kKeyedSunk, n));
+        }
+    }
     // The head and the eye, each keyed over its sunk target, linked, and stroked in the head's
     // multi-mesh session; what each holds and shows after it.
     PairWork strokedInLeadsSession() {
@@ -1035,11 +1044,7 @@ TEST_F(LeadFollower, ANodeFileReadDuringALeadsSessionLeavesTheSessionOverEveryMe
 // link: after a multi-mesh session, the frame change warns of the follower's share as of the
 // lead's, and undo brings each back.
 TEST_F(LeadFollower, AKeyedFrameChangeWarnsOfEachNodesShareAndUndoBringsItBack) {
-    bindPair("head", "eye");
-    for (const std::string& n : {"head", "eye"}) {
-        sink(n);
-        run(on("select -r $nOutShape; lfBrush(\"$n\"); " + kKeyedSunk, n));
-    }
+    bindKeyedSunkPair();
     const PairWork work = strokedInLeadsSession();
     ASSERT_GT(moved(work.sculpted[1]), 0);
     expectReplacedAtSixAndBroughtBack(work);
@@ -1063,11 +1068,7 @@ TEST_F(LeadFollower, AKeyOrAReopenKeepsEachNodesShareOfUnstoredWork) {
         SCOPED_TRACE(row.name);
         newScene();
         run("currentTime 0");
-        bindPair("head", "eye");
-        for (const std::string& n : nodes) {
-            sink(n);
-            run(on("select -r $nOutShape; lfBrush(\"$n\"); " + kKeyedSunk, n));
-        }
+        bindKeyedSunkPair();
         const PairWork work = strokedInLeadsSession();
         const std::vector<MPoint>* sculpted = work.sculpted;
         const std::string* shown = work.shown;
@@ -1090,11 +1091,7 @@ TEST_F(LeadFollower, AKeyOrAReopenKeepsEachNodesShareOfUnstoredWork) {
 // tracks, strokes no shape holds stay. First the follower alone holds strokes, then the lead's
 // session has made its own; each keyed frame change after warns of the strokes that stayed.
 TEST_F(LeadFollower, AnAnimationSwitchInTheSessionKeepsTheStrokesOfLeadAndFollower) {
-    bindPair("head", "eye");
-    for (const std::string& n : {"head", "eye"}) {
-        sink(n);
-        run(on("select -r $nOutShape; lfBrush(\"$n\"); " + kKeyedSunk, n));
-    }
+    bindKeyedSunkPair();
     run("select -r eyeOutShape; setToolTo lfTool");
     strokes();
     run("setToolTo selectSuperContext");
@@ -1126,21 +1123,36 @@ TEST_F(LeadFollower, AnAnimationSwitchInTheSessionKeepsTheStrokesOfLeadAndFollow
             << n;
 }
 
+// A clear in a lead's multi-mesh session, over strokes no target holds on the lead and on the
+// follower: each node says so, and one undo, in the session, brings back each node's share.
+TEST_F(LeadFollower, AClearInALeadsSessionWarnsOfEachNodesShareAndOneUndoBringsItBack) {
+    bindKeyedSunkPair();
+    const PairWork work = strokedInLeadsSession();
+    ASSERT_GT(moved(work.sculpted[1]), 0);
+    // The session's end took the link apart: linked again, the next session goes on over the
+    // strokes.
+    run("MorvekFollow -connect head eye; MorvekFollow -multiSculpt 1 head; select -r headOutShape; setToolTo lfTool");
+    s.clearJournal();
+    run("MorvekToolContext -e -cleardelta lfTool");
+    const std::string nodes[] = {"head", "eye"};
+    for (const std::string& n : nodes)
+        EXPECT_TRUE(s.saw(Line::kWarning, "MorvekNode2: " + n + ": the clear replaces the sculpt no target holds; undo brings it back."))
+            << n;
+    run("undo; setToolTo selectSuperContext");
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(differing(workArea(nodes[i]), work.sculpted[i]), 0) << nodes[i] << " back";
+}
+
 // A group blend dragged on a lead fills its follower's work area too: each node whose strokes no
 // target holds it replaces says so once, a second drag says nothing more, one undo brings the
 // strokes of both back and one redo the blend; a keyed frame change after it has nothing to keep.
 TEST_F(LeadFollower, ABlendDragOnALeadWarnsOfEachNodesStrokesAndOneUndoBringsThemBack) {
-    bindPair("head", "eye");
+    bindKeyedSunkPair();
     const std::string nodes[] = {"head", "eye"};
     // Every point the node's output shows, read without an entry on the undo queue.
     run("global proc string lfShown(string $n) { int $k[] = `polyEvaluate -v ($n + \"Out\")`;"
         "  string $r = \"\"; for ($x in `getAttr ($n + \"OutShape.vt[0:\" + ($k[0] - 1) + \"]\")`) $r += $x + \" \";"
         "  return $r; }");
     const auto allShown = [&](const std::string& n) { return run("lfShown(\"" + n + "\")"); };
-    for (const std::string& n : nodes) {
-        sink(n);
-        run(on("select -r $nOutShape; lfBrush(\"$n\"); " + kKeyedSunk, n));
-    }
     // Group 0 on both nodes, its member the sunk work area.
     run("MorvekFollow -connect head eye; select -r headOutShape; MorvekGroups -ng");
     for (const std::string& n : nodes) run(on("select -r $nOutShape; MorvekGroups -lo 0 0", n));

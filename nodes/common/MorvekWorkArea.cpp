@@ -12,6 +12,7 @@
 #include "core/foundation/KSubdivMeshI.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "display/core/KDisplayCache.h"
+#include "nodes/common/MorvekLinkShares.h"
 #include "reze/binding/MKNode.h"
 
 using DorvantaSDK::KMorphDelta;
@@ -42,20 +43,24 @@ bool keepWorkInEntry(const MString& name, const char* flag = "-replaced") {
 }
 
 // Gives the work area the levels of a copy that an undo entry keeps, and tells the owner
-// `event`. In a sculpt session the session's caches are built again over it, as after a clear
+// `event`. In a multi-mesh session the node's own share is written and the session's composites
+// take it up. In a sculpt session the session's caches are built again over it, as after a clear
 // in the session.
 bool assignWorkArea(MKNode& engine, const MObject& node, const KSubdivMesh& kept, KWorkArea::Event event,
                     std::shared_ptr<KSubdivMesh>* was) {
     KMorphDelta* delta = engine.GetMorphDelta();
-    KSubdivMesh* mesh = delta && !delta->GetMeshComp() ? delta->GetDeltaMesh() : nullptr;
-    if (!mesh || mesh->GetLevelCount() != kept.GetLevelCount()) return false;
-    for (int level = 0; level < kept.GetLevelCount(); ++level)
-        if (mesh->GetLevelVertCount(level) != kept.GetLevelVertCount(level)) return false;
-    if (was) *was = std::make_shared<KSubdivMesh>(*mesh);
-    const int current = mesh->GetCurrentLevel();
-    mesh->Assign(kept);
-    mesh->SetCurrentLevel(current);
-    delta->WorkArea().On(event);
+    {
+        const MorvekOwnShares own(&engine, MorvekOwnShares::kWrite);
+        KSubdivMesh* mesh = delta ? delta->GetDeltaMesh() : nullptr;
+        if (!mesh || mesh->GetLevelCount() != kept.GetLevelCount()) return false;
+        for (int level = 0; level < kept.GetLevelCount(); ++level)
+            if (mesh->GetLevelVertCount(level) != kept.GetLevelVertCount(level)) return false;
+        if (was) *was = std::make_shared<KSubdivMesh>(*mesh);
+        const int current = mesh->GetCurrentLevel();
+        mesh->Assign(kept);
+        mesh->SetCurrentLevel(current);
+        delta->WorkArea().On(event);
+    }
     if (engine.IsSculpting()) {
         engine.UpdateOctTreeRebuild();
         delta->CacheFullRes();
@@ -73,24 +78,39 @@ bool assignWorkArea(MKNode& engine, const MObject& node, const KSubdivMesh& kept
 
 // Before a fill of the nodes' work areas, as the owner of each answers: the nodes whose strokes
 // it replaces warn, and one entry keeps them all unless the command keeps the content
-// (`contentKept`). A node in a multi-mesh session has no copy of its own to keep.
-void keepWorkBeforeFill(const MObjectArray& nodes, const char* who, const char* what, bool contentKept) {
+// (`contentKept`). A fill of a lead's multi-mesh composite (`wholeLink`) asks every node of the
+// link for its share, and the entry keeps the share of each.
+void keepWorkBeforeFill(const MObjectArray& nodes, const char* who, const char* what, bool contentKept, bool wholeLink) {
     if (g_fillSender == kAlreadyAsked) return;
     contentKept = contentKept || g_fillSender == kContentKept;
-    MStringArray asked;
-    bool copies = true;
+    // A lead in a multi-mesh session fills the composite of its link: every follower's share too.
+    MObjectArray reached;
     for (unsigned int i = 0; i < nodes.length(); ++i) {
-        MFnDependencyNode fn(nodes[i]);
+        auto* engine = dynamic_cast<MKNode*>(MFnDependencyNode(nodes[i]).userNode());
+        KMorphDelta* delta = engine ? engine->GetMorphDelta() : nullptr;
+        MObjectArray link;
+        if (wholeLink && delta && delta->GetMeshComp()) MorvekNodeAndFollowers(nodes[i], link);
+        else link.append(nodes[i]);
+        for (unsigned int j = 0; j < link.length(); ++j) {
+            bool seen = false;
+            for (unsigned int k = 0; k < reached.length() && !seen; ++k) seen = reached[k] == link[j];
+            if (!seen) reached.append(link[j]);
+        }
+    }
+    MStringArray asked;
+    for (unsigned int i = 0; i < reached.length(); ++i) {
+        MFnDependencyNode fn(reached[i]);
         auto* engine = dynamic_cast<MKNode*>(fn.userNode());
         KMorphDelta* delta = engine ? engine->GetMorphDelta() : nullptr;
-        if (!delta || delta->WorkArea().Next(KWorkArea::Event::Fill) != KWorkArea::Action::ReplaceWithWarning) continue;
-        asked.append(fn.name());
-        copies = copies && !delta->GetMeshComp();
+        if (!delta) continue;
+        // Each node of a multi-mesh session answers for its own share of the composite.
+        const MorvekOwnShares own(engine, MorvekOwnShares::kRead);
+        if (delta->WorkArea().Next(KWorkArea::Event::Fill) == KWorkArea::Action::ReplaceWithWarning) asked.append(fn.name());
     }
     if (asked.length() == 0) return;
     MString names = asked[0];
     for (unsigned int i = 1; i < asked.length(); ++i) names += MString(" ") + asked[i];
-    const bool kept = contentKept || (copies && keepWorkInEntry(names, "-filled"));
+    const bool kept = contentKept || keepWorkInEntry(names, "-filled");
     for (unsigned int i = 0; i < asked.length(); ++i) {
         const MString said = MString(who) + asked[i] + ": " + what + " replaces the sculpt no target holds";
         MGlobal::displayWarning(kept ? said + "; undo brings it back." : said + ".");
@@ -128,19 +148,20 @@ void MorvekKeepWorkReplacedAtTime(MKNode& engine, const MObject& node, const MTi
     delta->WorkArea().On(KWorkArea::Event::TimeChange);
 }
 
-void MorvekKeepWorkBeforeFill(const MObject& node, const char* who, const char* what, bool contentKept) {
+void MorvekKeepWorkBeforeFill(const MObject& node, const char* who, const char* what, bool contentKept,
+                              MorvekFillReach reach) {
     if (node.isNull()) return;
     MObjectArray one;
     one.append(node);
-    keepWorkBeforeFill(one, who, what, contentKept);
+    keepWorkBeforeFill(one, who, what, contentKept, reach == MorvekFillReach::kWholeLink);
 }
 
 void MorvekKeepWorkBeforeFill(const MObjectArray& nodes, const char* who, const char* what) {
-    keepWorkBeforeFill(nodes, who, what, false);
+    keepWorkBeforeFill(nodes, who, what, false, true);
 }
 
 void MorvekFillBeforeBlends(const MObjectArray& nodes, const char* who, const char* what) {
-    keepWorkBeforeFill(nodes, who, what, false);
+    keepWorkBeforeFill(nodes, who, what, false, true);
     for (unsigned int i = 0; i < nodes.length(); ++i)
         if (auto* engine = dynamic_cast<MKNode*>(MFnDependencyNode(nodes[i]).userNode()))
             engine->TellWorkArea(KWorkArea::Event::Fill);
@@ -172,7 +193,9 @@ MorvekFillSent::~MorvekFillSent() { g_fillSender = m_was; }
 
 std::shared_ptr<KSubdivMesh> MorvekCopyWorkArea(MKNode& engine) {
     KMorphDelta* delta = engine.GetMorphDelta();
-    KSubdivMesh* mesh = delta && !delta->GetMeshComp() ? delta->GetDeltaMesh() : nullptr;
+    // In a multi-mesh session, the node's own share of the composite.
+    const MorvekOwnShares own(&engine, MorvekOwnShares::kRead);
+    KSubdivMesh* mesh = delta ? delta->GetDeltaMesh() : nullptr;
     std::shared_ptr<KSubdivMesh> copy = mesh ? std::make_shared<KSubdivMesh>(*mesh) : nullptr;
     g_lastEntryCopy = copy;
     return copy;

@@ -31,9 +31,14 @@ void MorvekKeepWorkReplacedAtTime(MKNode& engine, const MObject& node, const MTi
 // where that replaces strokes no target holds, as the owner of the work area answers: the warning
 // (the node's name after `who`) and, unless the command that runs the operation keeps the node's
 // content for its undo (`contentKept`), the undo entry that copies the strokes, in a sculpt
-// session too. Where the undo queue does not record (or in a multi-mesh session, whose composite
-// no copy puts back), the warning says only that the strokes are replaced.
-void MorvekKeepWorkBeforeFill(const MObject& node, const char* who, const char* what, bool contentKept);
+// session too; in a lead's multi-mesh session, for the share of every node of its link. Where the
+// undo queue does not record, the warning says only that the strokes are replaced.
+// A lead's fill in its multi-mesh session fills the whole composite, its followers' shares too (a
+// clear, a target load that the followers repeat), unless it writes the lead's own delta alone
+// (a NEUTRAL or pose load: kOwnShare).
+enum class MorvekFillReach { kWholeLink, kOwnShare };
+void MorvekKeepWorkBeforeFill(const MObject& node, const char* who, const char* what, bool contentKept,
+                              MorvekFillReach reach = MorvekFillReach::kWholeLink);
 // The same before an operation that fills the work areas of several nodes at once (a lead's blend,
 // which every follower repeats on its own): each node whose strokes it replaces warns, and one undo
 // entry keeps the strokes of them all, so that one undo brings every node's back.
@@ -62,13 +67,13 @@ private:
     int m_was;
 };
 
-// A copy of the work area with every level, for the entry that keeps it; null without one or in a
-// multi-mesh session.
+// A copy of the work area with every level (in a multi-mesh session, the node's own share), for
+// the entry that keeps it; null without one.
 std::shared_ptr<DorvantaSDK::KSubdivMesh> MorvekCopyWorkArea(MKNode& engine);
 // Puts a copy back as unstored work, shown at the node's input time (in a sculpt session the
-// session goes on over it), handing the work area it replaces to `was` when given; false, with
-// nothing changed, when the node's levels or vertices no longer match the copy, or in a
-// multi-mesh session.
+// session goes on over it; in a multi-mesh session it is the node's share, which the composites
+// take up), handing the work area it replaces to `was` when given; false, with nothing changed,
+// when the node's levels or vertices no longer match the copy.
 bool MorvekPutBackWorkArea(MKNode& engine, const MObject& node, const DorvantaSDK::KSubdivMesh& kept,
                            std::shared_ptr<DorvantaSDK::KSubdivMesh>* was = nullptr);
 // Puts back what a fill left (its redo), as a filled work area; false as above.

@@ -166,6 +166,8 @@ void MorvekNode::LoadTargetToWorkArea(MPlugArray& affected) {
             if (!hasDelta || !t->LoadToNodeEx(bases))
                 MGlobal::displayError("MorvekNode: can not load target to work area.");
             if (composed) {
+                // Each follower's share was asked for with the lead's.
+                const MorvekFillSent asked(false, true);
                 sendToFollowers(MorvekLegacyCode::eLoadTargetToWorkArea, "execute", kFollowerLoad,
                                 [i](MFnDependencyNode& f) { f.findPlug("param0").setValue(i); });
                 refreshComposition();

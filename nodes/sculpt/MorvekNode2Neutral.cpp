@@ -126,7 +126,7 @@ void MorvekNode2::RebuildNeutralCJointsPreDefIfEmpty(MorvekCodeCall&) {
 
 void MorvekNode2::CreateDeltaFromNeutral(MorvekCodeCall& call) {
     if (IsSculpting()) DisplayDirtyRef() = true;
-    if (GetNeutralTarget()) MorvekKeepWorkBeforeFill(thisMObject(), "MorvekNode2: ", "the load", false);
+    if (GetNeutralTarget()) MorvekKeepWorkBeforeFill(thisMObject(), "MorvekNode2: ", "the load", false, MorvekFillReach::kOwnShare);
     if (KMorphDelta* delta = GetMorphDelta()) delta->SetFilled();
     KMorphTarget* neutral = GetNeutralTarget();
     if (!neutral) {

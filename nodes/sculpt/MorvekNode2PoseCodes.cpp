@@ -356,7 +356,7 @@ void MorvekNode2::LoadPoseToWorkArea(MorvekCodeCall& call) {
         // Only in a session does the pose replace the work area; outside one the strokes stay,
         // still work no target holds.
         if (session) {
-            MorvekKeepWorkBeforeFill(thisMObject(), "MorvekNode2: ", "the load", false);
+            MorvekKeepWorkBeforeFill(thisMObject(), "MorvekNode2: ", "the load", false, MorvekFillReach::kOwnShare);
             if (KMorphDelta* delta = GetMorphDelta()) delta->SetFilled();
         }
         if (plugBool(aPoseJointsOn)) setPoseJointTrans(i);
