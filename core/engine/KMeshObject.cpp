@@ -412,7 +412,7 @@ bool KMeshObject::RebuildBases()
         if (u < 0 || u >= UVChannelCount()) u = 0;
         KUVSubdivChannel* channel = UVChannelAt(u);
         if (bases && channel)
-            bases->Rebuild(mesh, channel);
+            bases->RebuildFrames(mesh, channel);
         else {
             delete bases;
             bases = new KMeshBasesUV2(mesh, channel, 0);

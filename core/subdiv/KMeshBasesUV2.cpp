@@ -84,6 +84,15 @@ void KMeshBasesUV2::Rebuild(KSubdivMesh* src, KUVSubdivChannel* uvs)
     BuildLists();
 }
 
+void KMeshBasesUV2::RebuildFrames(KSubdivMesh* src, KUVSubdivChannel* uvs)
+{
+    Touch();
+    source = src;
+    uvSource = uvs;
+    if (src) AssignShape(*src);
+    BuildLists();
+}
+
 const std::vector<KPoint3>& KMeshBasesUV2::GetFaceTangents(int level) const
 {
     return level >= 0 && level < (int)faceTangents.size() ? faceTangents[level] : kNoVectors;

@@ -58,6 +58,10 @@ public:
 
     // Copies the source again and adds lists for levels that have none.
     void Rebuild(KSubdivMesh* source, KUVSubdivChannel* uvs);
+    // Rebuild for bases that only hand out frames over their source, of which every copy is
+    // taken from the source: the source's child records and coordinates, which no frame reads,
+    // are not copied (at a fine level they are most of the copy).
+    void RebuildFrames(KSubdivMesh* source, KUVSubdivChannel* uvs);
     // Frees what the frames have recorded (corner normals, face tangents and bitangents), for bases
     // whose records nobody reads; the frames computed afterwards are the same and record again.
     void ReleaseRecords();

@@ -80,6 +80,13 @@ void KSubdivMesh::Assign(const KSubdivMesh& other) {
     CopyLevelsFrom(other);
 }
 
+void KSubdivMesh::AssignShape(const KSubdivMesh& other) {
+    if (this == &other) return;
+    KMesh::operator=(other);
+    DropLevels();
+    CopyLevelsFrom(other, false);
+}
+
 void KSubdivMesh::DropLevels() {
     ReleaseLevels();
     FreeArray(m_baseBary);
@@ -123,7 +130,7 @@ void KSubdivMesh::ReleaseLevels() {
 }
 
 // Everything but the base; this mesh holds no levels when called.
-void KSubdivMesh::CopyLevelsFrom(const KSubdivMesh& o) {
+void KSubdivMesh::CopyLevelsFrom(const KSubdivMesh& o, bool tables) {
     const KSubdivCollection* c = o.m_collection;
     // The level faces are shared until one of the meshes changes them.
     if (o.m_levelFaces && c) {
@@ -132,6 +139,7 @@ void KSubdivMesh::CopyLevelsFrom(const KSubdivMesh& o) {
     }
     if (o.m_levelVerts && c) m_levelVerts = KBlockArray::Duplicate(o.m_levelVerts, c->GetSubVertCount());
     if (c) m_collection = c->Clone();
+    if (!tables) return;
     if (o.m_baseChildren) m_baseChildren = KBlockArray::Duplicate(o.m_baseChildren, m_faceCount);
     if (o.m_levelChildren && o.GetLevelCount() >= 3)
         m_levelChildren = KBlockArray::Duplicate(o.m_levelChildren, o.LevelChildCount());

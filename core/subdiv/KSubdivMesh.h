@@ -80,6 +80,9 @@ public:
     KSubdivMesh(const KSubdivMesh& other, bool unused = false);
     KSubdivMesh& operator=(const KSubdivMesh& other) { Assign(other); return *this; }
     void Assign(const KSubdivMesh& other);
+    // Assign without the child records and the barycentric coordinates: the base, every level's
+    // positions, faces and layout, all that frames and face lists over the mesh read.
+    void AssignShape(const KSubdivMesh& other);
     ~KSubdivMesh() override;
 
     // --- KMesh operations, answering for the current level where it matters
@@ -425,7 +428,8 @@ protected:
     // Number of records in the level child table that describe faces with a
     // finer level above them.
     int LevelChildCount() const;
-    void CopyLevelsFrom(const KSubdivMesh& other);
+    // With tables false, the child records and the coordinates are left out.
+    void CopyLevelsFrom(const KSubdivMesh& other, bool tables = true);
     void ReleaseLevels();
     // ReleaseLevels, and the coordinates, flags and caches that go with the
     // levels.

@@ -789,3 +789,36 @@ TEST(KMeshBasesUV2Parallel, ListsAskedForFirstByManyThreadsAreMadeOnce)
     for (int k = 0; k < faces; ++k)
         for (int j = 0; j < 3; ++j) ASSERT_EQ(normals[(size_t)k * 3 + j], later.GetCornerNormal(L, k, j)) << k;
 }
+
+// Bases rebuilt for frames alone leave out the source's child records and coordinates, yet hand
+// out the frames, corner normals and lists of bases holding a whole copy; a copy of them, taken
+// from the source, holds the whole source again.
+TEST(KMeshBasesUV2, FramesRebuiltWithoutTablesEqualThoseOfAWholeCopy)
+{
+    Grid g = CurvedGrid(3);
+    g.mesh->InitBarycentric();
+    ASSERT_TRUE(g.mesh->HasBarycentric());
+    KMeshBasesUV2 whole(g.mesh.get(), g.uvs.get(), 0);
+    KMeshBasesUV2 lean(g.uvs.get());
+    lean.RebuildFrames(g.mesh.get(), g.uvs.get());
+    EXPECT_TRUE(whole.HasBarycentric());
+    EXPECT_FALSE(lean.HasBarycentric());
+    ASSERT_EQ(lean.GetLevelCount(), whole.GetLevelCount());
+    ASSERT_EQ(lean.GetListCount(), whole.GetListCount());
+    for (int L = 0; L < lean.GetLevelCount(); ++L) {
+        SCOPED_TRACE(L);
+        EXPECT_EQ(ListBytes(lean.GetList(L)), ListBytes(whole.GetList(L)));
+        for (int k = 0; k < lean.GetLevelFaceCount(L); ++k)
+            for (int j = 0; j < 3; ++j) {
+                KXform a, b;
+                lean.GetFrame(a, L, k, j);
+                whole.GetFrame(b, L, k, j);
+                ASSERT_EQ(a, b) << k << " " << j;
+                ASSERT_EQ(lean.GetCornerNormal(L, k, j), whole.GetCornerNormal(L, k, j)) << k << " " << j;
+            }
+    }
+    KMeshBasesUV2 copy(lean);
+    auto a = DorvantaSDK::testing::WrittenStream([&](KChunkStream& s) { return copy.Write(s); });
+    auto b = DorvantaSDK::testing::WrittenStream([&](KChunkStream& s) { return whole.Write(s); });
+    EXPECT_EQ(a, b);
+}
