@@ -3,7 +3,6 @@
 #include "commands/CommandFlags.h"
 #include "tools/MorvekGroupsCmd.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 #include <reze/M3dView.h>
@@ -70,18 +69,10 @@ void runMel(const char* mel) { MGlobal::executeCommand(mel, false, false); }
 std::vector<MObject> linkNodes(const MObject& node) {
     MObject top = node;
     FindLeadNode(node, top);
-    std::vector<MObject> nodes{top};
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        MStatus st;
-        MPlug followers = MFnDependencyNode(nodes[i]).findPlug("followers", true, &st);
-        MPlugArray destinations;
-        if (!st || followers.isNull() || !followers.connectedTo(destinations, false, true)) continue;
-        for (unsigned int k = 0; k < destinations.length(); ++k) {
-            const MObject f = destinations[k].node();
-            if (MFnDependencyNode(f).typeName() == "MorvekND" && std::find(nodes.begin(), nodes.end(), f) == nodes.end())
-                nodes.push_back(f);
-        }
-    }
+    MObjectArray link;
+    MorvekNodeAndFollowers(top, link, "MorvekND");
+    std::vector<MObject> nodes;
+    for (unsigned int i = 0; i < link.length(); ++i) nodes.push_back(link[i]);
     return nodes;
 }
 

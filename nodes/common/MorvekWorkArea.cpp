@@ -167,7 +167,7 @@ void MorvekFillBeforeBlends(const MObjectArray& nodes, const char* who, const ch
             engine->TellWorkArea(KWorkArea::Event::Fill);
 }
 
-void MorvekNodeAndFollowers(const MObject& node, MObjectArray& out) {
+void MorvekNodeAndFollowers(const MObject& node, MObjectArray& out, const char* followerType) {
     out.clear();
     if (node.isNull()) return;
     out.append(node);
@@ -178,6 +178,7 @@ void MorvekNodeAndFollowers(const MObject& node, MObjectArray& out) {
         if (followers.isNull() || !followers.connectedTo(fed, false, true)) continue;
         for (unsigned int j = 0; j < fed.length(); ++j) {
             const MObject f = fed[j].node();
+            if (followerType && MFnDependencyNode(f).typeName() != followerType) continue;
             bool seen = false;
             for (unsigned int k = 0; k < out.length() && !seen; ++k) seen = out[k] == f;
             if (!seen) out.append(f);

@@ -48,8 +48,9 @@ void MorvekKeepWorkBeforeFill(const MObjectArray& nodes, const char* who, const 
 // fill, so that those evaluations may replace it.
 void MorvekFillBeforeBlends(const MObjectArray& nodes, const char* who, const char* what);
 // `node` and every node its "followers" plug feeds, and theirs, each once: the nodes an operation
-// that a lead passes on to its followers reaches.
-void MorvekNodeAndFollowers(const MObject& node, MObjectArray& out);
+// that a lead passes on to its followers reaches. With `followerType`, only followers of that node
+// type are taken (and walked on from).
+void MorvekNodeAndFollowers(const MObject& node, MObjectArray& out, const char* followerType = nullptr);
 
 // While one lives, the fill in hand is sent by a command that has its own say over it: a command
 // that keeps the node's content for its undo (`contentKept`: the node's warning then points to
