@@ -80,6 +80,10 @@ bool MKTexture::Warp(WarpKind kind, bool keepOnGpu, KNode* node)
             float w = weights[n];
             if (masked) w *= 1.0f - stencilPixels[4 * n + 3] / 255.0f;
             if (!(w > kMinWarpWeight)) continue;
+            // A texel moves at most as far as the brush: the step weights carry the mode's
+            // strength times the pen pressure (up to six with a pen pressed fully), and a larger
+            // weight would carry the paint ahead of the brush and pile it up at its edge.
+            w = std::min(w, 1.0f);
             KPoint2 v;
             if (kind == WarpKind::Grab) {
                 v = grab * w;

@@ -222,26 +222,40 @@ TEST_F(StampTest, WarpsWithNothingToMove)
     EXPECT_FALSE(t.IsColorOnGpu());
 }
 
-// A grab of 0.2 to the right moves a white column 0.1 of the texture (the
-// vectors move the content by half their length in clip units).
-TEST_F(StampTest, GrabMovesTheContent)
+// A grab or a smudge of 0.2 to the right moves a white column 0.1 of the texture (the vectors
+// move the content by half their length in clip units), also where the texel weights carry a
+// full pen press (six times the mode's strength): paint never runs ahead of the brush.
+TEST_F(StampTest, GrabAndSmudgeMoveTheContentHalfTheBrushMotion)
 {
-    PaintScene s(*session);
-    MKTexture& t = *s.texture;
-    const int side = PaintScene::kSide;
-    unsigned char* px = t.GetPixels();
-    for (int row = 0; row < side; ++row)
-        for (int k = 0; k < 3; ++k) px[4 * (row * side + 20) + k] = 255;
-    t.UploadColor();
-    t.SaveStrokeStart();
-    t.ClearVectors();
-    for (int row = 0; row < side; ++row)
-        for (int col = 0; col < side; ++col) t.SetWeight(1.0f, row * side + col, row, col);
-    t.SetStrokeUV(0, KPoint2(0.3f, 0.5f));
-    t.SetStrokeUV(1, KPoint2(0.5f, 0.5f));
-    ASSERT_TRUE(t.Grab(false, s.node.get()));
-    EXPECT_FALSE(t.IsColorOnGpu());
-    const int moved = 20 + static_cast<int>(0.1f * side + 0.5f);
-    EXPECT_GT(t.GetPixels()[4 * (32 * side + moved)], 200);
-    EXPECT_LT(t.GetPixels()[4 * (32 * side + 20)], 50);
+    struct Row {
+        const char* label;
+        bool smudge;
+        float weight;
+    };
+    const Row rows[] = {{"grab", false, 1.0f}, {"grab, full pen", false, 6.0f},
+                        {"smudge", true, 1.0f}, {"smudge, full pen", true, 6.0f}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.label);
+        PaintScene s(*session);
+        MKTexture& t = *s.texture;
+        const int side = PaintScene::kSide;
+        unsigned char* px = t.GetPixels();
+        for (int row = 0; row < side; ++row)
+            for (int k = 0; k < 3; ++k) px[4 * (row * side + 20) + k] = 255;
+        t.UploadColor();
+        t.SaveStrokeStart();
+        t.ClearVectors();
+        for (int row = 0; row < side; ++row)
+            for (int col = 0; col < side; ++col) t.SetWeight(r.weight, row * side + col, row, col);
+        t.SetStrokeUV(0, KPoint2(0.3f, 0.5f));
+        t.SetStrokeUV(1, KPoint2(0.5f, 0.5f));
+        ASSERT_TRUE(r.smudge ? t.Smudge(s.node.get()) : t.Grab(false, s.node.get()));
+        EXPECT_FALSE(t.IsColorOnGpu());
+        const int moved = 20 + static_cast<int>(0.1f * side + 0.5f);
+        const unsigned char* out = t.GetPixels();
+        EXPECT_GT(out[4 * (32 * side + moved)], 200);
+        EXPECT_LT(out[4 * (32 * side + 20)], 50);
+        // Nothing lands past the brush's motion.
+        for (int col = moved + 2; col < side; ++col) EXPECT_LT(out[4 * (32 * side + col)], 50) << col;
+    }
 }
