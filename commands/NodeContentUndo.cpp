@@ -1,9 +1,11 @@
 #include "commands/NodeContentUndo.h"
 
+#include <reze/MFnAnimCurve.h>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MPlug.h>
 #include <reze/MPlugArray.h>
 #include "core/foundation/KChunkStream.h"
+#include "nodes/common/MorvekNodeServices.h"
 #include "nodes/sculpt/MorvekNode2.h"
 
 using DorvantaSDK::KChunkStream;
@@ -37,6 +39,54 @@ MObjectArray curvesOf(const MObject& node) {
     return curves;
 }
 
+using Key = NodeContentUndo::Key;
+using CurveKeys = NodeContentUndo::CurveKeys;
+
+std::vector<Key> keysOf(const MObject& curve) {
+    MFnAnimCurve fn(curve);
+    std::vector<Key> keys(fn.numKeys());
+    for (unsigned int i = 0; i < keys.size(); ++i) {
+        Key& k = keys[i];
+        k.time = fn.time(i);
+        k.value = fn.value(i);
+        k.inType = fn.inTangentType(i);
+        k.outType = fn.outTangentType(i);
+        fn.getTangent(i, k.inX, k.inY, true);
+        fn.getTangent(i, k.outX, k.outY, false);
+        k.breakdown = fn.isBreakdown(i);
+    }
+    return keys;
+}
+
+std::vector<CurveKeys> keysOf(const MObjectArray& curves) {
+    std::vector<CurveKeys> out;
+    for (unsigned int c = 0; c < curves.length(); ++c) out.push_back({curves[c], keysOf(curves[c])});
+    return out;
+}
+
+// Puts each curve that is still there back to its keys. The node's content is put back whole
+// right after, so the track lists are left alone (as the node's own writes into its curves are).
+void putKeysBack(const MObject& node, const std::vector<CurveKeys>& curves) {
+    MorvekNodeOperation writing(node);
+    for (const CurveKeys& c : curves) {
+        MFnAnimCurve fn;
+        if (!fn.setObject(c.curve) || keysOf(c.curve) == c.keys) continue;
+        for (unsigned int i = fn.numKeys(); i > 0; --i) fn.remove(i - 1);
+        for (const Key& k : c.keys) {
+            const unsigned int i = fn.addKey(k.time, k.value, MFnAnimCurve::TangentType(k.inType),
+                                             MFnAnimCurve::TangentType(k.outType));
+            if (k.inType == MFnAnimCurve::kTangentFixed) fn.setTangent(i, k.inX, k.inY, true);
+            if (k.outType == MFnAnimCurve::kTangentFixed) fn.setTangent(i, k.outX, k.outY, false);
+            if (k.breakdown) fn.setIsBreakdown(i, true);
+        }
+    }
+}
+
+// The new tracks and groups put back take the key edits of the curves on their plugs.
+void attachKeyEdits(const MObject& node) {
+    if (MorvekNode2* n = sculptNode(node)) n->registerKeyEditCallbacks(false);
+}
+
 bool holds(const MObjectArray& nodes, const MObject& node) {
     for (unsigned int i = 0; i < nodes.length(); ++i)
         if (nodes[i] == node) return true;
@@ -62,6 +112,11 @@ void putBack(const MObject& node, KChunkStream& content, const MKNode::Members& 
 
 }  // namespace
 
+bool NodeContentUndo::Key::operator==(const Key& o) const {
+    return time == o.time && value == o.value && inType == o.inType && outType == o.outType && inX == o.inX &&
+           inY == o.inY && outX == o.outX && outY == o.outY && breakdown == o.breakdown;
+}
+
 NodeContentUndo::NodeContentUndo() = default;
 NodeContentUndo::~NodeContentUndo() = default;
 
@@ -75,8 +130,10 @@ bool NodeContentUndo::keep(const MObject& node) {
     for (const MObject& each : nodes) {
         MorvekNode2* k = sculptNode(each);
         if (!k || k->IsSculpting() || kept(each)) continue;
-        Kept kept{each, contentOf(*k), nullptr, k->HeldMembers(), {}, curvesOf(each), k->LastSculptTimeRef(), MTime()};
+        Kept kept{each, contentOf(*k), nullptr, k->HeldMembers(), {}, curvesOf(each), {}, {}, k->LastSculptTimeRef(),
+                  MTime()};
         if (!kept.before) return false;
+        kept.keysBefore = keysOf(kept.curves);
         m_kept.push_back(std::move(kept));
     }
     return true;
@@ -95,18 +152,25 @@ void NodeContentUndo::undo() {
         k.after = contentOf(*n);
         k.membersAfter = n->HeldMembers();
         k.evaluatedAfter = n->LastSculptTimeRef();
+        const MObjectArray now = curvesOf(k.node);
+        k.keysAfter = keysOf(now);
+        putKeysBack(k.node, k.keysBefore);
         putBack(k.node, *k.before, k.membersBefore, k.evaluatedBefore);
         if (m_curvesFound) continue;
-        const MObjectArray now = curvesOf(k.node);
         for (unsigned int i = 0; i < now.length(); ++i)
             if (!holds(k.curves, now[i])) m_curves.deleteNode(now[i]);
     }
     m_curvesFound = true;
     m_curves.doIt();
+    for (Kept& k : m_kept) attachKeyEdits(k.node);
 }
 
 void NodeContentUndo::redo() {
     m_curves.undoIt();
-    for (Kept& k : m_kept)
-        if (k.after) putBack(k.node, *k.after, k.membersAfter, k.evaluatedAfter);
+    for (Kept& k : m_kept) {
+        if (!k.after) continue;
+        putKeysBack(k.node, k.keysAfter);
+        putBack(k.node, *k.after, k.membersAfter, k.evaluatedAfter);
+    }
+    for (Kept& k : m_kept) attachKeyEdits(k.node);
 }

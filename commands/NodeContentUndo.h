@@ -2,7 +2,10 @@
 // The undo of what a command's operations change inside a sculpt node: the node's content (and
 // that of the nodes following it) as a save writes it, kept before the command changes it; undo
 // puts it back, redo puts back the content the command left. The animation curves the node made
-// for new tracks go with the undo and come back with the redo. Outside a sculpt session only: a
+// for new tracks go with the undo and come back with the redo; the keys of the curves that drove
+// the node before go back to what they were (and forward again with the redo), so that each curve
+// holds what its track's key list holds. The tracks put back are new ones: their key edits are
+// attached to their curves again, as an opened scene's are. Outside a sculpt session only: a
 // session's caches are built on the content as it is.
 #include <memory>
 #include <vector>
@@ -24,6 +27,20 @@ public:
     void undo();
     void redo();
 
+    // The keys of one curve, all that a key edit can change.
+    struct Key {
+        MTime time;
+        double value = 0.0;
+        int inType = 0, outType = 0;
+        float inX = 0, inY = 0, outX = 0, outY = 0;
+        bool breakdown = false;
+        bool operator==(const Key& o) const;
+    };
+    struct CurveKeys {
+        MObject curve;
+        std::vector<Key> keys;
+    };
+
 private:
     bool kept(const MObject& node) const;
     struct Kept {
@@ -34,6 +51,8 @@ private:
         MKNode::Members membersBefore{}, membersAfter{};
         // The curves that drove the node before.
         MObjectArray curves;
+        // The keys of the curves that drove the node before the command and after it.
+        std::vector<CurveKeys> keysBefore, keysAfter;
         // The times each content was evaluated at.
         MTime evaluatedBefore, evaluatedAfter;
     };

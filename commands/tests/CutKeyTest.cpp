@@ -3,6 +3,7 @@
 // longer plays and the node does not write it back when it rewrites the curve.
 #include <cmath>
 #include <reze/MAnimControl.h>
+#include <reze/MGlobal.h>
 #include "commands/tests/CommandFixture.h"
 
 using namespace commandtest;
@@ -143,4 +144,64 @@ TEST_F(CutKey, ACorrectiveKeyCutAndPutBackPlaysItsCorrectiveAgain) {
         EXPECT_NEAR(cornerAt(30), s.corner, 1e-4);
     }
     EXPECT_EQ(keys("n.subTracks[1]"), "1");
+}
+
+// The undo of each command that puts the node's content back, then key edits on the track's curve
+// (set, move, cut, copy and paste, each undone and redone): after every step the node's key list is
+// the curve's (activating the track writes the list onto the curve and changes nothing) and each
+// keyed frame plays the key's target, in the scene as it is and in the scene saved and opened
+// again; a cut after the redo of the undo reaches the node's list too. Target 1 (corner 2 raised 0.25) is
+// keyed at 30. The content put back came with new tracks that no key edit reached any more, and
+// an undo left on the curve the key the command had added to it.
+TEST_F(CutKey, KeyEditsReachTheNodeAfterTheUndoOfACommandThatKeepsItsContent) {
+    run("setAttr tw.vlist[0].vertex[2] 0 0.25 0; connectAttr tw.outputGeometry[0] n.param2; "
+        "setAttr n.param0 1; setAttr n.commnad 16; setAttr n.execute 1; disconnectAttr tw.outputGeometry[0] n.param2");
+    const std::string keyed = "select -r n; MorvekTarget -keyframe 0 12; MorvekNeutral -keyframe 24; "
+                              "MorvekTarget -keyframe 1 30";
+    run(keyed);
+    ASSERT_EQ(keys("n.subTracks[0]"), "4");
+    const std::string neutral = list("keyframe -q -vc n.subTracks[0]")[0];
+    const std::string scene = shelltest::tempDir() + "/keyEditsAfterUndo.rza";
+    // What a keyed frame shows: target 0, target 1 or the NEUTRAL; each frame reached from the next.
+    auto cornerFor = [&](const std::string& value) { return value == "0" ? 1.0 : value == "1" ? 0.75 : 0.5; };
+    auto check = [&](const std::string& when, bool frames = true) {
+        SCOPED_TRACE(when);
+        const std::vector<std::string> times = list("keyframe -q -tc n.subTracks[0]");
+        const std::vector<std::string> values = list("keyframe -q -vc n.subTracks[0]");
+        for (size_t i = 0; frames && i < times.size(); ++i) {
+            cornerNow(std::stod(times[i]) + 1);
+            EXPECT_NEAR(cornerNow(std::stod(times[i])), cornerFor(values[i]), 1e-3) << "frame " << times[i];
+        }
+        const std::vector<std::string> curve = curveKeys();
+        ASSERT_TRUE(MGlobal::executeCommand("select -r n; MorvekTracks -activate 0", false, false));
+        EXPECT_EQ(curveKeys(), curve) << "the node's key list is not the curve's";
+    };
+    const std::string edits[] = {
+        "setKeyframe -t 20 -v 1 n.subTracks[0]",
+        "keyframe -e -t 20 -tc 21 n.subTracks[0]",
+        "cutKey -t 12 n.subTracks[0]",
+        "copyKey -t 21 n.subTracks[0]; pasteKey -t 6 n.subTracks[0]",
+        "setKeyframe -t 0 -v " + neutral + " n.subTracks[0]",
+    };
+    const char* commands[] = {"Morvek -zerowork",           "MorvekTarget -d 1",     "MorvekTarget -ln",
+                              "MorvekTarget -load 1",       "MorvekNeutral -load 0", "MorvekSubdivs -newsubdiv",
+                              "MorvekTarget -keyframe 0 30"};
+    for (const char* command : commands) {
+        SCOPED_TRACE(command);
+        run(std::string("select -r n; ") + command + "; undo; redo; cutKey -t 12 n.subTracks[0]");
+        // What the redone command made of the shapes is not the test's (the NEUTRAL loaded anew,
+        // a level added): the key lists are.
+        check("a cut after the redo", false);
+        run("undo; undo");
+        check("the command undone");
+        for (const std::string& edit : edits)
+            for (const std::string& step : {edit, std::string("undo"), std::string("redo")}) {
+                run(step);
+                check(step);
+            }
+        run("file -rename \"" + scene + "\"; file -save; file -f -open \"" + scene + "\"");
+        check("opened again");
+        // The next command finds the keys the test began with.
+        run("cutKey -t \"1:30\" n.subTracks[0]; " + keyed);
+    }
 }
