@@ -70,6 +70,15 @@ TEST_F(KeyEdits, TrackRefusalsShowTheirMessagesAndChangeNothing) {
     s.clearJournal();
     MorvekMorphControl2::onKeyframeEdited(none, keys, nullptr);
     EXPECT_EQ(s.lines(Line::kError), std::vector<std::string>{"MorvekMorphControl2: NULL ptr to client data passed."});
+
+    // Values no int holds name no target: the list leaves those keys out and says so.
+    s.clearJournal();
+    edit(t, {block(true, 0, 0, {2.0, 2.5}, {1e30, 4.0}), added(3.0, -2147483649.0)});
+    EXPECT_EQ(ticks(t), (std::vector<int>{4000, 10000}));
+    EXPECT_EQ(values(t), (std::vector<int>{3, 4}));
+    EXPECT_EQ(s.lines(Line::kError),
+              (std::vector<std::string>{"MorvekMorphControl2: the key at frame 48 names no target and is refused.",
+                                        "MorvekMorphControl2: the key at frame 72 names no target and is refused."}));
 }
 
 // A pasted corrective-sculpt key copies its flexor under a fresh id; deleting a key deletes its

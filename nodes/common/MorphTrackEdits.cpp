@@ -54,7 +54,50 @@ void EvaluateEditedTracks(DorvantaSDK::KNode* owner) {
     if (engine && node) MorvekEvaluateEditedTracks(*engine, node->thisMObject());
 }
 
-MorphTrackTexts::MorphTrackTexts(const char* className) {
+bool IsTargetIdValue(double value) { return value > -2147483649.0 && value < 2147483648.0; }
+
+namespace {
+
+// The times of refused keys being taken from their curves, until their removals come back.
+std::vector<MTime>& refusedRemovals() {
+    static std::vector<MTime> times;
+    return times;
+}
+
+}  // namespace
+
+void RefuseTrackKeys(const MObject& curveNode, const std::vector<RefusedTrackKey>& refused,
+                     const MorphTrackTexts& texts) {
+    MFnAnimCurve curve;
+    const bool onCurve = !curveNode.isNull() && curve.setObject(curveNode);
+    for (const RefusedTrackKey& r : refused) {
+        unsigned int index = 0;
+        const bool found = onCurve && curve.find(r.time, index);
+        std::string text = texts.className + ": the key at frame " + MString::formatNumber(r.time.as(MTime::uiUnit())) +
+                           (found ? " (value " + MString::formatNumber(curve.value(index)) + ")" : std::string()) +
+                           " names no target and is refused.";
+        MGlobal::displayError(text.c_str());
+        if (!found) continue;
+        if (r.replaced) {
+            curve.setValue(index, r.keptId);
+        } else {
+            refusedRemovals().push_back(r.time);
+            curve.remove(index);
+        }
+    }
+}
+
+bool TakeRefusedKeyRemoval(const MTime& time) {
+    std::vector<MTime>& times = refusedRemovals();
+    for (size_t i = 0; i < times.size(); ++i)
+        if (times[i] == time) {
+            times.erase(times.begin() + static_cast<std::ptrdiff_t>(i));
+            return true;
+        }
+    return false;
+}
+
+MorphTrackTexts::MorphTrackTexts(const char* className) : className(className) {
     const char* lines[] = {
         "can not grab prewious key time.",   "can not grab current key time.",
         "can not find key at specified time.", "key scale is not supported.",

@@ -4,7 +4,10 @@
 // block removes take the keys strictly inside the block. With a node given (a corrective-sculpt
 // track) a key's value names a flexor target: a pasted key copies its target under a new id, a
 // deleted key sets its target aside, and a key put back with the id of a target set aside (the
-// undo of the delete) takes that target back.
+// undo of the delete) takes that target back. A key's value is a target id only where an int
+// holds it: a key of any other value (1e30, 2^31, not a number) names no target, so the list
+// leaves it out, says so, and the key goes from the curve again (a key it replaced gets its value
+// back), so that the curve and the list stay one.
 #include <string>
 #include <vector>
 #include <reze/MAnimMessage.h>
@@ -35,10 +38,27 @@ struct MorphTrackTexts {
     KeyEditTexts texts;
     const char* noClientData;
     const char* noRegistration;
+    std::string className;
 
 private:
     std::vector<std::string> m_lines;
 };
+
+// Whether a key's value can be a target id: whether an int holds its whole part.
+bool IsTargetIdValue(double value);
+
+// A key the list left out: its time, and the id of the list's key it would have replaced.
+struct RefusedTrackKey {
+    MTime time;
+    bool replaced = false;
+    int keptId = 0;
+};
+// Shows each refusal and takes the key from the curve again (or gives the key it replaced its
+// value back); the removals' own edits then find no key in the list, as they should.
+void RefuseTrackKeys(const MObject& curveNode, const std::vector<RefusedTrackKey>& refused,
+                     const MorphTrackTexts& texts);
+// True (once) for the removal of a refused key from the curve.
+bool TakeRefusedKeyRemoval(const MTime& time);
 
 template <class Track>
 class MorphTrackEdits : public KeyEditHandler {
@@ -54,9 +74,13 @@ public:
         return true;
     }
     void addKey(const MTime& time, double value) override {
-        int id = static_cast<int>(value);
         // A curve holds one key per time: a key added where the list has one replaces its value.
         DorvantaSDK::KMorphKey* existing = m_track.FindKey(time, 0);
+        if (!IsTargetIdValue(value)) {
+            m_refused.push_back({time, existing != nullptr, existing ? existing->GetValue() : 0});
+            return;
+        }
+        int id = static_cast<int>(value);
         if (existing && existing->GetValue() == id) return;
         if (m_node) {
             if (const MKFlexorTarget* source = FindHostFlexor(*m_node, id)) id = CopyFlexorWithNewId(*m_node, *source);
@@ -69,25 +93,33 @@ public:
     void replaceKey(const MTime& time, double value) override { addKey(time, value); }
     bool removeKey(const MTime& time) override {
         DorvantaSDK::KMorphKey* key = m_track.FindKey(time, kFindTolerance);
-        if (!key) return false;
+        if (!key) return TakeRefusedKeyRemoval(time);
         m_track.UnlinkKey(key);
         if (m_node) SetNodeFlexorAside(*m_node, key->GetValue());
         delete key;
         return true;
     }
     void addBlock(const MTimeArray& times, const MDoubleArray& values) override {
-        for (unsigned int i = 0; i < times.length() && i < values.length(); ++i)
-            m_track.InsertKey(new MKMorphKey(times[i], static_cast<int>(values[i])));
+        for (unsigned int i = 0; i < times.length() && i < values.length(); ++i) {
+            if (IsTargetIdValue(values[i])) {
+                m_track.InsertKey(new MKMorphKey(times[i], static_cast<int>(values[i])));
+                continue;
+            }
+            DorvantaSDK::KMorphKey* existing = m_track.FindKey(times[i], 0);
+            m_refused.push_back({times[i], existing != nullptr, existing ? existing->GetValue() : 0});
+        }
     }
     void removeBlock(const MTime& start, const MTime& end) override {
         Track::DeleteKeys(m_track.UnlinkRange(start, end));
     }
+    const std::vector<RefusedTrackKey>& refused() const { return m_refused; }
 
 private:
     // A key found this many ticks from the time the host names is the same key.
     static const int kFindTolerance = 1;
     Track& m_track;
     MKNode* m_node;
+    std::vector<RefusedTrackKey> m_refused;
 };
 
 int NodeOperationDepth();
@@ -110,6 +142,7 @@ void EditTrackKeys(MObject& curveNode, MObjectArray& editedKeys, void* clientDat
     Track& track = *static_cast<Track*>(clientData);
     MorphTrackEdits<Track> edits(track, correctiveNode ? correctiveNode(track) : nullptr);
     WalkKeyEdits(editedKeys, texts.texts, edits);
+    RefuseTrackKeys(curveNode, edits.refused(), texts);
     EvaluateEditedTracks(track.GetNode());
 }
 
