@@ -1075,6 +1075,10 @@ protected:
     // The squared brush radius of the current step, taken before a pattern
     // stamp may scale the radius for that one step.
     float stepRadiusSquared;
+    // The brushed mesh's size against the size attract and sharpen were set
+    // for (StrokeMeshScale), taken once a stroke: negative until then.
+    float strokeMeshScale = -1.0f;
+    float StrokeMeshScale();
 
 public:
     // While either flag is set, refreshing the sculpt object from the host

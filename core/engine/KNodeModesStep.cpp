@@ -42,11 +42,19 @@ namespace DorvantaSDK {
 namespace {
 
 // Below this distance from the point it is drawn to or pushed from, a vertex
-// has no direction to move in.
+// has no direction to move in (on a mesh of the reference size below: the
+// distance follows the mesh's size).
 const float kMinDirection = 0.00001f;
 
-// Squared distance from the pose skin below which erase leaves a vertex.
+// Squared distance from the pose skin below which erase leaves a vertex (on a
+// mesh of the reference size: it follows the square of the mesh's size).
 const float kAtPoseSkin = 1e-7f;
+
+// The mesh size that attract's pull and sharpen's amount were set for: the
+// box diagonal of a sphere of radius 1 (2 units each way). Both take their
+// strength relative to it, so that a stroke moves the same share of a mesh
+// modelled in any unit, and a mesh of this size moves as it always did.
+const float kReferenceDiagonal = 3.46410162f;
 
 // The UV of a hit on face `face` of a UV set at barycentric b; false when
 // the face or one of its UVs is not in the set.
@@ -376,10 +384,27 @@ struct KNode::InStepFrame {
     }
 };
 
+// The size of the brushed mesh against the reference size: the box diagonal
+// of the tree's vertices at the stroke's start over kReferenceDiagonal, 0 for
+// a mesh with no extent. Taken once a stroke, so that neither the stroke's
+// own moves change it nor does every step walk the mesh.
+float KNode::StrokeMeshScale()
+{
+    if (strokeMeshScale >= 0.0f) return strokeMeshScale;
+    KPoint3 lo, hi;
+    const KMesh* mesh = octTree ? octTree->GetMesh() : nullptr;
+    float diagonal = 0.0f;
+    if (mesh && mesh->GetBBox(lo, hi, nullptr)) diagonal = (hi - lo).Length();
+    else if (octTree) diagonal = octTree->GetExtent().Length();
+    strokeMeshScale = std::isfinite(diagonal) ? diagonal / kReferenceDiagonal : 0.0f;
+    return strokeMeshScale;
+}
+
 // Attract (10) pulls the vertices under the stroke segment towards sample
 // points along it, repel (11) pushes them away. A vertex moves only by the
 // growth of its stroke weight, so a second pass over it in the same stroke
-// does not move it again.
+// does not move it again. Attract's pull towards a point and the mirrored
+// repel's push are fixed lengths, taken on the reference size's scale.
 bool KNode::StepAttractRepel(int mode)
 {
     if (!octTree || !sculptCache) return false;
@@ -387,6 +412,9 @@ bool KNode::StepAttractRepel(int mode)
     const KStrokeSettings& s = f.s;
     const float strength = mode == eSculptAttract ? s.paintPressMult * 10.0f : s.paintPressMult;
     const float big = f.R * strength * 3.0f;
+    const float meshScale = StrokeMeshScale();
+    const float scaled = strength * meshScale;
+    const float minDirection = kMinDirection * meshScale;
     const float rSquared = stepRadiusSquared;
 
     float step;
@@ -436,12 +464,12 @@ bool KNode::StepAttractRepel(int mode)
             e = f.symmetric && !((c - sp).LengthSquared() < rSquared) ? mc - sp : c - sp;
         else
             e = f.symmetric && !((sp - c).LengthSquared() < rSquared) ? sp - mc : sp - c;
-        if (e.Length() < kMinDirection) return true;
+        if (e.Length() < minDirection) return true;
         moves = true;
         if (mode == eSculptAttract)
-            by = (f.symmetric ? e : e.Normalized()) * (inc * strength);
+            by = f.symmetric ? e * (inc * strength) : e.Normalized() * (inc * scaled);
         else
-            by = e.Normalized() * (f.symmetric ? inc * strength : big * inc);
+            by = e.Normalized() * (f.symmetric ? inc * scaled : big * inc);
         return true;
     };
     auto moveOnWorkers = [&](size_t i, size_t k) {
@@ -605,7 +633,12 @@ bool KNode::StepSharpen()
     const float strength = s.paintPressMult;
     const float colorStrength = std::min(s.vertColorStrength * 1.0f, 1.0f);
     const int iterations = std::max(getNumSharpenIterations(), 0);
-    const float amount = f.R * strength;
+    // The push is the distance from the smoothed copy times the radius: the
+    // radius is measured on the reference size's scale, or a mesh modelled in
+    // larger units would be torn apart.
+    const float scale = StrokeMeshScale();
+    if (!(scale > 0.0f)) return false;
+    const float amount = f.R / scale * strength;
 
     f.GatherSphere(f.P1, 1.1f * f.R);
     f.RecordUndo();
@@ -699,6 +732,8 @@ bool KNode::StepErase()
     if (s.affectGeometry && !poseSkin) return false;
     const float colorStrength = s.vertColorStrength;
     const float strength = s.paintPressMult;
+    const float meshScale = StrokeMeshScale();
+    const float atPoseSkin = kAtPoseSkin * meshScale * meshScale;
 
     f.GatherSphere(f.P1, f.R);
     f.RecordUndo();
@@ -713,7 +748,7 @@ bool KNode::StepErase()
         if (!(w > 0.0f)) return false;
         w = f.Stenciled(v, f.Masked(v, std::min(w, 1.0f)));
         const KPoint3 e = *poseSkin->GetVert(v) - p;
-        if (e.LengthSquared() < kAtPoseSkin) return false;
+        if (e.LengthSquared() < atPoseSkin) return false;
         by = e * (strength * w);
         return true;
     };

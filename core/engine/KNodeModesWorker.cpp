@@ -884,6 +884,8 @@ bool KNode::StepRestore()
     const Segment g = StepSegment(*this);
     const float R = g.radius;
     const float depth = std::min(SurfaceExtent(*octTree) * 0.05f, R * 0.2f) * s.paintPressMult;
+    const float meshScale = StrokeMeshScale();
+    const float snap = kRestoreSnap * meshScale * meshScale;
     KFalloffCache* curve = s.useFalloff2 ? falloff2 : nullptr;
 
     std::vector<KMeshFace*>& faces = StepList(stepFaces);
@@ -900,6 +902,7 @@ bool KNode::StepRestore()
         FillVertexRecord(d, this, s, 19, patternChannel, selectionOnly, &verts, &faces, stored, &weights);
         d.mirroredStrokePoint = g.p2;
         d.strength = depth;
+        d.restoreSnap = snap;
     }
     SplitVerts(static_cast<uint32_t>(verts.size()));
     SplitFaces(static_cast<uint32_t>(faces.size()));

@@ -34,6 +34,10 @@ struct alignas(16) KSmoothValue {
     KSmoothValue(const KPoint3& q) : p(q) {}
 };
 
+// Restore's squared snap distance on a mesh of the reference size (the box
+// of a radius-1 sphere): it follows the square of the mesh's size.
+const float kRestoreSnap = 0.00001f;
+
 // The record of one worker of a stroke pass. The node keeps one per
 // processor; the starter fills the fields its entry reads, gives worker k
 // its contiguous range of the vertex or face list (SplitRange), runs the
@@ -75,6 +79,9 @@ struct KStrokeThreadData {
     uint8_t useStencil = 0;
     float strength = 0.0f;
     float colorStrength = 0.0f;
+    // Restore: the squared distance from its entry value within which a
+    // vertex takes that value at once.
+    float restoreSnap = kRestoreSnap;
     const KBrushVolume* brushVolume = nullptr;
 
     // The step's settings, read on the main thread before the run.

@@ -1723,7 +1723,7 @@ void RestoreRange(const KStrokeThreadData& record, uint32_t begin, uint32_t end)
         const KPoint3 target = v < entryCount ? entryVert[v] : KPoint3();
         KPoint3* current = &deltaVert[v];
         KPoint3 diff = target - *current;
-        if (diff.LengthSquared() < 0.00001f) {
+        if (diff.LengthSquared() < d->restoreSnap) {
             *current = target;
             continue;
         }

@@ -19,6 +19,11 @@ const int kGrid = 8;  // an 8 x 8 grid of quads: vertex (x, y) is y * 9 + x
 
 int At(int x, int y) { return y * (kGrid + 1) + x; }
 
+// Attract's pull, repel's mirrored push and sharpen's radius are measured on
+// the scale of a mesh whose box diagonal is 2 sqrt(3) (a sphere of radius 1):
+// the flat grid's box is 8 sqrt(2) across, so its scale is this.
+const float kGridScale = 8.0f * std::sqrt(2.0f) / (2.0f * std::sqrt(3.0f));
+
 // A flat grid with its sculpt delta, octree, stroke-start positions and a
 // display cache; colours, the pose skin and textures on demand.
 class StepNode : public BrushNode {
@@ -84,7 +89,8 @@ public:
 }  // namespace
 
 // Attract walks a segment of 3R in sub-samples of R / 8: 24 samples from
-// P1, each moving a vertex within R one unit of strength towards it, except
+// P1, each moving a vertex within R one unit of strength (on the grid's
+// scale) towards it, except
 // the first sample that touches the vertex (it only records the weight) and
 // a sample at the vertex itself (no direction).
 TEST(KNodeStepModes, AttractSamplesTheSegmentEveryEighthOfTheRadius)
@@ -100,7 +106,7 @@ TEST(KNodeStepModes, AttractSamplesTheSegmentEveryEighthOfTheRadius)
     } expect[] = {{1, 4.0f}, {2, 5.0f}, {3, 1.0f}, {4, -4.0f}, {5, -3.0f}, {6, 0.0f}};
     for (const auto& e : expect) {
         const KPoint3 d = node.Delta(At(e.x, 4));
-        EXPECT_NEAR(d.x, e.dx, 1e-5f) << "x = " << e.x;
+        EXPECT_NEAR(d.x, e.dx * kGridScale, 1e-5f) << "x = " << e.x;
         EXPECT_NEAR(d.y, 0.0f, 1e-6f) << "x = " << e.x;
     }
     // The row beside the stroke is reached by single samples only: weights
@@ -112,7 +118,7 @@ TEST(KNodeStepModes, AttractSamplesTheSegmentEveryEighthOfTheRadius)
 
 // Repel: the first touch only records the weight; the next sample moves the
 // vertex by R x strength x 3 x inc without symmetry and by strength x inc
-// with it.
+// (on the grid's scale) with it.
 TEST(KNodeStepModes, RepelFirstTouchAndTheFactorThreeRWithoutSymmetry)
 {
     float moved[2] = {0.0f, 0.0f};
@@ -132,7 +138,7 @@ TEST(KNodeStepModes, RepelFirstTouchAndTheFactorThreeRWithoutSymmetry)
         node.FinishTransform(true);
     }
     EXPECT_NEAR(moved[0], 1.5f * 0.1f * 3.0f * 0.1f, 1e-6f);
-    EXPECT_NEAR(moved[1], 0.1f * 0.1f, 1e-7f);
+    EXPECT_NEAR(moved[1], 0.1f * 0.1f * kGridScale, 1e-7f);
 }
 
 // With the second falloff a vertex moves only by the growth of its weight:
@@ -185,8 +191,9 @@ TEST(KNodeStepModes, SharpenAwayFromTheSmoothedCopy)
     EXPECT_TRUE(node.Step(KPoint3(4.01f, 4, 0)));
 
     // Every face round the centre has a third of its lift: the copy sits at
-    // 0.1, and the vertex moves by 0.2 x amount (1.5 x 0.1) x 0.4.
-    EXPECT_NEAR(node.Delta(centre).z, 0.3f + 0.2f * 0.15f * 0.4f, 1e-6f);
+    // 0.1, and the vertex moves by 0.2 x amount (1.5 on the grid's scale x
+    // 0.1) x 0.4.
+    EXPECT_NEAR(node.Delta(centre).z, 0.3f + 0.2f * (0.15f / kGridScale) * 0.4f, 1e-6f);
     EXPECT_EQ(node.Delta(flat).z, 0.0f);
     EXPECT_NEAR(node.Delta(flat).x, 0.0f, 1e-5f);
     EXPECT_NEAR(node.Delta(flat).y, 0.0f, 1e-5f);

@@ -2,8 +2,10 @@
 // against recorded results: after every step the delta, the display
 // positions and normals and both dirty boxes are hashed. The recorded
 // hashes were taken before the stroke path ran its gathering, undo capture,
-// redraw marks and display update on the worker pool; any change in what a
-// step computes, in any order of the workers, shows here.
+// redraw marks and display update on the worker pool (those of attract,
+// mirrored repel and sharpen again when their strength came to follow the
+// mesh's size); any change in what a step computes, in any order of the
+// workers, shows here.
 
 #include <gtest/gtest.h>
 
@@ -99,10 +101,10 @@ const Recorded kRecorded[] = {
     {7, 0x5ef0beea508844b9ull, 0x12da855ab311f38cull},
     {8, 0x0109d1de1a8a375eull, 0xa9ab9f7733336fefull},
     {9, 0x9d66b1656fea843eull, 0xfe62f7c12deecb1cull},
-    {10, 0xaf14d979d9d727aeull, 0xc7c1d8afecb3582dull},
-    {11, 0x209c12efa1a3d1a5ull, 0x2dbfd3565a54d03dull},
+    {10, 0x9d6dbfcb4d46961full, 0xc7c1d8afecb3582dull},
+    {11, 0x209c12efa1a3d1a5ull, 0x6ba10791dd512da7ull},
     {12, 0xe9bf67a76786f8e3ull, 0xc8f6db51675ee11cull},
-    {13, 0x3bf7e1ad726d9ef8ull, 0x3afa1f7ed1bb9ef2ull},
+    {13, 0xbaf031466bb20ae9ull, 0xb1fbd0d8e033f036ull},
     {14, 0x9b6279f26204224aull, 0x313826ea3408d20eull},
     {15, 0x66fb5ec3be3611adull, 0x0d86491352bdfe26ull},
     {16, 0xa17795f73eb15e90ull, 0xde550ccfecbe6ebfull},

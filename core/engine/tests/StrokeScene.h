@@ -74,6 +74,12 @@ inline KMesh CubeSphere(int n)
 
 class StrokeSceneNode : public BrushNode {
 public:
+    // The view's size: a scene modelled in larger units is seen by a view
+    // (and an eye) as much larger, so that it looks the same.
+    float viewScale = 1.0f;
+    bool objectToView(const KPoint3& p, float& x, float& y) override { return BrushNode::objectToView(p / viewScale, x, y); }
+    bool worldToView(const KPoint3& p, float& x, float& y) override { return objectToView(p, x, y); }
+    KPoint3 getObjEyePoint() override { return BrushNode::getObjEyePoint() * viewScale; }
     KMorphDelta* Delta() const { return morphDelta; }
     KMeshObject* Object() const { return meshObject; }
     KDisplayCache* Cache() const { return displayCache; }
@@ -85,15 +91,19 @@ public:
 };
 
 // The sculpt object over the cube sphere of side `base` with three triangle
-// levels, the finest current.
+// levels, the finest current; with a scale, the sphere and its view are that
+// many times larger.
 struct StrokeScene {
     StrokeSceneNode node;
     RampFalloff ramp, ramp2;
     float sphereRadius = 1.0f;
     int vertCount = 0;
-    explicit StrokeScene(int base)
+    explicit StrokeScene(int base, float scale = 1.0f)
     {
-        KSubdivMesh* mesh = new KSubdivMesh(CubeSphere(base));
+        KMesh sphere = CubeSphere(base);
+        for (int v = 0; v < sphere.GetVertCount(); ++v) *sphere.GetVert(v) = *sphere.GetVert(v) * scale;
+        node.viewScale = scale;
+        KSubdivMesh* mesh = new KSubdivMesh(sphere);
         for (int i = 0; i < 3; ++i) mesh->Subdivide(true, true);
         mesh->SetCurrentLevel(mesh->GetLevelCount() - 1);
         auto* object = new TestMeshObject(&node);
