@@ -8,6 +8,7 @@
 #include <reze/MSelectionList.h>
 #include "commands/MorvekToolContextLink.h"
 #include "commands/NodeProtocolPlugs.h"
+#include "nodes/common/MorvekMeshUVs.h"
 #include "nodes/common/StartSelection.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
 #include "nodes/sculpt/MorvekNode2Codes.h"
@@ -229,6 +230,13 @@ MStatus MorvekSculptCmd::setUp(unsigned int mode) {
     if ((meshItems > 1 || componentItems > 1) && isPaintMode(mode)) {
         MGlobal::displayWarning(kModes[mode].multiMeshWarning);
         return MStatus::kSuccess;
+    }
+
+    // A node wired onto a mesh without UVs can neither sculpt nor show its surface: the tool would
+    // be current and idle. It is refused before anything is made, as a level add refuses it.
+    for (unsigned int i = 0; i < items.length(); ++i) {
+        MObject node;
+        if (FindNodeOfMesh(items[i], node) && MorvekRefuseNodeWithoutUVs(node)) return MStatus::kFailure;
     }
 
     // Every mesh gets its sculpt node; a mesh without a UV set ends the set-up.

@@ -183,6 +183,28 @@ TEST_F(SculptCmd, RefusalsLeaveTheToolAlone) {
     EXPECT_TRUE(s.saw(Line::kError, "MorvekSculptCmd: can not parse arguments\n"));
 }
 
+// A node wired by hand onto a mesh without UVs is refused with the no-UVs error, as a level add
+// refuses it: the command fails and the tool is not taken up (it would stay idle, each stroke
+// saying it has no node).
+TEST_F(SculptCmd, ANodeOnAMeshWithoutUVsIsRefused) {
+    run("createNode transform -n bareSrc; createNode mesh -n bareSrcShape -p bareSrc;"
+        "meshGeometry bareSrcShape -points 4 0 0 0 1 0 0 1 0 1 0 0 1 -faces 1 4 0 1 2 3;"
+        "createNode transform -n bare; createNode mesh -n bareShape -p bare; createNode MorvekND -n nbare;"
+        "connectAttr bareSrcShape.outMesh nbare.inputGeom; connectAttr nbare.outputGeom bareShape.inMesh;"
+        "connectAttr time1.outTime nbare.inTime");
+    sculptedMesh("a", "na");
+    for (const char* selection : {"select -r bare", "select -r a bare"}) {
+        SCOPED_TRACE(selection);
+        run(selection);
+        s.clearJournal();
+        EXPECT_FALSE(s.mel("MorvekSculpt -mode 1"));
+        EXPECT_EQ(s.lines(Line::kError), std::vector<std::string>{"Morvek: bareSrcShape has no UVs: give it a UV set first."});
+        EXPECT_EQ(currentTool(), "selectSuperContext");
+        EXPECT_FALSE(ran("MorvekToolContext -exists MorvekToolContext1"));
+        EXPECT_EQ(run("MorvekFollow -q -parent nbare"), "");
+    }
+}
+
 // Both nodes are asked for their levels before the refusal; nothing is linked.
 TEST_F(SculptCmd, DifferentLevelCountsAreRefused) {
     sculptedMesh("a", "na");
