@@ -234,6 +234,31 @@ TEST_F(SceneTest, SkinnedKeyedSceneReopensToTheSameValuesInBothForms) {
     std::remove((dir + "skinned.rzb").c_str());
 }
 
+// A node marked not to be written (a tool's helper) stays in the session but is left out of both
+// forms, with the nodes under it and its connections either way; the rest of the scene is saved.
+TEST_F(SceneTest, ANodeNotWrittenIsLeftOutWithWhatHangsOnIt) {
+    for (const char* name : {"notWritten.rza", "notWritten.rzb"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir + name;
+        ASSERT_TRUE(s.mel("file -f -new; polyCube -n box; createNode transform -n helper;"
+                          "createNode transform -n tip -p helper; createNode holder -n aside;"
+                          "connectAttr box.translateX helper.translateY; connectAttr helper.translateZ box.translateZ;"
+                          "connectAttr aside.amount box.scaleX"))
+            << s.lastError();
+        MFnDependencyNode helper(node("helper"));
+        EXPECT_TRUE(helper.canBeWritten());
+        ASSERT_TRUE(helper.setDoNotWrite(true));
+        ASSERT_TRUE(MFnDependencyNode(node("aside")).setDoNotWrite(true));
+        EXPECT_FALSE(helper.canBeWritten());
+        ASSERT_TRUE(s.mel("file -rename \"" + path + "\"; file -save")) << s.lastError();
+        for (const char* kept : {"helper", "tip", "aside"}) EXPECT_FALSE(node(kept).isNull()) << kept;
+        ASSERT_TRUE(s.mel("file -f -new; file -o \"" + path + "\"")) << s.lastError();
+        EXPECT_FALSE(node("box").isNull());
+        for (const char* gone : {"helper", "tip", "aside"}) EXPECT_TRUE(node(gone).isNull()) << gone;
+        std::remove(path.c_str());
+    }
+}
+
 // A scene opens at the time it was saved at, in both forms, and what the time drives follows it;
 // one saved at 0 opens at 0 whatever the time was. An import brings nodes, not its time.
 TEST_F(SceneTest, ASceneOpensAtTheTimeItWasSavedAt) {

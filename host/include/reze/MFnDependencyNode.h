@@ -32,6 +32,10 @@ public:
     bool isLocked(MStatus* st = nullptr) const { return false; }
     bool isShared(MStatus* st = nullptr) const { return false; }
     bool isDefaultNode(MStatus* st = nullptr) const;
+    // A node that is not written (a tool's own helper) is left out of every scene file saved or
+    // exported, with the nodes under it and its connections; it stays in the session.
+    MStatus setDoNotWrite(bool flag);
+    bool canBeWritten(MStatus* st = nullptr) const;
     MString pluginName(MStatus* st = nullptr) const;
 
     // Plug lookup by long or short name: "attr", "attr[2]", "parent[0].child".

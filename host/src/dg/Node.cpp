@@ -123,6 +123,13 @@ MTypeId MFnDependencyNode::typeId(MStatus* st) const { NODE_GET(n->type->id) }
 MString MFnDependencyNode::typeName(MStatus* st) const { NODE_GET(MString(n->type->name)) }
 MPxNode* MFnDependencyNode::userNode(MStatus* st) const { NODE_GET(n->px) }
 bool MFnDependencyNode::isDefaultNode(MStatus* st) const { NODE_GET(false) }
+bool MFnDependencyNode::canBeWritten(MStatus* st) const { NODE_GET(!n->doNotWrite) }
+MStatus MFnDependencyNode::setDoNotWrite(bool flag) {
+    NodeRec* n = rec(obj_);
+    if (!n) return MStatus::kFailure;
+    n->doNotWrite = flag;
+    return MStatus::kSuccess;
+}
 MString MFnDependencyNode::pluginName(MStatus* st) const {
     NodeRec* n = rec(obj_);
     if (st) *st = n ? MStatus::kSuccess : MStatus::kFailure;

@@ -199,6 +199,7 @@ public:
     std::string name;
     MPxNode* px = nullptr;
     bool alive = false;
+    bool doNotWrite = false;   // left out of scene files, with the nodes under it
     unsigned long serial = 0;
     unsigned long changed = 0;   // the graph revision at which a plug of it was last written or dirtied
     std::deque<Slot> slots;

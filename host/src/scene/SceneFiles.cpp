@@ -212,18 +212,25 @@ void captureScene(SceneDoc& doc, int forms) {
     Graph& g = Host::get().graph();
     std::set<const NodeRec*> done;
     std::set<std::string> plugins;
+    // A node that is not written is left out with the nodes under it and every connection of theirs.
+    std::set<const NodeRec*> left;
     // DAG nodes first, parents before children, then every other node in creation order.
-    std::function<void(const std::shared_ptr<NodeRec>&)> dag = [&](const std::shared_ptr<NodeRec>& n) {
+    std::function<void(const std::shared_ptr<NodeRec>&, bool)> dag = [&](const std::shared_ptr<NodeRec>& n, bool out) {
         if (!done.insert(n.get()).second) return;
-        captureNode(g, n, doc, plugins, forms);
-        for (auto& c : Dag::get().children(n.get())) dag(c);
+        out = out || n->doNotWrite;
+        if (out) left.insert(n.get());
+        else captureNode(g, n, doc, plugins, forms);
+        for (auto& c : Dag::get().children(n.get())) dag(c, out);
     };
-    for (auto& r : Dag::get().roots()) dag(r);
-    for (auto& n : g.nodes())
-        if (!Dag::isDag(n.get()) && done.insert(n.get()).second) captureNode(g, n, doc, plugins, forms);
+    for (auto& r : Dag::get().roots()) dag(r, false);
+    for (auto& n : g.nodes()) {
+        if (Dag::isDag(n.get()) || !done.insert(n.get()).second) continue;
+        if (n->doNotWrite) left.insert(n.get());
+        else captureNode(g, n, doc, plugins, forms);
+    }
     for (auto& n : g.nodes())
         for (auto& c : n->conns)
-            if (c->dst.node == n)
+            if (c->dst.node == n && !left.count(c->src.node.get()) && !left.count(n.get()))
                 doc.connections.push_back({g.plugName(c->src, true, true, true), g.plugName(c->dst, true, true, true)});
     doc.requires_.assign(plugins.begin(), plugins.end());
 }
