@@ -9,6 +9,7 @@
 #include <reze/MSceneMessage.h>
 #include "commands/ReplaceByND.h"
 #include "commands/SceneNodeProtocol.h"
+#include "nodes/common/MorvekEngineHooks.h"
 #include "nodes/common/MorvekLinkShares.h"
 #include "nodes/legacy/MorvekNode.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
@@ -156,6 +157,8 @@ void MorvekPreSave(void* clientData) {
     checkNullData(clientData, "MorvekPostLoad: not null data, while NULL was passed\n");
     // A multi-mesh session's nodes are saved each with its own work and its shape shown.
     MorvekOwnShares::beforeSave();
+    // A painting session's meshes are saved showing their colours, as its end leaves them.
+    MorvekShowPaintedColoursForSave();
     SendToSculptNodes(MorvekCode::eSaveNode, 2, "MorvekPreSave: can not find command plug\n",
                       "MorvekPreSave: can not find exe plug\n");
     sendToLegacyNodes(kLegacySaveNode, 2, "MorvekPreSave: can not find command plug\n",
@@ -169,6 +172,7 @@ void MorvekPostSave(void* clientData) {
     sendToLegacyNodes(kLegacyStoreBlindData, 3, "MorvekPostSave: can not find command plug\n",
                       "MorvekPostSave: can not find exe plug\n");
     MorvekOwnShares::afterSave();
+    MorvekHidePaintedColoursAfterSave();
 }
 
 void MorvekPostNew(void*) { morvekcodes::runMel("MorvekInvalidateSwatchFiles"); }

@@ -115,6 +115,13 @@ MPlug MorvekToolContext::shapePlug(const MObject& transform, const char* name) {
     return st ? p : MPlug();
 }
 
+void MorvekToolContext::keepOutOfFiles(const MObject& transform) {
+    if (transform.isNull()) return;
+    MFnDependencyNode(transform).setDoNotWrite(true);
+    const MObject shape = shapeOf(transform);
+    if (!shape.isNull()) MFnDependencyNode(shape).setDoNotWrite(true);
+}
+
 void MorvekToolContext::readTransformGeometry() {
     hasTransformGeometry = HasTransfromGeometryNodeConnected(node, transformGeometryMatrix) > 0;
 }
@@ -172,6 +179,7 @@ void MorvekToolContext::toolOnSetup(MEvent&) {
     modifier.doIt();
     // The shape may only exist once the modifier ran: hidden until the pointer enters a view.
     setVisibility2(cursorLocator, false);
+    keepOutOfFiles(cursorLocator);
 
     delete g_watcher;
     g_watcher = new KQtMouseWatcher(this);
@@ -331,6 +339,7 @@ MStatus MorvekToolContext::startStroke() {
         MStatus st;
         anchorLocator = createCursorLocator(modifier, st);
         modifier.doIt();
+        keepOutOfFiles(anchorLocator);
         if (!anchorLocator.isNull()) {
             MFnTransform(anchorLocator).setTranslation(p, MSpace::kTransform);
             MPlug shape = shapePlug(anchorLocator, "brushShape");

@@ -343,6 +343,9 @@ public:
     static MObject shapeOf(const MObject& transform);
     // A plug of a locator shape under the transform; null when either is missing.
     static MPlug shapePlug(const MObject& transform, const char* name);
+    // A locator the tool made (transform and shape) belongs to the tool while it is up: a scene
+    // saved meanwhile leaves it out, and opens as one saved with the tool down.
+    static void keepOutOfFiles(const MObject& transform);
 
     // ---- fields
     MObject cursorLocator;     // the live brush cursor's transform

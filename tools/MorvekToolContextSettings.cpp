@@ -160,6 +160,7 @@ bool MorvekToolContext::createStencilLocator() {
     if (!st) return false;
     stencilLocator = made;
     modifier.doIt();
+    keepOutOfFiles(stencilLocator);
     return !stencilLocator.isNull();
 }
 

@@ -439,6 +439,7 @@ void MorvekToolContext::setActiveRefImage(int index) {
             const MObject made = modifier.createNode(MTypeId(MorvekTypeIds::kRefImageLocator), MObject::kNullObj, &st);
             if (st) refImageLocator = made;
             modifier.doIt();
+            keepOutOfFiles(refImageLocator);
         }
         if (refImageLocator.isNull()) {
             MGlobal::displayError("MorvekToolContext: null  Reference Image Locator.");

@@ -8,12 +8,15 @@
 // others, at output level 0 and (where there is a level) 1, is the live one within 1e-4 at every
 // vertex. The scene saved at frame 0 showed frame 10's shape there until another frame was read.
 // A legacy node's scene, driven by its codes, is opened as the sculpt node the open makes of it,
-// and shows the same.
+// and shows the same. A painted scene saved with the paint or the sculpt tool up opens as the one
+// saved with it down.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 #include <reze/MPoint.h>
@@ -226,6 +229,51 @@ void legacyReopenEqualsLive() {
     std::remove((base + "_at20.rzb").c_str());
 }
 
+// A head painted with the vertex-colour tool, saved with the paint tool up (both forms), with it
+// down, and with the sculpt tool up after the paint; each opened in a new process. Every scene opens
+// as the one saved with the tool down: the mesh shows the colours of its colour set, and no brush
+// cursor of the tool is left in the scene, in the file or in the view's picture (a green ring).
+void toolUpReopensAsToolDown() {
+    const std::string base = shelltest::tempDir() + "/reopen_tool_up_";
+    auto file = [&base](const std::string& name) { return base + name; };
+    const std::vector<std::string> saved = {"paint.rza", "paint.rzb", "down.rza", "sculpt.rzb"};
+    for (const std::string& name : saved) std::remove(file(name).c_str());
+    auto save = [&file](const std::string& name) { return "file -rename \"" + file(name) + "\"; file -save;"; };
+    const std::string live =
+        "polySphere -n head -r 1 -sx 16 -sy 12; string $n = `Morvek -create -node head`;"
+        "setAttr ($n + \".vertexPaintColor\") 1 0 0; setAttr persp.translate 0 0 3.6; setAttr persp.rotate 0 0 0;"
+        "select -r head; MorvekSculpt -mode 4; setAttr ($n + \".toolSize[8]\") 0.15;"
+        "viewStroke -tablet 1 -steps 20 -0.5 0.0 0.87 0.5 0.0 0.87;" +
+        save("paint.rza") + save("paint.rzb") + "setToolTo selectSuperContext;" + save("down.rza") +
+        "select -r head; MorvekSculpt -mode 1;" + save("sculpt.rzb");
+    const std::string out = shelltest::rezebatchOutput("-interactive -plugin " + std::string(MORVEK_MODULE) +
+                                                       " -command '" + commandtest::uiStubs() + live + "'");
+    std::string reopen;
+    for (size_t i = 0; i < saved.size(); ++i) {
+        const std::string tag = std::to_string(i);
+        reopen += "file -f -open \"" + file(saved[i]) + "\"; writeViewImage \"" + file(tag + ".png") +
+                  "\"; print(\"@" + tag + " \" + `getAttr headShape.displayColors` + \" \" + size(`ls -type morvekTool`) + "
+                  "\"\\n\");";
+    }
+    const std::map<std::string, std::string> shown = shelltest::taggedReports(shelltest::rezebatchOutput(
+        "-interactive -plugin " + std::string(MORVEK_MODULE) + " -command '" + commandtest::uiStubs() + reopen + "'"));
+    const int down = shelltest::pixelsStandingOut(file("2.png"), 0);
+    ASSERT_GT(down, 500) << out << shown.at("output");
+    for (size_t i = 0; i < saved.size(); ++i) {
+        SCOPED_TRACE(saved[i]);
+        const std::string tag = std::to_string(i);
+        // Colours shown, no cursor node.
+        EXPECT_EQ(shown.count(tag) ? shown.at(tag) : "", " 1 0") << shown.at("output");
+        EXPECT_NEAR(shelltest::pixelsStandingOut(file(tag + ".png"), 0), down, down / 50);
+        EXPECT_EQ(shelltest::pixelsStandingOut(file(tag + ".png"), 1), 0);
+        std::remove(file(tag + ".png").c_str());
+    }
+    std::ifstream ascii(file("paint.rza"));
+    const std::string text((std::istreambuf_iterator<char>(ascii)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find("morvekTool"), std::string::npos);
+    for (const std::string& name : saved) std::remove(file(name).c_str());
+}
+
 }  // namespace
 
 TEST(ReopenedLegacySphere, EveryFrameIsTheLiveOne) { legacyReopenEqualsLive(); }
@@ -233,3 +281,5 @@ TEST(ReopenedLegacySphere, EveryFrameIsTheLiveOne) { legacyReopenEqualsLive(); }
 TEST(ReopenedSphere, EveryFrameIsTheLiveOne) { reopenEqualsLive(kMeshes[0]); }
 
 TEST(ReopenedBunny, EveryFrameIsTheLiveOne) { reopenEqualsLive(kMeshes[1]); }
+
+TEST(ReopenedWithAToolUp, OpensAsSavedWithTheToolDown) { toolUpReopensAsToolDown(); }

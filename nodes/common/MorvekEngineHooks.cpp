@@ -3,6 +3,7 @@
 #include <vector>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MGlobal.h>
+#include <reze/MItDependencyNodes.h>
 #include <reze/MObjectArray.h>
 #include <reze/MPlug.h>
 #include <reze/MPlugArray.h>
@@ -76,14 +77,50 @@ void MorvekWarnOlderVersion(const MPlug& versionInt, const MPlug& versionStr) {
                                 GetVersionStr() + ").");
 }
 
-void MorvekSetDownstreamDisplayColors(const MObject& node, bool on) {
-    VisitWalk(node, MItDependencyGraph::kDownstream, [on](const MObject& visited) {
+namespace {
+
+void forDownstreamDisplayColors(const MObject& node, const std::function<void(MPlug&)>& visit) {
+    VisitWalk(node, MItDependencyGraph::kDownstream, [&visit](const MObject& visited) {
         MFnDependencyNode fn(visited);
         MStatus st;
         MPlug p = fn.findPlug("displayColors", &st);
-        if (st && !p.isNull()) p.setValue(on);
+        if (st && !p.isNull()) visit(p);
         return false;
     });
+}
+
+// The colour displays turned on for the save going on.
+std::vector<MPlug>& shownForSave() {
+    static std::vector<MPlug> shown;
+    return shown;
+}
+
+}  // namespace
+
+void MorvekSetDownstreamDisplayColors(const MObject& node, bool on) {
+    forDownstreamDisplayColors(node, [on](MPlug& p) { p.setValue(on); });
+}
+
+void MorvekShowPaintedColoursForSave() {
+    shownForSave().clear();
+    for (MItDependencyNodes it; !it.isDone(); it.next()) {
+        const MObject node = it.thisNode();
+        MFnDependencyNode fn(node);
+        const MKNode* engine = dynamic_cast<const MKNode*>(fn.userNode());
+        MStatus st;
+        const MPlug painting = fn.findPlug("affectVertColor", &st);
+        if (!engine || !engine->IsSculpting() || !st || painting.isNull() || !painting.asBool()) continue;
+        forDownstreamDisplayColors(node, [](MPlug& p) {
+            if (p.asBool()) return;
+            p.setValue(true);
+            shownForSave().push_back(p);
+        });
+    }
+}
+
+void MorvekHidePaintedColoursAfterSave() {
+    for (MPlug& p : shownForSave()) p.setValue(false);
+    shownForSave().clear();
 }
 
 void MorvekFollowersToReach(const MPlug& followers, MObjectArray& out) {

@@ -31,6 +31,12 @@ void MorvekUpdatePoseDriver(MKNode& node, const MObject& nodeObject, bool posesA
 void MorvekWarnOlderVersion(const MPlug& versionInt, const MPlug& versionStr);
 // Sets "displayColors" on every node downstream of `node` that has it.
 void MorvekSetDownstreamDisplayColors(const MObject& node, bool on);
+// A scene saved while a painting session is open keeps its meshes as the session's end leaves
+// them: before the save, the meshes downstream of every node of either kind that sculpts with
+// vertex-colour painting on show their colours (the session draws them itself and turned the
+// meshes' own display off); after it, the meshes turned on are off again for the session.
+void MorvekShowPaintedColoursForSave();
+void MorvekHidePaintedColoursAfterSave();
 // The nodes that the "followers" plug drives, less any that runs an operation already further up
 // the call: a loop of lead connections made by hand then passes an operation around once, not
 // without end.

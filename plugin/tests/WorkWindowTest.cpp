@@ -456,6 +456,31 @@ TEST_F(WorkWindow, TheBrushRingFollowsTheHoveringPointerInThePicture) {
     EXPECT_EQ(0, changed(atA, atB, w, h, 30, 30, 25));
 }
 
+// Closing the window with the paint tool up and answering Save writes the scene as one saved with
+// the tool down: opened in a new process, the head shows its painted colours and no brush cursor
+// of the tool is in it.
+TEST_F(WorkWindow, ClosingWithThePaintToolUpSavesTheSceneAsWithTheToolDown) {
+    const std::string file = shelltest::tempDir() + "/workWindowClosed.rza";
+    std::remove(file.c_str());
+    run("setAttr " + node + ".vertexPaintColor 1 0 0; select -r head; MorvekSculpt -mode 4;"
+        "setAttr " + node + ".toolSize[8] 0.15; file -rename \"" + file + "\"");
+    M3dView view = M3dView::active3dView();
+    short x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    ASSERT_TRUE(view.worldToView(MPoint(-0.45, 0.0, 0.89), x0, y0));
+    ASSERT_TRUE(view.worldToView(MPoint(0.45, 0.0, 0.89), x1, y1));
+    sendMouse(Mouse::Move, x0, y0, Qt::NoButton);
+    sendMouse(Mouse::Press, x0, y0);
+    for (int i = 1; i <= 6; ++i) sendMouse(Mouse::Move, x0 + (x1 - x0) * i / 6, y0);
+    sendMouse(Mouse::Release, x1, y0);
+    s.answerDialogs({"Save"});
+    ASSERT_TRUE(ws->window()->close());
+    const std::string out = shelltest::rezebatchOutput(
+        "-plugin " + std::string(MORVEK_MODULE) + " -file \"" + file +
+        "\" -command 'print(\"@opened \" + `getAttr headShape.displayColors` + \" \" + size(`ls -type morvekTool`) + \"\\n\")'");
+    EXPECT_EQ(shelltest::taggedReports(out)["opened"], " 1 0") << out;
+    std::remove(file.c_str());
+}
+
 }  // namespace
 
 // `f` (the view's "viewFit") frames the head as the view shows it whatever the tool: with the
