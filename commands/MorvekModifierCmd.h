@@ -12,8 +12,10 @@
 #include <reze/MObject.h>
 #include <reze/MPlug.h>
 #include <reze/MPxCommand.h>
+#include "nodes/common/MorvekEntryReferrers.h"
 #include "nodes/common/MorvekWorkArea.h"
 
+class MAnimCurveChange;
 class NodeContentUndo;
 
 class MorvekModifierCmd : public MPxCommand {
@@ -38,6 +40,9 @@ protected:
     // keeps the strokes the load replaces is the one undo step, and the command takes none of its
     // own: one undo then brings the strokes back, and one redo loads again.
     MorvekFillSent sendingFill(bool kept);
+    // While the answer lives, the curve edits a node makes as it carries what refers to a changed
+    // list (see MorvekEntryReferrers) are part of this command's undo step.
+    MorvekEntryReferrers::CurveEditsTo keepCurveEdits();
     // Keeps the value of a numeric plug that an operation sent to the node is about to write.
     void keepPlug(const MPlug& plug);
     // The scene's nodes now; keepMadeNodes() takes those made since (but those of the type
@@ -52,6 +57,7 @@ protected:
 
 private:
     std::unique_ptr<NodeContentUndo> m_content;
+    std::unique_ptr<MAnimCurveChange> m_curveEdits;
     struct KeptPlug {
         MPlug plug;
         double before = 0.0, after = 0.0;

@@ -150,7 +150,10 @@ MStatus MorvekTargetCmd::doIt(const MArgList& args) {
         } else if (db.isFlagSet("-dt")) {
             st = argument(db, "-dt", 0, index, kNoParameter);
             p.param0.setValue(static_cast<int>(index));
-            p.send(23, p.execute, 0);   // eDeletePhonemeTarget
+            {
+                const MorvekEntryReferrers::CurveEditsTo curves = keepCurveEdits();
+                p.send(23, p.execute, 0);   // eDeletePhonemeTarget
+            }
             MGlobal::executeCommand("UpdateCurrentAE", false, false);
             MGlobal::executeCommand("release_morvekDeleteTargetBox", false, false);
             return st;

@@ -14,6 +14,7 @@
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "display/core/KDisplayCache.h"
+#include "nodes/common/MorvekEntryReferrers.h"
 #include "nodes/common/MorvekTargetDataSteps.h"
 #include "nodes/common/MorvekTrackCurves.h"
 #include "nodes/legacy/MorvekNode.h"
@@ -207,6 +208,7 @@ void MorvekNode::FoldNeutralIntoTargets(MPlugArray&) {
     runMel("MorvekUpdateNeutral");
     MorvekRestampTargetSwatches(*this, world);
     updatePoseSkin(intOf(plug(aBlendTarg)));
+    MorvekEntryReferrers(*this, plug(aSubTracks)).neutralChanged();
 }
 
 // ------------------------------------------------------------------ import, export, state
@@ -229,6 +231,7 @@ void MorvekNode::ImportNeutral(MPlugArray&) {
         MKMesh mesh(source);
         SetFlexorFromMesh(&mesh, neutral);
     }
+    MorvekEntryReferrers(*this, plug(aSubTracks)).neutralChanged();
     neutral->SetSwatchRendered(false);
     neutral->UpdateSwatch(getNodeTransform());
     runMel("MorvekUpdateNeutral");
@@ -251,6 +254,7 @@ void MorvekNode::ImportNeutralFromFile(MPlugArray&) {
         return;
     }
     SetTargetFromPositions(xs, ys, zs, neutral);
+    MorvekEntryReferrers(*this, plug(aSubTracks)).neutralChanged();
     neutral->SetSwatchRendered(false);
     neutral->UpdateSwatch(getNodeTransform());
     runMel("MorvekUpdateNeutral");

@@ -10,6 +10,7 @@
 #include "core/morph/KMorphDelta.h"
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KSubdivMesh.h"
+#include "nodes/common/MorvekEntryReferrers.h"
 #include "nodes/common/MorvekTargetDataSteps.h"
 #include "nodes/common/MorvekTrackCurves.h"
 #include "nodes/common/MorvekWorkArea.h"
@@ -302,6 +303,11 @@ void MorvekNode::DeletePhonemeTarget(MPlugArray&) {
         MGlobal::displayError(kNoSuchTargetDot);
     else if (!DeleteTarget(i))
         MGlobal::displayError("MorvekNode: can not delete phoneme target.");
+    else {
+        MorvekEntryReferrers(*this, plug(aSubTracks)).targetDeleted(i);
+        // The frame shown plays the keys as they now are.
+        changeStamp += MTime(100.0, changeStamp.unit());
+    }
     storeBlindData();
 }
 

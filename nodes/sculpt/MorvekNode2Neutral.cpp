@@ -24,6 +24,7 @@
 #include "core/subdiv/KSubdivCollection.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "display/core/KDisplayCache.h"
+#include "nodes/common/MorvekEntryReferrers.h"
 #include "nodes/common/MorvekTargetDataSteps.h"
 #include "nodes/common/MorvekWorkArea.h"
 #include "nodes/sculpt/MorvekNode2.h"
@@ -234,7 +235,7 @@ void MorvekNode2::ClearNeutral(MorvekCodeCall&) {
     MorvekRestampTargetSwatches(*this, world);
     updatePoseSkin(plugInt(aBlendTarg));
     // The tracks lay the NEUTRAL under what they play: its shape follows.
-    if (KMeshObject* shaped = GetMeshObject()) shaped->RebuildNeutralData();
+    MorvekEntryReferrers(*this, plug(aSubTracks)).neutralChanged();
 }
 
 // ------------------------------------------------------------------ import, export, state
@@ -253,7 +254,7 @@ void MorvekNode2::ImportNeutral(MorvekCodeCall&) {
         MKMesh mesh(source);
         SetFlexorFromMesh(&mesh, neutral);
     }
-    if (KMeshObject* shaped = GetMeshObject()) shaped->RebuildNeutralData();
+    MorvekEntryReferrers(*this, plug(aSubTracks)).neutralChanged();
     neutral->SetSwatchRendered(false);
     neutral->UpdateSwatch(swatchMatrix(false));
     runMel("MorvekUpdateNeutral");
@@ -274,7 +275,7 @@ void MorvekNode2::ImportNeutralObj(MorvekCodeCall& call) {
         return;
     }
     SetTargetFromPositions(xs, ys, zs, neutral);
-    if (KMeshObject* shaped = GetMeshObject()) shaped->RebuildNeutralData();
+    MorvekEntryReferrers(*this, plug(aSubTracks)).neutralChanged();
     neutral->SetSwatchRendered(false);
     neutral->UpdateSwatch(swatchMatrix(false));
     runMel("MorvekUpdateNeutral");

@@ -16,6 +16,7 @@
 #include "core/morph/KMorphTargetVisitors.h"
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KSubdivMesh.h"
+#include "nodes/common/MorvekEntryReferrers.h"
 #include "nodes/common/MorvekTargetDataSteps.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "reze/util/GraphWalks.h"
@@ -156,7 +157,7 @@ int MorvekNode2::updateNeutralFromInput() {
     // The pose data is evaluated again over the new neutral.
     if (GetRbfDelta() && getPoseAnimOn()) m_rebuildInput = true;
     // The tracks lay the NEUTRAL under what they play: its shape is made again from the new one.
-    if (KMeshObject* shaped = GetMeshObject()) shaped->RebuildNeutralData();
+    MorvekEntryReferrers(*this, plug(aSubTracks)).neutralChanged();
     BuildBases(nullptr);
     return 0;
 }
@@ -223,7 +224,7 @@ int MorvekNode2::updateNeutralFromInputPreDef() {
         RefreshSwatch<MKFlexorTarget>(GetNeutralCTarget(), world);
         MGlobal::executeCommand("MorvekUpdateNeutral");
     }
-    if (KMeshObject* shaped = GetMeshObject()) shaped->RebuildNeutralData();
+    MorvekEntryReferrers(*this, plug(aSubTracks)).neutralChanged();
     BuildBasesC(nullptr);
     return 0;
 }

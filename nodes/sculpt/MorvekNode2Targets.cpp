@@ -30,6 +30,7 @@
 #include "reze/binding/MKMorphTarget.h"
 #include "nodes/common/MorvekControlCollection.h"
 #include "nodes/common/MorvekEngineHooks.h"
+#include "nodes/common/MorvekEntryReferrers.h"
 #include "nodes/common/MorvekTargetDataSteps.h"
 #include "nodes/common/MorvekWorkArea.h"
 #include "reze/binding/MKProgressStep.h"
@@ -431,6 +432,10 @@ void MorvekNode2::DeletePhonemeTarget(MorvekCodeCall&) {
         MGlobal::displayError(kNoSuchTargetDot);
     } else if (!DeleteTarget(i)) {
         MGlobal::displayError("MorvekNode2: can not delete phoneme target.");
+    } else {
+        MorvekEntryReferrers(*this, plug(aSubTracks)).targetDeleted(i);
+        // The frame shown plays the keys as they now are.
+        EvalTimeRef() += 100.0;
     }
     refreshBlindData();
 }

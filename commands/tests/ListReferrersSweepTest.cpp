@@ -1,0 +1,240 @@
+// What refers to an entry of a node's lists follows the entry: a sweep over the list operations,
+// driven through the commands and the codes as scripts drive them, on both node kinds. Each row
+// builds a small keyed sphere, runs one operation and plays every keyed frame: each shows what a
+// scene built without the operation's entry (or with the entry as the operation leaves it) shows
+// there, live and after the scene is saved and opened again in either form. Where the operation is
+// one command, one undo brings back what the frame it changed showed.
+//
+// Targets take their shapes from tweaked copies of the sphere (the target import, code 16), each
+// a single vertex raised, so that a frame that plays another target is far from the one expected.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+#include <reze/MPoint.h>
+#include "commands/tests/CommandFixture.h"
+#include "commands/tests/PlayEqualsLoadFixture.h"
+#include "plugin/tests/ShellFixture.h"
+
+namespace {
+
+// One target of a scene: its index and the vertex its shape raises.
+struct Target {
+    int index;
+    int vertex;
+};
+// One key: the frame and the target it plays (-1: the NEUTRAL).
+struct Key {
+    int frame;
+    int target;
+};
+// What a scene is built from: the NEUTRAL's raised vertex (-1: none), the targets, the keys.
+struct Scene {
+    int neutral;
+    std::vector<Target> targets;
+    std::vector<Key> keys;
+};
+
+// How a node kind is made and driven: MEL with "$n" naming the node, "$m" the shape's tweak node.
+struct Kind {
+    const char* name;
+    // The node on the sphere "head" (12 x 8), deformed in place, answering its name; then its time
+    // made the scene's.
+    const char* create;
+    const char* setUp;
+    const char* importTarget;   // $i: the target's index
+    const char* importNeutral;
+    const char* key;   // $i: the target, $f: the frame
+    const char* keyNeutral;
+    // The row operations, with $i their index where they take one.
+    const char* deleteTarget;
+    const char* foldNeutral;
+    bool undoable;   // the deletion and the fold are commands, undone in one step
+};
+
+const Kind kSculpt{
+    "sculpt node",
+    "Morvek -create -node head",
+    "",
+    "connectAttr -f $m.outputGeometry[0] $n.param2; setAttr $n.param0 $i; setAttr $n.commnad 16;"
+    "setAttr $n.execute 1; disconnectAttr $m.outputGeometry[0] $n.param2;",
+    "connectAttr -f $m.outputGeometry[0] $n.param2; setAttr $n.commnad 193; setAttr $n.execute 1;"
+    "disconnectAttr $m.outputGeometry[0] $n.param2;",
+    "select -r $n; MorvekTarget -keyframe $i $f;",
+    "select -r $n; MorvekNeutral -keyframe $f;",
+    "select -r $n; MorvekTarget -dt $i;",
+    "select -r $n; MorvekNeutral -cl 0;",
+    true};
+
+const Kind kLegacy{
+    "legacy node",
+    "MorvekNew -geometry head -isdeformer",
+    "connectAttr -f time1.outTime $n.inTime; select -cl;",
+    "connectAttr -f $m.outputGeometry[0] $n.param2; setAttr $n.param0 $i; setAttr $n.commnad 16;"
+    "setAttr $n.execute 1; disconnectAttr $m.outputGeometry[0] $n.param2;",
+    "connectAttr -f $m.outputGeometry[0] $n.param2; setAttr $n.commnad 178; setAttr $n.execute 1;"
+    "disconnectAttr $m.outputGeometry[0] $n.param2;",
+    "setAttr $n.param0 $i; setAttr $n.param1 $f; setAttr $n.commnad 11; setAttr $n.execute 1;",
+    "setAttr $n.param1 $f; setAttr $n.commnad 173; setAttr $n.execute 1;",
+    "setAttr $n.param0 $i; setAttr $n.commnad 23; setAttr $n.execute 1;",
+    "setAttr $n.param0 0; setAttr $n.commnad 175; setAttr $n.execute 1;",
+    false};
+
+std::string replaced(std::string mel, const std::string& what, const std::string& by) {
+    for (size_t at = mel.find(what); at != std::string::npos; at = mel.find(what, at + by.size()))
+        mel.replace(at, what.size(), by);
+    return mel;
+}
+
+// A tweaked copy of the sphere with `vertex` raised, named after it; MEL.
+std::string shape(int vertex) {
+    const std::string m = "raise" + std::to_string(vertex);
+    return "if (!`objExists " + m + "`) { polySphere -n " + m + "src -r 1 -sx 12 -sy 8; createNode tweak -n " + m +
+           "; connectAttr " + m + "srcShape.outMesh " + m + ".input[0].inputGeometry; setAttr " + m + ".vlist[0].vertex[" +
+           std::to_string(vertex) + "] 0.1 0.4 -0.2; }";
+}
+
+struct ListReferrersSweep : ::testing::Test {
+    shelltest::Environment env;
+    reze::testing::HostSession s{shelltest::interactiveOptions()};
+    std::string n;
+    const Kind* kind = nullptr;
+
+    void SetUp() override {
+        ASSERT_TRUE(s.loadPlugin(MORVEK_MODULE)) << s.lastError();
+        shelltest::runIn(s, commandtest::uiStubs());
+    }
+    std::string run(const std::string& mel) { return shelltest::runIn(s, playtest::onNode(mel, n)); }
+    std::vector<MPoint> points() { return playtest::pulledPoints(s, "head"); }
+    std::vector<MPoint> at(int frame) {
+        run("currentTime " + std::to_string(frame));
+        return points();
+    }
+    std::string withTarget(const char* mel, int index, int vertex) {
+        return shape(vertex) + replaced(replaced(mel, "$i", std::to_string(index)), "$m", "raise" + std::to_string(vertex));
+    }
+    // A new scene holding `scene` on the kind's node.
+    void build(const Scene& scene) {
+        run("file -f -new; polySphere -n head -r 1 -sx 12 -sy 8; currentTime 0;");
+        n = run(kind->create);
+        ASSERT_FALSE(n.empty());
+        run(kind->setUp);
+        points();
+        // The targets take their shapes over the base; the NEUTRAL is laid under them.
+        for (const Target& t : scene.targets) run(withTarget(kind->importTarget, t.index, t.vertex));
+        if (scene.neutral >= 0) run(withTarget(kind->importNeutral, 0, scene.neutral));
+        for (const Key& k : scene.keys) {
+            const std::string f = std::to_string(k.frame);
+            run(k.target < 0 ? replaced(kind->keyNeutral, "$f", f)
+                             : replaced(replaced(kind->key, "$i", std::to_string(k.target)), "$f", f));
+        }
+        run("select -cl");
+    }
+    // The values of the keys on the curve of the node's first track, in time order.
+    std::string curve() { return run("keyframe -q -vc $n.subTracks[0]"); }
+    // The points at each frame.
+    std::vector<std::vector<MPoint>> play(const std::vector<int>& frames) {
+        std::vector<std::vector<MPoint>> out;
+        for (int f : frames) out.push_back(at(f));
+        return out;
+    }
+    void expectSame(const std::vector<std::vector<MPoint>>& got, const std::vector<std::vector<MPoint>>& want,
+                    const std::vector<int>& frames, const std::string& when) {
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < frames.size(); ++i) {
+            ASSERT_EQ(got[i].size(), want[i].size()) << when << ", frame " << frames[i];
+            size_t v = 0;
+            EXPECT_LT(playtest::apart(got[i], want[i], v), 1e-4) << when << ", frame " << frames[i] << ", vertex " << v;
+        }
+    }
+};
+
+// One row: the scene the operation runs on, the operation, the scene expected after it, the frames
+// played and the frame the undo is checked at.
+struct Row {
+    const char* name;
+    Scene before;
+    std::string (*op)(const Kind&);
+    Scene expected;   // an empty target list: the scene before the operation
+    std::vector<int> frames;
+    int changed;
+    // The operation is one command where the kind has it: the frame shown changes at once, and one
+    // undo takes it back. (The imports leave the frame shown to the next time change.)
+    bool oneCommand;
+};
+
+std::string deleteTarget1(const Kind& k) { return replaced(k.deleteTarget, "$i", "1"); }
+std::string deleteTarget0(const Kind& k) { return replaced(k.deleteTarget, "$i", "0"); }
+std::string storeOver2(const Kind& k) {
+    return shape(70) + replaced(replaced(k.importTarget, "$i", "2"), "$m", "raise70");
+}
+std::string foldNeutral(const Kind& k) { return k.foldNeutral; }
+std::string importNeutral(const Kind& k) { return shape(60) + replaced(k.importNeutral, "$m", "raise60"); }
+
+}  // namespace
+
+TEST_F(ListReferrersSweep, EveryKeyedFramePlaysWhatWasKeyedAfterEachListOperation) {
+    // Targets 1, 2 and the last standard one (16) keyed at frames 12, 24 and 36.
+    const Scene keyed{-1, {{1, 10}, {2, 20}, {16, 30}}, {{12, 1}, {24, 2}, {36, 16}}};
+    const std::vector<int> frames{12, 24, 36};
+    const Row rows[] = {
+        // Target 1 goes with its key; the later ones move down one, their keys with them.
+        {"target delete", keyed, deleteTarget1, {-1, {{1, 20}, {15, 30}}, {{24, 1}, {36, 15}}}, frames, 12, true},
+        // Target 0, which no key plays: every key moves down one, the last target's too.
+        {"first target delete", keyed, deleteTarget0, {-1, {{0, 10}, {1, 20}, {15, 30}}, {{12, 0}, {24, 1}, {36, 15}}},
+         frames, 24, true},
+        // A target stored over: its key plays the new shape.
+        {"target store-over", keyed, storeOver2, {-1, {{1, 10}, {2, 70}, {16, 30}}, {{12, 1}, {24, 2}, {36, 16}}},
+         frames, 24, false},
+        // The NEUTRAL folded into the targets: every frame keyed on a target plays what it played.
+        {"NEUTRAL fold", {50, keyed.targets, keyed.keys}, foldNeutral, {}, frames, 24, true},
+        // A NEUTRAL imported: the keyed frames lay it under their targets.
+        {"NEUTRAL import", keyed, importNeutral, {60, keyed.targets, keyed.keys}, frames, 24, false},
+    };
+    for (const Kind* k : {&kSculpt, &kLegacy}) {
+        kind = k;
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(k->name) + ", " + row.name);
+            const bool expectedIsBefore = row.expected.targets.empty();
+            std::vector<std::vector<MPoint>> want;
+            std::string wantCurve;
+            if (!expectedIsBefore) {
+                build(row.expected);
+                want = play(row.frames);
+                wantCurve = curve();
+            }
+            build(row.before);
+            const std::vector<std::vector<MPoint>> before = play(row.frames);
+            const std::string beforeCurve = curve();
+            if (expectedIsBefore) want = before, wantCurve = beforeCurve;
+            // The operation at the frame it changes; with one undo that frame shows what it showed.
+            const size_t changed = static_cast<size_t>(std::find(row.frames.begin(), row.frames.end(), row.changed) -
+                                                       row.frames.begin());
+            ASSERT_LT(changed, row.frames.size());
+            run("currentTime " + std::to_string(row.changed));
+            points();
+            run(row.op(*k));
+            size_t v = 0;
+            if (row.oneCommand) EXPECT_LT(playtest::apart(points(), want[changed], v), 1e-4) << "at once, vertex " << v;
+            EXPECT_EQ(curve(), wantCurve);
+            if (k->undoable && row.oneCommand) {
+                run("undo");
+                EXPECT_LT(playtest::apart(points(), before[changed], v), 1e-4) << "undone, vertex " << v;
+                EXPECT_EQ(curve(), beforeCurve) << "undone";
+                run("redo");
+                EXPECT_LT(playtest::apart(points(), want[changed], v), 1e-4) << "redone, vertex " << v;
+                EXPECT_EQ(curve(), wantCurve) << "redone";
+            }
+            expectSame(play(row.frames), want, row.frames, "live");
+            for (const char* form : {".rzb", ".rza"}) {
+                const std::string file = shelltest::tempDir() + "/list_referrers" + form;
+                run("file -rename \"" + file + "\"; file -save" + (form[2] == 'a' ? " -type \"rezeAscii\"" : "") +
+                    "; file -f -open \"" + file + "\"");
+                expectSame(play(row.frames), want, row.frames, std::string("reopened from ") + form);
+                std::remove(file.c_str());
+            }
+        }
+    }
+}
