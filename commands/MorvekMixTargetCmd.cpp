@@ -198,44 +198,21 @@ MStatus blend(MixPlugs& m, const MArgDatabase& db, bool& goOn) {
     return MStatus::kSuccess;
 }
 
-// -deltarg i: the node deletes the target; the command then moves every later mix-track curve down
-// one element, recording the re-wiring in the modifier that redoIt runs and undoIt takes back.
-MStatus deleteTarget(MixPlugs& m, const MArgDatabase& db, MDGModifier& modifier) {
+// -deltarg i: the node deletes the target, and with it what referred to it: the curve that weighed
+// it goes, and every later mix-track curve moves down one element (MorvekEntryReferrers), in edits
+// the caller keeps for its undo.
+MStatus deleteTarget(MixPlugs& m, const MArgDatabase& db) {
     unsigned int i = 0;
     if (!db.getFlagArgument("-dt", 0, i)) MGlobal::displayError(kNoParameter);
-    const int n = m.count();
-    m.sendAt(static_cast<int>(i), eDeleteMixTarget, m.p.execute, 100);
     MStatus st;
     MPlug tracks = FindNodePlug(m.fn, "mixTracks", kNoMixTracks, st);
+    MStatus connected = MStatus::kFailure;
+    if (st) tracks.connectionByPhysicalIndex(i, &connected);
+    m.sendAt(static_cast<int>(i), eDeleteMixTarget, m.p.execute, 100);
     if (!st) return st;
-    MPlug deleted = tracks.connectionByPhysicalIndex(i, &st);
-    if (!st || deleted.isNull()) {
+    if (!connected) {
         MGlobal::displayError("MorvekMixTargetCmd: can not get connected plug.");
-        return st ? MStatus::kFailure : st;
-    }
-    MPlugArray sources;
-    deleted.connectedTo(sources, true, false);
-    if (sources.length() == 1 && !modifier.disconnect(sources[0], deleted))
-        MGlobal::displayError("MorvekMixTargetCmd: can not disconnect plug.");
-    for (int j = static_cast<int>(i); j <= n - 2; ++j) {
-        MStatus a, b;
-        MPlug lower = tracks.elementByPhysicalIndex(static_cast<unsigned int>(j), &a);
-        MPlug upper = tracks.elementByPhysicalIndex(static_cast<unsigned int>(j + 1), &b);
-        if (!a || !b) {
-            MGlobal::displayError(kNoElement);
-            continue;
-        }
-        MPlugArray curve;
-        upper.connectedTo(curve, true, false);
-        if (curve.length() == 0 || curve[0].isNull()) continue;
-        if (!modifier.disconnect(curve[0], upper)) {
-            MGlobal::displayError("MorvekMixTargetCmd: can not disconnect anim node.");
-            break;
-        }
-        if (!modifier.connect(curve[0], lower)) {
-            MGlobal::displayError("MorvekMixTargetCmd: can not connect anim node.");
-            break;
-        }
+        return connected;
     }
     runMel("UpdateCurrentAE");
     return MStatus::kSuccess;
@@ -334,7 +311,8 @@ MStatus MorvekMixTargetCmd::doIt(const MArgList& args) {
             if (!FindLeadNode(node, lead) || top.find(lead)) top.send(eCreateMixTarget, top.execute0, 232);
             runMel("UpdateCurrentAE");
         } else if (db.isFlagSet("-dt")) {
-            st = deleteTarget(m, db, m_modifier);
+            const MorvekEntryReferrers::EditsKept edits = keepReferrerEdits();
+            st = deleteTarget(m, db);
             if (!st) return st;
         } else if (db.isFlagSet("-ta")) {
             p.param0.setValue(0);

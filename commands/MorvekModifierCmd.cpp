@@ -53,9 +53,9 @@ bool MorvekModifierCmd::keepContent(const MObject& node) {
     return m_content->keep(node);
 }
 
-MorvekEntryReferrers::CurveEditsTo MorvekModifierCmd::keepCurveEdits() {
+MorvekEntryReferrers::EditsKept MorvekModifierCmd::keepReferrerEdits() {
     if (!m_curveEdits) m_curveEdits = std::make_unique<MAnimCurveChange>();
-    return MorvekEntryReferrers::CurveEditsTo(*m_curveEdits);
+    return MorvekEntryReferrers::EditsKept(*m_curveEdits, m_steps);
 }
 
 MorvekFillSent MorvekModifierCmd::sendingFill(bool kept) {

@@ -40,9 +40,10 @@ protected:
     // keeps the strokes the load replaces is the one undo step, and the command takes none of its
     // own: one undo then brings the strokes back, and one redo loads again.
     MorvekFillSent sendingFill(bool kept);
-    // While the answer lives, the curve edits a node makes as it carries what refers to a changed
-    // list (see MorvekEntryReferrers) are part of this command's undo step.
-    MorvekEntryReferrers::CurveEditsTo keepCurveEdits();
+    // While the answer lives, the curve and graph edits a node makes as it carries what refers to
+    // a changed list (see MorvekEntryReferrers) are part of this command's undo step, the graph
+    // edits among the steps.
+    MorvekEntryReferrers::EditsKept keepReferrerEdits();
     // Keeps the value of a numeric plug that an operation sent to the node is about to write.
     void keepPlug(const MPlug& plug);
     // The scene's nodes now; keepMadeNodes() takes those made since (but those of the type

@@ -151,7 +151,7 @@ MStatus MorvekTargetCmd::doIt(const MArgList& args) {
             st = argument(db, "-dt", 0, index, kNoParameter);
             p.param0.setValue(static_cast<int>(index));
             {
-                const MorvekEntryReferrers::CurveEditsTo curves = keepCurveEdits();
+                const MorvekEntryReferrers::EditsKept edits = keepReferrerEdits();
                 p.send(23, p.execute, 0);   // eDeletePhonemeTarget
             }
             MGlobal::executeCommand("UpdateCurrentAE", false, false);

@@ -30,11 +30,20 @@ struct Key {
     int frame;
     int target;
 };
-// What a scene is built from: the NEUTRAL's raised vertex (-1: none), the targets, the keys.
+// One key of a mix target's weight.
+struct MixKey {
+    int mix;
+    int frame;
+    double weight;
+};
+// What a scene is built from: the NEUTRAL's raised vertex (-1: none), the targets, the keys, the
+// mix targets (each the shape of the target it is made from) and their weights' keys.
 struct Scene {
     int neutral;
     std::vector<Target> targets;
     std::vector<Key> keys;
+    std::vector<int> mixes = {};
+    std::vector<MixKey> mixKeys = {};
 };
 
 // How a node kind is made and driven: MEL with "$n" naming the node, "$m" the shape's tweak node.
@@ -51,6 +60,10 @@ struct Kind {
     // The row operations, with $i their index where they take one.
     const char* deleteTarget;
     const char* foldNeutral;
+    // A mix target made from the work area with target $i loaded into it; the work area emptied.
+    const char* makeMix;
+    const char* emptyWorkArea;
+    const char* deleteMix;
     bool undoable;   // the deletion and the fold are commands, undone in one step
 };
 
@@ -66,6 +79,9 @@ const Kind kSculpt{
     "select -r $n; MorvekNeutral -keyframe $f;",
     "select -r $n; MorvekTarget -dt $i;",
     "select -r $n; MorvekNeutral -cl 0;",
+    "select -r $n; MorvekTarget -d $i; setAttr $n.mixTargComp 0; MorvekMixTarget -nt;",
+    "select -r $n; MorvekTarget -d 5;",
+    "select -r $n; MorvekMixTarget -dt $i;",
     true};
 
 const Kind kLegacy{
@@ -80,6 +96,10 @@ const Kind kLegacy{
     "setAttr $n.param1 $f; setAttr $n.commnad 173; setAttr $n.execute 1;",
     "setAttr $n.param0 $i; setAttr $n.commnad 23; setAttr $n.execute 1;",
     "setAttr $n.param0 0; setAttr $n.commnad 175; setAttr $n.execute 1;",
+    "setAttr $n.param0 $i; setAttr $n.commnad 10; setAttr $n.execute 1; setAttr $n.mixTargComp 0;"
+    "setAttr $n.commnad 204; setAttr $n.execute 1;",
+    "setAttr $n.param0 5; setAttr $n.commnad 10; setAttr $n.execute 1;",
+    "setAttr $n.param0 $i; setAttr $n.commnad 205; setAttr $n.execute 1;",
     false};
 
 std::string replaced(std::string mel, const std::string& what, const std::string& by) {
@@ -130,6 +150,11 @@ struct ListReferrersSweep : ::testing::Test {
             run(k.target < 0 ? replaced(kind->keyNeutral, "$f", f)
                              : replaced(replaced(kind->key, "$i", std::to_string(k.target)), "$f", f));
         }
+        for (int m : scene.mixes) run(replaced(kind->makeMix, "$i", std::to_string(m)));
+        if (!scene.mixes.empty()) run(kind->emptyWorkArea);
+        for (const MixKey& k : scene.mixKeys)
+            run("setKeyframe -t " + std::to_string(k.frame) + " -v " + std::to_string(k.weight) + " $n.mixTracks[" +
+                std::to_string(k.mix) + "]");
         run("select -cl");
     }
     // The values of the keys on the curve of the node's first track, in time order.
@@ -171,6 +196,7 @@ std::string storeOver2(const Kind& k) {
     return shape(70) + replaced(replaced(k.importTarget, "$i", "2"), "$m", "raise70");
 }
 std::string foldNeutral(const Kind& k) { return k.foldNeutral; }
+std::string deleteMix0(const Kind& k) { return replaced(k.deleteMix, "$i", "0"); }
 std::string importNeutral(const Kind& k) { return shape(60) + replaced(k.importNeutral, "$m", "raise60"); }
 
 }  // namespace
@@ -192,6 +218,14 @@ TEST_F(ListReferrersSweep, EveryKeyedFramePlaysWhatWasKeyedAfterEachListOperatio
         {"NEUTRAL fold", {50, keyed.targets, keyed.keys}, foldNeutral, {}, frames, 24, true},
         // A NEUTRAL imported: the keyed frames lay it under their targets.
         {"NEUTRAL import", keyed, importNeutral, {60, keyed.targets, keyed.keys}, frames, 24, false},
+        // Mix target 0 goes with its weight's curve; mix target 1 takes its place with its own.
+        {"mix target delete",
+         {-1, {{1, 10}, {2, 20}}, {}, {1, 2}, {{0, 12, 1}, {0, 24, 0}, {1, 12, 0}, {1, 24, 1}}},
+         deleteMix0,
+         {-1, {{1, 10}, {2, 20}}, {}, {2}, {{0, 12, 0}, {0, 24, 1}}},
+         {12, 24},
+         24,
+         true},
     };
     for (const Kind* k : {&kSculpt, &kLegacy}) {
         kind = k;

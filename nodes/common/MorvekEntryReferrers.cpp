@@ -3,7 +3,11 @@
 
 #include <cmath>
 #include <reze/MAnimCurveChange.h>
+#include <reze/MDGModifier.h>
 #include <reze/MFnAnimCurve.h>
+#include <reze/MFnDependencyNode.h>
+#include <reze/MObject.h>
+#include <reze/MPlug.h>
 #include "core/engine/KMeshObject.h"
 #include "core/morph/KControlCollection.h"
 #include "core/morph/KMorphControl2.h"
@@ -15,7 +19,21 @@ using namespace DorvantaSDK;
 
 namespace {
 
+// Where the edits go while a command keeps them; null: made for good.
 MAnimCurveChange* g_curveEdits = nullptr;
+std::vector<std::unique_ptr<MDGModifier>>* g_graphEdits = nullptr;
+
+MPlug nodePlug(MKNode& node, const char* name) {
+    MObject self;
+    node.getNodeObject(self);
+    return self.isNull() ? MPlug() : MFnDependencyNode(self).findPlug(name);
+}
+
+// Runs graph edits at once, kept for the command when one keeps them.
+void runGraphEdits(std::unique_ptr<MDGModifier> edits) {
+    edits->doIt();
+    if (g_graphEdits) g_graphEdits->push_back(std::move(edits));
+}
 
 // The value a target key holds after target `index` left the list: -2 for a key that goes.
 int valueAfterDelete(int value, int index) {
@@ -31,8 +49,7 @@ void carryCurve(const MPlug& element, int index) {
     MFnAnimCurve curve(element, &st);
     if (!st) return;
     for (unsigned int k = curve.numKeys(); k > 0; --k) {
-        const double value = curve.value(k - 1);
-        const int was = static_cast<int>(std::lround(value));
+        const int was = static_cast<int>(std::lround(curve.value(k - 1)));
         const int now = valueAfterDelete(was, index);
         if (now == -2)
             curve.remove(k - 1, g_curveEdits);
@@ -43,7 +60,7 @@ void carryCurve(const MPlug& element, int index) {
 
 }  // namespace
 
-MorvekEntryReferrers::MorvekEntryReferrers(MKNode& node, const MPlug& subTracks) : m_node(node), m_subTracks(subTracks) {}
+MorvekEntryReferrers::MorvekEntryReferrers(MKNode& node) : m_node(node) {}
 
 void MorvekEntryReferrers::targetDeleted(int index) {
     KControlCollection* tracks = m_node.GetControlCollection();
@@ -65,20 +82,52 @@ void MorvekEntryReferrers::targetDeleted(int index) {
         track->NotifyChange();
     }
     // Element i of the array is track i's, whatever curves the host holds on the others.
-    for (unsigned int k = 0; !m_subTracks.isNull() && k < m_subTracks.numElements(); ++k) {
-        const MPlug element = m_subTracks.elementByPhysicalIndex(k);
+    const MPlug subTracks = nodePlug(m_node, "subTracks");
+    for (unsigned int k = 0; !subTracks.isNull() && k < subTracks.numElements(); ++k) {
+        const MPlug element = subTracks.elementByPhysicalIndex(k);
         if (element.isNull()) continue;
         const KMorphControl2* track = tracks->GetControl(static_cast<int>(element.logicalIndex()));
         if (track && track->GetType() == eTrackPhonemes) carryCurve(element, index);
     }
 }
 
+void MorvekEntryReferrers::mixTargetDeleted(int index, int count) {
+    MPlug mixTracks = nodePlug(m_node, "mixTracks");
+    if (mixTracks.isNull() || index < 0 || index >= count) return;
+    auto edits = std::make_unique<MDGModifier>();
+    auto element = [&mixTracks](int i) { return mixTracks.elementByLogicalIndex(static_cast<unsigned int>(i)); };
+    const MPlug gone = element(index);
+    const MPlug goneSource = gone.source();
+    if (!goneSource.isNull()) {
+        if (goneSource.node().hasFn(MFn::kAnimCurve))
+            edits->deleteNode(goneSource.node());
+        else
+            edits->disconnect(goneSource, gone);
+    }
+    for (int j = index; j + 1 < count; ++j) {
+        const MPlug lower = element(j), upper = element(j + 1);
+        const MPlug source = upper.source();
+        if (source.isNull()) {
+            edits->newPlugValueFloat(lower, upper.asFloat());
+        } else {
+            edits->disconnect(source, upper);
+            edits->connect(source, lower);
+        }
+    }
+    runGraphEdits(std::move(edits));
+}
+
 void MorvekEntryReferrers::neutralChanged() {
     if (KMeshObject* shaped = m_node.GetMeshObject()) shaped->RebuildNeutralData();
 }
 
-MorvekEntryReferrers::CurveEditsTo::CurveEditsTo(MAnimCurveChange& change) : m_was(g_curveEdits) {
-    g_curveEdits = &change;
+MorvekEntryReferrers::EditsKept::EditsKept(MAnimCurveChange& curves, std::vector<std::unique_ptr<MDGModifier>>& graph)
+    : m_curves(g_curveEdits), m_graph(g_graphEdits) {
+    g_curveEdits = &curves;
+    g_graphEdits = &graph;
 }
 
-MorvekEntryReferrers::CurveEditsTo::~CurveEditsTo() { g_curveEdits = m_was; }
+MorvekEntryReferrers::EditsKept::~EditsKept() {
+    g_curveEdits = m_curves;
+    g_graphEdits = m_graph;
+}

@@ -19,6 +19,7 @@
 #include "core/morph/KMorphDelta.h"
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KSubdivMesh.h"
+#include "nodes/common/MorvekEntryReferrers.h"
 #include "nodes/common/MorvekEngineHooks.h"
 #include "nodes/common/MorvekTargetDataSteps.h"
 #include "nodes/legacy/MorvekNode.h"
@@ -189,9 +190,11 @@ void MorvekNode::DeleteMixTarget(MPlugArray&) {
     KMixTargetSet* set = GetMixTargets();
     const int i = intOf(plug(aParam0));
     if (!set || i < 0 || i >= set->GetCount()) return;
+    const int count = set->GetCount();
     KMixTarget* target = set->GetTarget(i);
     set->Remove(i);
     delete target;
+    MorvekEntryReferrers(*this).mixTargetDeleted(i, count);
 }
 
 void MorvekNode::RenameMixTarget(MPlugArray&) {

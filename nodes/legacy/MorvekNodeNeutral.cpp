@@ -208,7 +208,7 @@ void MorvekNode::FoldNeutralIntoTargets(MPlugArray&) {
     runMel("MorvekUpdateNeutral");
     MorvekRestampTargetSwatches(*this, world);
     updatePoseSkin(intOf(plug(aBlendTarg)));
-    MorvekEntryReferrers(*this, plug(aSubTracks)).neutralChanged();
+    MorvekEntryReferrers(*this).neutralChanged();
 }
 
 // ------------------------------------------------------------------ import, export, state
@@ -231,7 +231,7 @@ void MorvekNode::ImportNeutral(MPlugArray&) {
         MKMesh mesh(source);
         SetFlexorFromMesh(&mesh, neutral);
     }
-    MorvekEntryReferrers(*this, plug(aSubTracks)).neutralChanged();
+    MorvekEntryReferrers(*this).neutralChanged();
     neutral->SetSwatchRendered(false);
     neutral->UpdateSwatch(getNodeTransform());
     runMel("MorvekUpdateNeutral");
@@ -254,7 +254,7 @@ void MorvekNode::ImportNeutralFromFile(MPlugArray&) {
         return;
     }
     SetTargetFromPositions(xs, ys, zs, neutral);
-    MorvekEntryReferrers(*this, plug(aSubTracks)).neutralChanged();
+    MorvekEntryReferrers(*this).neutralChanged();
     neutral->SetSwatchRendered(false);
     neutral->UpdateSwatch(getNodeTransform());
     runMel("MorvekUpdateNeutral");

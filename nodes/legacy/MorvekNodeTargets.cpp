@@ -304,7 +304,7 @@ void MorvekNode::DeletePhonemeTarget(MPlugArray&) {
     else if (!DeleteTarget(i))
         MGlobal::displayError("MorvekNode: can not delete phoneme target.");
     else {
-        MorvekEntryReferrers(*this, plug(aSubTracks)).targetDeleted(i);
+        MorvekEntryReferrers(*this).targetDeleted(i);
         // The frame shown plays the keys as they now are.
         changeStamp += MTime(100.0, changeStamp.unit());
     }

@@ -16,6 +16,7 @@
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "display/core/KDisplayCache.h"
+#include "nodes/common/MorvekEntryReferrers.h"
 #include "nodes/common/MorvekTargetDataSteps.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
@@ -201,9 +202,11 @@ void MorvekNode2::DeleteMixTarget(MorvekCodeCall&) {
     KMixTargetSet* set = GetMixTargets();
     const int i = plugInt(aParam0);
     if (!set || i < 0 || i >= set->GetCount()) return;
+    const int count = set->GetCount();
     KMixTarget* target = set->GetTarget(i);
     set->Remove(i);
     delete target;
+    MorvekEntryReferrers(*this).mixTargetDeleted(i, count);
 }
 
 void MorvekNode2::RenameMixTarget(MorvekCodeCall& call) {

@@ -235,7 +235,7 @@ void MorvekNode2::ClearNeutral(MorvekCodeCall&) {
     MorvekRestampTargetSwatches(*this, world);
     updatePoseSkin(plugInt(aBlendTarg));
     // The tracks lay the NEUTRAL under what they play: its shape follows.
-    MorvekEntryReferrers(*this, plug(aSubTracks)).neutralChanged();
+    MorvekEntryReferrers(*this).neutralChanged();
 }
 
 // ------------------------------------------------------------------ import, export, state
@@ -254,7 +254,7 @@ void MorvekNode2::ImportNeutral(MorvekCodeCall&) {
         MKMesh mesh(source);
         SetFlexorFromMesh(&mesh, neutral);
     }
-    MorvekEntryReferrers(*this, plug(aSubTracks)).neutralChanged();
+    MorvekEntryReferrers(*this).neutralChanged();
     neutral->SetSwatchRendered(false);
     neutral->UpdateSwatch(swatchMatrix(false));
     runMel("MorvekUpdateNeutral");
@@ -275,7 +275,7 @@ void MorvekNode2::ImportNeutralObj(MorvekCodeCall& call) {
         return;
     }
     SetTargetFromPositions(xs, ys, zs, neutral);
-    MorvekEntryReferrers(*this, plug(aSubTracks)).neutralChanged();
+    MorvekEntryReferrers(*this).neutralChanged();
     neutral->SetSwatchRendered(false);
     neutral->UpdateSwatch(swatchMatrix(false));
     runMel("MorvekUpdateNeutral");

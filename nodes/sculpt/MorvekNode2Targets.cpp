@@ -433,7 +433,7 @@ void MorvekNode2::DeletePhonemeTarget(MorvekCodeCall&) {
     } else if (!DeleteTarget(i)) {
         MGlobal::displayError("MorvekNode2: can not delete phoneme target.");
     } else {
-        MorvekEntryReferrers(*this, plug(aSubTracks)).targetDeleted(i);
+        MorvekEntryReferrers(*this).targetDeleted(i);
         // The frame shown plays the keys as they now are.
         EvalTimeRef() += 100.0;
     }
