@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace DorvantaSDK {
@@ -36,15 +37,21 @@ public:
     bool WriteString(const char* text);
     // "[num_patterns] %i [/num_patterns] \n"
     bool WriteNumPatterns(int n);
-    // "[pattern] %s %s %s [/pattern] \n", "###" for a null text.
+    // "[pattern] %s %s %s [/pattern] \n", "###" for a null text. A text that
+    // would not read back as one bare token (empty, with white space, starting
+    // with a quote or "[", or "###" itself) is written in double quotes, with
+    // quotes and backslashes in it escaped by a backslash.
     bool WritePattern(const char* a, const char* b, const char* c);
 
     // 1 on success; 0 when not open or a token is missing (or too long);
     // -1 when the opening tag differs. n is 0 when the number did not parse.
     int ReadNumPatterns(int& n);
-    // 1 with three malloc'd fields (null for "###") owned by the caller; 0
-    // when not open or a token is missing (or too long); -1 when the
-    // opening tag differs. The fields are set only on success.
+    // 1 with three malloc'd fields (null for a bare "###") owned by the
+    // caller; 0 when not open or a token is missing (or too long); -1 when
+    // the opening tag differs. The fields are set only on success. A field
+    // is a bare token or a quoted text as WritePattern writes it; a record
+    // that an unquoting writer split at blanks ("[pattern] my dots ### my
+    // dots.png [/pattern]") is read whole.
     int ReadPattern(char*& a, char*& b, char*& c);
     // Rewinds and appends x, y, z of every "v" record that has three
     // numbers; every other token is passed over. Returns 0. When
@@ -57,6 +64,11 @@ public:
     // Reads the next whitespace-separated token into buf (at most maxLen
     // characters plus the NUL). 1 read, 0 end of file, -1 too long.
     int ReadToken(char* buf, int maxLen);
+    // Reads the next pattern field, bare or quoted (at most kFieldTokenMax
+    // characters once unescaped); `absent` is set for a bare "###" and
+    // `quoted`, when given, for a quoted field. 1 read, 0 end of file (or an
+    // unclosed quote), -1 too long.
+    int ReadField(std::string& field, bool& absent, bool* quoted = nullptr);
 
 private:
     // The next character, counting the lines passed.

@@ -94,7 +94,20 @@ bool MKPatternCollection::WriteSwatches()
     return ok;
 }
 
-bool MKPatternCollection::ReadConfig(const char* listFileName, bool report)
+bool MKPatternCollection::ReadConfig(const char* listFileName, bool report) { return readList(listFileName, report, false); }
+
+bool MKPatternCollection::Lists(const std::string& picture) const
+{
+    namespace fs = std::filesystem;
+    for (KPattern* p : patterns) {
+        if (!p || !p->GetFile()) continue;
+        std::error_code ec;
+        if (picture == p->GetFile() || fs::equivalent(picture, p->GetFile(), ec)) return true;
+    }
+    return false;
+}
+
+bool MKPatternCollection::readList(const char* listFileName, bool report, bool skipListed)
 {
     const std::string list = listFileName ? listFileName : "";
     const std::string dir = FindIconDir(list.c_str(), report).asChar();
@@ -112,7 +125,8 @@ bool MKPatternCollection::ReadConfig(const char* listFileName, bool report)
         Fields f;
         if (in.ReadPattern(f.name, f.second, f.file) != 1) return false;
         if (!f.name || !f.file) return false;
-        Append(new MKPattern(owner, PicturePath(dir, f.file).c_str(), f.name));
+        const std::string picture = PicturePath(dir, f.file);
+        if (!skipListed || !Lists(picture)) Append(new MKPattern(owner, picture.c_str(), f.name));
         p += step;
         progress.Set(p);
     }
@@ -169,9 +183,7 @@ std::string MKPatternCollection::RecordedPath(const std::string& listDir, const 
     // whose path a record cannot hold) by its file name, for the icon path.
     if (!fs::is_regular_file(picture, ec)) return name;
     const std::string full = fs::absolute(picture, ec).string();
-    if (ec || full.find_first_of(" \t\r\n\v\f") != std::string::npos ||
-        full.size() > KTextFile::kFieldTokenMax - 1)
-        return name;
+    if (ec || full.size() > KTextFile::kFieldTokenMax - 1) return name;
     return full;
 }
 
@@ -189,7 +201,11 @@ bool MKPatternCollection::LoadDefaultLists()
 {
     if (GetCount() > 0) return true;
     if (ReadConfig("userpatterns.cfg", false)) return true;
-    if (ReadConfig("patterns.cfg", true)) return true;
+    // A user's list that fails part way keeps the patterns read before the fault; the shipped
+    // list adds those of its patterns whose pictures these do not show already, so that a list
+    // that held the shipped patterns does not list them twice (nor write them twice at the next
+    // save).
+    if (readList("patterns.cfg", true, true)) return true;
     MGlobal::displayError("Morvek: none of 'patterns.cfg' or 'userpatterns.cfg' is found in expected location.");
     return false;
 }

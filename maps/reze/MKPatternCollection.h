@@ -15,7 +15,8 @@ class MKPattern;
 //   n times: [pattern] name ### file [/pattern]
 // "###" is an absent field; name and file must be present; the file is
 // relative to the list file's directory; tokens after the n-th record are
-// not read. Main thread only.
+// not read. A name or file that is not one bare token is written in double
+// quotes ("my dots.png"); see KTextFile::WritePattern. Main thread only.
 class MKPatternCollection : public DorvantaSDK::KPatternCollection {
 public:
     explicit MKPatternCollection(DorvantaSDK::KNode* owner);
@@ -57,4 +58,13 @@ public:
     // The picture a record of a list in listDir names: an absolute path as it
     // is, a name beside the list, else found on the icon path.
     static std::string PicturePath(const std::string& listDir, const std::string& recorded);
+
+    // True when a pattern of the collection shows this picture (the same
+    // path, or the same file by another path).
+    bool Lists(const std::string& picture) const;
+
+private:
+    // ReadConfig, leaving out a record whose picture the collection lists
+    // already when `skipListed`.
+    bool readList(const char* listFileName, bool report, bool skipListed);
 };

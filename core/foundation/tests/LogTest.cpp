@@ -240,6 +240,8 @@ TEST(TextFile, MalformedPatternLines)
         {"missing fields", "[pattern] a b\n", 0, -1},
         {"field of 299 characters", "[pattern] " + std::string(299, 'f') + " b c [/pattern]\n", 1, -1},
         {"field of 300 characters", "[pattern] " + longField + " b c [/pattern]\n", 0, -1},
+        {"quoted field of 300 characters", "[pattern] \"" + longField + "\" b c [/pattern]\n", 0, -1},
+        {"unclosed quote", "[pattern] \"a b c [/pattern]\n", 0, -1},
         {"over-long tag", longTag + " 3 [/x]\n", 0, 0},
         {"number that does not parse", "[num_patterns] many [/num_patterns]\n", -1, 1},
     };

@@ -20,6 +20,7 @@ protected:
     {
         WriteSolidPng(dirs.Icons() + "dots.png", 4, 4, 255, 255, 255, 255);
         WriteSolidPng(dirs.Icons() + "lines.png", 4, 4, 0, 0, 0, 255);
+        WriteSolidPng(dirs.Icons() + "my dots.png", 4, 4, 128, 128, 128, 255);
     }
     // Names of the collection's patterns, "none" for empty ones.
     static std::vector<std::string> Names(MKPatternCollection& c)
@@ -59,10 +60,19 @@ TEST_F(PatternListTest, ReadingStopsAtTheFirstBadRecordAndKeepsTheEarlierOnes)
         {"missing fields at the end", "[num_patterns] 2 [/num_patterns] [pattern] dots ### dots.png [/pattern] "
                                       "[pattern] lines",
          false, {"dots"}},
-        {"a blank in a name shifts the next record",
-         "[num_patterns] 2 [/num_patterns] [pattern] dots ### my dots.png [/pattern] "
-         "[pattern] lines ### lines.png [/pattern]",
-         false, {"none"}},
+        // Lists written before fields were quoted: a blank split the record, which reads whole.
+        {"a file split at a blank", "[num_patterns] 2 [/num_patterns] [pattern] dots ### my dots.png [/pattern] "
+                                    "[pattern] lines ### lines.png [/pattern]",
+         true, {"dots", "lines"}},
+        {"a name split at a blank", "[num_patterns] 2 [/num_patterns] [pattern] my  dots ### dots.png [/pattern] "
+                                    "[pattern] lines ### lines.png [/pattern]",
+         true, {"my dots", "lines"}},
+        {"quoted fields", "[num_patterns] 2 [/num_patterns] [pattern] \"my \\\"dots\\\"\" ### \"my dots.png\" [/pattern] "
+                          "[pattern] \"###\" ### lines.png [/pattern]",
+         true, {"my \"dots\"", "###"}},
+        {"an unclosed quote", "[num_patterns] 2 [/num_patterns] [pattern] dots ### dots.png [/pattern] "
+                              "[pattern] \"lines ### lines.png [/pattern]",
+         false, {"dots"}},
         {"over-long field", "[num_patterns] 2 [/num_patterns] [pattern] dots ### dots.png [/pattern] "
                             "[pattern] " + longToken + longToken + " ### lines.png [/pattern]",
          false, {"dots"}},
@@ -85,6 +95,38 @@ TEST_F(PatternListTest, ReadingStopsAtTheFirstBadRecordAndKeepsTheEarlierOnes)
     MKPatternCollection c(&node);
     ASSERT_TRUE((WriteFile(dirs.Icons() + "test.cfg", kTwo), c.ReadConfig("test.cfg", true)));
     EXPECT_STREQ(c.GetItem(0)->GetFile(), (dirs.Icons() + "dots.png").c_str());
+}
+
+// Names and pictures with blanks, quotes, backslashes, a leading bracket or the absent-field mark
+// are quoted where a bare token would not read back; plain ones are written as ever. The list
+// reads back to the same names and pictures, and a list saved again from it is the same file.
+TEST_F(PatternListTest, WhatTheWriterWritesReadsBackEveryPatternOnce)
+{
+    const std::vector<std::string> names = {"dots", "my dots", "say \"hi\"", "a\\b", "[x]", "###", "lines"};
+    const std::vector<std::string> pictures = {"dots.png", "my dots.png", "my dots.png", "dots.png",
+                                               "lines.png", "my dots.png", "lines.png"};
+    WriteFile(dirs.Icons() + "userpatterns.cfg", "");  // the list is written where it is found
+    MKPatternCollection c(&node);
+    for (size_t i = 0; i < names.size(); ++i) {
+        c.AddPattern()->SetFile((dirs.Icons() + pictures[i]).c_str());
+        c.GetItem(int(i))->SetName(names[i].c_str());
+    }
+    ASSERT_TRUE(c.WriteConfig("userpatterns.cfg"));
+    const std::string list = ReadFile(dirs.Icons() + "userpatterns.cfg");
+    EXPECT_EQ(list, "[num_patterns] 7 [/num_patterns] \n"
+                    "[pattern] dots ### dots.png [/pattern] \n"
+                    "[pattern] \"my dots\" ### \"my dots.png\" [/pattern] \n"
+                    "[pattern] \"say \\\"hi\\\"\" ### \"my dots.png\" [/pattern] \n"
+                    "[pattern] a\\b ### dots.png [/pattern] \n"
+                    "[pattern] \"[x]\" ### lines.png [/pattern] \n"
+                    "[pattern] \"###\" ### \"my dots.png\" [/pattern] \n"
+                    "[pattern] lines ### lines.png [/pattern] \n");
+    MKPatternCollection back(&node);
+    ASSERT_TRUE(back.LoadDefaultLists());
+    EXPECT_EQ(Names(back), names);
+    for (int i = 0; i < back.GetCount(); ++i) EXPECT_EQ(back.GetItem(i)->GetFile(), dirs.Icons() + pictures[i]) << i;
+    ASSERT_TRUE(back.WriteConfig("userpatterns.cfg"));
+    EXPECT_EQ(ReadFile(dirs.Icons() + "userpatterns.cfg"), list);
 }
 
 TEST_F(PatternListTest, ListsAreFoundInTheLanguagePathAndMissingOnesReported)
@@ -205,6 +247,17 @@ TEST_F(PatternListTest, TheUsersListComesFirstAndTheShippedOneOnlyAfterItFails)
         MKPatternCollection c(&node);
         ASSERT_TRUE(c.LoadDefaultLists());
         EXPECT_EQ(Names(c), (std::vector<std::string>{"dots", "lines"}));
+    }
+    {
+        // A damaged user's list that held the shipped patterns: they are not listed twice.
+        WriteFile(dirs.Icons() + "patterns.cfg", "[num_patterns] 2 [/num_patterns] [pattern] lines ### lines.png "
+                                                 "[/pattern] [pattern] dots ### dots.png [/pattern]");
+        WriteFile(dirs.Icons() + "userpatterns.cfg",
+                  "[num_patterns] 3 [/num_patterns] [pattern] lines ### " + dirs.Icons() + "lines.png [/pattern] "
+                  "[pattern] mine ### gone.png [/pattern] [pattern] bad");
+        MKPatternCollection c(&node);
+        ASSERT_TRUE(c.LoadDefaultLists());
+        EXPECT_EQ(Names(c), (std::vector<std::string>{"lines", "none", "dots"}));
     }
     {
         std::remove((dirs.Icons() + "userpatterns.cfg").c_str());
