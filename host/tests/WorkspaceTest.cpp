@@ -27,9 +27,12 @@
 #include <reze/MFnDagNode.h>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MFnMesh.h>
+#include <reze/MGlobal.h>
+#include <reze/MPxCommand.h>
 #include <reze/MPoint.h>
 #include <reze/MPointArray.h>
 #include <reze/MSelectionList.h>
+#include "core/Commands.h"
 #include "core/Host.h"
 #include "testing/HostSession.h"
 #include "testing/ViewEvents.h"
@@ -180,6 +183,35 @@ TEST_F(WorkspaceTest, WarningsAndErrorsShowBesideTheCommandLine) {
     EXPECT_FALSE(ws->run("warning \"first\"; error \"then this\"; warning \"last\""));
     EXPECT_EQ(0u, shown().find("// Error: ")) << shown();
     EXPECT_NE(std::string::npos, shown().find("then this")) << shown();
+}
+
+// Says where it wrote a file, as a bake does, and answers 1.
+struct WroteCmd : MPxCommand {
+    static void* creator() { return new WroteCmd; }
+    MStatus doIt(const MArgList&) override {
+        MGlobal::displayInfo("wrote /tmp/map.png");
+        setResult(1);
+        return MStatus::kSuccess;
+    }
+};
+
+// Information lines show beside the command line too, after a line's errors and warnings and
+// before its result, and when anything else shows them (a button, a key); a command echoed (MEL
+// run with its display flag, an undo named) does not replace what shows.
+TEST_F(WorkspaceTest, InformationShowsBesideTheCommandLineAndEchoedCommandsDoNot) {
+    ASSERT_TRUE(s.host().commands().registerCommand("wroteCmd", WroteCmd::creator, nullptr, false, nullptr));
+    auto shown = [&] { return ws->echo()->text().toStdString(); };
+    EXPECT_TRUE(ws->run("wroteCmd"));
+    EXPECT_EQ("wrote /tmp/map.png\n// Result: 1", shown());
+    EXPECT_TRUE(ws->run("warning \"careful\"; wroteCmd"));
+    EXPECT_EQ("// Warning: careful\nwrote /tmp/map.png", shown());
+    EXPECT_TRUE(ws->run("createNode transform -n quiet"));
+    MGlobal::displayInfo("baked");
+    EXPECT_EQ("baked", shown());
+    MGlobal::executeCommand("createNode transform -n echoed", true, true);
+    key(Qt::Key_Z);
+    EXPECT_FALSE(exists("echoed"));
+    EXPECT_EQ("baked", shown());
 }
 
 // A long message takes no room from the command line or the view: it is cut to the room it has,

@@ -136,7 +136,7 @@ static MStatus step(Host& host, std::vector<std::unique_ptr<MPxCommand>>& from,
     ++undoOff;
     MStatus st = undo ? c->undoIt() : c->redoIt();
     --undoOff;
-    host.display(JournalEntry::kInfo, std::string(undo ? "// Undo: " : "// Redo: ") + c->commandString().str());
+    host.echoCommand(std::string(undo ? "// Undo: " : "// Redo: ") + c->commandString().str());
     to.push_back(std::move(c));
     host.messages().fireEvent(undo ? "Undo" : "Redo");
     return st;

@@ -17,7 +17,7 @@ MGlobal::MRezeState MGlobal::rezeState(MStatus* st) {
 static MStatus run(const MString& cmd, bool display, bool undo, MelValue& r) {
     Host* h = Host::current();
     if (!h) return MStatus::kFailure;
-    if (display) h->display(reze::JournalEntry::kInfo, cmd.str());
+    if (display) h->echoCommand(cmd.str());
     return h->mel().execute(cmd.str(), r, undo);
 }
 

@@ -85,12 +85,16 @@ Host::~Host() {
     g_current = nullptr;
 }
 
-void Host::display(JournalEntry::Kind kind, const std::string& text) {
+void Host::display(JournalEntry::Kind kind, const std::string& text) { output(kind, text, true); }
+
+void Host::echoCommand(const std::string& text) { output(JournalEntry::kInfo, text, false); }
+
+void Host::output(JournalEntry::Kind kind, const std::string& text, bool toMessageLine) {
     journal_.push_back({kind, text});
     if (outputHook) outputHook(kind, text);
     const OutputRoutes* routes = findSessionObject<OutputRoutes>(this);
-    if (routes && routes->message && (kind == JournalEntry::kWarning || kind == JournalEntry::kError))
-        routes->message(kind, text);
+    const bool shown = kind == JournalEntry::kWarning || kind == JournalEntry::kError || kind == JournalEntry::kInfo;
+    if (routes && routes->message && toMessageLine && shown) routes->message(kind, text);
     if (!echo || (routes && !routes->echoInfo && kind == JournalEntry::kInfo)) return;
     std::string line = text;
     if (!line.empty() && line.back() == '\n') line.pop_back();

@@ -49,8 +49,11 @@ public:
     Messages& messages() { return *messages_; }
     Plugins& plugins() { return *plugins_; }
 
-    // Output: printed in one format and journaled.
+    // Output: printed in one format and journaled; the work window's message line sees it too.
     void display(JournalEntry::Kind kind, const std::string& text);
+    // A command echoed (MEL run with its display flag, an undo or redo named): an information line
+    // printed and journaled as display's, which the message line does not take.
+    void echoCommand(const std::string& text);
     // MEL print: the text as it is, no line end added.
     void print(const std::string& text);
     void journalMel(const std::string& text);
@@ -84,6 +87,7 @@ private:
     std::unique_ptr<Messages> messages_;
     std::unique_ptr<Plugins> plugins_;
     std::vector<JournalEntry> journal_;
+    void output(JournalEntry::Kind kind, const std::string& text, bool toMessageLine);
     uint64_t serial_;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 // Where a session's output goes besides the journal: whether information lines reach the terminal,
-// and who else sees the warnings and errors as they are shown.
+// and who else sees the warnings, errors and information lines as they are shown.
 #include <functional>
 #include <string>
 #include "core/SessionObjects.h"
@@ -12,8 +12,8 @@ struct OutputRoutes {
     // Information lines (and the MEL echoed with them) are printed too; a session with the work
     // window keeps them in the journal only, as its terminal is for what went wrong.
     bool echoInfo = true;
-    // Sees every warning and error as it is shown (the work window's message beside its command
-    // line).
+    // Sees every warning, error and information line as it is shown, echoed commands aside (the
+    // work window's message beside its command line).
     std::function<void(JournalEntry::Kind, const std::string&)> message;
 };
 

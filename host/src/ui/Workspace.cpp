@@ -361,8 +361,8 @@ Workspace::Workspace(Host& host) : host_(host) {
                 if (box.clickedButton() == m.first) return m.second;
             return dismiss;
         };
-    // Warnings and errors show beside the command line whatever raised them: a line typed, a key,
-    // a stroke, a deferred script.
+    // Warnings, errors and information lines show beside the command line whatever raised them: a
+    // line typed, a key, a stroke, a deferred script, a button.
     sessionObject<OutputRoutes>(host).message = [this](JournalEntry::Kind kind, const std::string& text) {
         messageShown(kind, text);
     };
@@ -388,8 +388,8 @@ bool Workspace::run(const std::string& text) {
     recalled_ = 0;
     MelValue result;
     const long long start = viewtrace::now();
-    // What the line shows after it ran: every error and warning shown while it ran (a failing
-    // command's, the host's reason for it, a plug-in's), else its result.
+    // What the line shows after it ran: every error, warning and information line shown while it
+    // ran (a failing command's, the host's reason for it, a plug-in's), else its result.
     running_ = true;
     runMessages_.clear();
     const MStatus st = host_.mel().execute(text, result, true);
@@ -400,7 +400,9 @@ bool Workspace::run(const std::string& text) {
     const bool anyError = std::any_of(messages.begin(), messages.end(),
                                       [](const auto& m) { return m.first == JournalEntry::kError; });
     if (!st && !anyError) messages.insert(messages.begin(), {JournalEntry::kError, "the command failed"});
-    if (messages.empty()) messages.push_back({JournalEntry::kResult, shown(result)});
+    const bool anyWarning = std::any_of(messages.begin(), messages.end(),
+                                        [](const auto& m) { return m.first == JournalEntry::kWarning; });
+    if (!anyError && !anyWarning && st) messages.push_back({JournalEntry::kResult, shown(result)});
     showMessages(messages);
     ToolSheet::of(host_).refresh();
     if (Ui* ui = Ui::instance()) ui->redrawChanged();
@@ -418,16 +420,18 @@ void Workspace::messageShown(int kind, std::string text) {
 }
 
 void Workspace::showMessages(const std::vector<std::pair<int, std::string>>& messages) {
-    // Errors first (what went wrong, and why, in the order they were said), then warnings.
+    // Errors first (what went wrong, and why, in the order they were said), then warnings, then
+    // information (where a step wrote its file), as the terminal prints them.
     QStringList lines;
     bool anyError = false, anyWarning = false;
-    for (int pass : {JournalEntry::kError, JournalEntry::kWarning, JournalEntry::kResult})
+    for (int pass : {JournalEntry::kError, JournalEntry::kWarning, JournalEntry::kInfo, JournalEntry::kResult})
         for (const auto& m : messages) {
             if (m.first != pass) continue;
             anyError |= pass == JournalEntry::kError;
             anyWarning |= pass == JournalEntry::kWarning;
             const char* prefix = pass == JournalEntry::kError     ? "// Error: "
                                  : pass == JournalEntry::kWarning ? "// Warning: "
+                                 : pass == JournalEntry::kInfo    ? ""
                                                                   : "// Result: ";
             if (pass == JournalEntry::kResult && m.second.empty()) continue;
             lines << QString::fromStdString(prefix + m.second);
