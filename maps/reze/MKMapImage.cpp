@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include <reze/MGlobal.h>
@@ -122,9 +123,15 @@ void ReportBakeError(const char* cls, int error)
 bool WriteReported(const char* cls, const MImage& image, const MString& fileName)
 {
     std::string why;
-    if (Write(image, fileName, why)) return true;
-    ReportWriteFailure(cls, fileName);
-    return false;
+    if (!Write(image, fileName, why)) {
+        ReportWriteFailure(cls, fileName);
+        return false;
+    }
+    // Where the file went, in full: a bake run from the window says nothing else once it is done.
+    std::error_code error;
+    const std::filesystem::path written = std::filesystem::absolute(fileName.asChar(), error);
+    MGlobal::displayInfo(MString("Morvek Bake: wrote ") + (error ? fileName.asChar() : written.c_str()));
+    return true;
 }
 
 Outcome BakeIntoImage(const OneImage& map, const std::function<bool()>& bake, const std::function<int()>& error,

@@ -52,7 +52,8 @@ bool CheckSize(const char* cls, unsigned askedWidth, unsigned askedHeight, unsig
 bool CheckWritable(const char* cls, const MString& fileName);
 // A bake that did not run: "<cls>: " and the reason.
 void ReportBakeError(const char* cls, int error);
-// Write, with "<cls>: can not write file <name>" on failure.
+// Write, with "<cls>: can not write file <name>" on failure, and on success the information
+// "Morvek Bake: wrote <name made absolute>".
 bool WriteReported(const char* cls, const MImage& image, const MString& fileName);
 
 // The steps of BakeAndWrite for a map with one image, up to the write: the

@@ -64,15 +64,20 @@ TEST_F(Readme, EveryCommandShownRunsAsWritten) {
     for (const std::string& l : shownLines(readme, "## Two commands", "## What the demo shows"))
         if (l.compare(0, 18, "scripts/rezebatch ") == 0) launches.push_back(l);
     ASSERT_EQ(launches.size(), 2u);
+    std::string printed;
     for (const std::string& line : launches) {
         SCOPED_TRACE(line);
         const std::string out = launch(line);
+        printed += out;
         EXPECT_NE(out.find("\nexit 0\n"), std::string::npos) << out;
         for (const char* fault : {"Cannot find procedure", "not found", "// Error"})
             EXPECT_EQ(out.find(fault), std::string::npos) << fault << "\n" << out;
     }
     for (const char* file : {"head.ma", "head.mb", "head_normals.png", "head_displacement.png"})
         EXPECT_TRUE(std::ifstream(files + file).good()) << file;
+    // Each bake names the file it wrote in full.
+    for (const char* file : {"head_normals.png", "head_displacement.png"})
+        EXPECT_NE(printed.find(std::string("Morvek Bake: wrote ") + files + file + "\n"), std::string::npos) << printed;
     // No file of the README's MEL goes to a fixed folder of the machine.
     for (const std::string& l : mel()) EXPECT_EQ(l.find("/tmp"), std::string::npos) << l;
 

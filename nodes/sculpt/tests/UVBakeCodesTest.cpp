@@ -77,8 +77,11 @@ TEST_F(UVBakeCodes, NoToTheDialogBakesNothing) {
     code("n", 126);
     EXPECT_TRUE(s.saw(Line::kMel, "Nothing is selected. Bake for all faces?"));
     EXPECT_FALSE(exists(path));
+    EXPECT_FALSE(s.saw(Line::kInfo, "Morvek Bake: wrote " + path));
     code("n", 126);   // the default answer, "Yes"
     EXPECT_TRUE(exists(path));
+    // Where it went, for the window's message line.
+    EXPECT_TRUE(s.saw(Line::kInfo, "Morvek Bake: wrote " + path));
 }
 
 TEST_F(UVBakeCodes, MultiMeshSculptsAreRefused) {
@@ -114,6 +117,8 @@ TEST_F(UVBakeCodes, DisplacementNeedsASwitchAndItsFiles) {
     setString("bakeDispStrenFile", strength);
     code("n", 127);
     EXPECT_TRUE(s.saw(Line::kInfo, "Morvek: baking displacement max magnitude: 0.5"));
+    EXPECT_TRUE(s.saw(Line::kInfo, "Morvek Bake: wrote " + strength));
+    EXPECT_TRUE(s.saw(Line::kInfo, "Morvek Bake: wrote " + directions));
     MImage image;
     EXPECT_TRUE(image.readFromFile(strength.c_str()));
     EXPECT_TRUE(image.readFromFile(directions.c_str()));
