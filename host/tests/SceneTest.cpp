@@ -22,6 +22,7 @@
 #include <reze/MArgList.h>
 #include <reze/MFnAnimCurve.h>
 #include <reze/MFnDagNode.h>
+#include <reze/MFnDoubleArrayData.h>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MFnIkJoint.h>
 #include <reze/MFnMatrixData.h>
@@ -855,6 +856,59 @@ TEST_F(SceneTest, DamagedFilesAreRefusedAndTheSceneStays) {
     EXPECT_FALSE(node("survivor").isNull());
     std::remove(a.c_str());
     std::remove(b.c_str());
+}
+
+// A key whose tangent type is none of the types (past an int, a fraction, out of the range) is a
+// damaged array, as keys out of time order or not whole are: a scene holding one is refused in
+// either form with the reason and the scene's name, and the curve given it takes no key from it.
+TEST_F(SceneTest, DamagedKeysAreRefusedNamingTheScene) {
+    struct Row {
+        const char* what;
+        std::vector<double> keys;
+        bool sound;
+    } rows[] = {
+        {"sound: linear in, step out", {0.5, 1, 2, 5, 1, 0, 1, 0, 0}, true},
+        {"in-tangent 1e300", {0.5, 1, 1e300, 1, 1, 0, 1, 0, 0}, false},
+        {"in-tangent -1e300", {0.5, 1, -1e300, 1, 1, 0, 1, 0, 0}, false},
+        {"in-tangent 2147483648", {0.5, 1, 2147483648.0, 1, 1, 0, 1, 0, 0}, false},
+        {"out-tangent 1e20", {0.5, 1, 1, 1e20, 1, 0, 1, 0, 0}, false},
+        {"in-tangent 99", {0.5, 1, 99, 1, 1, 0, 1, 0, 0}, false},
+        {"out-tangent -5", {0.5, 1, 1, -5, 1, 0, 1, 0, 0}, false},
+        {"in-tangent 1.5", {0.5, 1, 1.5, 1, 1, 0, 1, 0, 0}, false},
+        {"out-tangent NaN", {0.5, 1, 1, std::nan(""), 1, 0, 1, 0, 0}, false},
+        {"keys out of order", {0.5, 1, 1, 1, 1, 0, 1, 0, 0, 0.25, 2, 1, 1, 1, 0, 1, 0, 0}, false},
+        {"not whole keys", {0.5, 1, 1, 1, 1, 0, 1, 0}, false},
+    };
+    for (const Row& r : rows)
+        for (const char* file : {"keys.rza", "keys.rzb"}) {
+            SCOPED_TRACE(r.what);
+            SCOPED_TRACE(file);
+            ASSERT_TRUE(s.mel("file -f -new; createNode animCurveTL -n curve"));
+            MFnDoubleArrayData data;
+            ASSERT_TRUE(plug("curve", "keyData").setValue(data.create(MDoubleArray(r.keys.data(), (unsigned)r.keys.size()))));
+            // Given to the curve as it is: a damaged array leaves its keys as they were (none).
+            EXPECT_EQ(MFnAnimCurve(node("curve")).numKeys(), r.sound ? 1u : 0u);
+            const std::string path = dir + file;
+            ASSERT_TRUE(s.mel("file -rename \"" + path + "\"; file -save")) << s.lastError();
+            ASSERT_TRUE(s.mel("file -f -new; polySphere -n survivor -sx 6 -sy 4"));
+            if (r.sound) {
+                ASSERT_TRUE(s.mel("file -f -o \"" + path + "\"")) << s.lastError();
+                MFnAnimCurve curve(node("curve"));
+                ASSERT_EQ(curve.numKeys(), 1u);
+                EXPECT_EQ(curve.inTangentType(0), MFnAnimCurve::kTangentLinear);
+                EXPECT_EQ(curve.outTangentType(0), MFnAnimCurve::kTangentStep);
+                continue;
+            }
+            for (const char* open : {"file -f -o ", "file -i "}) {
+                EXPECT_FALSE(s.mel(open + ("\"" + path + "\""))) << open;
+                EXPECT_NE(s.lastError().find(path), std::string::npos) << s.lastError();
+                EXPECT_NE(s.lastError().find("damaged array value on curve.keyData"), std::string::npos)
+                    << s.lastError();
+                EXPECT_FALSE(node("survivor").isNull());
+                EXPECT_TRUE(node("curve").isNull());
+            }
+            std::remove(path.c_str());
+        }
 }
 
 TEST_F(SceneTest, NonFiniteDoublesRoundTripBitExactInBothForms) {

@@ -140,13 +140,29 @@ void AnimCurveNode::store() {
     storing_ = false;
 }
 
+bool AnimCurveNode::keyDataSound(const double* data, size_t count) {
+    if (count % kFieldsPerKey != 0) return false;
+    // A type is a whole number of the enumeration: anything else (a fraction, a number past an
+    // int) names no tangent, and its cast would not be defined.
+    auto tangent = [](double t) {
+        return t >= MFnAnimCurve::kTangentGlobal && t <= MFnAnimCurve::kTangentAuto && t == std::floor(t);
+    };
+    for (size_t i = 0; i < count; i += kFieldsPerKey) {
+        const double* f = data + i;
+        if (!tangent(f[2]) || !tangent(f[3])) return false;
+        if (i > 0 && !(f[0] > f[0 - kFieldsPerKey])) return false;
+    }
+    return true;
+}
+
 void AnimCurveNode::load() {
     MFnDependencyNode fn(thisMObject());
     MObject o = fn.findPlug("keyData").asMObject();
     MFnDoubleArrayData fd(o);
     MDoubleArray d = o.isNull() ? MDoubleArray() : fd.array();
-    // A damaged array (not a whole number of keys, or keys out of order) leaves the keys alone.
-    if (d.length() % kFieldsPerKey != 0) return;
+    // A damaged array (not a whole number of keys, keys out of order, a tangent type that is
+    // none) leaves the keys alone.
+    if (d.length() > 0 && !keyDataSound(&d[0], d.length())) return;
     std::vector<AnimKey> k(d.length() / kFieldsPerKey);
     for (size_t i = 0; i < k.size(); ++i) {
         const double* f = &d[(unsigned)(i * kFieldsPerKey)];
@@ -159,7 +175,6 @@ void AnimCurveNode::load() {
         k[i].outX = f[6];
         k[i].outY = f[7];
         k[i].breakdown = f[8] != 0.0;
-        if (i > 0 && !(k[i].time > k[i - 1].time)) return;
     }
     keys.swap(k);
     preInfinity = fn.findPlug("preInfinity").asInt();

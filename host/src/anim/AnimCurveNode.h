@@ -36,6 +36,9 @@ public:
     bool weighted = false;
 
     static constexpr int kFieldsPerKey = 9;
+    // True when `count` doubles are whole keys as "keyData" holds them: in time order, each
+    // tangent type one of MFnAnimCurve::TangentType's. A damaged array is never taken into keys.
+    static bool keyDataSound(const double* data, size_t count);
     static MObject input, output, keyData, preInfinityAttr, postInfinityAttr, weightedTangents, useCurveColor, curveColor;
 
 private:

@@ -23,6 +23,7 @@
 #include <reze/MArgList.h>
 #include <reze/MString.h>
 #include <reze/MPxData.h>
+#include "anim/AnimCurveNode.h"
 #include "core/Host.h"
 #include "core/Plugins.h"
 #include "core/Threads.h"
@@ -1982,9 +1983,14 @@ bool checkScene(const SceneDoc& doc, bool import, std::string& err) {
                              (boolean ? " (a boolean takes 0 or 1)" : ""),
                        false;
             }
+            // An anim curve's keys are damaged as a whole: not whole keys, out of time order, or a
+            // tangent type that is none.
+            const bool keys = v.kind == SceneValue::kDoubleArray && t->creator == AnimCurveNode::creator &&
+                              a->longName == "keyData";
             if ((v.kind == SceneValue::kPointArray && v.numbers.size() % 4) ||
                 (v.kind == SceneValue::kIntArray &&
-                 std::any_of(v.numbers.begin(), v.numbers.end(), [](double d) { return d != std::floor(d) || std::fabs(d) > 2147483647.0; })))
+                 std::any_of(v.numbers.begin(), v.numbers.end(), [](double d) { return d != std::floor(d) || std::fabs(d) > 2147483647.0; })) ||
+                (keys && !AnimCurveNode::keyDataSound(v.numbers.data(), v.numbers.size())))
                 return err = "damaged array value on " + shown(n.name + "." + v.plug), false;
             if (v.kind == SceneValue::kPluginAscii || v.kind == SceneValue::kPluginBinary) {
                 v.checked = pluginValue(v, err);
