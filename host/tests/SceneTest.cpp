@@ -911,6 +911,28 @@ TEST_F(SceneTest, DamagedKeysAreRefusedNamingTheScene) {
         }
 }
 
+// A relative name that starts with a dash is a name after -open, -import and -reference, as after
+// -rename: what file -save wrote opens again; a flag of the command there stays a flag.
+TEST_F(SceneTest, ARelativeNameStartingWithADashOpensAsItSaved) {
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    ASSERT_TRUE(s.mel("polyCube -n box; file -rename \"-dash.rza\"; file -save")) << s.lastError();
+    ASSERT_TRUE(std::filesystem::exists(dir + "-dash.rza"));
+    for (const char* open : {"file -f -open \"-dash.rza\"", "file -f -o \"-dash.rza\"", "file -open -f \"-dash.rza\""}) {
+        SCOPED_TRACE(open);
+        ASSERT_TRUE(s.mel("file -f -new"));
+        EXPECT_TRUE(s.mel(open)) << s.lastError();
+        EXPECT_FALSE(node("box").isNull());
+    }
+    ASSERT_TRUE(s.mel("file -f -new; file -import \"-dash.rza\"")) << s.lastError();
+    EXPECT_FALSE(node("box").isNull());
+    // A word after -open that is a flag of no kind, and no file: refused as a file that is not there.
+    EXPECT_FALSE(s.mel("file -f -open \"-missing.rza\""));
+    EXPECT_EQ(s.lastError().find("Invalid flag"), std::string::npos) << s.lastError();
+    std::remove((dir + "-dash.rza").c_str());
+    std::filesystem::current_path(before);
+}
+
 TEST_F(SceneTest, NonFiniteDoublesRoundTripBitExactInBothForms) {
     const uint64_t kBits[] = {
         0x7ff0000000000000ull,   // infinity

@@ -25,15 +25,24 @@ struct RecordedEdit : MPxCommand {
 }  // namespace
 
 bool MelArgs::read(Mel& mel, const char* cmd, const std::vector<MelValue>& words, std::initializer_list<Flag> flags) {
-    for (size_t i = 0; i < words.size(); ++i) {
-        if (!isFlagWord(words[i])) {
-            positional.push_back(words[i]);
-            continue;
-        }
-        std::string name = words[i].s.substr(1);
+    auto flagOf = [&](const MelValue& word) -> const Flag* {
+        if (!isFlagWord(word)) return nullptr;
+        const std::string name = word.s.substr(1);
         const Flag* hit = nullptr;
         for (const Flag& f : flags)
             if (name == f.shortName || name == f.longName) hit = &f;
+        return hit;
+    };
+    // After a flag whose object follows, the first word that is no flag of the command is the
+    // object, even one that starts with a dash.
+    bool objectDue = false;
+    for (size_t i = 0; i < words.size(); ++i) {
+        const Flag* hit = flagOf(words[i]);
+        if (!hit && (objectDue || !isFlagWord(words[i]))) {
+            positional.push_back(words[i]);
+            objectDue = false;
+            continue;
+        }
         if (!hit) {
             mel.fail(std::string(cmd) + ": Invalid flag '" + words[i].s + "'");
             return false;
@@ -46,6 +55,7 @@ bool MelArgs::read(Mel& mel, const char* cmd, const std::vector<MelValue>& words
             }
             out.push_back(words[++i]);
         }
+        objectDue = objectDue || hit->objectFollows;
     }
     return true;
 }

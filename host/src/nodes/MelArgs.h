@@ -18,6 +18,9 @@ public:
         const char* shortName;
         const char* longName;
         int values;
+        // The command's object follows the flag (file -open NAME): the first word after it that is
+        // no flag of the command is that object, even one that starts with a dash.
+        bool objectFollows = false;
     };
     // Reads the words; an unknown flag or a missing value fails the command with the host's message.
     bool read(Mel& mel, const char* cmd, const std::vector<MelValue>& words, std::initializer_list<Flag> flags);

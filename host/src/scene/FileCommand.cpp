@@ -796,7 +796,8 @@ namespace {
 MStatus fileCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
     MelArgs a;
     if (!a.read(m, "file", w,
-                {{"new", "new", 0}, {"o", "open", 0}, {"s", "save", 0}, {"i", "import", 0}, {"r", "reference", 0}, {"ns", "namespace", 1}, {"rn", "rename", 1},
+                {{"new", "new", 0}, {"o", "open", 0, true}, {"s", "save", 0}, {"i", "import", 0, true},
+                 {"r", "reference", 0, true}, {"ns", "namespace", 1}, {"rn", "rename", 1},
                  {"typ", "type", 1}, {"f", "force", 0}, {"q", "query", 0}, {"sn", "sceneName", 0},
                  {"ea", "exportAll", 0}, {"op", "options", 1}, {"pr", "prompt", 1}, {"iv", "ignoreVersion", 0},
                  {"shortName", "shortName", 0}}))
