@@ -33,7 +33,7 @@ MStatus MorvekStrokeCmd::doIt(const MArgList& args) {
         for (unsigned int i = 1; i < args.length(); ++i) {
             Kept k;
             MKNode* engine = FindNodeByName(args.asString(i), k.node) ? engineOf(k.node) : nullptr;
-            if (engine) k.replaced = MorvekCopyWorkArea(*engine);
+            if (engine) k.replaced = MorvekCopyWorkArea(*engine, &k.unstored);
             if (!k.replaced) {
                 MGlobal::displayError(MString("MorvekStroke: ") + args.asString(i) + " is no sculpt node with a work area");
                 m_kept.clear();
@@ -86,7 +86,8 @@ MStatus MorvekStrokeCmd::undoIt() {
         for (Kept& k : m_kept) {
             MKNode* engine = engineOf(k.node);
             // A fill's entry takes what the work area holds then, for its redo.
-            if (!engine || !MorvekPutBackWorkArea(*engine, k.node, *k.replaced, m_fill ? &k.filled : nullptr)) {
+            if (!engine ||
+                !MorvekPutBackWorkArea(*engine, k.node, *k.replaced, m_fill ? &k.filled : nullptr, k.unstored)) {
                 MGlobal::displayError(m_fill ? kFilledSculptLost : kReplacedLost);
                 st = MStatus::kFailure;
             }

@@ -57,6 +57,8 @@ private:
     struct Kept {
         MObject node;
         std::shared_ptr<DorvantaSDK::KSubdivMesh> replaced, filled;
+        // Whether the work area kept held strokes no target holds (else what a fill left there).
+        bool unstored = true;
     };
     // Empty for a stroke's entry; one node for "-replaced", one or more for "-filled".
     std::vector<Kept> m_kept;

@@ -568,6 +568,23 @@ struct LeadFollower : ::testing::Test {
         run("setToolTo selectSuperContext");
         return {{workArea("head"), workArea("eye")}, {shownPoints("head"), shownPoints("eye")}};
     }
+    // The head and the eye with the small brush, linked, and the head's multi-mesh session open
+    // over strokes on both: the sculpt tool's mouse strokes, or for `legacy` nodes the session's
+    // code and plug strokes. `rest`, when given, takes the points each shows before the strokes.
+    void openStrokedLink(bool legacy, std::string* rest = nullptr) {
+        kind = legacy ? &kLegacy : &kSculpt;
+        bindPair("head", "eye");
+        for (const std::string& n : {"head", "eye"}) run(on("select -r $nOutShape; lfBrush(\"$n\")", n));
+        if (rest) rest[0] = shownPoints("head"), rest[1] = shownPoints("eye");
+        link("head", "eye");
+        if (legacy) {
+            code("head", 0);
+            plugStrokes("head");
+        } else {
+            run("select -r headOutShape; setToolTo lfTool");
+            strokes();
+        }
+    }
     // The next keyed frame change (to 6) warns of each node's share and replaces it; an undo each
     // brings it back.
     void expectReplacedAtSixAndBroughtBack(const PairWork& work) {
@@ -1140,6 +1157,64 @@ TEST_F(LeadFollower, AClearInALeadsSessionWarnsOfEachNodesShareAndOneUndoBringsI
             << n;
     run("undo; setToolTo selectSuperContext");
     for (int i = 0; i < 2; ++i) EXPECT_EQ(differing(workArea(nodes[i]), work.sculpted[i]), 0) << nodes[i] << " back";
+}
+
+// A store, a clear and a load in a lead's multi-mesh session, by the commands and by the codes of
+// either node kind: the clear left nothing that no target holds, so the load says nothing; one undo
+// takes the load back on every node, each cleared as before it.
+TEST_F(LeadFollower, ALoadAfterAClearInALeadsSessionWarnsOfNothingAndOneUndoTakesItBackEverywhere) {
+    const struct {
+        const char* name;
+        const char* storeAndClear;
+        const char* load;
+    } rows[] = {
+        {"commands", "MorvekTarget -load 0; MorvekToolContext -e -cleardelta lfTool", "MorvekTarget -d 0"},
+        {"codes", "lfCode(\"head\", 9, 0); lfCode(\"head\", 106, 0)", "lfCode(\"head\", 10, 0)"},
+        {"legacy codes", "lfCode(\"head\", 9, 0); lfCode(\"head\", 101, 0)", "lfCode(\"head\", 10, 0)"},
+    };
+    const std::string nodes[] = {"head", "eye"};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const bool legacy = std::string(row.name) == "legacy codes";
+        newScene();
+        openStrokedLink(legacy);
+        const std::vector<MPoint> sculpted[] = {workArea("head"), workArea("eye")};
+        ASSERT_GT(moved(sculpted[0]), 0);
+        ASSERT_GT(moved(sculpted[1]), 0);
+        run(row.storeAndClear);
+        s.clearJournal();
+        run(row.load);
+        run("undo");
+        for (const std::string& warning : s.lines(Line::kWarning))
+            EXPECT_EQ(warning.find("replace"), std::string::npos) << warning;
+        for (const std::string& n : nodes) EXPECT_EQ(moved(workArea(n)), 0) << n << " cleared again";
+        run(row.load);
+        for (int i = 0; i < 2; ++i) EXPECT_EQ(differing(workArea(nodes[i]), sculpted[i]), 0) << nodes[i] << " loaded";
+        run(legacy ? "lfCode(\"head\", 1, 0)" : "setToolTo selectSuperContext");
+    }
+}
+
+// Zero work on a lead in its multi-mesh session clears every mesh of the session, as the tool's
+// clear does: both nodes say so (their strokes are in no target), the command succeeds, one undo
+// brings both nodes' strokes back, and after the session neither node keeps its strokes.
+TEST_F(LeadFollower, ZeroWorkOnALeadInItsSessionClearsEveryMeshAndOneUndoBringsThemBack) {
+    const std::string nodes[] = {"head", "eye"};
+    std::string rest[2];
+    openStrokedLink(false, rest);
+    const std::vector<MPoint> sculpted[] = {workArea("head"), workArea("eye")};
+    ASSERT_GT(moved(sculpted[1]), 0);
+    s.clearJournal();
+    EXPECT_EQ(run("select -r head; catch(`Morvek -zerowork`)"), "0");
+    run("undo");
+    for (const std::string& n : nodes)
+        EXPECT_TRUE(s.saw(Line::kWarning, "MorvekNode2: " + n + ": the clear replaces the sculpt no target holds; undo brings it back."))
+            << n;
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(differing(workArea(nodes[i]), sculpted[i]), 0) << nodes[i] << " back";
+    run("select -r head; Morvek -zerowork; setToolTo selectSuperContext");
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(moved(workArea(nodes[i])), 0) << nodes[i] << " cleared";
+        EXPECT_EQ(shownPoints(nodes[i]), rest[i]) << nodes[i] << " shown cleared";
+    }
 }
 
 // A group blend dragged on a lead fills its follower's work area too: each node whose strokes no

@@ -52,17 +52,17 @@ void MorvekCopyVerts(const KSubdivMeshI& from, KSubdivMeshI& to, int count) {
     for (int i = 0; i < n; ++i) to.SetGlobalVert(i, from.GetGlobalVert(i));
 }
 
-bool MorvekTakeShare(KMorphDelta& delta, const KSubdivMesh& piece) {
+bool MorvekTakeShare(KMorphDelta& delta, const KSubdivMesh& piece, KWorkArea::Event changed) {
     KSubdivMesh* own = delta.GetDeltaMesh();
     const int n = MorvekAllVertCount(piece);
     if (!own || piece.GetLevelCount() != own->GetLevelCount() || n != MorvekAllVertCount(*own)) return false;
-    bool changed = false;
+    bool differs = false;
     for (int i = 0; i < n; ++i) {
         const KPoint3& v = piece.GetGlobalVert(i);
-        if (!changed) changed = v != own->GetGlobalVert(i);
+        if (!differs) differs = v != own->GetGlobalVert(i);
         own->SetGlobalVert(i, v);
     }
-    if (changed) delta.WorkArea().On(DorvantaSDK::KWorkArea::Event::Stroke);
+    if (differs) delta.WorkArea().On(changed);
     return true;
 }
 

@@ -3,6 +3,7 @@
 // meshes of the nodes its "followers" plug feeds as one: its sculpt object and sculpt delta then
 // hold composites whose piece 0 is the lead's own mesh and piece i + 1 that of follower i of the
 // engine's follower list, all in the lead's object space. Main thread only.
+#include "core/morph/KWorkArea.h"
 #include <reze/MMatrix.h>
 #include <reze/MPlug.h>
 
@@ -26,10 +27,12 @@ void MorvekTransformVerts(DorvantaSDK::KSubdivMesh& mesh, const MMatrix& m);
 void MorvekCopyVerts(const DorvantaSDK::KSubdivMeshI& from, DorvantaSDK::KSubdivMeshI& to, int count);
 // A follower takes its piece of the lead's delta composite into its own delta: false, and nothing
 // taken, when their levels or vertex counts differ. A piece that differs from what the follower
-// held marks the follower's work area as holding work no target holds, as the strokes that made
-// it mark the lead's: a keyed time change then warns before the tracks replace it, on the
-// follower as on a lone node.
-bool MorvekTakeShare(DorvantaSDK::KMorphDelta& delta, const DorvantaSDK::KSubdivMesh& piece);
+// held tells the follower's work area `changed`: by default a stroke, work no target holds, as the
+// strokes that made it mark the lead's (a keyed time change then warns before the tracks replace
+// it, on the follower as on a lone node); a piece that the lead's fill or edit of the whole
+// composite changed tells that fill or edit instead.
+bool MorvekTakeShare(DorvantaSDK::KMorphDelta& delta, const DorvantaSDK::KSubdivMesh& piece,
+                     DorvantaSDK::KWorkArea::Event changed = DorvantaSDK::KWorkArea::Event::Stroke);
 // Adds quad levels to `mesh` until it has `levelCount`: through the topology cache of the level
 // below the new one where there is one, else pairing the finest level afresh.
 void MorvekAddLevelsUpTo(DorvantaSDK::KSubdivMesh& mesh, DorvantaSDK::KTopoCaches* caches, int levelCount);

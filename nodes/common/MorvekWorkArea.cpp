@@ -79,37 +79,45 @@ bool assignWorkArea(MKNode& engine, const MObject& node, const KSubdivMesh& kept
 // Before a fill of the nodes' work areas, as the owner of each answers: the nodes whose strokes
 // it replaces warn, and one entry keeps them all unless the command keeps the content
 // (`contentKept`). A fill of a lead's multi-mesh composite (`wholeLink`) asks every node of the
-// link for its share, and the entry keeps the share of each.
-void keepWorkBeforeFill(const MObjectArray& nodes, const char* who, const char* what, bool contentKept, bool wholeLink) {
+// link for its share, and the entry keeps the share of each; with `entryForLink`, such a fill
+// keeps every share in the entry even where none holds strokes, so that one undo takes the fill
+// back on every node.
+void keepWorkBeforeFill(const MObjectArray& nodes, const char* who, const char* what, bool contentKept, bool wholeLink,
+                        bool entryForLink = false) {
     if (g_fillSender == kAlreadyAsked) return;
     contentKept = contentKept || g_fillSender == kContentKept;
     // A lead in a multi-mesh session fills the composite of its link: every follower's share too.
     MObjectArray reached;
+    bool linkFilled = false;
     for (unsigned int i = 0; i < nodes.length(); ++i) {
         auto* engine = dynamic_cast<MKNode*>(MFnDependencyNode(nodes[i]).userNode());
         KMorphDelta* delta = engine ? engine->GetMorphDelta() : nullptr;
         MObjectArray link;
         if (wholeLink && delta && delta->GetMeshComp()) MorvekNodeAndFollowers(nodes[i], link);
         else link.append(nodes[i]);
+        linkFilled = linkFilled || link.length() > 1;
         for (unsigned int j = 0; j < link.length(); ++j) {
             bool seen = false;
             for (unsigned int k = 0; k < reached.length() && !seen; ++k) seen = reached[k] == link[j];
             if (!seen) reached.append(link[j]);
         }
     }
-    MStringArray asked;
+    MStringArray asked, shares;
     for (unsigned int i = 0; i < reached.length(); ++i) {
         MFnDependencyNode fn(reached[i]);
         auto* engine = dynamic_cast<MKNode*>(fn.userNode());
         KMorphDelta* delta = engine ? engine->GetMorphDelta() : nullptr;
         if (!delta) continue;
+        shares.append(fn.name());
         // Each node of a multi-mesh session answers for its own share of the composite.
         const MorvekOwnShares own(engine, MorvekOwnShares::kRead);
         if (delta->WorkArea().Next(KWorkArea::Event::Fill) == KWorkArea::Action::ReplaceWithWarning) asked.append(fn.name());
     }
-    if (asked.length() == 0) return;
-    MString names = asked[0];
-    for (unsigned int i = 1; i < asked.length(); ++i) names += MString(" ") + asked[i];
+    const bool everyShare = entryForLink && linkFilled && !contentKept;
+    if (asked.length() == 0 && !everyShare) return;
+    const MStringArray& entered = everyShare ? shares : asked;
+    MString names = entered[0];
+    for (unsigned int i = 1; i < entered.length(); ++i) names += MString(" ") + entered[i];
     const bool kept = contentKept || keepWorkInEntry(names, "-filled");
     for (unsigned int i = 0; i < asked.length(); ++i) {
         const MString said = MString(who) + asked[i] + ": " + what + " replaces the sculpt no target holds";
@@ -153,7 +161,7 @@ void MorvekKeepWorkBeforeFill(const MObject& node, const char* who, const char* 
     if (node.isNull()) return;
     MObjectArray one;
     one.append(node);
-    keepWorkBeforeFill(one, who, what, contentKept, reach == MorvekFillReach::kWholeLink);
+    keepWorkBeforeFill(one, who, what, contentKept, reach == MorvekFillReach::kWholeLink, true);
 }
 
 void MorvekKeepWorkBeforeFill(const MObjectArray& nodes, const char* who, const char* what) {
@@ -192,18 +200,20 @@ MorvekFillSent::MorvekFillSent(bool contentKept, bool alreadyAsked) : m_was(g_fi
 
 MorvekFillSent::~MorvekFillSent() { g_fillSender = m_was; }
 
-std::shared_ptr<KSubdivMesh> MorvekCopyWorkArea(MKNode& engine) {
+std::shared_ptr<KSubdivMesh> MorvekCopyWorkArea(MKNode& engine, bool* unstored) {
     KMorphDelta* delta = engine.GetMorphDelta();
     // In a multi-mesh session, the node's own share of the composite.
     const MorvekOwnShares own(&engine, MorvekOwnShares::kRead);
     KSubdivMesh* mesh = delta ? delta->GetDeltaMesh() : nullptr;
+    if (unstored) *unstored = delta && delta->HoldsUnstoredWork();
     std::shared_ptr<KSubdivMesh> copy = mesh ? std::make_shared<KSubdivMesh>(*mesh) : nullptr;
     g_lastEntryCopy = copy;
     return copy;
 }
 
-bool MorvekPutBackWorkArea(MKNode& engine, const MObject& node, const KSubdivMesh& kept, std::shared_ptr<KSubdivMesh>* was) {
-    return assignWorkArea(engine, node, kept, KWorkArea::Event::PutBack, was);
+bool MorvekPutBackWorkArea(MKNode& engine, const MObject& node, const KSubdivMesh& kept, std::shared_ptr<KSubdivMesh>* was,
+                           bool unstored) {
+    return assignWorkArea(engine, node, kept, unstored ? KWorkArea::Event::PutBack : KWorkArea::Event::Fill, was);
 }
 
 bool MorvekPutFilledWorkArea(MKNode& engine, const MObject& node, const KSubdivMesh& filled) {

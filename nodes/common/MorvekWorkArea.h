@@ -35,7 +35,9 @@ void MorvekKeepWorkReplacedAtTime(MKNode& engine, const MObject& node, const MTi
 // undo queue does not record, the warning says only that the strokes are replaced.
 // A lead's fill in its multi-mesh session fills the whole composite, its followers' shares too (a
 // clear, a target load that the followers repeat), unless it writes the lead's own delta alone
-// (a NEUTRAL or pose load: kOwnShare).
+// (a NEUTRAL or pose load: kOwnShare). Such a fill of the whole link, where the command keeps no
+// content of its own, has its entry keep every node's share whether or not it held strokes, so
+// that one undo takes the fill back on every node.
 enum class MorvekFillReach { kWholeLink, kOwnShare };
 void MorvekKeepWorkBeforeFill(const MObject& node, const char* who, const char* what, bool contentKept,
                               MorvekFillReach reach = MorvekFillReach::kWholeLink);
@@ -69,14 +71,16 @@ private:
 };
 
 // A copy of the work area with every level (in a multi-mesh session, the node's own share), for
-// the entry that keeps it; null without one.
-std::shared_ptr<DorvantaSDK::KSubdivMesh> MorvekCopyWorkArea(MKNode& engine);
-// Puts a copy back as unstored work, shown at the node's input time (in a sculpt session the
-// session goes on over it; in a multi-mesh session it is the node's share, which the composites
-// take up), handing the work area it replaces to `was` when given; false, with nothing changed,
-// when the node's levels or vertices no longer match the copy.
+// the entry that keeps it; null without one. `unstored`, when given, tells whether it holds strokes
+// no target holds.
+std::shared_ptr<DorvantaSDK::KSubdivMesh> MorvekCopyWorkArea(MKNode& engine, bool* unstored = nullptr);
+// Puts a copy back as unstored work (or, `unstored` false, as what a fill left), shown at the
+// node's input time (in a sculpt session the session goes on over it; in a multi-mesh session it
+// is the node's share, which the composites take up), handing the work area it replaces to `was`
+// when given; false, with nothing changed, when the node's levels or vertices no longer match the
+// copy.
 bool MorvekPutBackWorkArea(MKNode& engine, const MObject& node, const DorvantaSDK::KSubdivMesh& kept,
-                           std::shared_ptr<DorvantaSDK::KSubdivMesh>* was = nullptr);
+                           std::shared_ptr<DorvantaSDK::KSubdivMesh>* was = nullptr, bool unstored = true);
 // Puts back what a fill left (its redo), as a filled work area; false as above.
 bool MorvekPutFilledWorkArea(MKNode& engine, const MObject& node, const DorvantaSDK::KSubdivMesh& filled);
 // Has the keyed tracks replace the work area again at the node's next evaluation, at whatever

@@ -29,6 +29,7 @@
 #include <reze/MString.h>
 #include <reze/MTypeId.h>
 #include "core/engine/KSettingsTable.h"
+#include "core/morph/KWorkArea.h"
 #include "nodes/common/MorvekLinkShares.h"
 #include "nodes/common/MorvekUnreadState.h"
 #include "nodes/legacy/MorvekNodeAttr.h"
@@ -141,8 +142,10 @@ public:
     // Hands the composites back (pieces by the follower list built with them; followers shown and
     // re-evaluated) and deletes and detaches them in every case.
     void splitComposition();
-    // The same hand-back while the composites stay attached, the followers working on copies.
-    void splitCompositionQuiet();
+    // The same hand-back while the composites stay attached, the followers working on copies; a
+    // follower's share that changed tells its work area `changed` (a stroke, unless the lead's
+    // fill or edit of the whole composite made it).
+    void splitCompositionQuiet(DorvantaSDK::KWorkArea::Event changed = DorvantaSDK::KWorkArea::Event::Stroke);
     // Copies the lead's and the followers' deltas into the delta composite.
     void refreshComposition();
     // The link's hand-back (see MorvekLinkShares.h).
@@ -160,7 +163,8 @@ public:
     DorvantaSDK::KSubdivMesh* copyWorldMesh();
     // Takes `mesh` (object space) as the node's delta; false, changing nothing, when its level or
     // vertex count differs from the node's delta. With `copy` the mesh itself is left unchanged.
-    bool setDeltaFromMesh(DorvantaSDK::KSubdivMesh* mesh, bool copy);
+    bool setDeltaFromMesh(DorvantaSDK::KSubdivMesh* mesh, bool copy,
+                          DorvantaSDK::KWorkArea::Event changed = DorvantaSDK::KWorkArea::Event::Stroke);
     // True while the multi-mesh session of the node's lead holds the node's share in its
     // composite: the lead drives the node then, and the node opens no session of its own.
     bool heldByLeadSession() const;
@@ -177,7 +181,8 @@ public:
     // Piece 0 back to the lead, piece i + 1 to follower i of `followers` (shown and re-evaluated
     // with `release`); a piece nobody takes is reported. False when the composites are missing or
     // differ in part count.
-    bool handBack(const std::vector<DorvantaSDK::KNode*>& followers, bool copy, bool release);
+    bool handBack(const std::vector<DorvantaSDK::KNode*>& followers, bool copy, bool release,
+                  DorvantaSDK::KWorkArea::Event changed = DorvantaSDK::KWorkArea::Event::Stroke);
 
     // ------------------------------------------------------------ steps the command codes share
     // (MorvekNodeSteps.cpp)

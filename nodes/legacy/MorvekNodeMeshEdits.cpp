@@ -52,7 +52,8 @@ void rewriteGeometry(MorvekNode& node, bool negate) {
     // Negated strokes are still what the work area held; a cleared work area holds none, and
     // strokes no target held go into an undo entry first.
     if (!negate) MorvekKeepWorkBeforeFill(node.thisMObject(), "MorvekNode: ", "the clear", false);
-    node.GetMorphDelta()->WorkArea().On(negate ? KWorkArea::Event::Edit : KWorkArea::Event::Fill);
+    const KWorkArea::Event event = negate ? KWorkArea::Event::Edit : KWorkArea::Event::Fill;
+    node.GetMorphDelta()->WorkArea().On(event);
     if (negate) mesh->NegateAllLevels();
     else mesh->ZeroAllLevels();
     // A multi-mesh session works on the composite, which the session's end hands back: the edit
@@ -60,6 +61,9 @@ void rewriteGeometry(MorvekNode& node, bool negate) {
     if (KSubdivMeshComp* composite = node.GetMorphDelta() ? node.GetMorphDelta()->GetMeshComp() : nullptr) {
         if (negate) composite->NegateAllLevels();
         else composite->ZeroAllLevels();
+        // Each follower takes its share at once, as the clear or the negate made it: the next
+        // hand-back would take the change for strokes of the session's.
+        node.splitCompositionQuiet(event);
     }
     node.UpdateOctTreeRebuild();
     if (node.IsSculpting()) node.fillSculptCache();

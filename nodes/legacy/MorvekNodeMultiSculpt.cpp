@@ -177,7 +177,7 @@ bool MorvekNode::buildComposition() {
     return false;
 }
 
-bool MorvekNode::handBack(const std::vector<KNode*>& followers, bool copy, bool release) {
+bool MorvekNode::handBack(const std::vector<KNode*>& followers, bool copy, bool release, KWorkArea::Event changed) {
     KMeshObject* object = GetMeshObject();
     KMorphDelta* delta = GetMorphDelta();
     KSubdivMeshComp* positions = object ? object->GetCompMesh() : nullptr;
@@ -191,7 +191,7 @@ bool MorvekNode::handBack(const std::vector<KNode*>& followers, bool copy, bool 
     for (int m = 1; m < pieces->GetMeshCount(); ++m) {
         const int k = m - 1;
         auto* follower = k < static_cast<int>(followers.size()) ? dynamic_cast<MorvekNode*>(followers[k]) : nullptr;
-        if (!follower || !follower->setDeltaFromMesh(pieces->GetMesh(m), copy)) {
+        if (!follower || !follower->setDeltaFromMesh(pieces->GetMesh(m), copy, changed)) {
             char text[96];
             std::snprintf(text, sizeof text, "MorvekNode: multi mesh part %i could not be handed back", m);
             MGlobal::displayWarning(text);
@@ -252,7 +252,7 @@ void MorvekNode::splitComposition() {
     }
 }
 
-void MorvekNode::splitCompositionQuiet() { handBack(FollowersRef(), true, false); }
+void MorvekNode::splitCompositionQuiet(KWorkArea::Event changed) { handBack(FollowersRef(), true, false, changed); }
 
 void MorvekNode::refreshComposition() {
     KMorphDelta* delta = GetMorphDelta();
@@ -315,11 +315,11 @@ KSubdivMesh* MorvekNode::copyWorldMesh() {
     return copy;
 }
 
-bool MorvekNode::setDeltaFromMesh(KSubdivMesh* mesh, bool) {
+bool MorvekNode::setDeltaFromMesh(KSubdivMesh* mesh, bool, KWorkArea::Event changed) {
     // The node keeps its delta in object space outside its own session too: its part is taken
     // as it is (no copy needed).
     KMorphDelta* delta = GetMorphDelta();
-    return mesh && delta && MorvekTakeShare(*delta, *mesh);
+    return mesh && delta && MorvekTakeShare(*delta, *mesh, changed);
 }
 
 bool MorvekNode::heldByLeadSession() const {

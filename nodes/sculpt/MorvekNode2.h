@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "core/morph/KWorkArea.h"
 #include "nodes/common/MorvekLinkShares.h"
 #include "nodes/common/MorvekUnreadState.h"
 #include "nodes/sculpt/MorvekPadHistory.h"
@@ -255,7 +256,9 @@ public:
     // refreshed from the current meshes. All answer 0.
     int composeFollowers();
     int decomposeFollowers();
-    int distributeFollowerDeltas();
+    // Hands each follower its share of the composite; a share that changed tells the follower's
+    // work area `changed` (a stroke, unless the lead's fill or edit of the whole composite made it).
+    int distributeFollowerDeltas(DorvantaSDK::KWorkArea::Event changed = DorvantaSDK::KWorkArea::Event::Stroke);
     int refreshBaseComposite();
     int refreshDeltaComposite(int level);
     // The follower's side: its base mesh at the delta's level count in world space, its delta
@@ -264,7 +267,8 @@ public:
     // the share was turned on the way), false when the mesh does not fit.
     DorvantaSDK::KSubdivMesh* makeWorldBaseMesh();
     DorvantaSDK::KSubdivMesh* makeDeltaMeshCopy(int level);
-    bool takeDeltaPart(DorvantaSDK::KSubdivMesh* mesh, bool copy);
+    bool takeDeltaPart(DorvantaSDK::KSubdivMesh* mesh, bool copy,
+                       DorvantaSDK::KWorkArea::Event changed = DorvantaSDK::KWorkArea::Event::Stroke);
     // The composite's face bytes gathered from every piece's own bytes, and the composite's vertex
     // mask made from them.
     void gatherCompositeSelection();

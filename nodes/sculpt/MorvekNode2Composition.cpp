@@ -25,6 +25,7 @@
 #include "maps/reze/MKMaterialSet.h"
 #include "maps/reze/MKTexture.h"
 #include "nodes/common/MorvekMaterialSteps.h"
+#include "nodes/common/MorvekWorkArea.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
 #include "reze/util/GraphWalks.h"
@@ -44,6 +45,8 @@ const int kNoSoloTarget = -1;
 // Moves of the stored evaluation time that make the next evaluation recompute.
 const double kAfterAnimState = 100.0;
 const double kAfterGroupSetting = -1000.0;
+// The trigger value of the zero-work code a lead passes on to its followers.
+const int kFollowerZeroWork = 998;
 
 bool isComposite(KNode& node) {
     KMorphDelta* delta = node.GetMorphDelta();
@@ -239,7 +242,12 @@ void MorvekNode2::ZeroWork(MorvekCodeCall& call) {
         GetMixTargets()->EvalDeltaXfn(mesh, levels, kNoSoloTarget);
     if (IsSculpting()) {
         if (composite) {
-            evalFollowerAnimation();
+            // The clear reaches every mesh of the session, as the tool's clear does: each
+            // follower's own animation fills its share, which the command asked it for already.
+            {
+                const MorvekFillSent asked(false, true);
+                sendToComposedFollowers(MorvekCode::eZeroWork, "execute", kFollowerZeroWork);
+            }
             updateCompositeDelta(-1);
         }
         refreshSculptCache();

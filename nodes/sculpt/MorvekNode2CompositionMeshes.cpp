@@ -66,11 +66,11 @@ KSubdivMesh* MorvekNode2::makeDeltaMeshCopy(int) {
     return new KSubdivMesh(*deltaMesh);
 }
 
-bool MorvekNode2::takeDeltaPart(KSubdivMesh* mesh, bool) {
+bool MorvekNode2::takeDeltaPart(KSubdivMesh* mesh, bool, KWorkArea::Event changed) {
     // The follower keeps its delta in object space outside its own session too: its part is
     // taken as it is (no copy needed).
     KMorphDelta* delta = GetMorphDelta();
-    if (!mesh || !delta || !MorvekTakeShare(*delta, *mesh)) return false;
+    if (!mesh || !delta || !MorvekTakeShare(*delta, *mesh, changed)) return false;
     KSubdivMesh* deltaMesh = delta->GetDeltaMesh();
     if (deltaMesh->GetCurrentLevel() != mesh->GetCurrentLevel()) deltaMesh->SetCurrentLevel(mesh->GetCurrentLevel());
     return true;
@@ -164,7 +164,8 @@ bool matchingComposites(KMeshObject* object, KMorphDelta* delta) {
 // Piece 0 goes back to the lead and piece i + 1 to follower i of the list built by the
 // composition, whatever "followers" feeds now; a piece nobody takes is reported, so that no
 // stroke is dropped without a word.
-static void handBack(MorvekNode2& lead, const std::vector<KNode*>& followers, bool copy, bool release) {
+static void handBack(MorvekNode2& lead, const std::vector<KNode*>& followers, bool copy, bool release,
+                     KWorkArea::Event changed = KWorkArea::Event::Stroke) {
     KSubdivMeshComp* pieces = lead.GetMorphDelta()->GetMeshComp();
     if (KSubdivMesh* own = lead.GetDeltaMesh()) {
         KSubdivMesh* piece0 = pieces->GetMesh(0);
@@ -173,7 +174,7 @@ static void handBack(MorvekNode2& lead, const std::vector<KNode*>& followers, bo
     for (int m = 1; m < pieces->GetMeshCount(); ++m) {
         const int k = m - 1;
         MorvekNode2* follower = k < static_cast<int>(followers.size()) ? sculptNodeOf(followers[k]) : nullptr;
-        if (!follower || !follower->takeDeltaPart(pieces->GetMesh(m), copy)) {
+        if (!follower || !follower->takeDeltaPart(pieces->GetMesh(m), copy, changed)) {
             char text[128];
             std::snprintf(text, sizeof text, "MorvekNode2: multi mesh part %i could not be handed back", m);
             MGlobal::displayWarning(text);
@@ -246,8 +247,8 @@ int MorvekNode2::decomposeFollowers() {
     return 0;
 }
 
-int MorvekNode2::distributeFollowerDeltas() {
-    if (matchingComposites(GetMeshObject(), GetMorphDelta())) handBack(*this, FollowersRef(), true, false);
+int MorvekNode2::distributeFollowerDeltas(KWorkArea::Event changed) {
+    if (matchingComposites(GetMeshObject(), GetMorphDelta())) handBack(*this, FollowersRef(), true, false, changed);
     return 0;
 }
 

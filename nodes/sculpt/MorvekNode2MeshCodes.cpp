@@ -110,7 +110,9 @@ static void rewriteGeometry(MorvekNode2& node, bool negate) {
     if (!delta) return;
     // Negated strokes are still what the work area held; a cleared work area holds none.
     delta->SetEvaluated(true);
-    delta->WorkArea().On(negate ? DorvantaSDK::KWorkArea::Event::Edit : DorvantaSDK::KWorkArea::Event::Fill);
+    const DorvantaSDK::KWorkArea::Event event =
+        negate ? DorvantaSDK::KWorkArea::Event::Edit : DorvantaSDK::KWorkArea::Event::Fill;
+    delta->WorkArea().On(event);
     if (KSubdivMesh* mesh = delta->GetDeltaMesh()) {
         if (negate) mesh->NegateAllLevels();
         else mesh->ZeroAllLevels();
@@ -120,6 +122,9 @@ static void rewriteGeometry(MorvekNode2& node, bool negate) {
     if (KSubdivMeshComp* composite = delta->GetMeshComp()) {
         if (negate) composite->NegateAllLevels();
         else composite->ZeroAllLevels();
+        // Each follower takes its share at once, as the clear or the negate made it: the next
+        // hand-back would take the change for strokes of the session's.
+        node.distributeFollowerDeltas(event);
     }
     node.UpdateOctTreeRebuild();
     if (node.IsSculpting()) {
