@@ -115,7 +115,12 @@ TEST_F(BlindData, AsciiReaderTakesCountAndBytes) {
     };
     const Case cases[] = {
         {"bytes", {"3", "1", "2", "255"}, true, std::string("\x01\x02\xff", 3)},
-        {"low eight bits kept", {"1", "300"}, true, std::string(1, char(44))},
+        // Older scenes wrote bytes signed: -128 to -1 are 128 to 255. No other number is a byte.
+        {"bytes written signed", {"3", "-1", "-128", "127"}, true, std::string("\xff\x80\x7f", 3)},
+        {"byte of 256", {"1", "256"}, false, "old"},
+        {"byte of 300", {"1", "300"}, false, "old"},
+        {"byte of -129", {"1", "-129"}, false, "old"},
+        {"byte of ten digits", {"1", "1234567890"}, false, "old"},
         {"zero", {"0"}, true, ""},
         {"no arguments", {}, false, "old"},
         {"count above the bytes given", {"5", "1", "2"}, false, "old"},
@@ -143,6 +148,13 @@ TEST_F(BlindData, AsciiReaderTakesCountAndBytes) {
     MorvekBlindData d;
     readAscii(d, {"5", "1", "2"});
     EXPECT_TRUE(s.saw(Line::kError, "MorvekBlindData: unexpected data size (expected size:2 stored size:5)"));
+    // A number that is no byte is named by its place.
+    readAscii(d, {"3", "1", "2", "256"});
+    EXPECT_TRUE(s.saw(Line::kError, "MorvekBlindData: byte 2 is not a byte (-128 to 255).")) << s.lastError();
+    // Bytes read signed are written back as they were read.
+    MorvekBlindData older;
+    ASSERT_TRUE(readAscii(older, {"3", "-1", "7", "-128"}));
+    EXPECT_EQ(writeAscii(older), "3 -1 7 -128");
 }
 
 TEST_F(BlindData, WritersOfFilledAndEmptyValues) {

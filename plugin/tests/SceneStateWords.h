@@ -46,7 +46,7 @@ struct StateDamage {
     const char* what;
     size_t from, to;             // bytes of the state (after the count) overwritten with `value`
     bool cut;                    // the state cut short after `from` bytes instead
-    const char* value = "255";   // a number wider than a byte is a hand-edited or damaged scene
+    const char* value = "255";   // a byte written signed (-128 to -1) is an older scene's form
 };
 
 inline const std::vector<StateDamage>& stateDamages() {
@@ -54,8 +54,8 @@ inline const std::vector<StateDamage>& stateDamages() {
         {"version digits", 0, 3, false},
         {"the first chunks", 8, 24, false},
         {"cut short", 200, 0, true},
-        {"numbers wider than a byte", 0, 3, false, "755"},
-        {"negative numbers", 8, 12, false, "-290"},
+        {"bytes written signed", 0, 3, false, "-1"},
+        {"negative numbers", 8, 12, false, "-90"},
     };
     return damages;
 }

@@ -230,37 +230,42 @@ MStatus MorvekBlindData::readASCII(const MArgList& args, unsigned int& lastEleme
     }
     const unsigned int first = index;
     // A sculpt node's saved state is millions of words: they are read on the worker pool, each
-    // stretch keeping its first word that is no number and whether a value did not fit a byte.
+    // stretch keeping its first word that is no number or no byte, and whether a byte was written
+    // signed.
     const int stretches = count ? (count - 1) / kWordsPerStretch + 1 : 0;
     std::vector<int> bad(static_cast<size_t>(stretches), -1);
-    std::vector<char> wideIn(bad.size(), 0);
+    std::vector<char> notByte(bad.size(), 0), signedIn(bad.size(), 0);
     DorvantaSDK::KParallelFor(stretches, 1, [&](int from, int to) {
         for (int r = from; r < to; ++r) {
             const int b = r * kWordsPerStretch, e = std::min(count, b + kWordsPerStretch);
-            bool wideHere = false;
+            bool signedHere = false;
             // The plain bytes in one sweep; a word that is none is read on its own, and the sweep
             // goes on after it.
             for (int i = b; i < e; ++i) {
                 i += static_cast<int>(args.asBytes(first + static_cast<unsigned int>(i), static_cast<unsigned int>(e - i), bytes + i));
                 if (i == e) break;
                 int v = 0;
-                if (!wholeWord(args, first + static_cast<unsigned int>(i), v)) {
+                const bool number = wholeWord(args, first + static_cast<unsigned int>(i), v);
+                if (!number || v < -128 || v > 255) {
                     bad[r] = i;
+                    notByte[r] = number;
                     break;
                 }
-                bytes[i] = static_cast<unsigned char>(v & 0xFF);   // only the low 8 bits are kept
-                wideHere = wideHere || v < 0 || v > 255;
+                // Older scenes wrote their bytes signed: -128 to -1 stand for 128 to 255.
+                bytes[i] = static_cast<unsigned char>(v & 0xFF);
+                signedHere = signedHere || v < 0;
             }
-            wideIn[r] = wideHere;
+            signedIn[r] = signedHere;
         }
     });
-    for (int i : bad)
-        if (i >= 0) {
-            MGlobal::displayError("MorvekBlindData: byte " + std::to_string(i) + " is not a whole number.");
+    for (size_t r = 0; r < bad.size(); ++r)
+        if (bad[r] >= 0) {
+            MGlobal::displayError("MorvekBlindData: byte " + std::to_string(bad[r]) +
+                                  (notByte[r] ? " is not a byte (-128 to 255)." : " is not a whole number."));
             if (inPlace) Clear();
             return MStatus::kFailure;
         }
-    const bool wide = std::find(wideIn.begin(), wideIn.end(), 1) != wideIn.end();
+    const bool wide = std::find(signedIn.begin(), signedIn.end(), 1) != signedIn.end();
     index = first + static_cast<unsigned int>(count);
     std::vector<int> values;
     if (wide) {

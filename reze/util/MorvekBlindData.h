@@ -44,11 +44,11 @@ public:
     static const MTypeId id;
     static const MString typeName;
 
-    // The numbers of an ASCII-read value when not all of them were bytes (a damaged or edited
-    // scene: 755 is stored as its low 8 bits, 243): kept at their own width, so that a value that
-    // is saved again unchanged writes what was read. Empty when every number was a byte. The ASCII
-    // writer writes them only while the bytes are still their low 8 bits; the binary form holds
-    // bytes only.
+    // The numbers of an ASCII-read value when some bytes were written signed, as older scenes did
+    // (-1 is stored as 255): kept as written, so that a value that is saved again unchanged writes
+    // what was read. Empty when every number was 0 to 255. The ASCII writer writes them only while
+    // the bytes are still their low 8 bits; the binary form holds bytes only. A number that is no
+    // byte (past 255 or below -128) is refused with its position.
     const std::vector<int>& GetReadValues() const { return m_readValues; }
     void SetReadValues(const std::vector<int>& values) { m_readValues = values; }
 

@@ -117,6 +117,15 @@ TEST_F(DamagedFiles, EachDamageIsRefusedNamingItsCauseOrOpensWhole) {
     };
     const size_t valueBytesAt = binary.find(le32(uint32_t(std::stoul(count))) + "007<");
     ASSERT_NE(valueBytesAt, std::string::npos);
+    // The saved state with its bytes of 128 and more written signed, as older scenes wrote them.
+    shelltest::StateWords signedState = state;
+    int signedBytes = 0;
+    for (size_t i = 1; i < signedState.words.size(); ++i)
+        if (const int v = std::stoi(signedState.words[i]); v >= 128) {
+            signedState.words[i] = std::to_string(v - 256);
+            ++signedBytes;
+        }
+    ASSERT_GT(signedBytes, 0);
 
     struct Case {
         const char* what;
@@ -151,6 +160,14 @@ TEST_F(DamagedFiles, EachDamageIsRefusedNamingItsCauseOrOpensWhole) {
          "MorvekBlindData: byte 0 is not a whole number."},
         {"a byte with a point", ".rza", replaced(ascii, valueAt + "48 ", valueAt + "20. "), kState,
          "MorvekBlindData: byte 0 is not a whole number."},
+        {"bytes written signed", ".rza", shelltest::joined(signedState), "", ""},
+        // A number that is no byte, written signed or not, is refused at its place.
+        {"a byte of 256", ".rza", replaced(ascii, valueAt + "48 ", valueAt + "256 "), kState,
+         "MorvekBlindData: byte 0 is not a byte (-128 to 255)."},
+        {"a byte of 1234567890", ".rza", replaced(ascii, valueAt + "48 ", valueAt + "1234567890 "), kState,
+         "MorvekBlindData: byte 0 is not a byte (-128 to 255)."},
+        {"a byte of -129", ".rza", replaced(ascii, valueAt + "48 ", valueAt + "-129 "), kState,
+         "MorvekBlindData: byte 0 is not a byte (-128 to 255)."},
         {"a byte below the smallest double", ".rza", replaced(ascii, valueAt + "48 ", valueAt + "1e-400 "), kState,
          "MorvekBlindData: byte 0 is not a whole number."},
         // The end-of-scene line counts only as the file's last.
