@@ -348,7 +348,8 @@ int KMorphDelta::Write(KChunkStream& s) const
         if ((rc = deltaMesh->Write(s))) return rc;
         if ((rc = s.EndChunk())) return rc;
     }
-    if (workArea.HoldsUnstored() && (rc = s.WriteMemberInt(kTagUnstoredWork, 1))) return rc;
+    // Strokes are held in the delta mesh: without one there are none to mark.
+    if (deltaMesh && workArea.HoldsUnstored() && (rc = s.WriteMemberInt(kTagUnstoredWork, 1))) return rc;
     return s.EndChunk();
 }
 
@@ -356,12 +357,14 @@ int KMorphDelta::Read(KChunkStream& s)
 {
     // Older files, and a delta whose strokes a shape holds, write no mark.
     workArea.Restore(false);
-    return s.ReadObject(kTag, [&](uint16_t tag) -> int {
+    bool marked = false, meshRead = false;
+    const int rc = s.ReadObject(kTag, [&](uint16_t tag) -> int {
         switch (tag) {
         case kTagUnstoredWork: {
             int32_t unstored = 0;
             const int rc = s.ReadInt(unstored);
             if (rc == 0) workArea.Restore(unstored != 0);
+            marked = true;
             return rc;
         }
         case kTagOldMesh: {
@@ -370,15 +373,21 @@ int KMorphDelta::Read(KChunkStream& s)
             KMesh plain;
             int rc = plain.Read(s);
             deltaMesh = new KSubdivMesh(plain);
+            meshRead = true;
             return rc;
         }
         case kTagMesh:
             if (!deltaMesh) deltaMesh = new KSubdivMesh();
+            meshRead = true;
             return deltaMesh->Read(s);
         default:
             return KChunkStream::kUnknownMember;
         }
     });
+    // The mark is written only beside a mesh (no file before it has one): a mark alone is what is
+    // left of a damaged chunk, not an older delta without a mesh.
+    if (rc == 0 && marked && !meshRead) return KChunkStream::kErrValue;
+    return rc;
 }
 
 } // namespace DorvantaSDK

@@ -232,32 +232,52 @@ TEST(KMorphDeltaChunk, RoundTripsTheDeltaMesh)
     EXPECT_EQ(s.GetDepth(), 0);
 }
 
-// Strokes no shape holds are part of what the delta writes, so that a saved scene and a kept
-// content give them back as such; a delta without them writes what it always wrote, and reading
-// one without the mark leaves none, whatever the reader held before.
+// Strokes no shape holds are part of what the delta writes, after its mesh, so that a saved scene
+// and a kept content give them back as such; a delta without them writes what it always wrote,
+// and reading one without the mark leaves none, whatever the reader held before. A delta without
+// a mesh holds no strokes and writes no mark; a mark without a mesh is a damaged chunk, refused
+// rather than read as an older delta without one.
 TEST(KMorphDeltaChunk, StrokesNoShapeHoldsAreWrittenAsSuch)
 {
-    KMorphDelta empty(nullptr);
-    empty.WorkArea().On(KWorkArea::Event::Stroke);
+    KMorphDelta delta(nullptr, 3, 1);
+    delta.WorkArea().On(KWorkArea::Event::Stroke);
     KChunkStream s;
     s.BeginWrite();
-    ASSERT_EQ(empty.Write(s), 0);
-    EXPECT_EQ(Written(s), Bytes().Begin(848).Begin(851).Int(1).End().End().b);
+    ASSERT_EQ(delta.Write(s), 0);
+    const std::vector<uint8_t> marked = Written(s);
+    const std::vector<uint8_t> mark = Bytes().Begin(851).Int(1).End().End().b;
+    ASSERT_GT(marked.size(), mark.size());
+    EXPECT_EQ(std::vector<uint8_t>(marked.end() - long(mark.size()), marked.end()), mark);
     s.EndWrite();
     s.BeginRead();
     KMorphDelta back(nullptr);
     ASSERT_EQ(back.Read(s), 0);
     EXPECT_TRUE(back.HoldsUnstoredWork());
+    EXPECT_NE(back.GetDeltaMesh(), nullptr);
 
-    empty.WorkArea().On(KWorkArea::Event::Store);
+    delta.WorkArea().On(KWorkArea::Event::Store);
     KChunkStream plain;
-    plain.BeginWrite();
-    ASSERT_EQ(empty.Write(plain), 0);
-    EXPECT_EQ(Written(plain), Bytes().Begin(848).End().b);
-    plain.EndWrite();
-    plain.BeginRead();
+    WriteThenRead(plain, [&](KChunkStream& w) { ASSERT_EQ(delta.Write(w), 0); });
     ASSERT_EQ(back.Read(plain), 0);
     EXPECT_FALSE(back.HoldsUnstoredWork());
+
+    KMorphDelta empty(nullptr);
+    empty.WorkArea().On(KWorkArea::Event::Stroke);
+    KChunkStream none;
+    none.BeginWrite();
+    ASSERT_EQ(empty.Write(none), 0);
+    EXPECT_EQ(Written(none), Bytes().Begin(848).End().b);
+
+    KChunkStream damaged;
+    damaged.BeginWrite();
+    ASSERT_EQ(damaged.BeginChunk(848), 0);
+    ASSERT_EQ(damaged.WriteMemberInt(851, 1), 0);
+    ASSERT_EQ(damaged.EndChunk(), 0);
+    EXPECT_EQ(Written(damaged), Bytes().Begin(848).Begin(851).Int(1).End().End().b);
+    damaged.EndWrite();
+    damaged.BeginRead();
+    KMorphDelta reader(nullptr);
+    EXPECT_EQ(reader.Read(damaged), KChunkStream::kErrValue);
 }
 
 // The work area's rule, event by event from each state: strokes no shape holds are kept, or

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/morph/KFlexorTarget.h"
+#include "core/morph/KMorphDelta.h"
 #include "core/morph/KMorphGroup.h"
 #include "core/morph/KMorphTarget.h"
 #include "core/morph/KPoseTarget.h"
@@ -178,6 +179,30 @@ TEST_F(PersistenceTest, UnknownChunkWithContentsIsRefused)
 // Cut at every chunk marker and with bytes flipped: the read is refused or
 // succeeds, never crashes; a refused node is empty and can be used and read
 // again.
+// A sculpt delta's chunk that kept only its mark of strokes no target holds, its mesh lost, is
+// damaged: refused as the other damaged states are, not read as older data without a mesh.
+TEST_F(PersistenceTest, ADeltaChunkWithoutItsMeshIsRefused)
+{
+    auto full = FullNode();
+    ASSERT_NE(full->GetMorphDelta(), nullptr);
+    full->GetMorphDelta()->WorkArea().On(DorvantaSDK::KWorkArea::Event::Stroke);
+    const std::vector<unsigned char> bytes = Save(*full);
+    auto find = [&](const std::vector<unsigned char>& what) {
+        return size_t(std::search(bytes.begin(), bytes.end(), what.begin(), what.end()) - bytes.begin());
+    };
+    // Chunk 848, and the mark (chunk 851 with its int) that closes it.
+    const size_t delta = find({'!', 848 & 0xff, 848 >> 8}), mark = find({'!', 851 & 0xff, 851 >> 8});
+    ASSERT_LT(delta, mark);
+    ASSERT_LT(mark + 9, bytes.size());
+    ASSERT_EQ(bytes[mark + 9], '*');
+    std::vector<unsigned char> damaged(bytes.begin(), bytes.begin() + long(delta) + 3);
+    damaged.insert(damaged.end(), bytes.begin() + long(mark), bytes.end());
+    ContentNode node;
+    ASSERT_EQ(Load(node, bytes), 0);
+    EXPECT_NE(Load(node, damaged), 0);
+    ExpectEmptyLists(node);
+}
+
 TEST_F(PersistenceTest, DamagedStatesLeaveAnEmptyUsableNode)
 {
     auto full = FullNode();
