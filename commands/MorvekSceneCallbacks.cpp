@@ -1,6 +1,11 @@
 #include "commands/MorvekSceneCallbacks.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <reze/MDagModifier.h>
+#include <reze/MFnDagNode.h>
+#include <reze/MItDependencyNodes.h>
 #include <reze/MAnimControl.h>
 #include <reze/MDGModifier.h>
 #include <reze/MFnDependencyNode.h>
@@ -15,6 +20,7 @@
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
 #include "nodes/sculpt/MorvekNode2Codes.h"
 #include "reze/util/GraphWalks.h"
+#include "reze/util/MorvekTypeIds.h"
 #include "reze/util/NodeFinders.h"
 
 namespace {
@@ -99,6 +105,31 @@ void queueTimeCommands() {
     MGlobal::executeCommandOnIdle(back, false);
 }
 
+// The sculpt tool's locators (its brush cursor, stroke-start marker, stencil and reference image)
+// belong to the tool while it is up and are never written; a scene saved with the tool up by an
+// earlier build holds them, owned by no tool, and its view would draw a brush ring with no tool
+// up. Those that came with the scene go; a tool up now keeps its own.
+void removeStrayToolLocators() {
+    const unsigned int toolTypes[] = {MorvekTypeIds::kToolLocator, MorvekTypeIds::kStencilLocator,
+                                      MorvekTypeIds::kRefImageLocator};
+    MObjectArray stray;
+    for (MItDependencyNodes it; !it.isDone(); it.next()) {
+        MFnDependencyNode fn(it.thisNode());
+        const unsigned int id = fn.typeId().id();
+        if (fn.canBeWritten() && std::find(std::begin(toolTypes), std::end(toolTypes), id) != std::end(toolTypes))
+            stray.append(it.thisNode());
+    }
+    for (unsigned int i = 0; i < stray.length(); ++i) {
+        MFnDagNode shape(stray[i]);
+        const MObject transform = shape.parentCount() ? shape.parent(0) : MObject();
+        MDagModifier modifier;
+        // The tool made each locator's transform for it alone.
+        const bool alone = !transform.isNull() && transform.hasFn(MFn::kTransform) && MFnDagNode(transform).childCount() == 1;
+        modifier.deleteNode(alone ? transform : stray[i]);
+        modifier.doIt();
+    }
+}
+
 void checkNullData(void* clientData, const char* message) {
     if (clientData) MGlobal::displayInfo(message);
 }
@@ -119,6 +150,7 @@ void MorvekPostLoad(void* clientData) {
     const char* commandPlugError = "MorvekPostLoad: can not find command plug.";
     const char* exePlugError = "MorvekPostLoad: can not find exe plug.";
 
+    removeStrayToolLocators();
     MObjectArray legacy = SceneNodesWhere(IsLegacyNode);
     for (unsigned int i = 0; i < legacy.length(); ++i)
         SendNodeCode(legacy[i], kLegacyRestoreNode, "execute", 1, commandPlugError, exePlugError);

@@ -232,11 +232,13 @@ void legacyReopenEqualsLive() {
 // A head painted with the vertex-colour tool, saved with the paint tool up (both forms), with it
 // down, and with the sculpt tool up after the paint; each opened in a new process. Every scene opens
 // as the one saved with the tool down: the mesh shows the colours of its colour set, and no brush
-// cursor of the tool is left in the scene, in the file or in the view's picture (a green ring).
+// cursor of the tool is left in the scene, in the file or in the view's picture (a green ring). A
+// scene that holds a cursor no tool owns, as earlier builds saved one with the tool up, opens
+// without it.
 void toolUpReopensAsToolDown() {
     const std::string base = shelltest::tempDir() + "/reopen_tool_up_";
     auto file = [&base](const std::string& name) { return base + name; };
-    const std::vector<std::string> saved = {"paint.rza", "paint.rzb", "down.rza", "sculpt.rzb"};
+    const std::vector<std::string> saved = {"paint.rza", "paint.rzb", "down.rza", "sculpt.rzb", "old.rza"};
     for (const std::string& name : saved) std::remove(file(name).c_str());
     auto save = [&file](const std::string& name) { return "file -rename \"" + file(name) + "\"; file -save;"; };
     const std::string live =
@@ -245,7 +247,9 @@ void toolUpReopensAsToolDown() {
         "select -r head; MorvekSculpt -mode 4; setAttr ($n + \".toolSize[8]\") 0.15;"
         "viewStroke -tablet 1 -steps 20 -0.5 0.0 0.87 0.5 0.0 0.87;" +
         save("paint.rza") + save("paint.rzb") + "setToolTo selectSuperContext;" + save("down.rza") +
-        "select -r head; MorvekSculpt -mode 1;" + save("sculpt.rzb");
+        // As an earlier build saved a scene with the tool up: a brush cursor that no tool owns.
+        "createNode transform -n morvekTool9; createNode morvekTool -n morvekToolShape9 -p morvekTool9;" +
+        save("old.rza") + "delete morvekTool9; select -r head; MorvekSculpt -mode 1;" + save("sculpt.rzb");
     const std::string out = shelltest::rezebatchOutput("-interactive -plugin " + std::string(MORVEK_MODULE) +
                                                        " -command '" + commandtest::uiStubs() + live + "'");
     std::string reopen;
@@ -271,6 +275,9 @@ void toolUpReopensAsToolDown() {
     std::ifstream ascii(file("paint.rza"));
     const std::string text((std::istreambuf_iterator<char>(ascii)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text.find("morvekTool"), std::string::npos);
+    std::ifstream old(file("old.rza"));
+    EXPECT_NE(std::string((std::istreambuf_iterator<char>(old)), std::istreambuf_iterator<char>()).find("morvekToolShape9"),
+              std::string::npos);
     for (const std::string& name : saved) std::remove(file(name).c_str());
 }
 
