@@ -2,7 +2,6 @@
 #include "commands/MorvekModifierCmd.h"
 
 #include <algorithm>
-#include <reze/MAnimCurveChange.h>
 #include <reze/MFnDagNode.h>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MItDependencyNodes.h>
@@ -12,16 +11,13 @@ MorvekModifierCmd::MorvekModifierCmd() = default;
 MorvekModifierCmd::~MorvekModifierCmd() = default;
 
 // Undo goes back in the order things were made: the recorded edits, the nodes made outside the
-// modifier, the steps, the content (whose undo deletes only the curves the node made itself), the
-// curve edits and the plugs the node wrote; redo goes forward again. The content is put back on
-// either side of the curve edits, so that what a curve's key-edit callback does to the tracks on
-// the way neither enters the content kept for the redo nor outlasts it.
+// modifier, the steps, then the content (whose undo deletes only the curves the node made itself)
+// and the plugs the node wrote; redo goes forward again.
 MStatus MorvekModifierCmd::undoIt() {
     MStatus st = m_modifier.undoIt();
     MStatus made = m_made.doIt();
     for (auto it = m_steps.rbegin(); it != m_steps.rend(); ++it) (*it)->undoIt();
     if (m_content) m_content->undo();
-    if (m_curveEdits) m_curveEdits->undoIt();
     for (auto it = m_plugs.rbegin(); it != m_plugs.rend(); ++it) {
         it->after = it->plug.asDouble();
         it->plug.setValue(it->before);
@@ -36,7 +32,6 @@ MStatus MorvekModifierCmd::redoIt() {
     MStatus made;
     if (m_undone) {
         for (KeptPlug& k : m_plugs) k.plug.setValue(k.after);
-        if (m_curveEdits) m_curveEdits->redoIt();
         if (m_content) m_content->redo();
         for (auto& step : m_steps) step->doIt();
         made = m_made.undoIt();
@@ -53,10 +48,7 @@ bool MorvekModifierCmd::keepContent(const MObject& node) {
     return m_content->keep(node);
 }
 
-MorvekEntryReferrers::EditsKept MorvekModifierCmd::keepReferrerEdits() {
-    if (!m_curveEdits) m_curveEdits = std::make_unique<MAnimCurveChange>();
-    return MorvekEntryReferrers::EditsKept(*m_curveEdits, m_steps);
-}
+MorvekEntryReferrers::EditsKept MorvekModifierCmd::keepReferrerEdits() { return MorvekEntryReferrers::EditsKept(m_steps); }
 
 MorvekFillSent MorvekModifierCmd::sendingFill(bool kept) {
     if (!kept) m_undoable = false;

@@ -15,7 +15,6 @@
 #include "nodes/common/MorvekEntryReferrers.h"
 #include "nodes/common/MorvekWorkArea.h"
 
-class MAnimCurveChange;
 class NodeContentUndo;
 
 class MorvekModifierCmd : public MPxCommand {
@@ -40,9 +39,8 @@ protected:
     // keeps the strokes the load replaces is the one undo step, and the command takes none of its
     // own: one undo then brings the strokes back, and one redo loads again.
     MorvekFillSent sendingFill(bool kept);
-    // While the answer lives, the curve and graph edits a node makes as it carries what refers to
-    // a changed list (see MorvekEntryReferrers) are part of this command's undo step, the graph
-    // edits among the steps.
+    // While the answer lives, the graph edits a node makes as it carries what refers to a changed
+    // list (see MorvekEntryReferrers) are part of this command's undo step, among the steps.
     MorvekEntryReferrers::EditsKept keepReferrerEdits();
     // Keeps the value of a numeric plug that an operation sent to the node is about to write.
     void keepPlug(const MPlug& plug);
@@ -58,7 +56,6 @@ protected:
 
 private:
     std::unique_ptr<NodeContentUndo> m_content;
-    std::unique_ptr<MAnimCurveChange> m_curveEdits;
     struct KeptPlug {
         MPlug plug;
         double before = 0.0, after = 0.0;

@@ -2,7 +2,6 @@
 #include "nodes/common/MorvekEntryReferrers.h"
 
 #include <cmath>
-#include <reze/MAnimCurveChange.h>
 #include <reze/MDGModifier.h>
 #include <reze/MFnAnimCurve.h>
 #include <reze/MFnDependencyNode.h>
@@ -19,8 +18,7 @@ using namespace DorvantaSDK;
 
 namespace {
 
-// Where the edits go while a command keeps them; null: made for good.
-MAnimCurveChange* g_curveEdits = nullptr;
+// Where the graph edits go while a command keeps them; null: made for good.
 std::vector<std::unique_ptr<MDGModifier>>* g_graphEdits = nullptr;
 
 MPlug nodePlug(MKNode& node, const char* name) {
@@ -52,9 +50,9 @@ void carryCurve(const MPlug& element, int index) {
         const int was = static_cast<int>(std::lround(curve.value(k - 1)));
         const int now = valueAfterDelete(was, index);
         if (now == -2)
-            curve.remove(k - 1, g_curveEdits);
+            curve.remove(k - 1);
         else if (now != was)
-            curve.setValue(k - 1, static_cast<double>(now), g_curveEdits);
+            curve.setValue(k - 1, static_cast<double>(now));
     }
 }
 
@@ -121,13 +119,8 @@ void MorvekEntryReferrers::neutralChanged() {
     if (KMeshObject* shaped = m_node.GetMeshObject()) shaped->RebuildNeutralData();
 }
 
-MorvekEntryReferrers::EditsKept::EditsKept(MAnimCurveChange& curves, std::vector<std::unique_ptr<MDGModifier>>& graph)
-    : m_curves(g_curveEdits), m_graph(g_graphEdits) {
-    g_curveEdits = &curves;
+MorvekEntryReferrers::EditsKept::EditsKept(std::vector<std::unique_ptr<MDGModifier>>& graph) : m_graph(g_graphEdits) {
     g_graphEdits = &graph;
 }
 
-MorvekEntryReferrers::EditsKept::~EditsKept() {
-    g_curveEdits = m_curves;
-    g_graphEdits = m_graph;
-}
+MorvekEntryReferrers::EditsKept::~EditsKept() { g_graphEdits = m_graph; }

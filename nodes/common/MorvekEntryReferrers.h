@@ -10,7 +10,6 @@
 #include <memory>
 #include <vector>
 
-class MAnimCurveChange;
 class MDGModifier;
 class MKNode;
 
@@ -29,18 +28,18 @@ public:
     // under what they play is made again from it.
     void neutralChanged();
 
-    // While one lives, the host edits made here are kept for the command that holds it, which
-    // undoes and redoes them in its own step: key edits in `curves`, and graph edits, made at
-    // once, each in a modifier appended to `graph`.
+    // While one lives, the graph edits made here (made at once, each in a modifier of its own) are
+    // appended to `graph`, for the command that holds it to undo and redo in its own step. The
+    // keys edited on curves need no keeping: a command's undo puts the curves that drove the node
+    // back to their keys with its content.
     class EditsKept {
     public:
-        EditsKept(MAnimCurveChange& curves, std::vector<std::unique_ptr<MDGModifier>>& graph);
+        explicit EditsKept(std::vector<std::unique_ptr<MDGModifier>>& graph);
         ~EditsKept();
         EditsKept(const EditsKept&) = delete;
         EditsKept& operator=(const EditsKept&) = delete;
 
     private:
-        MAnimCurveChange* m_curves;
         std::vector<std::unique_ptr<MDGModifier>>* m_graph;
     };
 
