@@ -64,18 +64,6 @@ static_assert(sizeof kFlags / sizeof kFlags[0] == 30, "one row per flag");
 
 void runMel(const char* mel) { MGlobal::executeCommand(mel, false, false); }
 
-// The sculpt nodes of the node's link: the top of its lead chain (the node itself without a lead)
-// first, then every sculpt node that a "followers" plug of the link drives, each once.
-std::vector<MObject> linkNodes(const MObject& node) {
-    MObject top = node;
-    FindLeadNode(node, top);
-    MObjectArray link;
-    MorvekNodeAndFollowers(top, link, "MorvekND");
-    std::vector<MObject> nodes;
-    for (unsigned int i = 0; i < link.length(); ++i) nodes.push_back(link[i]);
-    return nodes;
-}
-
 }  // namespace
 
 struct MorvekGroupsCmd::Call {
@@ -421,65 +409,15 @@ MStatus MorvekGroupsCmd::reconnect(Call& c, int group) {
 
 MStatus MorvekGroupsCmd::deleteGroup(Call& c, int group) {
     // The group goes from every node of the link: the top removes it and passes the removal on,
-    // and each node's later curves move down one element.
-    const std::vector<MObject> link = linkNodes(c.node);
-    std::vector<int> before;
-    for (const MObject& n : link) {
-        ProtocolPlugs q;
-        int count = 0;
-        if (q.find(n)) {
-            q.send(eGetNumGroups, q.execute, 2);
-            count = q.param0.asInt();
-        }
-        before.push_back(count);
-    }
+    // and each node's later curves move down one element with their groups, in edits kept for
+    // this command's undo.
     ProtocolPlugs top;
     if (c.top(top)) {
+        const MorvekEntryReferrers::EditsKept edits = keepReferrerEdits();
         top.param0.setValue(group);
         top.send(eRemoveGroup, top.execute, 3);
     }
     runMel("UpdateCurrentAE");
-    MStatus status;
-    for (size_t i = 0; i < link.size(); ++i) {
-        const MStatus st = shiftGroupCurves(MFnDependencyNode(link[i]), group, before[i]);
-        if (link[i] == c.node) status = st;
-    }
-    return status;
-}
-
-MStatus MorvekGroupsCmd::shiftGroupCurves(const MFnDependencyNode& fn, int group, int before) {
-    MStatus st;
-    MPlug tracks = fn.findPlug("groupTracks", true, &st);
-    if (!st || tracks.isNull()) {
-        MGlobal::displayError("MorvekGroupsCmd: can not find group tracks plug\n");
-        return MStatus::kFailure;
-    }
-    // The removed group's curve is let go; each later group's curve moves down one element.
-    MPlug removed = tracks.connectionByPhysicalIndex(static_cast<unsigned int>(group), &st);
-    if (!st || removed.isNull()) return MStatus::kSuccess;
-    MPlugArray sources;
-    removed.connectedTo(sources, true, false);
-    if (sources.length() == 1 && !m_modifier.disconnect(sources[0], removed))
-        MGlobal::displayError("MorvekTracksCmd: can not disconnect plug\n");
-    for (int k = group; k < before - 1; ++k) {
-        MStatus sa, sb;
-        MPlug a = tracks.elementByPhysicalIndex(static_cast<unsigned int>(k), &sa);
-        MPlug b = tracks.elementByPhysicalIndex(static_cast<unsigned int>(k + 1), &sb);
-        if (!sa || !sb) {
-            MGlobal::displayError("MorvekGroupsCmd: can not get plug by phisical index\n");
-            continue;
-        }
-        b.connectedTo(sources, true, false);
-        if (sources.length() == 0 || sources[0].isNull()) continue;
-        if (!m_modifier.disconnect(sources[0], b)) {
-            MGlobal::displayError("MorvekGroupsCmd: can not disconnect anim node\n");
-            break;
-        }
-        if (!m_modifier.connect(sources[0], a)) {
-            MGlobal::displayError("MorvekTracksCmd: can not connect anim node\n");
-            break;
-        }
-    }
     return MStatus::kSuccess;
 }
 

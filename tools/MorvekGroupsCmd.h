@@ -31,9 +31,6 @@ private:
     MStatus curvesToShow(Call& c);
     MStatus reconnect(Call& c, int group);
     MStatus deleteGroup(Call& c, int group);
-    // Moves the curves of the groups after `group` down one element of the node's "groupTracks",
-    // `before` being its group count before the removal.
-    MStatus shiftGroupCurves(const MFnDependencyNode& fn, int group, int before);
     void toolCommand(const char* edit, int group);
     // Held from a request whose tool command fills work areas until the command has run.
     std::optional<MorvekFillSent> m_fillSent;

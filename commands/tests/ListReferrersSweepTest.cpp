@@ -37,14 +37,20 @@ struct MixKey {
     double weight;
 };
 // What a scene is built from: the NEUTRAL's raised vertex (-1: none), the targets, the keys, the
-// mix targets (each the shape of the target it is made from) and their weights' keys.
+// mix targets (each the shape of the target it is made from) and their weights' keys, the groups.
 struct Scene {
     int neutral;
     std::vector<Target> targets;
     std::vector<Key> keys;
     std::vector<int> mixes = {};
     std::vector<MixKey> mixKeys = {};
+    // Performance groups (each with member 0 the shape of the target it is made from) and keys
+    // that play a group's member 0 alone at full weight.
+    std::vector<int> groups = {};
+    std::vector<Key> groupKeys = {};
 };
+// The pad point (0.5, 0.5) / 0.707106 packed into a key value, which plays member 0 alone.
+const char* const kMember0 = "0.0003207326510229064";
 
 // How a node kind is made and driven: MEL with "$n" naming the node, "$m" the shape's tweak node.
 struct Kind {
@@ -64,6 +70,9 @@ struct Kind {
     const char* makeMix;
     const char* emptyWorkArea;
     const char* deleteMix;
+    // A group with member 0 made from the work area with target $i loaded into it (group $g).
+    const char* makeGroup;
+    const char* deleteGroup;
     bool undoable;   // the deletion and the fold are commands, undone in one step
 };
 
@@ -82,6 +91,8 @@ const Kind kSculpt{
     "select -r $n; MorvekTarget -d $i; setAttr $n.mixTargComp 0; MorvekMixTarget -nt;",
     "select -r $n; MorvekTarget -d 5;",
     "select -r $n; MorvekMixTarget -dt $i;",
+    "select -r $n; MorvekGroups -ng; MorvekTarget -d $i; MorvekGroups -lo $g 0;",
+    "select -r $n; MorvekGroups -dg $i;",
     true};
 
 const Kind kLegacy{
@@ -100,6 +111,9 @@ const Kind kLegacy{
     "setAttr $n.commnad 204; setAttr $n.execute 1;",
     "setAttr $n.param0 5; setAttr $n.commnad 10; setAttr $n.execute 1;",
     "setAttr $n.param0 $i; setAttr $n.commnad 205; setAttr $n.execute 1;",
+    "setAttr $n.commnad 46; setAttr $n.execute0 1; setAttr $n.param0 $i; setAttr $n.commnad 10; setAttr $n.execute 1;"
+    "setAttr $n.param0 $g; setAttr $n.param1 0; setAttr $n.commnad 49; setAttr $n.execute 1;",
+    "setAttr $n.param0 $i; setAttr $n.commnad 47; setAttr $n.execute 1;",
     false};
 
 std::string replaced(std::string mel, const std::string& what, const std::string& by) {
@@ -125,6 +139,10 @@ struct ListReferrersSweep : ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(s.loadPlugin(MORVEK_MODULE)) << s.lastError();
         shelltest::runIn(s, commandtest::uiStubs());
+        shelltest::runIn(s, "global proc string keysOn(string $plug, int $times) {"
+                            "  if (!`connectionInfo -id $plug`) return \"\";"
+                            "  float $k[]; if ($times) $k = `keyframe -q -tc $plug`; else $k = `keyframe -q -vc $plug`;"
+                            "  string $r = \"\"; for ($v in $k) $r += $v + \" \"; return $r; }");
     }
     std::string run(const std::string& mel) { return shelltest::runIn(s, playtest::onNode(mel, n)); }
     std::vector<MPoint> points() { return playtest::pulledPoints(s, "head"); }
@@ -151,14 +169,26 @@ struct ListReferrersSweep : ::testing::Test {
                              : replaced(replaced(kind->key, "$i", std::to_string(k.target)), "$f", f));
         }
         for (int m : scene.mixes) run(replaced(kind->makeMix, "$i", std::to_string(m)));
-        if (!scene.mixes.empty()) run(kind->emptyWorkArea);
+        for (size_t g = 0; g < scene.groups.size(); ++g)
+            run(replaced(replaced(kind->makeGroup, "$i", std::to_string(scene.groups[g])), "$g", std::to_string(g)));
+        if (!scene.mixes.empty() || !scene.groups.empty()) run(kind->emptyWorkArea);
+        for (const Key& k : scene.groupKeys)
+            run("setKeyframe -t " + std::to_string(k.frame) + " -v " + kMember0 + " $n.groupTracks[" +
+                std::to_string(k.target) + "]");
         for (const MixKey& k : scene.mixKeys)
             run("setKeyframe -t " + std::to_string(k.frame) + " -v " + std::to_string(k.weight) + " $n.mixTracks[" +
                 std::to_string(k.mix) + "]");
+        // A load shows itself at the next evaluation, whatever the keys say: taken at the frame
+        // the scene was built at, so that every frame played shows its keys.
         run("select -cl");
+        points();
     }
-    // The values of the keys on the curve of the node's first track, in time order.
-    std::string curve() { return run("keyframe -q -vc $n.subTracks[0]"); }
+    // The curves on the first element of each array a list operation carries: the values of the
+    // first track's keys, the times of the first mix target's and the first group's.
+    std::string curve() {
+        return run("keysOn(\"$n.subTracks[0]\", 0) + \"| \" + keysOn(\"$n.mixTracks[0]\", 1) + \"| \" + "
+                   "keysOn(\"$n.groupTracks[0]\", 1)");
+    }
     // The points at each frame.
     std::vector<std::vector<MPoint>> play(const std::vector<int>& frames) {
         std::vector<std::vector<MPoint>> out;
@@ -197,6 +227,7 @@ std::string storeOver2(const Kind& k) {
 }
 std::string foldNeutral(const Kind& k) { return k.foldNeutral; }
 std::string deleteMix0(const Kind& k) { return replaced(k.deleteMix, "$i", "0"); }
+std::string deleteGroup0(const Kind& k) { return replaced(k.deleteGroup, "$i", "0"); }
 std::string importNeutral(const Kind& k) { return shape(60) + replaced(k.importNeutral, "$m", "raise60"); }
 
 }  // namespace
@@ -225,6 +256,15 @@ TEST_F(ListReferrersSweep, EveryKeyedFramePlaysWhatWasKeyedAfterEachListOperatio
          {-1, {{1, 10}, {2, 20}}, {}, {2}, {{0, 12, 0}, {0, 24, 1}}},
          {12, 24},
          24,
+         true},
+        // Group 0 goes with its keys and their curve; group 1 takes its place with its own. Each
+        // plays its member 0 from frame 6 (group 0) or 0 (group 1) to frame 48.
+        {"group delete",
+         {50, {{1, 10}, {2, 20}}, {}, {}, {}, {1, 2}, {{6, 0}, {48, 0}, {0, 1}, {48, 1}}},
+         deleteGroup0,
+         {50, {{1, 10}, {2, 20}}, {}, {}, {}, {2}, {{0, 0}, {48, 0}}},
+         frames,
+         12,
          true},
     };
     for (const Kind* k : {&kSculpt, &kLegacy}) {

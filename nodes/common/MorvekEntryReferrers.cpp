@@ -11,6 +11,7 @@
 #include "core/morph/KControlCollection.h"
 #include "core/morph/KMorphControl2.h"
 #include "core/morph/KMorphKey.h"
+#include "core/morph/KTrackNotify.h"
 #include "core/morph/KTrackType.h"
 #include "reze/binding/MKNode.h"
 
@@ -56,6 +57,35 @@ void carryCurve(const MPlug& element, int index) {
     }
 }
 
+// Entry `index` of `count` has left a list whose entry i the element of logical index i of the
+// array `arrayName` belongs to: the curve that drove the entry's element goes, and each later
+// element's curve (or, without one, its value) moves down one element with its entry.
+void elementsDown(MKNode& node, const char* arrayName, int index, int count) {
+    MPlug array = nodePlug(node, arrayName);
+    if (array.isNull() || index < 0 || index >= count) return;
+    auto edits = std::make_unique<MDGModifier>();
+    auto element = [&array](int i) { return array.elementByLogicalIndex(static_cast<unsigned int>(i)); };
+    const MPlug gone = element(index);
+    const MPlug goneSource = gone.source();
+    if (!goneSource.isNull()) {
+        if (goneSource.node().hasFn(MFn::kAnimCurve))
+            edits->deleteNode(goneSource.node());
+        else
+            edits->disconnect(goneSource, gone);
+    }
+    for (int j = index; j + 1 < count; ++j) {
+        const MPlug lower = element(j), upper = element(j + 1);
+        const MPlug source = upper.source();
+        if (source.isNull()) {
+            edits->newPlugValueDouble(lower, upper.asDouble());
+        } else {
+            edits->disconnect(source, upper);
+            edits->connect(source, lower);
+        }
+    }
+    runGraphEdits(std::move(edits));
+}
+
 }  // namespace
 
 MorvekEntryReferrers::MorvekEntryReferrers(MKNode& node) : m_node(node) {}
@@ -89,30 +119,12 @@ void MorvekEntryReferrers::targetDeleted(int index) {
     }
 }
 
-void MorvekEntryReferrers::mixTargetDeleted(int index, int count) {
-    MPlug mixTracks = nodePlug(m_node, "mixTracks");
-    if (mixTracks.isNull() || index < 0 || index >= count) return;
-    auto edits = std::make_unique<MDGModifier>();
-    auto element = [&mixTracks](int i) { return mixTracks.elementByLogicalIndex(static_cast<unsigned int>(i)); };
-    const MPlug gone = element(index);
-    const MPlug goneSource = gone.source();
-    if (!goneSource.isNull()) {
-        if (goneSource.node().hasFn(MFn::kAnimCurve))
-            edits->deleteNode(goneSource.node());
-        else
-            edits->disconnect(goneSource, gone);
-    }
-    for (int j = index; j + 1 < count; ++j) {
-        const MPlug lower = element(j), upper = element(j + 1);
-        const MPlug source = upper.source();
-        if (source.isNull()) {
-            edits->newPlugValueFloat(lower, upper.asFloat());
-        } else {
-            edits->disconnect(source, upper);
-            edits->connect(source, lower);
-        }
-    }
-    runGraphEdits(std::move(edits));
+void MorvekEntryReferrers::mixTargetDeleted(int index, int count) { elementsDown(m_node, "mixTracks", index, count); }
+
+void MorvekEntryReferrers::groupDeleted(int index, int count) {
+    // What the tracks last evaluated held the group.
+    NotifyTracksChanged(&m_node);
+    elementsDown(m_node, "groupTracks", index, count);
 }
 
 void MorvekEntryReferrers::neutralChanged() {

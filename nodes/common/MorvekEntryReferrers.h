@@ -3,7 +3,7 @@
 // kept by the engine (targets, mix targets, the NEUTRAL, ...); what points into them lives
 // elsewhere: the keys of the phoneme tracks name a target by its index, and so do the host curves
 // that mirror the tracks on the node's "subTracks" elements; element i of "mixTracks" weighs mix
-// target i; the tracks lay the NEUTRAL's shape under what they play. Every delete, replace and
+// target i, and element i of "groupTracks" mirrors the keys of group i; the tracks lay the NEUTRAL's shape under what they play. Every delete, replace and
 // import of both node classes reports here, and this class alone mends what refers to the entry:
 // a keyed frame goes on playing the shape it was keyed on, and what referred to an entry that is
 // gone goes with it. Main thread only.
@@ -24,6 +24,10 @@ public:
     // Mix target `index` of `count` has left its set: the curve that weighed it goes, and each
     // later element's curve (or, without one, its weight) moves down one element with its target.
     void mixTargetDeleted(int index, int count);
+    // Performance group `index` of `count` has left the node's table with its control and keys:
+    // the curve that mirrored its keys on "groupTracks" goes, and each later group's curve moves
+    // down one element with its group.
+    void groupDeleted(int index, int count);
     // The NEUTRAL was replaced, emptied or folded into the targets: the shape the tracks lay
     // under what they play is made again from it.
     void neutralChanged();

@@ -15,6 +15,7 @@
 #include "core/morph/KNeutralFrames.h"
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KSubdivMesh.h"
+#include "nodes/common/MorvekEntryReferrers.h"
 #include "nodes/common/MorvekTrackCurves.h"
 #include "nodes/legacy/MorvekNode.h"
 #include "nodes/sculpt/MorvekGroupRecorder.h"
@@ -218,12 +219,16 @@ void MorvekNode::RemoveGroup(MPlugArray&) {
     const int k = plug(aParam0).asInt();
     MKMorphGroup* group = checkedGroup(*this, k);
     if (!group) return;
+    const int count = GetMorphGroupCount();
     auto* control = static_cast<MKGroupControl*>(GetGroupControl(k));
     if (!control) return showError("MorvekNode: null group controller\n");
     if (!RemoveGroupControl(k)) return showError("MorvekNode: can not remove specified group controller\n");
     delete control;
     if (!RemoveMorphGroup(k)) return showError("MorvekNode: can not remove specified group\n");
     delete group;
+    MorvekEntryReferrers(*this).groupDeleted(k, count);
+    // The frame shown plays the groups as they now are.
+    changeStamp += MTime(100.0, changeStamp.unit());
     // Each follower drops its own group k: the tables of a link keep agreeing index by index, as
     // they do after an added group.
     sendToFollowers(MorvekLegacyCode::eRemoveGroup, "execute0", kFollowerGroupTable,

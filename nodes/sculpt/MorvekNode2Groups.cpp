@@ -13,6 +13,7 @@
 #include <reze/MMatrix.h>
 #include <reze/MSelectionList.h>
 #include "core/engine/KMeshObject.h"
+#include "nodes/common/MorvekEntryReferrers.h"
 #include "nodes/common/MorvekGroupControl.h"
 #include "core/morph/KGroupControl.h"
 #include "core/morph/KMorphDelta.h"
@@ -203,6 +204,7 @@ void MorvekNode2::CloneGroup(MorvekCodeCall&) {
 void MorvekNode2::RemoveGroup(MorvekCodeCall&) {
     const int k = plugInt(aParam0);
     if (!checkedGroup(k)) return;
+    const int count = GetMorphGroupCount();
     auto* control = static_cast<MKGroupControl*>(GetGroupControl(k));
     if (!control) return showError("MorvekNode2: null group controller\n");
     if (!RemoveGroupControl(k)) return showError("MorvekNode2: can not remove specified group controller\n");
@@ -211,6 +213,9 @@ void MorvekNode2::RemoveGroup(MorvekCodeCall&) {
     if (!group) return showError("MorvekNode2: null performance group\n");
     if (!RemoveMorphGroup(k)) return showError("MorvekNode2: can not remove specified group\n");
     delete static_cast<MKMorphGroup*>(group);
+    MorvekEntryReferrers(*this).groupDeleted(k, count);
+    // The frame shown plays the groups as they now are.
+    EvalTimeRef() += 100.0;
     // Each follower drops its own group k, so that the tables of a link keep agreeing index by
     // index, as they do after an added or cloned group.
     sendToFollowers(*this, MorvekCode::eRemoveGroup, "execute0", kFollowerGroupTable,

@@ -114,25 +114,21 @@ TEST_F(GroupsCommand, ReconnectMakesTheCurvesOfTheGroups) {
     EXPECT_EQ(run("getAttr -size n.groupTracks"), "2");
 }
 
-// Deleting group 1 of three moves group 2's curve down one element; undo puts it back. Deleting
-// the last group shifts nothing.
-TEST_F(GroupsCommand, DeleteShiftsTheLaterCurvesDown) {
+// Deleting group 1 of three sends the removal to the node alone: the node carries what referred to
+// its groups (the curves move down one element with their groups, in edits the command keeps for
+// its undo), so the command moves no curve of its own, here where the node is a stand-in.
+TEST_F(GroupsCommand, DeleteLeavesTheCurvesToTheNode) {
     run("MorvekGroups -rc -1");
     const std::string c0 = sourceOf(0), c1 = sourceOf(1), c2 = sourceOf(2);
     writes();
     run("MorvekGroups -dg 1");
-    EXPECT_EQ(writes(), (Writes{"cmd=45", "ex=2", "p0=1", "cmd=51", "ex=3"}));
+    EXPECT_EQ(writes(), (Writes{"p0=1", "cmd=51", "ex=3"}));
     EXPECT_EQ(sourceOf(0), c0);
-    EXPECT_EQ(sourceOf(1), c2);
-    EXPECT_EQ(sourceOf(2), "");
+    EXPECT_EQ(sourceOf(1), c1);
+    EXPECT_EQ(sourceOf(2), c2);
     run("undo");
     EXPECT_EQ(sourceOf(1), c1);
     EXPECT_EQ(sourceOf(2), c2);
-
-    run("setAttr n.groups 3; MorvekGroups -dg 2");
-    EXPECT_EQ(sourceOf(0), c0);
-    EXPECT_EQ(sourceOf(1), c1);
-    EXPECT_EQ(sourceOf(2), "");
 }
 
 // Off, -anim2show answers nothing; on, each group's curve, an unfed element adding nothing and a
