@@ -66,6 +66,8 @@ struct Kind {
     // The row operations, with $i their index where they take one.
     const char* deleteTarget;
     const char* foldNeutral;
+    const char* clearNeutral;   // the NEUTRAL emptied, the targets left as they are
+    const char* importNeutralObj;   // $p: the file
     // A mix target made from the work area with target $i loaded into it; the work area emptied.
     const char* makeMix;
     const char* emptyWorkArea;
@@ -88,6 +90,8 @@ const Kind kSculpt{
     "select -r $n; MorvekNeutral -keyframe $f;",
     "select -r $n; MorvekTarget -dt $i;",
     "select -r $n; MorvekNeutral -cl 0;",
+    "select -r $n; MorvekNeutral -cl 1;",
+    "setAttr -type \"string\" $n.param2 \"$p\"; setAttr $n.commnad 194; setAttr $n.execute 1;",
     "select -r $n; MorvekTarget -d $i; setAttr $n.mixTargComp 0; MorvekMixTarget -nt;",
     "select -r $n; MorvekTarget -d 5;",
     "select -r $n; MorvekMixTarget -dt $i;",
@@ -107,6 +111,8 @@ const Kind kLegacy{
     "setAttr $n.param1 $f; setAttr $n.commnad 173; setAttr $n.execute 1;",
     "setAttr $n.param0 $i; setAttr $n.commnad 23; setAttr $n.execute 1;",
     "setAttr $n.param0 0; setAttr $n.commnad 175; setAttr $n.execute 1;",
+    "setAttr $n.param0 1; setAttr $n.commnad 175; setAttr $n.execute 1;",
+    "setAttr -type \"string\" $n.param2 \"$p\"; setAttr $n.commnad 179; setAttr $n.execute 1;",
     "setAttr $n.param0 $i; setAttr $n.commnad 10; setAttr $n.execute 1; setAttr $n.mixTargComp 0;"
     "setAttr $n.commnad 204; setAttr $n.execute 1;",
     "setAttr $n.param0 5; setAttr $n.commnad 10; setAttr $n.execute 1;",
@@ -215,9 +221,11 @@ struct Row {
     Scene expected;   // an empty target list: the scene before the operation
     std::vector<int> frames;
     int changed;
-    // The operation is one command where the kind has it: the frame shown changes at once, and one
-    // undo takes it back. (The imports leave the frame shown to the next time change.)
+    // The operation is one command where the kind has it: one undo takes back what it changed at
+    // the frame shown.
     bool oneCommand;
+    // The frame shown changes at once (the imports and the clear leave it to the next time change).
+    bool atOnce;
 };
 
 std::string deleteTarget1(const Kind& k) { return replaced(k.deleteTarget, "$i", "1"); }
@@ -229,6 +237,10 @@ std::string foldNeutral(const Kind& k) { return k.foldNeutral; }
 std::string deleteMix0(const Kind& k) { return replaced(k.deleteMix, "$i", "0"); }
 std::string deleteGroup0(const Kind& k) { return replaced(k.deleteGroup, "$i", "0"); }
 std::string importNeutral(const Kind& k) { return shape(60) + replaced(k.importNeutral, "$m", "raise60"); }
+std::string clearNeutral(const Kind& k) { return k.clearNeutral; }
+// The OBJ file of the sphere with vertex 60 raised, written once.
+std::string neutralObj() { return shelltest::tempDir() + "/list_referrers_neutral.obj"; }
+std::string importNeutralObj(const Kind& k) { return replaced(k.importNeutralObj, "$p", neutralObj()); }
 
 }  // namespace
 
@@ -238,17 +250,20 @@ TEST_F(ListReferrersSweep, EveryKeyedFramePlaysWhatWasKeyedAfterEachListOperatio
     const std::vector<int> frames{12, 24, 36};
     const Row rows[] = {
         // Target 1 goes with its key; the later ones move down one, their keys with them.
-        {"target delete", keyed, deleteTarget1, {-1, {{1, 20}, {15, 30}}, {{24, 1}, {36, 15}}}, frames, 12, true},
+        {"target delete", keyed, deleteTarget1, {-1, {{1, 20}, {15, 30}}, {{24, 1}, {36, 15}}}, frames, 12, true, true},
         // Target 0, which no key plays: every key moves down one, the last target's too.
         {"first target delete", keyed, deleteTarget0, {-1, {{0, 10}, {1, 20}, {15, 30}}, {{12, 0}, {24, 1}, {36, 15}}},
-         frames, 24, true},
+         frames, 24, true, true},
         // A target stored over: its key plays the new shape.
         {"target store-over", keyed, storeOver2, {-1, {{1, 10}, {2, 70}, {16, 30}}, {{12, 1}, {24, 2}, {36, 16}}},
-         frames, 24, false},
+         frames, 24, false, false},
         // The NEUTRAL folded into the targets: every frame keyed on a target plays what it played.
-        {"NEUTRAL fold", {50, keyed.targets, keyed.keys}, foldNeutral, {}, frames, 24, true},
+        {"NEUTRAL fold", {50, keyed.targets, keyed.keys}, foldNeutral, {}, frames, 24, true, true},
         // A NEUTRAL imported: the keyed frames lay it under their targets.
-        {"NEUTRAL import", keyed, importNeutral, {60, keyed.targets, keyed.keys}, frames, 24, false},
+        {"NEUTRAL import", keyed, importNeutral, {60, keyed.targets, keyed.keys}, frames, 24, false, false},
+        {"NEUTRAL import from OBJ", keyed, importNeutralObj, {60, keyed.targets, keyed.keys}, frames, 24, false, false},
+        // The NEUTRAL emptied, the targets kept: the keyed frames play the targets alone.
+        {"NEUTRAL clear", {50, keyed.targets, keyed.keys}, clearNeutral, keyed, frames, 24, true, false},
         // Mix target 0 goes with its weight's curve; mix target 1 takes its place with its own.
         {"mix target delete",
          {-1, {{1, 10}, {2, 20}}, {}, {1, 2}, {{0, 12, 1}, {0, 24, 0}, {1, 12, 0}, {1, 24, 1}}},
@@ -256,6 +271,7 @@ TEST_F(ListReferrersSweep, EveryKeyedFramePlaysWhatWasKeyedAfterEachListOperatio
          {-1, {{1, 10}, {2, 20}}, {}, {2}, {{0, 12, 0}, {0, 24, 1}}},
          {12, 24},
          24,
+         true,
          true},
         // Group 0 goes with its keys and their curve; group 1 takes its place with its own. Each
         // plays its member 0 from frame 6 (group 0) or 0 (group 1) to frame 48.
@@ -265,8 +281,18 @@ TEST_F(ListReferrersSweep, EveryKeyedFramePlaysWhatWasKeyedAfterEachListOperatio
          {50, {{1, 10}, {2, 20}}, {}, {}, {}, {2}, {{0, 0}, {48, 0}}},
          frames,
          12,
+         true,
          true},
     };
+    // The OBJ: the points of the sphere with vertex 60 raised.
+    run(shape(60) + "createNode transform -n objSource; createNode mesh -n objSourceShape -p objSource;"
+                    "connectAttr raise60.outputGeometry[0] objSourceShape.inMesh");
+    {
+        std::FILE* obj = std::fopen(neutralObj().c_str(), "w");
+        ASSERT_NE(obj, nullptr);
+        for (const MPoint& p : playtest::pulledPoints(s, "objSource")) std::fprintf(obj, "v %.9g %.9g %.9g\n", p.x, p.y, p.z);
+        std::fclose(obj);
+    }
     for (const Kind* k : {&kSculpt, &kLegacy}) {
         kind = k;
         for (const Row& row : rows) {
@@ -291,7 +317,7 @@ TEST_F(ListReferrersSweep, EveryKeyedFramePlaysWhatWasKeyedAfterEachListOperatio
             points();
             run(row.op(*k));
             size_t v = 0;
-            if (row.oneCommand) EXPECT_LT(playtest::apart(points(), want[changed], v), 1e-4) << "at once, vertex " << v;
+            if (row.atOnce) EXPECT_LT(playtest::apart(points(), want[changed], v), 1e-4) << "at once, vertex " << v;
             EXPECT_EQ(curve(), wantCurve);
             if (k->undoable && row.oneCommand) {
                 run("undo");
@@ -311,4 +337,5 @@ TEST_F(ListReferrersSweep, EveryKeyedFramePlaysWhatWasKeyedAfterEachListOperatio
             }
         }
     }
+    std::remove(neutralObj().c_str());
 }

@@ -7,6 +7,7 @@
 #include <reze/MFnDependencyNode.h>
 #include <reze/MObject.h>
 #include <reze/MPlug.h>
+#include <reze/MTime.h>
 #include "core/engine/KMeshObject.h"
 #include "core/morph/KControlCollection.h"
 #include "core/morph/KMorphControl2.h"
@@ -107,8 +108,8 @@ void MorvekEntryReferrers::targetDeleted(int index) {
                 key->SetValue(now);
             key = next;
         }
-        track->NotifyChange();
     }
+    playAnew();
     // Element i of the array is track i's, whatever curves the host holds on the others.
     const MPlug subTracks = nodePlug(m_node, "subTracks");
     for (unsigned int k = 0; !subTracks.isNull() && k < subTracks.numElements(); ++k) {
@@ -122,13 +123,23 @@ void MorvekEntryReferrers::targetDeleted(int index) {
 void MorvekEntryReferrers::mixTargetDeleted(int index, int count) { elementsDown(m_node, "mixTracks", index, count); }
 
 void MorvekEntryReferrers::groupDeleted(int index, int count) {
-    // What the tracks last evaluated held the group.
-    NotifyTracksChanged(&m_node);
     elementsDown(m_node, "groupTracks", index, count);
+    playAnew();
 }
 
 void MorvekEntryReferrers::neutralChanged() {
+    neutralRebuiltFromInput();
+    playAnew();
+}
+
+void MorvekEntryReferrers::neutralRebuiltFromInput() {
     if (KMeshObject* shaped = m_node.GetMeshObject()) shaped->RebuildNeutralData();
+}
+
+void MorvekEntryReferrers::playAnew() {
+    NotifyTracksChanged(&m_node);
+    MTime& evaluatedAt = m_node.LastSculptTimeRef();
+    evaluatedAt += MTime(100.0, evaluatedAt.unit());
 }
 
 MorvekEntryReferrers::EditsKept::EditsKept(std::vector<std::unique_ptr<MDGModifier>>& graph) : m_graph(g_graphEdits) {

@@ -31,6 +31,9 @@ public:
     // The NEUTRAL was replaced, emptied or folded into the targets: the shape the tracks lay
     // under what they play is made again from it.
     void neutralChanged();
+    // The same for a NEUTRAL made again from the node's input, which the evaluation that reads the
+    // input then shows.
+    void neutralRebuiltFromInput();
 
     // While one lives, the graph edits made here (made at once, each in a modifier of its own) are
     // appended to `graph`, for the command that holds it to undo and redo in its own step. The
@@ -48,5 +51,8 @@ public:
     };
 
 private:
+    // The frame shown is played again at the next evaluation, over the lists as they now are.
+    void playAnew();
+
     MKNode& m_node;
 };

@@ -227,8 +227,6 @@ void MorvekNode::RemoveGroup(MPlugArray&) {
     if (!RemoveMorphGroup(k)) return showError("MorvekNode: can not remove specified group\n");
     delete group;
     MorvekEntryReferrers(*this).groupDeleted(k, count);
-    // The frame shown plays the groups as they now are.
-    changeStamp += MTime(100.0, changeStamp.unit());
     // Each follower drops its own group k: the tables of a link keep agreeing index by index, as
     // they do after an added group.
     sendToFollowers(MorvekLegacyCode::eRemoveGroup, "execute0", kFollowerGroupTable,

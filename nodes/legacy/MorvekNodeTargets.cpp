@@ -305,8 +305,6 @@ void MorvekNode::DeletePhonemeTarget(MPlugArray&) {
         MGlobal::displayError("MorvekNode: can not delete phoneme target.");
     else {
         MorvekEntryReferrers(*this).targetDeleted(i);
-        // The frame shown plays the keys as they now are.
-        changeStamp += MTime(100.0, changeStamp.unit());
     }
     storeBlindData();
 }

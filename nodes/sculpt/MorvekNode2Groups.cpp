@@ -214,8 +214,6 @@ void MorvekNode2::RemoveGroup(MorvekCodeCall&) {
     if (!RemoveMorphGroup(k)) return showError("MorvekNode2: can not remove specified group\n");
     delete static_cast<MKMorphGroup*>(group);
     MorvekEntryReferrers(*this).groupDeleted(k, count);
-    // The frame shown plays the groups as they now are.
-    EvalTimeRef() += 100.0;
     // Each follower drops its own group k, so that the tables of a link keep agreeing index by
     // index, as they do after an added or cloned group.
     sendToFollowers(*this, MorvekCode::eRemoveGroup, "execute0", kFollowerGroupTable,

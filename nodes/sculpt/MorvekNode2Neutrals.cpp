@@ -157,7 +157,7 @@ int MorvekNode2::updateNeutralFromInput() {
     // The pose data is evaluated again over the new neutral.
     if (GetRbfDelta() && getPoseAnimOn()) m_rebuildInput = true;
     // The tracks lay the NEUTRAL under what they play: its shape is made again from the new one.
-    MorvekEntryReferrers(*this).neutralChanged();
+    MorvekEntryReferrers(*this).neutralRebuiltFromInput();
     BuildBases(nullptr);
     return 0;
 }
@@ -224,7 +224,7 @@ int MorvekNode2::updateNeutralFromInputPreDef() {
         RefreshSwatch<MKFlexorTarget>(GetNeutralCTarget(), world);
         MGlobal::executeCommand("MorvekUpdateNeutral");
     }
-    MorvekEntryReferrers(*this).neutralChanged();
+    MorvekEntryReferrers(*this).neutralRebuiltFromInput();
     BuildBasesC(nullptr);
     return 0;
 }

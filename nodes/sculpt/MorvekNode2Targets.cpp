@@ -434,8 +434,6 @@ void MorvekNode2::DeletePhonemeTarget(MorvekCodeCall&) {
         MGlobal::displayError("MorvekNode2: can not delete phoneme target.");
     } else {
         MorvekEntryReferrers(*this).targetDeleted(i);
-        // The frame shown plays the keys as they now are.
-        EvalTimeRef() += 100.0;
     }
     refreshBlindData();
 }
