@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <reze/MAnimControl.h>
+#include <reze/MAnimCurveChange.h>
 #include <reze/MAnimMessage.h>
 #include <reze/MDGModifier.h>
 #include <reze/MDoubleArray.h>
+#include <reze/MFnDoubleArrayData.h>
 #include <reze/MFnAnimCurve.h>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MFnKeyframeDelta.h>
@@ -227,6 +230,111 @@ TEST_F(AnimTest, UndoAndRedoOfAKeyCommandDeliverTheirDeltas) {
     ASSERT_TRUE(s.melArray("keyframe -q -vc ball.translateX", times));
     EXPECT_EQ((std::vector<std::string>{"2", "4"}), times);
     MMessage::removeCallback(id);
+}
+
+// A curve's keys with all that an edit can change, and its settings.
+std::vector<double> curveState(const MFnAnimCurve& fn) {
+    std::vector<double> out{double(fn.preInfinityType()), double(fn.postInfinityType()), double(fn.isWeighted())};
+    for (unsigned i = 0; i < fn.numKeys(); ++i) {
+        float ix, iy, ox, oy;
+        fn.getTangent(i, ix, iy, true);
+        fn.getTangent(i, ox, oy, false);
+        for (double v : {fn.time(i).as(MTime::kFilm), fn.value(i), double(fn.inTangentType(i)),
+                         double(fn.outTangentType(i)), double(ix), double(iy), double(ox), double(oy),
+                         double(fn.isBreakdown(i))})
+            out.push_back(v);
+    }
+    return out;
+}
+
+// Every kind of edit, recorded in one change object over keys it leaves alone: the undo puts the
+// curve back as it was, the redo as the edits left it, twice over.
+TEST_F(AnimTest, AChangeObjectPutsBackExactlyWhatItsEditsChanged) {
+    MFnAnimCurve fn;
+    fn.create(plug("ball", "translateX"));
+    for (int f = 1; f <= 40; f += 3) fn.addKey(frame(f), f * 0.25, MFnAnimCurve::kTangentLinear);
+    const std::vector<double> before = curveState(fn);
+    MAnimCurveChange ch;
+    fn.setValue(2, -1.5, &ch);
+    fn.setTime(3, frame(11), &ch);
+    fn.setValue(3, 9.0, &ch);
+    fn.addKey(frame(2), 5.0, MFnAnimCurve::kTangentStep, MFnAnimCurve::kTangentFlat, &ch);
+    fn.addKey(frame(13), 6.0, MFnAnimCurve::kTangentGlobal, MFnAnimCurve::kTangentGlobal, &ch);   // replaces
+    fn.remove(0, &ch);
+    fn.setInTangentType(4, MFnAnimCurve::kTangentClamped, &ch);
+    fn.setTangent(5, 0.5f, 2.0f, false, &ch);
+    fn.setIsBreakdown(6, true, &ch);
+    fn.setPreInfinityType(MFnAnimCurve::kCycle, &ch);
+    fn.setIsWeighted(true, &ch);
+    MTimeArray ts;
+    MDoubleArray vs;
+    for (int f : {16, 50, 51}) {
+        ts.append(frame(f));
+        vs.append(f * 2.0);
+    }
+    fn.addKeys(&ts, &vs, MFnAnimCurve::kTangentGlobal, MFnAnimCurve::kTangentGlobal, true, &ch);
+    const std::vector<double> after = curveState(fn);
+    ASSERT_NE(before, after);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(ch.undoIt());
+        EXPECT_EQ(before, curveState(fn));
+        ASSERT_TRUE(ch.redoIt());
+        EXPECT_EQ(after, curveState(fn));
+    }
+    // Keys set anew over the whole curve, and back.
+    MAnimCurveChange all;
+    fn.addKeys(&ts, &vs, MFnAnimCurve::kTangentGlobal, MFnAnimCurve::kTangentGlobal, false, &all);
+    ASSERT_EQ(3u, fn.numKeys());
+    ASSERT_TRUE(all.undoIt());
+    EXPECT_EQ(after, curveState(fn));
+}
+
+// The keys reach "keyData" whenever it is read or the scene saved, after edits, undo and redo: a
+// scene saved in either form opens with the curve's keys.
+TEST_F(AnimTest, KeyDataHoldsTheKeysWhenReadOrSaved) {
+    ASSERT_TRUE(s.mel("setKeyframe -t 1 -v 2 ball.translateX; setKeyframe -t 10 -v 4 ball.translateX"));
+    MFnAnimCurve fn(plug("ball", "translateX"));
+    auto keyData = [&] {
+        std::vector<std::string> d;
+        EXPECT_TRUE(s.melArray("getAttr " + MFnDependencyNode(fn.object()).name().str() + ".keyData", d));
+        return d;
+    };
+    ASSERT_EQ(18u, keyData().size());
+    ASSERT_TRUE(s.mel("setKeyframe -t 5 -v 3 ball.translateX; cutKey -t 1 ball.translateX"));
+    std::vector<std::string> d = keyData();
+    ASSERT_EQ(18u, d.size());
+    EXPECT_EQ("3", d[1]);
+    ASSERT_TRUE(s.mel("undo; undo; setKeyframe -t 20 -v 7 ball.translateX"));
+    d = keyData();
+    ASSERT_EQ(27u, d.size());
+    EXPECT_EQ("7", d[19]);
+    // Keys written from outside after an edit replace the curve's.
+    const std::string curve = MFnDependencyNode(fn.object()).name().str();
+    ASSERT_TRUE(s.mel("setKeyframe -t 2 -v 1 ball.translateX; setAttr " + curve +
+                      ".keyData -type doubleArray 9 0.5 6 0 0 1 0 1 0 0"));
+    std::vector<std::string> one;
+    ASSERT_TRUE(s.melArray("keyframe -q -vc ball.translateX", one));
+    EXPECT_EQ(std::vector<std::string>{"6"}, one);
+    ASSERT_TRUE(s.mel("undo; undo"));
+    ASSERT_TRUE(s.mel("keyframe -e -t 20 -vc 8 ball.translateX"));
+    for (const char* name : {"keys.rza", "keys.rzb"}) {
+        const std::string path = ::testing::TempDir() + name;
+        ASSERT_TRUE(s.mel("file -rename \"" + path + "\"; file -save; file -f -open \"" + path + "\"")) << s.lastError();
+        std::vector<std::string> values;
+        ASSERT_TRUE(s.melArray("keyframe -q -vc ball.translateX", values));
+        EXPECT_EQ((std::vector<std::string>{"2", "4", "8"}), values) << name;
+        ASSERT_TRUE(s.mel("setKeyframe -t 30 -v 9 ball.translateX; undo"));
+        std::remove(path.c_str());
+    }
+    // A plug write after an edit, as a plug-in makes it.
+    ASSERT_TRUE(s.mel("setKeyframe -t 3 -v 1 ball.translateX"));
+    MDoubleArray two;
+    for (double v : {0.25, 5.0, 0.0, 0.0, 1.0, 0.0, 1.0, 0.0, 0.0}) two.append(v);
+    MFnDoubleArrayData data;
+    MFnAnimCurve opened(plug("ball", "translateX"));
+    ASSERT_TRUE(MFnDependencyNode(opened.object()).findPlug("keyData").setValue(data.create(two)));
+    EXPECT_EQ(1u, opened.numKeys());
+    EXPECT_EQ(5.0, opened.value(0));
 }
 
 }  // namespace

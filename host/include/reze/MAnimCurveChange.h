@@ -2,9 +2,13 @@
 // Records the key edits made through MFnAnimCurve so that they can be undone and redone.
 #include <memory>
 #include <vector>
+#include <reze/MObject.h>
 #include <reze/MStatus.h>
 
-namespace reze { struct CurveSnapshot; }
+namespace reze {
+struct CurveChange;
+struct KeyChange;
+}
 
 class MAnimCurveChange {
 public:
@@ -17,9 +21,12 @@ public:
     bool isInteractive() const { return false; }
     void setInteractive(bool) {}
 
-    // Host side only: the keys of a curve before and after one edit.
-    void record(std::unique_ptr<reze::CurveSnapshot> s);
+    // Host side only: a key one edit of the curve changed (the edits of one curve in a row share
+    // a record); and the curve's settings around an edit.
+    void record(const MObject& curve, const reze::KeyChange& key);
+    void recordSettings(const MObject& curve, const reze::CurveChange& settings);
 
 private:
-    std::vector<std::unique_ptr<reze::CurveSnapshot>> edits_;
+    reze::CurveChange& last(const MObject& curve);
+    std::vector<std::unique_ptr<reze::CurveChange>> edits_;
 };

@@ -27,9 +27,21 @@ public:
     MFn::Type apiType() const override { return kind; }
 };
 
-struct CurveSnapshot {
+// One key as an edit found it and as it left it; a key the edit added was not there before, a
+// key it removed is not there after.
+struct KeyChange {
+    bool before = false, after = false;
+    AnimKey was, is;
+};
+
+// What the edits of one curve changed, in the order they ran: the keys they touched, and the
+// curve's infinity and weighting when an edit changed those. Undo and redo put back only these.
+struct CurveChange {
     MObject curve;
-    std::vector<AnimKey> before, after;
+    std::vector<KeyChange> keys;
+    bool settings = false;
+    int preBefore = 0, postBefore = 0, preAfter = 0, postAfter = 0;
+    bool weightedBefore = false, weightedAfter = false;
 };
 
 class Anim {
@@ -65,11 +77,11 @@ private:
     bool flushing_ = false;
 };
 
-// Puts the keys of a curve back as a list says (the undo or redo of a key edit): the keys the list
-// no longer holds go as removed keys, those it holds anew come as added ones, and a key whose
-// value alone changed is replaced; the deltas reach the key-edit callbacks at once, as those of
-// the edit itself did.
-void restoreCurveKeys(const MObject& curve, const std::vector<AnimKey>& keys);
+// Takes a curve's changes back (undo) or makes them again (redo), the last change first on the
+// way back: a key that goes is reported as removed, one that comes as added, and one whose value
+// alone changed as replaced. The deltas are queued; the caller flushes them to the key-edit
+// callbacks once the whole edit is back, as the edit itself delivered them.
+void applyCurveChange(const CurveChange& change, bool redo);
 
 // The session's time node ("time1"), made when missing.
 MObject timeNode();

@@ -245,14 +245,14 @@ MStatus cutKeyCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
     double t0 = -HUGE_VAL, t1 = HUGE_VAL;
     if (a.has("time") && !timeRange(a.str("time"), t0, t1)) return m.fail("cutKey: Invalid time " + a.str("time"));
     long long n = 0;
-    std::vector<std::pair<MObject, std::vector<AnimKey>>> before;
+    auto ch = std::make_shared<MAnimCurveChange>();
     for (MPlug& p : plugs) {
         MFnAnimCurve fn(p);
         AnimCurveNode* c = animCurveOf(fn.object());
         if (!c) continue;
         // Each key the range takes away is reported as one removed key, as deleting it by hand
-        // would be: a listener finds it by its time, whether the range ends on it or not.
-        before.push_back({fn.object(), c->keys});
+        // would be: a listener finds it by its time, whether the range ends on it or not. The undo
+        // keeps the keys cut, the last first.
         std::vector<AnimKey> kept;
         std::vector<std::shared_ptr<KeyDeltaRec>> cut;
         for (auto& k : c->keys) {
@@ -271,19 +271,18 @@ MStatus cutKeyCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
         }
         if (cut.empty()) continue;
         n += (long long)cut.size();
+        for (size_t i = cut.size(); i-- > 0;) {
+            KeyChange k;
+            k.before = true;
+            k.was = c->keys[(size_t)c->find(cut[i]->curTime)];
+            ch->record(fn.object(), k);
+        }
         c->keys.swap(kept);
         c->store();
         for (auto& d : cut) Anim::get().queue(d);
     }
     Anim::get().flush();
-    std::vector<std::pair<MObject, std::vector<AnimKey>>> after;
-    for (auto& b : before)
-        if (AnimCurveNode* c = animCurveOf(b.first)) after.push_back({b.first, c->keys});
-    auto apply = [](const std::vector<std::pair<MObject, std::vector<AnimKey>>>& s) {
-        for (auto& x : s) restoreCurveKeys(x.first, x.second);
-        return MStatus(MStatus::kSuccess);
-    };
-    recordEdit(m.host(), "cutKey", [after, apply] { return apply(after); }, [before, apply] { return apply(before); });
+    recordChange(m.host(), "cutKey", ch);
     r = MelValue::ofInt(n);
     return MStatus::kSuccess;
 }

@@ -48,9 +48,9 @@ MStatus AnimCurveNode::initialize() {
 }
 
 int AnimCurveNode::find(double t) const {
-    for (size_t i = 0; i < keys.size(); ++i)
-        if (std::fabs(keys[i].time - t) <= 1e-6) return (int)i;
-    return -1;
+    // The keys are in time order: the first one not before t - 1e-6 is the only candidate.
+    auto it = std::lower_bound(keys.begin(), keys.end(), t - 1e-6, [](const AnimKey& k, double x) { return k.time < x; });
+    return it != keys.end() && std::fabs(it->time - t) <= 1e-6 ? (int)(it - keys.begin()) : -1;
 }
 
 int AnimCurveNode::insertionIndex(double t) const {
@@ -124,16 +124,13 @@ MStatus AnimCurveNode::compute(const MPlug& plug, MDataBlock& data) {
 }
 
 void AnimCurveNode::store() {
-    MDoubleArray d;
-    for (const AnimKey& k : keys)
-        for (double x : {k.time, k.value, (double)k.inType, (double)k.outType, k.inX, k.inY, k.outX, k.outY,
-                         k.breakdown ? 1.0 : 0.0})
-            d.append(x);
-    MFnDoubleArrayData fd;
-    MObject o = fd.create(d);
+    // The keys go into "keyData" when it is read or saved: a key edit costs what it changed.
+    if (NodeRec* n = nodeOf(thisMObject())) {
+        n->writtenWhenRead = attrOf(keyData);
+        n->writeWhenRead = [this] { writeKeyData(); };
+    }
     storing_ = true;
     MFnDependencyNode fn(thisMObject());
-    fn.findPlug("keyData").setValue(o);
     fn.findPlug("preInfinity").setValue(preInfinity);
     fn.findPlug("postInfinity").setValue(postInfinity);
     fn.findPlug("weightedTangents").setValue(weighted);
@@ -155,7 +152,27 @@ bool AnimCurveNode::keyDataSound(const double* data, size_t count) {
     return true;
 }
 
+void AnimCurveNode::writeKeyData() {
+    PlugRef r;
+    if (!Graph::toRef(MPlug(thisMObject(), keyData), r)) return;
+    Slot* slot = r.node->graph->slot(r, true);
+    if (!slot) return;
+    auto d = std::make_shared<DoubleArrayDataRec>();
+    std::vector<double>& v = d->value.vec();
+    v.reserve(keys.size() * kFieldsPerKey);
+    for (const AnimKey& k : keys)
+        for (double x : {k.time, k.value, (double)k.inType, (double)k.outType, k.inX, k.inY, k.outX, k.outY,
+                         k.breakdown ? 1.0 : 0.0})
+            v.push_back(x);
+    slot->data = std::move(d);
+}
+
 void AnimCurveNode::load() {
+    // The value written from outside is the stored one now: the keys the node held go.
+    if (NodeRec* n = nodeOf(thisMObject())) {
+        n->writeWhenRead = nullptr;
+        n->writtenWhenRead = nullptr;
+    }
     MFnDependencyNode fn(thisMObject());
     MObject o = fn.findPlug("keyData").asMObject();
     MFnDoubleArrayData fd(o);

@@ -3,7 +3,8 @@
 // evaluated at the time on "input" (connected to time1.outTime) and answered on "output".
 //
 // The keys live in the node and are mirrored, bit for bit, in the hidden, storable double
-// array "keyData", so that scene files carry them without a format of their own.
+// array "keyData", so that scene files carry them without a format of their own. The mirror is
+// written when "keyData" is read or the scene saved, not at each key edit.
 #include <vector>
 #include <reze/MPxNode.h>
 
@@ -29,7 +30,7 @@ public:
     int find(double seconds) const;
     // Where a key of that time goes to keep the keys in time order.
     int insertionIndex(double seconds) const;
-    // Writes the keys into "keyData" and dirties the output.
+    // Dirties the output after a key edit; the keys reach "keyData" when it is next read.
     void store();
     std::vector<AnimKey> keys;
     int preInfinity = 0, postInfinity = 0;
@@ -44,6 +45,7 @@ public:
 private:
     bool storing_ = false;
     void load();
+    void writeKeyData();
 };
 
 AnimCurveNode* animCurveOf(const MObject& node);

@@ -81,20 +81,38 @@ double secondsOf(const MTime& t) { return t.as(MTime::kSeconds); }
     CURVE_OR(s)       \
     CurveEdit e(c, obj_, change);
 
-// An edit: snapshot for the change object, the edit itself, the stored keys, the deltas.
+// An edit: the keys it changes recorded in the change object, the edit itself, the output
+// dirtied, the deltas delivered.
 class CurveEdit {
 public:
     CurveEdit(AnimCurveNode* c, const MObject& node, MAnimCurveChange* change) : c_(c), node_(node), change_(change) {
-        before_ = c->keys;
+        settings_.preBefore = c->preInfinity;
+        settings_.postBefore = c->postInfinity;
+        settings_.weightedBefore = c->weighted;
+    }
+    // The key at `index` as the edit finds it; then the key as the edit leaves it.
+    void was(unsigned index) {
+        key_.before = true;
+        key_.was = c_->keys[index];
+    }
+    void is(unsigned index) {
+        key_.after = true;
+        key_.is = c_->keys[index];
+    }
+    // Records the key change made so far and starts the next one (an edit of several keys).
+    void next() {
+        if (change_ && (key_.before || key_.after)) change_->record(node_, key_);
+        key_ = KeyChange();
     }
     void done(std::vector<std::shared_ptr<KeyDeltaRec>> deltas) {
+        next();
         c_->store();
-        if (change_) {
-            auto s = std::make_unique<CurveSnapshot>();
-            s->curve = node_;
-            s->before = before_;
-            s->after = c_->keys;
-            change_->record(std::move(s));
+        if (change_ && (c_->preInfinity != settings_.preBefore || c_->postInfinity != settings_.postBefore ||
+                        c_->weighted != settings_.weightedBefore)) {
+            settings_.preAfter = c_->preInfinity;
+            settings_.postAfter = c_->postInfinity;
+            settings_.weightedAfter = c_->weighted;
+            change_->recordSettings(node_, settings_);
         }
         for (auto& d : deltas) {
             d->curve = node_;
@@ -107,7 +125,8 @@ private:
     AnimCurveNode* c_;
     MObject node_;
     MAnimCurveChange* change_;
-    std::vector<AnimKey> before_;
+    KeyChange key_;
+    CurveChange settings_;
 };
 
 MFnAnimCurve::MFnAnimCurve(const MObject& o, MStatus* st) {
@@ -225,7 +244,9 @@ MStatus MFnAnimCurve::setValue(unsigned int index, double value, MAnimCurveChang
     d->index = d->prevIndex = index;
     d->prevTime = d->curTime = c->keys[index].time;
     d->prevValue = c->keys[index].value;
+    e.was(index);
     c->keys[index].value = value;
+    e.is(index);
     d->curValue = value;
     e.done({d});
     return MStatus::kSuccess;
@@ -243,11 +264,13 @@ MStatus MFnAnimCurve::setTime(unsigned int index, const MTime& time, MAnimCurveC
     d->prevIndex = index;
     d->prevTime = c->keys[index].time;
     d->prevValue = d->curValue = c->keys[index].value;
+    e.was(index);
     AnimKey k = c->keys[index];
     c->keys.erase(c->keys.begin() + index);
     k.time = t;
     int at = c->insertionIndex(t);
     c->keys.insert(c->keys.begin() + at, k);
+    e.is((unsigned)at);
     d->index = (unsigned)at;
     d->curTime = t;
     e.done({d});
@@ -270,6 +293,7 @@ unsigned int MFnAnimCurve::addKey(const MTime& time, double value, TangentType i
     if (at >= 0) {
         d->deltaType = 2;   // replaced
         d->replacedValue = c->keys[at].value;
+        e.was((unsigned)at);
         c->keys[at].value = value;
     } else {
         AnimKey k;
@@ -281,6 +305,7 @@ unsigned int MFnAnimCurve::addKey(const MTime& time, double value, TangentType i
         c->keys.insert(c->keys.begin() + at, k);
         d->deltaType = 0;
     }
+    e.is((unsigned)at);
     d->index = (unsigned)at;
     e.done({d});
     return (unsigned int)at;
@@ -301,11 +326,18 @@ MStatus MFnAnimCurve::addKeys(MTimeArray* times, MDoubleArray* values, TangentTy
     CurveEdit e(c, obj_, change);
     auto d = std::make_shared<KeyDeltaRec>(MFn::kKeyframeDeltaBlockAddRemove);
     d->deltaType = 0;
-    if (!keepExistingKeys) c->keys.clear();
+    if (!keepExistingKeys) {
+        for (unsigned i = (unsigned)c->keys.size(); i-- > 0;) {
+            e.was(i);
+            e.next();
+        }
+        c->keys.clear();
+    }
     for (unsigned i = 0; i < times->length(); ++i) {
         double t = secondsOf((*times)[i]);
         int at = c->find(t);
         if (at >= 0) {
+            e.was((unsigned)at);
             c->keys[at].value = (*values)[i];
         } else {
             AnimKey k;
@@ -313,8 +345,11 @@ MStatus MFnAnimCurve::addKeys(MTimeArray* times, MDoubleArray* values, TangentTy
             k.value = (*values)[i];
             k.inType = inType;
             k.outType = outType;
-            c->keys.insert(c->keys.begin() + c->insertionIndex(t), k);
+            at = c->insertionIndex(t);
+            c->keys.insert(c->keys.begin() + at, k);
         }
+        e.is((unsigned)at);
+        e.next();
         d->times.push_back(t);
         d->values.push_back((*values)[i]);
     }
@@ -333,6 +368,7 @@ MStatus MFnAnimCurve::remove(unsigned int index, MAnimCurveChange* change) {
     d->index = index;
     d->curTime = c->keys[index].time;
     d->curValue = c->keys[index].value;
+    e.was(index);
     c->keys.erase(c->keys.begin() + index);
     e.done({d});
     return MStatus::kSuccess;
@@ -382,14 +418,18 @@ MFnAnimCurve::TangentType MFnAnimCurve::outTangentType(unsigned int index, MStat
 
 MStatus MFnAnimCurve::setInTangentType(unsigned int index, TangentType t, MAnimCurveChange* change) {
     KEY_EDIT
+    e.was(index);
     c->keys[index].inType = t;
+    e.is(index);
     e.done({});
     return MStatus::kSuccess;
 }
 
 MStatus MFnAnimCurve::setOutTangentType(unsigned int index, TangentType t, MAnimCurveChange* change) {
     KEY_EDIT
+    e.was(index);
     c->keys[index].outType = t;
+    e.is(index);
     e.done({});
     return MStatus::kSuccess;
 }
@@ -404,10 +444,12 @@ MStatus MFnAnimCurve::getTangent(unsigned int index, float& x, float& y, bool in
 
 MStatus MFnAnimCurve::setTangent(unsigned int index, float x, float y, bool in, MAnimCurveChange* change, bool) {
     KEY_EDIT
+    e.was(index);
     AnimKey& k = c->keys[index];
     (in ? k.inX : k.outX) = x;
     (in ? k.inY : k.outY) = y;
     (in ? k.inType : k.outType) = kTangentFixed;
+    e.is(index);
     e.done({});
     return MStatus::kSuccess;
 }
@@ -423,7 +465,9 @@ MStatus MFnAnimCurve::setIsBreakdown(unsigned int index, bool on, MAnimCurveChan
     d->index = index;
     d->wasBreakdown = c->keys[index].breakdown;
     d->isBreakdown = on;
+    e.was(index);
     c->keys[index].breakdown = on;
+    e.is(index);
     e.done({d});
     return MStatus::kSuccess;
 }
@@ -475,40 +519,57 @@ MStatus MFnAnimCurve::setPostInfinityType(InfinityType t, MAnimCurveChange* chan
 
 namespace reze {
 
-void restoreCurveKeys(const MObject& curve, const std::vector<AnimKey>& keys) {
-    AnimCurveNode* c = animCurveOf(curve);
+void applyCurveChange(const CurveChange& change, bool redo) {
+    AnimCurveNode* c = animCurveOf(change.curve);
     if (!c) return;
-    auto delta = [&curve](int type, const AnimKey& k) {
+    auto delta = [&change](int type, const AnimKey& k) {
         auto d = std::make_shared<KeyDeltaRec>(MFn::kKeyframeDeltaAddRemove);
         d->deltaType = type;
         d->curTime = k.time;
         d->curValue = k.value;
-        d->curve = curve;
+        d->curve = change.curve;
         return d;
     };
-    auto holds = [](const std::vector<AnimKey>& list, double time) -> const AnimKey* {
-        for (const AnimKey& k : list)
-            if (k.time == time) return &k;
-        return nullptr;
+    auto take = [c](const AnimKey& k) {
+        const int at = c->find(k.time);
+        if (at >= 0) c->keys.erase(c->keys.begin() + at);
     };
-    std::vector<std::shared_ptr<KeyDeltaRec>> deltas;
-    // Removals first: a key that comes back at another time finds its old place gone.
-    for (const AnimKey& k : c->keys)
-        if (!holds(keys, k.time)) deltas.push_back(delta(1, k));
-    for (const AnimKey& k : keys) {
-        const AnimKey* was = holds(c->keys, k.time);
-        if (!was) {
-            deltas.push_back(delta(0, k));
-        } else if (was->value != k.value) {
-            auto d = delta(2, k);
-            d->replacedValue = was->value;
-            deltas.push_back(d);
+    auto put = [c](const AnimKey& k) {
+        const int at = c->find(k.time);
+        if (at >= 0) c->keys[at] = k;
+        else c->keys.insert(c->keys.begin() + c->insertionIndex(k.time), k);
+    };
+    const size_t n = change.keys.size();
+    for (size_t i = 0; i < n; ++i) {
+        const KeyChange& kc = change.keys[redo ? i : n - 1 - i];
+        // The side the curve holds now goes, the other side comes.
+        const bool goes = redo ? kc.before : kc.after, comes = redo ? kc.after : kc.before;
+        const AnimKey& from = redo ? kc.was : kc.is;
+        const AnimKey& to = redo ? kc.is : kc.was;
+        if (goes && comes && from.time == to.time) {
+            put(to);
+            if (from.value != to.value) {
+                auto d = delta(2, to);
+                d->replacedValue = from.value;
+                Anim::get().queue(d);
+            }
+            continue;
+        }
+        if (goes) {
+            take(from);
+            Anim::get().queue(delta(1, from));
+        }
+        if (comes) {
+            put(to);
+            Anim::get().queue(delta(0, to));
         }
     }
-    c->keys = keys;
+    if (change.settings) {
+        c->preInfinity = redo ? change.preAfter : change.preBefore;
+        c->postInfinity = redo ? change.postAfter : change.postBefore;
+        c->weighted = redo ? change.weightedAfter : change.weightedBefore;
+    }
     c->store();
-    for (auto& d : deltas) Anim::get().queue(d);
-    Anim::get().flush();
 }
 
 }  // namespace reze
@@ -516,14 +577,37 @@ void restoreCurveKeys(const MObject& curve, const std::vector<AnimKey>& keys) {
 MAnimCurveChange::MAnimCurveChange() = default;
 MAnimCurveChange::~MAnimCurveChange() = default;
 
-void MAnimCurveChange::record(std::unique_ptr<CurveSnapshot> s) { edits_.push_back(std::move(s)); }
+CurveChange& MAnimCurveChange::last(const MObject& curve) {
+    if (edits_.empty() || !(edits_.back()->curve == curve)) {
+        edits_.push_back(std::make_unique<CurveChange>());
+        edits_.back()->curve = curve;
+    }
+    return *edits_.back();
+}
+
+void MAnimCurveChange::record(const MObject& curve, const KeyChange& key) { last(curve).keys.push_back(key); }
+
+void MAnimCurveChange::recordSettings(const MObject& curve, const CurveChange& settings) {
+    CurveChange& c = last(curve);
+    if (!c.settings) {
+        c.settings = true;
+        c.preBefore = settings.preBefore;
+        c.postBefore = settings.postBefore;
+        c.weightedBefore = settings.weightedBefore;
+    }
+    c.preAfter = settings.preAfter;
+    c.postAfter = settings.postAfter;
+    c.weightedAfter = settings.weightedAfter;
+}
 
 MStatus MAnimCurveChange::undoIt() {
-    for (auto it = edits_.rbegin(); it != edits_.rend(); ++it) restoreCurveKeys((*it)->curve, (*it)->before);
+    for (auto it = edits_.rbegin(); it != edits_.rend(); ++it) applyCurveChange(**it, false);
+    Anim::get().flush();
     return MStatus::kSuccess;
 }
 
 MStatus MAnimCurveChange::redoIt() {
-    for (auto& e : edits_) restoreCurveKeys(e->curve, e->after);
+    for (auto& e : edits_) applyCurveChange(*e, true);
+    Anim::get().flush();
     return MStatus::kSuccess;
 }

@@ -94,6 +94,14 @@ std::shared_ptr<DataRec> PluginDataRec::clone() const {
 
 NodeRec::~NodeRec() { delete px; }
 
+void NodeRec::writeLagging() {
+    if (!writeWhenRead) return;
+    std::function<void()> write;
+    write.swap(writeWhenRead);
+    writtenWhenRead = nullptr;
+    write();
+}
+
 Attribute* NodeRec::findAttr(const std::string& n) const {
     if (Attribute* a = type->find(n)) return a;
     for (auto& d : dynAttrs) {
@@ -768,6 +776,7 @@ void Graph::copyValue(const Slot& from, Slot& to, bool deep) {
 }
 
 Slot* Graph::pull(const PlugRef& r) {
+    if (r.node && r.attr && r.attr == r.node->writtenWhenRead) r.node->writeLagging();
     Slot* s = slot(r, true);
     if (!s) return nullptr;
     std::string k = key(r);

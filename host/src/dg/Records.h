@@ -1,6 +1,7 @@
 #pragma once
 // The host's own records behind MObject handles: attributes, node types, nodes and data values.
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -205,6 +206,13 @@ public:
     std::deque<Slot> slots;
     std::vector<std::shared_ptr<Attribute>> dynAttrs;
     std::vector<std::shared_ptr<Connection>> conns;   // both directions
+    // A stored attribute whose value the node keeps in a form of its own and writes into its slot
+    // only when the slot is read (a plug read, a save): an edit then costs what it changed, not a
+    // copy of the whole value. Set again by each edit, cleared by the write.
+    Attribute* writtenWhenRead = nullptr;
+    std::function<void()> writeWhenRead;
+    // Writes that attribute's slot now, when it lags behind.
+    void writeLagging();
 
     ~NodeRec() override;
     MFn::Type apiType() const override { return type ? type->apiType : MFn::kDependencyNode; }

@@ -193,6 +193,7 @@ void captureNode(Graph& g, const std::shared_ptr<NodeRec>& n, SceneDoc& doc, std
     auto ps = Dag::get().parents(n.get());
     if (!ps.empty()) sn.parent = ps[0]->name;
     if (n->type->plugin) plugins.insert(static_cast<Plugin*>(n->type->plugin)->name);
+    n->writeLagging();
     Capture c{g, n->type, sn, forms, {}};
     for (auto& conn : n->conns)
         if (conn->dst.node == n) c.driven.insert(g.plugName(conn->dst, false, true, true));
