@@ -150,7 +150,8 @@ TEST_F(CutKey, ACorrectiveKeyCutAndPutBackPlaysItsCorrectiveAgain) {
 // (set, move, cut, copy and paste, each undone and redone): after every step the node's key list is
 // the curve's (activating the track writes the list onto the curve and changes nothing) and each
 // keyed frame plays the key's target, in the scene as it is and in the scene saved and opened
-// again; a cut after the redo of the undo reaches the node's list too. Target 1 (corner 2 raised 0.25) is
+// again; a cut after the redo of the undo reaches the node's list too, and a key set on the group's
+// curve reaches the group. Target 1 (corner 2 raised 0.25) is
 // keyed at 30. The content put back came with new tracks that no key edit reached any more, and
 // an undo left on the curve the key the command had added to it.
 TEST_F(CutKey, KeyEditsReachTheNodeAfterTheUndoOfACommandThatKeepsItsContent) {
@@ -176,6 +177,12 @@ TEST_F(CutKey, KeyEditsReachTheNodeAfterTheUndoOfACommandThatKeepsItsContent) {
         ASSERT_TRUE(MGlobal::executeCommand("select -r n; MorvekTracks -activate 0", false, false));
         EXPECT_EQ(curveKeys(), curve) << "the node's key list is not the curve's";
     };
+    // Whether group 0 holds keys, asked outside the undo queue.
+    auto groupHasKeys = [] {
+        int keyed = -1;
+        EXPECT_TRUE(MGlobal::executeCommand("select -r n; MorvekGroups -q -haskeys 0", keyed, false, false));
+        return keyed;
+    };
     const std::string edits[] = {
         "setKeyframe -t 20 -v 1 n.subTracks[0]",
         "keyframe -e -t 20 -tc 21 n.subTracks[0]",
@@ -194,6 +201,12 @@ TEST_F(CutKey, KeyEditsReachTheNodeAfterTheUndoOfACommandThatKeepsItsContent) {
         check("a cut after the redo", false);
         run("undo; undo");
         check("the command undone");
+        // The group's curve reaches its group too.
+        EXPECT_EQ(groupHasKeys(), 0);
+        run("setKeyframe -t 12 -v 0.001 n.groupTracks[0]");
+        EXPECT_EQ(groupHasKeys(), 1);
+        run("undo");
+        EXPECT_EQ(groupHasKeys(), 0);
         for (const std::string& edit : edits)
             for (const std::string& step : {edit, std::string("undo"), std::string("redo")}) {
                 run(step);
