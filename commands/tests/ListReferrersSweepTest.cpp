@@ -249,8 +249,16 @@ TEST_F(ListReferrersSweep, EveryKeyedFramePlaysWhatWasKeyedAfterEachListOperatio
     const Scene keyed{-1, {{1, 10}, {2, 20}, {16, 30}}, {{12, 1}, {24, 2}, {36, 16}}};
     const std::vector<int> frames{12, 24, 36};
     const Row rows[] = {
-        // Target 1 goes with its key; the later ones move down one, their keys with them.
-        {"target delete", keyed, deleteTarget1, {-1, {{1, 20}, {15, 30}}, {{24, 1}, {36, 15}}}, frames, 12, true, true},
+        // Target 1 goes with its key; the later ones move down one, their keys with them; the
+        // NEUTRAL's key at frame 0 stays.
+        {"target delete",
+         {50, keyed.targets, {{0, -1}, {12, 1}, {24, 2}, {36, 16}}},
+         deleteTarget1,
+         {50, {{1, 20}, {15, 30}}, {{0, -1}, {24, 1}, {36, 15}}},
+         {0, 12, 24, 36},
+         12,
+         true,
+         true},
         // Target 0, which no key plays: every key moves down one, the last target's too.
         {"first target delete", keyed, deleteTarget0, {-1, {{0, 10}, {1, 20}, {15, 30}}, {{12, 0}, {24, 1}, {36, 15}}},
          frames, 24, true, true},
