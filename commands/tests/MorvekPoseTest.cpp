@@ -3,7 +3,10 @@
 // setting or when there is no node; then on the real node, and in rezebatch on a skinned arm
 // whose elbow a curve drives.
 #include <cmath>
+#include <algorithm>
 #include <sstream>
+#include <string>
+#include <vector>
 #include "commands/tests/CommandFixture.h"
 #include "commands/tests/PoseCommandsFixture.h"
 
@@ -283,3 +286,95 @@ TEST(PoseBatch, AnEmptyRestPoseSharesTheWeightsOfANearPose) {
 }
 
 }  // namespace
+
+// A skinned head: a plane whose far row (z = 1) the jaw weighs fully and the rest the skull, the
+// jaw keyed about x from 0 at frame 1 to 20 degrees at frame 10, under a node of either type. Pose
+// 0 is stored at rest; at frame 10 a stroke up from the middle vertex lifts the mesh and is stored
+// as pose 1; the work area
+// is cleared and the session closed. Frames 9 and 10 then show the correction; pose 1 is deleted at
+// frame 10 (by MorvekPose on the sculpt node, which is then undone and redone, and by code 138 on
+// the legacy node), the frame changed, and the scene saved in both forms ("$f" names the file
+// without its extension). `pr` prints every output vertex on a line of its own.
+std::string headPoseDeleted(bool legacy, const std::string& file) {
+    std::string mel =
+        "proc c(string $n, int $code, int $p) { setAttr ($n + \".param0\") $p; setAttr ($n + \".commnad\") $code;"
+        " setAttr ($n + \".execute\") 1; }"
+        "proc pr(string $t) { float $p[] = `getAttr head.vt[0:8]`; string $s = $t; for ($x in $p) $s += \" \" + $x;"
+        " print ($s + \"\\n\"); }"
+        "global proc MorvekUpdatePoseSwatches() {} global proc release_morvekDeletePoseBox() {}"
+        "polyPlane -n head -w 2 -h 2 -sx 2 -sy 2;"
+        "createNode joint -n skull; createNode joint -n jaw -p skull; deformer -type skinCluster head;"
+        "connectAttr skull.worldMatrix[0] skinCluster1.matrix[0]; connectAttr jaw.worldMatrix[0] skinCluster1.matrix[1];"
+        "for ($v = 0; $v < 9; $v++) { float $x[] = `getAttr (\"head.vt[\" + $v + \"]\")`;"
+        " float $w = 1.0; if ($x[2] > 0.1) $w = 0.0;"
+        " setAttr (\"skinCluster1.weightList[\" + $v + \"].weights[0]\") $w;"
+        " setAttr (\"skinCluster1.weightList[\" + $v + \"].weights[1]\") (1.0 - $w); }"
+        "setKeyframe -t 1 -v 0 jaw.rx; setKeyframe -t 10 -v 20 jaw.rx;";
+    mel += legacy ? "deformer -type Morvek -n m head; connectAttr -f time1.outTime m.inTime; string $n = \"m\";"
+                    "getAttr head.vt[0]; currentTime 1; pr(\"rest\"); c($n, 170, 0); c($n, 131, 0);"
+                  : "string $n = `Morvek -create -node head`; getAttr head.vt[0]; select -r head; currentTime 1;"
+                    "pr(\"rest\"); MorvekNeutral -l 0; MorvekPose -l 0;";
+    mel += "currentTime 10; getAttr head.vt[0]; setAttr ($n + \".sculptMode\") 0; c($n, 0, 0);"
+           "createNode transform -n cursor; connectAttr cursor.matrix ($n + \".brush\");"
+           "setAttr cursor.translate 0 0 0; setAttr cursor.translate 0 0.2 0; setAttr cursor.translate 0 0.4 0;"
+           "disconnectAttr cursor.matrix ($n + \".brush\");";
+    mel += legacy ? "c($n, 131, 1); c($n, 101, 0); c($n, 1, 0);"
+                  : "select -r head; MorvekPose -l 1; c($n, 106, 0); c($n, 1, 0);";
+    mel += "currentTime 9; getAttr head.vt[0]; currentTime 10; pr(\"corrected\");";
+    mel += legacy ? "c($n, 138, 1); pr(\"deleted\");"
+                  : "select -r head; MorvekPose -delpose 1; pr(\"deleted\"); undo; pr(\"undone\"); redo; pr(\"redone\");";
+    mel += "currentTime 9; getAttr head.vt[0]; currentTime 10; pr(\"again\");"
+           "file -rename \"" + file + ".rzb\"; file -save; file -rename \"" + file + ".rza\"; file -save;";
+    return mel;
+}
+
+// The numbers `pr` printed after "TAG ".
+std::vector<double> printed(const std::string& out, const std::string& tag) {
+    std::vector<double> v;
+    const size_t at = out.find("\n" + tag + " ");
+    if (at == std::string::npos) return v;
+    std::istringstream line(out.substr(at + tag.size() + 2, out.find('\n', at + 1) - at - tag.size() - 2));
+    for (double x; line >> x;) v.push_back(x);
+    return v;
+}
+
+// The largest difference between two vertex lists of the same length (infinity otherwise).
+double furthest(const std::vector<double>& a, const std::vector<double>& b) {
+    if (a.size() != b.size() || a.empty()) return INFINITY;
+    double d = 0;
+    for (size_t i = 0; i < a.size(); ++i) d = std::max(d, std::fabs(a[i] - b[i]));
+    return d;
+}
+
+// Deleting a pose takes its correction off the output at once: the output then shows the skin
+// alone (the rest shape with the jaw's row turned 20 degrees about x), through frame changes and
+// in the scene reopened from either form in a new process. One undo brings the pose's correction
+// back; the redo takes it off again.
+TEST(PoseBatch, ADeletedPoseTakesItsCorrectionOffTheOutput) {
+    for (const bool legacy : {false, true}) {
+        SCOPED_TRACE(legacy ? "legacy node" : "sculpt node");
+        const std::string file = shelltest::tempDir() + (legacy ? "/pose_deleted_legacy" : "/pose_deleted");
+        const std::string out = commandtest::rezebatch(headPoseDeleted(legacy, file));
+        const std::vector<double> rest = printed(out, "rest");
+        ASSERT_EQ(rest.size(), 27u) << out;
+        std::vector<double> skin = rest;
+        const double a = 20.0 * 3.14159265358979 / 180.0;
+        for (size_t v = 0; v < 27; v += 3)
+            if (rest[v + 2] > 0.1) skin[v + 1] = -rest[v + 2] * std::sin(a), skin[v + 2] = rest[v + 2] * std::cos(a);
+        const std::vector<double> corrected = printed(out, "corrected");
+        ASSERT_GT(furthest(corrected, skin), 0.05) << "no correction shown before the delete\n" << out;
+        EXPECT_LT(furthest(printed(out, "deleted"), skin), 1e-5) << out;
+        EXPECT_LT(furthest(printed(out, "again"), skin), 1e-5) << out;
+        if (!legacy) {
+            EXPECT_LT(furthest(printed(out, "undone"), corrected), 1e-5) << out;
+            EXPECT_LT(furthest(printed(out, "redone"), skin), 1e-5) << out;
+        }
+        const std::string reopened = shelltest::rezebatchOutput(
+            std::string("-plugin ") + MORVEK_MODULE + " -command '" + commandtest::uiStubs() +
+            "proc pr(string $t) { float $p[] = `getAttr head.vt[0:8]`; string $s = $t; for ($x in $p) $s += \" \" + $x;"
+            " print ($s + \"\\n\"); }"
+            "for ($form in {\"rzb\", \"rza\"}) { file -f -open (\"" + file + ".\" + $form); currentTime 10;"
+            " pr($form); }'");
+        for (const char* form : {"rzb", "rza"}) EXPECT_LT(furthest(printed(reopened, form), skin), 1e-5) << form << "\n" << reopened;
+    }
+}

@@ -464,6 +464,10 @@ public:
     // Evaluates the animated deltas at a time (key ticks) for a level
     // number (-1: every level of the sculpt delta).
     void EvaluateAtLevel(int time, int level);
+    // The next EvaluateAtLevel evaluates the tracks even when no animation
+    // drives the delta any more, so that what the last evaluation laid into
+    // the work area (the correction of a pose just deleted) goes with it.
+    void EvaluateOnceMore() { evaluateOnceMore = true; }
     // While a render evaluates, EvaluateAtLevel only runs with full
     // recursive evaluation on.
     void BeginRenderEvaluation();
@@ -1071,6 +1075,7 @@ protected:
     int activeGroup;
     KPoint2 activeGroupPoint;
     bool groupBlending = false;
+    bool evaluateOnceMore = false;
 
     // The squared brush radius of the current step, taken before a pattern
     // stamp may scale the radius for that one step.

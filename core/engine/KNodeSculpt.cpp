@@ -230,8 +230,11 @@ void KNode::EvaluateAtLevel(int time, int level)
     // Without animation the tracks give nothing that changes with the time
     // or the level, and evaluating them would wipe the artist's work area:
     // the sculpt stays the node's shape at every level, through a new output
-    // level, a time change and a reopened scene.
-    if (AnimationDrivesDelta() && TracksMayEvaluate()) {
+    // level, a time change and a reopened scene. The one evaluation asked
+    // for after the last animation went takes out what that animation laid in.
+    const bool onceMore = evaluateOnceMore;
+    evaluateOnceMore = false;
+    if ((AnimationDrivesDelta() || onceMore) && TracksMayEvaluate()) {
         morphDelta->EvalTracksXfn(currentTime, -1, true, level);
         if (mixTargets && getMixTracksOn()) mixTargets->EvalDeltaXfn(morphDelta->GetDeltaMesh(), level, -1);
     }

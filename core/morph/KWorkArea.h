@@ -42,7 +42,8 @@ public:
         // before the save, evaluated at no time of this scene.
         Reopen,
         // A key of a track's or a group's curve was set, moved, cut or pasted, or such an edit was
-        // undone or redone: the tracks give another shape at the time the node stands at.
+        // undone or redone, or a pose whose correction the evaluation adds was deleted: the tracks
+        // give another shape at the time the node stands at.
         KeysEdited,
     };
     enum class Action : uint8_t {

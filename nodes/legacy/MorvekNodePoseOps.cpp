@@ -114,7 +114,7 @@ void MorvekNode::codeAddPose(MPlugArray&) {
     storeBlindData();
 }
 
-void MorvekNode::codeDeletePose(MPlugArray&) {
+void MorvekNode::codeDeletePose(MPlugArray& affected) {
     const int i = intOperand(aParam0);
     std::vector<KPoseTarget*>& poses = GetPoses();
     if (i < 0 || i >= static_cast<int>(poses.size())) {
@@ -123,6 +123,8 @@ void MorvekNode::codeDeletePose(MPlugArray&) {
     }
     if (MorvekRemovePoseFromDriver(*this, poses[i])) inputDirty = true;
     if (!DeletePose(i)) MGlobal::displayError("MorvekNode: can not delete pose target.");
+    // The output is evaluated again without the pose's correction.
+    else dirtyOutputGeom(affected);
     storeBlindData();
 }
 

@@ -441,12 +441,14 @@ void MorvekNode2::codeAddPose(MorvekCodeCall&) {
     refreshBlindData();
 }
 
-void MorvekNode2::codeDeletePose(MorvekCodeCall&) {
+void MorvekNode2::codeDeletePose(MorvekCodeCall& call) {
     const int i = plugInt(aParam0);
     std::vector<KPoseTarget*>& poses = GetPoses();
     if (!inRange(poses, i, kNoSuchPoseDot)) return;
     if (MorvekRemovePoseFromDriver(*this, poses[i])) m_rebuildInput = true;
     if (!DeletePose(i)) MGlobal::displayError("MorvekNode2: can not delete pose target.");
+    // The output is evaluated again without the pose's correction.
+    else dirtyOutputGeom(call.affected);
     refreshBlindData();
 }
 
