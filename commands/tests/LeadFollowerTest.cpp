@@ -252,12 +252,20 @@ struct LeadFollower : ::testing::Test {
             mel.replace(at, 2, n);
         return mel;
     }
+    // While set, codes go to the node through its plugs from here rather than by MEL, so that they
+    // put no entry on the undo queue between an undo and its redo.
+    bool unqueued = false;
     void code(const std::string& n, int c, int param0 = 0) {
-        run("lfCode(\"" + n + "\", " + std::to_string(c) + ", " + std::to_string(param0) + ")");
+        if (!unqueued)
+            return (void)run("lfCode(\"" + n + "\", " + std::to_string(c) + ", " + std::to_string(param0) + ")");
+        MFnDependencyNode fn(sculpttest::obj(n));
+        fn.findPlug("param0").setValue(param0);
+        fn.findPlug("commnad").setValue(c);
+        fn.findPlug("execute").setValue(1);
     }
     int answer(const std::string& n, int c, int param0 = 0) {
         code(n, c, param0);
-        return std::stoi(run("getAttr " + n + ".param0"));
+        return MFnDependencyNode(sculpttest::obj(n)).findPlug("param0").asInt();
     }
     std::string name(const std::string& n, int c, int param0) {
         code(n, c, param0);
@@ -1416,3 +1424,130 @@ TEST_F(LeadFollower, ALeadRemovedInItsSessionHandsTheFollowerItsShare) {
 }
 
 }  // namespace
+
+// A new target made on a lead (code 22) whose follower, linked by hand, holds another number of
+// targets: the follower stores its work area into the target it appends, and every target it held
+// keeps its sculpt. Its work area is raised (a sunk one inverted); one row gives it an extra target
+// of its own holding the sunk work area, the other gives the lead one more than the follower. The
+// sculpt node's command goes on the undo queue: its undo takes the new targets back from both
+// nodes, and its redo makes them again.
+TEST_F(LeadFollower, ANewTargetOnALeadGoesIntoEachFollowersOwnNewTarget) {
+    int id = 0;
+    for (const Kind* k : {&kSculpt, &kLegacy})
+        for (const bool followerAhead : {true, false}) {
+            kind = k;
+            SCOPED_TRACE(std::string(kind->legacy ? "legacy" : "sculpt") +
+                         (followerAhead ? ", the follower one target ahead" : ", the lead one target ahead"));
+            newScene();
+            const std::string n = std::to_string(id++), lead = "head" + n, follower = "eye" + n;
+            bindPair(lead, follower);
+            // Storing outside a session needs a NEUTRAL with deltas.
+            if (kind->legacy)
+                for (const std::string& each : {lead, follower}) code(each, 170);
+            sink(follower);
+            const std::vector<MPoint> sunk = workArea(follower);
+            ASSERT_GT(moved(sunk), 0);
+            code(followerAhead ? follower : lead, 22);
+            if (followerAhead) code(follower, 9, answer(follower, kind->targets) - 1);
+            code(follower, kind->legacy ? 102 : 107);
+            const std::vector<MPoint> raised = workArea(follower);
+            ASSERT_GT(differing(raised, sunk), 0);
+            const int leadTargets = answer(lead, kind->targets), followerTargets = answer(follower, kind->targets);
+            ASSERT_EQ(followerTargets - leadTargets, followerAhead ? 1 : -1);
+            run("connectAttr " + lead + ".followers " + follower + ".lead");
+
+            s.clearJournal();
+            if (kind->legacy) code(lead, 22);
+            else run("select -r " + lead + "OutShape; MorvekTarget -nt");
+            EXPECT_TRUE(s.lines(Line::kError).empty()) << s.lines(Line::kError).front();
+            // The follower's target `i` loaded into its work area, which is then given back.
+            auto loaded = [&](int i) {
+                if (kind->legacy) code(follower, 0);
+                code(follower, 10, i);
+                if (kind->legacy) code(follower, 1);
+                return workArea(follower);
+            };
+            auto expectStored = [&](const char* when) {
+                SCOPED_TRACE(when);
+                EXPECT_EQ(answer(lead, kind->targets), leadTargets + 1);
+                ASSERT_EQ(answer(follower, kind->targets), followerTargets + 1);
+                EXPECT_EQ(differing(loaded(followerTargets), raised), 0) << "the new target";
+                if (followerAhead) EXPECT_EQ(differing(loaded(followerTargets - 1), sunk), 0) << "its extra target";
+            };
+            unqueued = true;
+            expectStored("done");
+            if (!kind->legacy) {
+                run("undo");
+                EXPECT_EQ(answer(lead, kind->targets), leadTargets) << "undone";
+                EXPECT_EQ(answer(follower, kind->targets), followerTargets) << "undone";
+                if (followerAhead) EXPECT_EQ(differing(loaded(followerTargets - 1), sunk), 0) << "undone";
+                run("redo");
+                expectStored("redone");
+            }
+            unqueued = false;
+        }
+}
+
+// A node of the other type connected to a lead's "followers" by hand is no follower: the two types
+// number their codes differently (the legacy lead's level question, 85, names the sculpt node's
+// pattern rename), so every operation the lead passes on to its followers passes it over and it is
+// never sent a code. Its counts and names, its work area and its first brush pattern's name stay
+// as they were, whichever type leads.
+TEST_F(LeadFollower, AFollowerOfTheOtherTypeIsPassedOverByEveryOperationOfItsLead) {
+    const char* const kLegacyLead[] = {
+        "lfCode(\"$l\", 22, 0)", "lfCode(\"$l\", 36, 1)", "lfCode(\"$l\", 38, 1)", "lfCodeF(\"$l\", 40, 1, 0, 0)",
+        "lfCode(\"$l\", 37, 1)", "lfCode(\"$l\", 46, 0)", "lfCodeF(\"$l\", 58, 0, 0.5, 0.5)",
+        "lfCodeF(\"$l\", 59, 0, 0.5, 0.5)", "lfCode(\"$l\", 56, 0)", "lfCode(\"$l\", 60, 0)", "lfCode(\"$l\", 47, 0)",
+        "lfCode(\"$l\", 168, 0)", "lfCodeF(\"$l\", 173, 0, 12, 0)", "lfCode(\"$l\", 204, 0)", "lfCode(\"$l\", 217, 0)",
+        "lfCode(\"$l\", 220, 0)", "lfCode(\"$l\", 0, 0); lfCode(\"$l\", 9, 0); lfCode(\"$l\", 1, 0)",
+        "lfCodeF(\"$l\", 11, 0, 12, 0)",
+        // A multi-mesh session asks each follower its level count and has it fill an empty NEUTRAL;
+        // a level added in it is passed on.
+        "setAttr $l.multiSculpt 1; lfCode(\"$l\", 0, 0); lfCode(\"$l\", 92, 0); lfCode(\"$l\", 1, 0)",
+    };
+    const char* const kSculptLead[] = {
+        "MorvekTarget -nt", "MorvekTarget -load 0; MorvekTarget -keyframe 0 12", "MorvekTracks -nt 1",
+        "MorvekTracks -ac 1", "MorvekTracks -en 1 0", "MorvekTracks -dt 1", "MorvekGroups -ng", "MorvekGroups -cn 0",
+        "MorvekGroups -dg 0", "MorvekMixTarget -nt", "MorvekMixTarget -keyframe 0", "MorvekMixTarget -blend 0 0.5",
+        "MorvekNeutral -keyframe 12", "MorvekFlexor -keyflexor",
+        "MorvekFollow -multiSculpt 1 $l; lfCode(\"$l\", 0, 0); lfCode(\"$l\", 97, 0); lfCode(\"$l\", 1, 0)",
+    };
+    const struct {
+        const Kind* lead;
+        const Kind* follower;
+        const char* const* ops;
+        size_t count;
+        int patternName;
+    } rows[] = {{&kLegacy, &kSculpt, kLegacyLead, std::size(kLegacyLead), 84},
+                {&kSculpt, &kLegacy, kSculptLead, std::size(kSculptLead), 79}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.lead->legacy ? "a legacy lead" : "a sculpt lead");
+        newScene();
+        run(std::string(row.lead->bind) + "(\"lead\", 3, 16, 0, 0, 0)");
+        run(std::string(row.follower->bind) + "(\"other\", 0.5, 8, -0.8, 0.6, 2.7)");
+        kind = row.lead;
+        sink("lead");
+        if (kind->legacy) code("lead", 170);
+        kind = row.follower;
+        sink("other");
+        const std::string pattern = name("other", row.patternName, 0);
+        const std::string named = items("other");
+        const std::vector<MPoint> area = workArea("other");
+        ASSERT_NE(pattern, "none");
+        // The code the node was last sent (by the questions above).
+        std::string commnad = run("getAttr other.commnad");
+        for (size_t i = 0; i < row.count; ++i) {
+            std::string op = row.ops[i];
+            for (size_t at = op.find("$l"); at != std::string::npos; at = op.find("$l", at)) op.replace(at, 2, "lead");
+            SCOPED_TRACE(op);
+            // A multi-mesh session's end unlinks the followers.
+            if (run("listConnections -s 0 -d 1 lead.followers").empty()) run("connectAttr lead.followers other.lead");
+            run("select -r leadOutShape; " + op);
+            EXPECT_EQ(run("getAttr other.commnad"), commnad) << "a code was sent";
+            EXPECT_EQ(name("other", row.patternName, 0), pattern);
+            EXPECT_EQ(items("other"), named);
+            EXPECT_EQ(differing(workArea("other"), area), 0);
+            commnad = run("getAttr other.commnad");
+        }
+    }
+}

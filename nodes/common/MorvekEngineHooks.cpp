@@ -12,6 +12,7 @@
 #include "core/morph/KMorphDelta.h"
 #include "core/foundation/KSubdivMeshI.h"
 #include "display/reze/MKDisplayCache.h"
+#include "nodes/common/MorvekComposition.h"
 #include "nodes/common/MorvekNodeServices.h"
 #include "reze/util/DependencyWalk.h"
 #include "reze/util/GraphWalks.h"
@@ -123,13 +124,18 @@ void MorvekHidePaintedColoursAfterSave() {
     shownForSave().clear();
 }
 
+bool MorvekFollowerOfItsKind(const MObject& lead, const MObject& follower) {
+    return MFnDependencyNode(follower).typeId() == MFnDependencyNode(lead).typeId();
+}
+
 void MorvekFollowersToReach(const MPlug& followers, MObjectArray& out) {
     out.clear();
     MPlugArray destinations;
     if (!followers.isConnected() || !followers.connectedTo(destinations, false, true)) return;
+    const MObject lead = followers.node();
     for (unsigned int i = 0; i < destinations.length(); ++i) {
         const MObject node = destinations[i].node();
-        if (!MorvekNodeOperationRuns(node)) out.append(node);
+        if (MorvekFollowerOfItsKind(lead, node) && !MorvekNodeOperationRuns(node)) out.append(node);
     }
 }
 
@@ -142,5 +148,23 @@ void MorvekSendToFollowers(const MPlug& followers, int code, const char* trigger
         if (operands) operands(follower);
         follower.findPlug("commnad").setValue(code);
         follower.findPlug(trigger).setValue(value);
+    }
+}
+
+void MorvekFollowersAppendTarget(const MPlug& followers, int between) {
+    // The codes and change values of the follower protocol, the same on both node types.
+    const int kAppend = 22, kAppendValue = 898, kBetweenValue = 800, kStore = 9, kStoreValue = 899;
+    MObjectArray reached;
+    MorvekFollowersToReach(followers, reached);
+    for (unsigned int i = 0; i < reached.length(); ++i) {
+        MFnDependencyNode follower(reached[i]);
+        const auto* engine = dynamic_cast<const MKNode*>(follower.userNode());
+        if (!engine) continue;
+        const int appended = engine->GetTargetCount();
+        MorvekSendCode(reached[i], kAppend, "execute0", kAppendValue);
+        MorvekSendCode(reached[i], between, "execute", kBetweenValue);
+        if (engine->GetTargetCount() != appended + 1) continue;
+        follower.findPlug("param0").setValue(appended);
+        MorvekSendCode(reached[i], kStore, "execute", kStoreValue);
     }
 }

@@ -37,12 +37,21 @@ void MorvekSetDownstreamDisplayColors(const MObject& node, bool on);
 // meshes' own display off); after it, the meshes turned on are off again for the session.
 void MorvekShowPaintedColoursForSave();
 void MorvekHidePaintedColoursAfterSave();
-// The nodes that the "followers" plug drives, less any that runs an operation already further up
-// the call: a loop of lead connections made by hand then passes an operation around once, not
-// without end.
+// Whether `follower` is a node of `lead`'s own type. The two node types number their codes
+// differently: a node of the other type, connected to a lead's "followers" by hand, would read the
+// lead's codes (its questions too) as other operations of its own. It is no follower.
+bool MorvekFollowerOfItsKind(const MObject& lead, const MObject& follower);
+// The nodes of the lead's own type that the "followers" plug drives, less any that runs an
+// operation already further up the call: a loop of lead connections made by hand then passes an
+// operation around once, not without end.
 void MorvekFollowersToReach(const MPlug& followers, MObjectArray& out);
 // The follower protocol: on every node of MorvekFollowersToReach, the operands written by
 // `operands`, then `code` into "commnad", then `value` into the trigger plug `trigger`. Each
 // follower runs the operation inside that write, so all are done when this returns.
 void MorvekSendToFollowers(const MPlug& followers, int code, const char* trigger, int value,
                            const std::function<void(MFnDependencyNode& follower)>& operands);
+// A new target on every follower: each appends one of its own (code 22 through "execute0", which
+// it passes on to its own followers), is sent `between` through "execute", and stores its work
+// area (code 9 through "execute") into the target it has just appended, whatever index the
+// lead's new one has. A follower whose append added no target stores nothing.
+void MorvekFollowersAppendTarget(const MPlug& followers, int between);

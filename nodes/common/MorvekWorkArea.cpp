@@ -12,6 +12,7 @@
 #include "core/foundation/KSubdivMeshI.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "display/core/KDisplayCache.h"
+#include "nodes/common/MorvekEngineHooks.h"
 #include "nodes/common/MorvekLinkShares.h"
 #include "reze/binding/MKNode.h"
 
@@ -186,7 +187,8 @@ void MorvekNodeAndFollowers(const MObject& node, MObjectArray& out, const char* 
         if (followers.isNull() || !followers.connectedTo(fed, false, true)) continue;
         for (unsigned int j = 0; j < fed.length(); ++j) {
             const MObject f = fed[j].node();
-            if (followerType && MFnDependencyNode(f).typeName() != followerType) continue;
+            if (followerType ? MFnDependencyNode(f).typeName() != followerType : !MorvekFollowerOfItsKind(out[i], f))
+                continue;
             bool seen = false;
             for (unsigned int k = 0; k < out.length() && !seen; ++k) seen = out[k] == f;
             if (!seen) out.append(f);

@@ -51,7 +51,7 @@ void MorvekKeepWorkBeforeFill(const MObjectArray& nodes, const char* who, const 
 void MorvekFillBeforeBlends(const MObjectArray& nodes, const char* who, const char* what);
 // `node` and every node its "followers" plug feeds, and theirs, each once: the nodes an operation
 // that a lead passes on to its followers reaches. With `followerType`, only followers of that node
-// type are taken (and walked on from).
+// type are taken (and walked on from); without, those of each lead's own type.
 void MorvekNodeAndFollowers(const MObject& node, MObjectArray& out, const char* followerType = nullptr);
 
 // While one lives, the fill in hand is sent by a command that has its own say over it: a command

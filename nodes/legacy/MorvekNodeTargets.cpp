@@ -10,6 +10,7 @@
 #include "core/morph/KMorphDelta.h"
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KSubdivMesh.h"
+#include "nodes/common/MorvekEngineHooks.h"
 #include "nodes/common/MorvekEntryReferrers.h"
 #include "nodes/common/MorvekTargetDataSteps.h"
 #include "nodes/common/MorvekTrackCurves.h"
@@ -280,21 +281,13 @@ void MorvekNode::GetNumTargetsA(MPlugArray&) { plug(aParam0).setValue(GetStandar
 void MorvekNode::GetNumTargetsB(MPlugArray&) { plug(aParam0).setValue(GetExtraTargetCount()); }
 
 void MorvekNode::codeAddExtraTarget(MPlugArray&) {
-    const int n = GetTargetCount();
     refreshSwatch(dynamic_cast<MKMorphTarget*>(AddExtraTarget()));
     storeBlindData();
     // Each follower appends its own extra target (and passes the request on), passes over code
-    // 126, and stores its work area into the new target, which has the same index. In a
-    // multi-mesh session the followers' work areas are in the composite: each is handed its
-    // share first.
+    // 126, and stores its work area into the target it appended. In a multi-mesh session the
+    // followers' work areas are in the composite: each is handed its share first.
     if (composite(*this)) splitCompositionQuiet();
-    sendToFollowers(MorvekLegacyCode::eCreateTargetFromDelta, "execute", 899, [n](MFnDependencyNode& f) {
-        f.findPlug("commnad").setValue(static_cast<int>(MorvekLegacyCode::eAddExtraTarget));
-        f.findPlug("execute0").setValue(898);
-        f.findPlug("commnad").setValue(126);
-        f.findPlug("execute").setValue(800);
-        f.findPlug("param0").setValue(n);
-    });
+    MorvekFollowersAppendTarget(plug(aFollowers), 126);
 }
 
 void MorvekNode::DeletePhonemeTarget(MPlugArray&) {

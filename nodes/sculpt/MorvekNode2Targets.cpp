@@ -403,7 +403,6 @@ void MorvekNode2::GetNumTargetsA(MorvekCodeCall&) { plug(aParam0).setValue(GetSt
 void MorvekNode2::GetNumTargetsB(MorvekCodeCall&) { plug(aParam0).setValue(GetExtraTargetCount()); }
 
 void MorvekNode2::codeAddExtraTarget(MorvekCodeCall&) {
-    const int n = GetTargetCount();
     if (auto* t = dynamic_cast<MKMorphTarget*>(AddExtraTarget())) {
         const MMatrix world = swatchMatrix(false);
         t->SetSwatchRendered(false);
@@ -411,19 +410,10 @@ void MorvekNode2::codeAddExtraTarget(MorvekCodeCall&) {
     }
     refreshBlindData();
     // Each follower adds its own extra target, bakes its upstream tweaks and stores its work area
-    // into the new target, which has the same index. In a multi-mesh session the followers' work
-    // areas are in the composite: each is handed its share first.
+    // into the target it added. In a multi-mesh session the followers' work areas are in the
+    // composite: each is handed its share first.
     if (composed()) distributeFollowerDeltas();
-    MObjectArray followers;
-    connectedFollowers(followers);
-    for (unsigned int k = 0; k < followers.length(); ++k) {
-        sendCode(followers[k], MorvekCode::eAddExtraTarget, "execute0", 898);
-        sendCode(followers[k], 132, "execute", 800);
-        MFnDependencyNode fn(followers[k]);
-        fn.findPlug("commnad").setValue(static_cast<int>(MorvekCode::eCreateTargetFromDelta));
-        fn.findPlug("param0").setValue(n);
-        fn.findPlug("execute").setValue(899);
-    }
+    MorvekFollowersAppendTarget(plug(aFollowers), MorvekCode::eBakeUpstreamTweaks);
 }
 
 void MorvekNode2::DeletePhonemeTarget(MorvekCodeCall&) {
