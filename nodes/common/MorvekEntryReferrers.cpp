@@ -2,6 +2,7 @@
 #include "nodes/common/MorvekEntryReferrers.h"
 
 #include <cmath>
+#include <vector>
 #include <reze/MDGModifier.h>
 #include <reze/MFnAnimCurve.h>
 #include <reze/MFnDependencyNode.h>
@@ -12,8 +13,10 @@
 #include "core/morph/KControlCollection.h"
 #include "core/morph/KMorphControl2.h"
 #include "core/morph/KMorphKey.h"
+#include "core/morph/KPoseTarget.h"
 #include "core/morph/KTrackNotify.h"
 #include "core/morph/KTrackType.h"
+#include "nodes/common/MorvekPoseSteps.h"
 #include "reze/binding/MKNode.h"
 
 using namespace DorvantaSDK;
@@ -140,6 +143,15 @@ void MorvekEntryReferrers::playAnew() {
     NotifyTracksChanged(&m_node);
     MTime& evaluatedAt = m_node.LastSculptTimeRef();
     evaluatedAt += MTime(100.0, evaluatedAt.unit());
+}
+
+bool MorvekEntryReferrers::poseDeleting(int index) {
+    const std::vector<KPoseTarget*>& poses = m_node.GetPoses();
+    if (index < 0 || index >= static_cast<int>(poses.size())) return false;
+    KPoseTarget* pose = poses[index];
+    if (m_node.getPoseAnimOn() && pose && pose->HasDeltas() && m_node.TellWorkArea(KWorkArea::Event::KeysEdited))
+        m_node.EvaluateOnceMore();
+    return MorvekRemovePoseFromDriver(m_node, pose);
 }
 
 MorvekEntryReferrers::EditsKept::EditsKept(std::vector<std::unique_ptr<MDGModifier>>& graph) : m_graph(g_graphEdits) {

@@ -3,10 +3,12 @@
 // kept by the engine (targets, mix targets, the NEUTRAL, ...); what points into them lives
 // elsewhere: the keys of the phoneme tracks name a target by its index, and so do the host curves
 // that mirror the tracks on the node's "subTracks" elements; element i of "mixTracks" weighs mix
-// target i, and element i of "groupTracks" mirrors the keys of group i; the tracks lay the NEUTRAL's shape under what they play. Every delete, replace and
-// import of both node classes reports here, and this class alone mends what refers to the entry:
-// a keyed frame goes on playing the shape it was keyed on, and what referred to an entry that is
-// gone goes with it. Main thread only.
+// target i, and element i of "groupTracks" mirrors the keys of group i; the tracks lay the
+// NEUTRAL's shape under what they play; the joints' pose driver samples the poses, and the
+// evaluation lays their corrections into the work area. Every delete, replace and import of both
+// node classes reports here, and this class alone mends what refers to the entry: a keyed frame
+// goes on playing the shape it was keyed on, and what referred to an entry that is gone goes with
+// it. Main thread only.
 #include <memory>
 #include <vector>
 
@@ -34,6 +36,11 @@ public:
     // The same for a NEUTRAL made again from the node's input, which the evaluation that reads the
     // input then shows.
     void neutralRebuiltFromInput();
+    // Pose `index` is about to leave its list: the joints' driver stops sampling it (true when it
+    // did), and a correction of the pose that the evaluation laid into the work area goes with it:
+    // the next evaluation evaluates anew at the time the node stands at, even with no pose left to
+    // drive.
+    bool poseDeleting(int index);
 
     // While one lives, the graph edits made here (made at once, each in a modifier of its own) are
     // appended to `graph`, for the command that holds it to undo and redo in its own step. The

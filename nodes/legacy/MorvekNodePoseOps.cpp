@@ -7,6 +7,7 @@
 #include "core/morph/KJointRBFdelta.h"
 #include "core/morph/KPoseTarget.h"
 #include "core/subdiv/KSubdivMesh.h"
+#include "nodes/common/MorvekEntryReferrers.h"
 #include "nodes/common/MorvekPoseSteps.h"
 #include "nodes/legacy/MorvekNode.h"
 #include "reze/binding/MKPoseTarget.h"
@@ -121,9 +122,9 @@ void MorvekNode::codeDeletePose(MPlugArray& affected) {
         MGlobal::displayError(kNoSuchPoseDot);
         return;
     }
-    if (MorvekRemovePoseFromDriver(*this, poses[i])) inputDirty = true;
+    if (MorvekEntryReferrers(*this).poseDeleting(i)) inputDirty = true;
     if (!DeletePose(i)) MGlobal::displayError("MorvekNode: can not delete pose target.");
-    // The output is evaluated again without the pose's correction.
+    // The output is evaluated again, without the pose's correction.
     else dirtyOutputGeom(affected);
     storeBlindData();
 }

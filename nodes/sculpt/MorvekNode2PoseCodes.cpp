@@ -21,6 +21,7 @@
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "display/core/KDisplayCache.h"
+#include "nodes/common/MorvekEntryReferrers.h"
 #include "nodes/common/MorvekPoseSteps.h"
 #include "nodes/common/MorvekWorkArea.h"
 #include "nodes/sculpt/MorvekNode2.h"
@@ -445,9 +446,9 @@ void MorvekNode2::codeDeletePose(MorvekCodeCall& call) {
     const int i = plugInt(aParam0);
     std::vector<KPoseTarget*>& poses = GetPoses();
     if (!inRange(poses, i, kNoSuchPoseDot)) return;
-    if (MorvekRemovePoseFromDriver(*this, poses[i])) m_rebuildInput = true;
+    if (MorvekEntryReferrers(*this).poseDeleting(i)) m_rebuildInput = true;
     if (!DeletePose(i)) MGlobal::displayError("MorvekNode2: can not delete pose target.");
-    // The output is evaluated again without the pose's correction.
+    // The output is evaluated again, without the pose's correction.
     else dirtyOutputGeom(call.affected);
     refreshBlindData();
 }

@@ -103,12 +103,8 @@ bool MKNode::DeletePose(int index)
     std::vector<KPoseTarget*>& poses = GetPoses();
     std::vector<KPoseTarget*>& cached = GetPosesC();
     if (index < 0 || static_cast<size_t>(index) >= poses.size()) return false;
-    // A pose whose correction the evaluation laid into the work area takes it along: the next
-    // evaluation evaluates anew at the time the node stands at, even with no pose left to drive.
-    const bool corrected = getPoseAnimOn() && poses[index] && poses[index]->HasDeltas();
     delete poses[index];
     poses.erase(poses.begin() + index);
-    if (corrected && TellWorkArea(DorvantaSDK::KWorkArea::Event::KeysEdited)) EvaluateOnceMore();
     // The cached list is kept as long as the pose list; a shorter one (a
     // damaged node) just has nothing to remove.
     if (static_cast<size_t>(index) < cached.size()) {
