@@ -1501,8 +1501,9 @@ TEST_F(LeadFollower, AFollowerOfTheOtherTypeIsPassedOverByEveryOperationOfItsLea
         "lfCode(\"$l\", 168, 0)", "lfCodeF(\"$l\", 173, 0, 12, 0)", "lfCode(\"$l\", 204, 0)", "lfCode(\"$l\", 217, 0)",
         "lfCode(\"$l\", 220, 0)", "lfCode(\"$l\", 0, 0); lfCode(\"$l\", 9, 0); lfCode(\"$l\", 1, 0)",
         "lfCodeF(\"$l\", 11, 0, 12, 0)",
-        // A multi-mesh session asks each follower its level count and has it fill an empty NEUTRAL;
-        // a level added in it is passed on.
+        // A multi-mesh session asks each follower its level count and has it fill an empty NEUTRAL,
+        // and a level added in it is passed on: a node of the other type cannot answer the lead's
+        // question, so the session sculpts the lead alone.
         "setAttr $l.multiSculpt 1; lfCode(\"$l\", 0, 0); lfCode(\"$l\", 92, 0); lfCode(\"$l\", 1, 0)",
     };
     const char* const kSculptLead[] = {

@@ -133,7 +133,9 @@ void MorvekGatherCompositeSelection(KNode& lead) {
 
 bool MorvekFollowerLevelsMatch(const MPlug& followers, int code, int levels) {
     MObjectArray reached;
-    MorvekFollowersToReach(followers, reached);
+    bool passedOver = false;
+    MorvekFollowersToReach(followers, reached, &passedOver);
+    if (passedOver) return false;
     for (unsigned int i = 0; i < reached.length(); ++i) {
         MFnDependencyNode follower(reached[i]);
         MPlug answer = follower.findPlug("param0");

@@ -42,7 +42,8 @@ void MorvekAddLevelsUpTo(DorvantaSDK::KSubdivMesh& mesh, DorvantaSDK::KTopoCache
 void MorvekGatherCompositeSelection(DorvantaSDK::KNode& lead);
 // Asks every node that `followers` feeds for its level count (`code` into "commnad", 101010 into
 // "execute0", the answer read from "param0"); false at the first node that cannot be asked or
-// answers another count than `levels` (later nodes are not asked).
+// answers another count than `levels` (later nodes are not asked). A node of another type than the
+// lead cannot answer the lead's question: it is never asked, and the answer is false.
 bool MorvekFollowerLevelsMatch(const MPlug& followers, int code, int levels);
 // One operation on one follower: `code` into "commnad", then `value` into `trigger`.
 void MorvekSendCode(const MObject& follower, int code, const char* trigger, int value);

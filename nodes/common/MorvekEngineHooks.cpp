@@ -128,14 +128,19 @@ bool MorvekFollowerOfItsKind(const MObject& lead, const MObject& follower) {
     return MFnDependencyNode(follower).typeId() == MFnDependencyNode(lead).typeId();
 }
 
-void MorvekFollowersToReach(const MPlug& followers, MObjectArray& out) {
+void MorvekFollowersToReach(const MPlug& followers, MObjectArray& out, bool* passedOver) {
     out.clear();
+    if (passedOver) *passedOver = false;
     MPlugArray destinations;
     if (!followers.isConnected() || !followers.connectedTo(destinations, false, true)) return;
     const MObject lead = followers.node();
     for (unsigned int i = 0; i < destinations.length(); ++i) {
         const MObject node = destinations[i].node();
-        if (MorvekFollowerOfItsKind(lead, node) && !MorvekNodeOperationRuns(node)) out.append(node);
+        if (!MorvekFollowerOfItsKind(lead, node)) {
+            if (passedOver) *passedOver = true;
+        } else if (!MorvekNodeOperationRuns(node)) {
+            out.append(node);
+        }
     }
 }
 

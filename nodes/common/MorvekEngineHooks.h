@@ -43,8 +43,9 @@ void MorvekHidePaintedColoursAfterSave();
 bool MorvekFollowerOfItsKind(const MObject& lead, const MObject& follower);
 // The nodes of the lead's own type that the "followers" plug drives, less any that runs an
 // operation already further up the call: a loop of lead connections made by hand then passes an
-// operation around once, not without end.
-void MorvekFollowersToReach(const MPlug& followers, MObjectArray& out);
+// operation around once, not without end. `passedOver`, when given, tells whether a node of
+// another type was left out.
+void MorvekFollowersToReach(const MPlug& followers, MObjectArray& out, bool* passedOver = nullptr);
 // The follower protocol: on every node of MorvekFollowersToReach, the operands written by
 // `operands`, then `code` into "commnad", then `value` into the trigger plug `trigger`. Each
 // follower runs the operation inside that write, so all are done when this returns.

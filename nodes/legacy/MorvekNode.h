@@ -134,8 +134,9 @@ public:
     // "multiSculpt" on and "followers" feeding at least one plug.
     bool leadsFollowers() const;
     // Sends a level change (`code`, the follower form of adding or deleting a level, with 909 on
-    // "execute") to every node "followers" feeds and reads each answer in "param0": true only when
-    // every follower answered 1, so that the caller recomposes only over matching levels.
+    // "execute") to every follower "followers" feeds and reads each answer in "param0": true only
+    // when every follower answered 1 (and no node of another type, sent nothing, was fed), so that
+    // the caller recomposes only over matching levels.
     bool forwardLevelChange(int code);
     // Builds the composites over the followers of type "Morvek" and attaches them (false always).
     bool buildComposition();

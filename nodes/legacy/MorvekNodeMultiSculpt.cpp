@@ -101,8 +101,10 @@ bool MorvekNode::finishMultiSculpt() {
 
 bool MorvekNode::forwardLevelChange(int code) {
     MObjectArray reached;
-    MorvekFollowersToReach(plug(aFollowers), reached);
-    bool all = true;
+    bool passedOver = false;
+    MorvekFollowersToReach(plug(aFollowers), reached, &passedOver);
+    // A node of another type is sent nothing, and so has not changed its levels.
+    bool all = !passedOver;
     for (unsigned int i = 0; i < reached.length(); ++i) {
         MorvekSendCode(reached[i], code, "execute", kFollowerLevelChange);
         int done = 0;

@@ -151,9 +151,9 @@ TEST_F(Multi, APieceNobodyTakesIsReported) {
     EXPECT_NE(deltaComposite(), nullptr);
 }
 
-// A connected node of another type is asked for its level count (and, unable to answer, stops
-// the start) but takes no part in the composites.
-TEST_F(Multi, OtherNodeTypesAreAskedButTakeNoPart) {
+// A connected node of another type cannot answer the lead's level question: it is not asked, stops
+// the start, and takes no part in the composites.
+TEST_F(Multi, OtherNodeTypesStopTheStartAndTakeNoPart) {
     link(1);
     run("createNode transform -n x; connectAttr a.followers x.visibility");
     EXPECT_FALSE(lead->doMultiSculpt());
