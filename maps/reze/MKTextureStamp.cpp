@@ -282,6 +282,8 @@ bool MKTexture::StampSpheres(KBrushVolume* volume, FaceList& faces, bool restore
     KUVSubdivChannel* channel = StampChannel(node);
     if (!channel) return fail("MKTexture::DrawSpheresFBO() -- done 04\n");
 
+    if (!restore && volume->IsFirstStep())
+        if (MKNode* host = dynamic_cast<MKNode*>(node)) host->KeepBrushTextureCurrent();
     const StampSettings s(node);
     if (s.pattern && s.mode == 0) log("use pattern\n");
     if (node->getDynMasksOn()) log("use dynamic mask\n");

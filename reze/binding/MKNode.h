@@ -18,6 +18,7 @@ namespace DorvantaSDK {
 class KChunkStream;
 class KFalloffCache;
 class KGroupControl;
+class KPattern;
 class KSubdivMesh;
 }  // namespace DorvantaSDK
 class MKControlCollection;
@@ -135,6 +136,11 @@ public:
     // selected pattern's texture for a paint stroke; false when no texture
     // painting is on.
     bool PrepareBrushTexture();
+    // At a paint stroke's start: builds the brush texture (or the selected pattern's texture) again
+    // when a setting it is made from (the paint colour, the texture strength, the second falloff,
+    // the pattern) changed since it was made, however it was changed: the tool's fields, setAttr,
+    // an undo. The stroke then lays what the settings in force say.
+    void KeepBrushTextureCurrent();
     GLuint GetBrushTexture() const { return brushTexture; }
     // Side of the brush texture in texels; its centre and radius are
     // kBrushTextureRadius.
@@ -311,4 +317,25 @@ protected:
     MMatrix worldToObjMatrix;
     MMatrix objToWorldMatrix;
     GLuint brushTexture = 0;
+
+    // The settings a brush texture is made from, as they were when it was last made.
+    struct BrushTextureKey {
+        DorvantaSDK::KPoint3 colour;
+        float strength = 0.0f;
+        std::vector<float> falloff;
+        bool withFalloff = false;
+        const DorvantaSDK::KPattern* pattern = nullptr;
+        bool operator==(const BrushTextureKey& o) const
+        {
+            return colour.x == o.colour.x && colour.y == o.colour.y && colour.z == o.colour.z &&
+                   strength == o.strength && withFalloff == o.withFalloff && falloff == o.falloff &&
+                   pattern == o.pattern;
+        }
+    };
+    BrushTextureKey ReadBrushTextureKey();
+    // The brush texture, or the selected pattern's in pattern mode 0, made from the settings in
+    // force; false when no texture painting is on.
+    bool MakeBrushTexture();
+    BrushTextureKey brushTextureKey;
+    bool brushTextureMade = false;
 };

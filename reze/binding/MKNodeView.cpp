@@ -146,7 +146,28 @@ void MKNode::bindBrushTexture(int unit)
 bool MKNode::PrepareBrushTexture()
 {
     WriteBrushPreview();
+    return MakeBrushTexture();
+}
+
+MKNode::BrushTextureKey MKNode::ReadBrushTextureKey()
+{
+    BrushTextureKey key;
+    key.colour = PaintColor();
+    key.strength = getTextureStrength(false);
+    if (KFalloffCache* falloff = PaintFalloff()) {
+        key.withFalloff = true;
+        key.falloff = falloff->values;
+    }
+    KPattern* pattern = patterns ? patterns->GetSelected() : nullptr;
+    key.pattern = getPatternMode() == 0 ? pattern : nullptr;
+    return key;
+}
+
+bool MKNode::MakeBrushTexture()
+{
     if (!getAffectTexture(true) && !getAffectTexStencil(true)) return false;
+    brushTextureKey = ReadBrushTextureKey();
+    brushTextureMade = true;
     KPattern* pattern = patterns ? patterns->GetSelected() : nullptr;
     if (getPatternMode() != 0 || !pattern) {
         updateBrushTexture();
@@ -156,4 +177,10 @@ bool MKNode::PrepareBrushTexture()
     // As the brush texture: the stamps apply the pressure.
     pattern->UploadTexture(getTextureStrength(false), &colour, PaintFalloff());
     return true;
+}
+
+void MKNode::KeepBrushTextureCurrent()
+{
+    if (brushTextureMade && ReadBrushTextureKey() == brushTextureKey) return;
+    MakeBrushTexture();
 }
