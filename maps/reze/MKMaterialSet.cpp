@@ -10,7 +10,8 @@
 
 using namespace DorvantaSDK;
 
-MKMaterialSet::MKMaterialSet(int loadMode, int channel, KNode* node, const MObject& hostNode) : KMaterialSet(node)
+MKMaterialSet::MKMaterialSet(int loadMode, int channel, KNode* node, const MObject& hostNode)
+    : KMaterialSet(node), m_channel(channel)
 {
     LogStepIfOpen("MKMaterialSet::MKMaterialSet(...)\n");
     PaintTextureSettings().textureLoadFailed = false;

@@ -10,6 +10,13 @@
 class MKMaterialSet : public DorvantaSDK::KMaterialSet {
 public:
     MKMaterialSet(int loadMode, int channel, DorvantaSDK::KNode* node, const MObject& hostNode);
+
+    // The channel the set was built for: its painted textures belong to it, whatever the node's
+    // channel setting says by the time they are written.
+    int GetChannel() const { return m_channel; }
+
+private:
+    int m_channel;
 };
 
 // False when some shading group of the node's mesh has the channel but no

@@ -342,6 +342,10 @@ public:
     // Keeps the display settings' values as the display caches about to be built read them.
     void noteDisplaySettings();
     void reactToShowTextures();
+    void reactToTexChannel();
+    // In a session with the textures shown: the textures written back and the material set built
+    // again from the mesh's materials for the channel chosen now, and shown.
+    void rebuildSessionMtlSet();
     void reactToStencilEditing();
     void reactToPoseSpace(MPlugArray& affected);
     void reactToFlexorSpace(MPlugArray& affected);

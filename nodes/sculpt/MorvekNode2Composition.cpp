@@ -98,7 +98,9 @@ void MorvekNode2::UpdateMtlIds(MorvekCodeCall&) {
     cache->Invalidate();
 }
 
-void MorvekNode2::RebuildMtlSet(MorvekCodeCall&) {
+void MorvekNode2::RebuildMtlSet(MorvekCodeCall&) { rebuildSessionMtlSet(); }
+
+void MorvekNode2::rebuildSessionMtlSet() {
     if (!IsSculpting() || !getShowTextures()) return;
     dropMtlSet();
     storeNewMtlSet();

@@ -75,7 +75,8 @@ bool MorvekNode2::saveTextures() {
     bool saved = true;
     KMaterialSet* set = GetMtlSet();
     if (!set) return saved;
-    const int channel = getTexChannel();
+    const auto* hostSet = dynamic_cast<const MKMaterialSet*>(set);
+    const int channel = hostSet ? hostSet->GetChannel() : getTexChannel();
     for (int i = 0; i < set->GetMaterialCount(); ++i) {
         KMaterial* material = set->GetMaterial(i);
         if (!material || material->GetLoadMode() != kLoadPainted || material->GetTextureCount() == 0) continue;

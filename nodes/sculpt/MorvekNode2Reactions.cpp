@@ -134,6 +134,8 @@ void MorvekNode2::reactToPlug(const MPlug& dirtied, MPlugArray& affected) {
         setDownstreamDisplayColors(!plugBool(aAffectVertColor));
     } else if (isOneOf(name, kDisplaySettings)) {
         reactToDisplaySetting(name, dirtied.asDouble());
+    } else if (name == "tch") {
+        reactToTexChannel();
     } else if (name == "prem") {
         reactToStencilEditing();
     } else if (name == "ppsz0" || name == "ppsz1" || name == "ppro") {
@@ -321,6 +323,9 @@ void MorvekNode2::reactToDisplaySetting(const MString& name, double value) {
                 if (auto* hostCache = dynamic_cast<MKDisplayCache*>(c)) hostCache->UpdatePatternTexture();
     } else if (name == "shtx") {
         reactToShowTextures();
+    } else if (name == "sten") {
+        // The paint textures show the stencil over them only while it is used.
+        if (changed) UpdateDisplayMaps();
     } else if (name == "pouc") {
         changeStamp = MAnimControl::currentTime() + 1000.9000244140625;
         m_rebuildInput = true;
@@ -345,6 +350,15 @@ void MorvekNode2::reactToShowTextures() {
         if (!GetMtlSet()) storeNewMtlSet();
     }
     if (auto* cache = dynamic_cast<MKDisplayCache*>(GetDisplayCache())) cache->SetMtlSet(GetMtlSet());
+}
+
+// A channel chosen in a session is shown and painted from the next stroke on, its textures made
+// as at the tool's start; the textures of the channel left are written back first. The tool's own
+// channel switch rebuilds the set after this reaction; a set already of the channel is kept.
+void MorvekNode2::reactToTexChannel() {
+    const auto* set = dynamic_cast<const MKMaterialSet*>(GetMtlSet());
+    if (set && set->GetChannel() == getTexChannel()) return;
+    rebuildSessionMtlSet();
 }
 
 void MorvekNode2::reactToStencilEditing() {

@@ -233,7 +233,8 @@ struct Painter : DorvantaSDK::KTexture {
 
 // In paint mode a shading group that can be painted yields a material built for painting, with a
 // blank texture of its own; painted, that texture gets the file of a new file texture on the
-// channel, which is written; a channel the shader lacks gives no file and writes nothing.
+// channel the set was built for, which is written, whatever channel the node names by then (here
+// one the shader lacks).
 TEST_F(PaintedMaterial, APaintedTextureWithoutAFileGetsOneOnItsChannel) {
     MorvekNode2& n = *this->n;
     run("setAttr n.affectTexture 1");
@@ -254,10 +255,6 @@ TEST_F(PaintedMaterial, APaintedTextureWithoutAFileGetsOneOnItsChannel) {
 
     Painter::paint(texture);
     run("setAttr n.texChannel 2");   // a lambert has no specular colour
-    EXPECT_TRUE(n.saveTextures());
-    EXPECT_STREQ(texture.GetFileName(), "");
-
-    run("setAttr n.texChannel 1");
     EXPECT_TRUE(n.saveTextures());
     const std::string file = texture.GetFileName();
     ASSERT_FALSE(file.empty());
