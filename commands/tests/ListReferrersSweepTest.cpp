@@ -347,3 +347,18 @@ TEST_F(ListReferrersSweep, EveryKeyedFramePlaysWhatWasKeyedAfterEachListOperatio
     }
     std::remove(neutralObj().c_str());
 }
+
+// A key whose value has a fraction plays the target its whole part names, and a target deleted
+// below it carries it as the track's list does: a key of 2.6 on target 2 becomes target 1's.
+TEST_F(ListReferrersSweep, AFractionalKeyFollowsTheTargetItsWholePartNames) {
+    kind = &kSculpt;
+    const Scene expected{-1, {{0, 10}, {1, 30}}, {{0, 0}, {12, 1}}};
+    build(expected);
+    const std::vector<MPoint> want = at(12);
+    build({-1, {{0, 10}, {1, 20}, {2, 30}}, {{0, 0}}});
+    run("setKeyframe -t 12 -v 2.6 $n.subTracks[0]");
+    run(deleteTarget1(*kind));
+    EXPECT_EQ(run("keysOn(\"$n.subTracks[0]\", 0)"), "0 1 ");
+    size_t v = 0;
+    EXPECT_LT(playtest::apart(at(12), want, v), 1e-4) << "vertex " << v;
+}

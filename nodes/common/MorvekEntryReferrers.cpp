@@ -1,7 +1,6 @@
 // What refers to an entry of a node's lists, carried along when the list changes.
 #include "nodes/common/MorvekEntryReferrers.h"
 
-#include <cmath>
 #include <vector>
 #include <reze/MDGModifier.h>
 #include <reze/MFnAnimCurve.h>
@@ -16,6 +15,7 @@
 #include "core/morph/KPoseTarget.h"
 #include "core/morph/KTrackNotify.h"
 #include "core/morph/KTrackType.h"
+#include "nodes/common/MorphTrackEdits.h"
 #include "nodes/common/MorvekPoseSteps.h"
 #include "reze/binding/MKNode.h"
 
@@ -52,7 +52,10 @@ void carryCurve(const MPlug& element, int index) {
     MFnAnimCurve curve(element, &st);
     if (!st) return;
     for (unsigned int k = curve.numKeys(); k > 0; --k) {
-        const int was = static_cast<int>(std::lround(curve.value(k - 1)));
+        // Read as the track's list reads a key; a value no int holds names no target and stays.
+        const double value = curve.value(k - 1);
+        if (!IsTargetIdValue(value)) continue;
+        const int was = static_cast<int>(value);
         const int now = valueAfterDelete(was, index);
         if (now == -2)
             curve.remove(k - 1);
