@@ -3,6 +3,7 @@
 // progress window for the length of an operation, and the walk that reaches every finest-level
 // vertex once through the first face corner that uses it. Main thread only.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -80,6 +81,20 @@ void visitFinestVertices(const DorvantaSDK::KSubdivMesh& mesh, const DorvantaSDK
             }
         }
     }
+}
+
+// The displacement a texel asks for, from the mean m of its red, green and blue bytes (the host
+// delivers each as byte / 255): m / 255, or with `center` 1 half the value a displacement bake
+// wrote. The bake writes a value v of -1 .. 1 as trunc((v + 1) x 127.5), so no displacement is
+// grey 127, not the 127.5 between two bytes that would pull every vertex of an untouched area in
+// by strength / 510: m is read back through the bake's three fixed points, black -1, 127 zero and
+// white 1, and halved, so black and white still move by half the strength either way.
+inline float displacementValue(const float* px, int center) {
+    long bytes = 0;
+    for (int c = 0; c < 3; ++c) bytes += std::lround(px[c] * 255.0f);
+    if (center != 1) return static_cast<float>(bytes) / 765.0f;
+    const long off = bytes - 3 * 127;
+    return static_cast<float>(off) / (off < 0 ? 3.0f * 254.0f : 3.0f * 256.0f);
 }
 
 }  // namespace morvekdisp

@@ -150,10 +150,7 @@ std::unique_ptr<MorvekNode::DisplacementPass> MorvekNode::displace() {
     morvekdisp::visitFinestVertices(
         *pass->work, *uvs, levels, kGlobalUVs, done,
         [&](int v, const KPoint2& uv) {
-            // The host delivers float texels in 0 to 1; the value is taken over byte texels.
-            const float* px = texel(disp, uv);
-            float d = (px[0] + px[1] + px[2]) * 255.0f / 765.0f;
-            if (center == 1) d -= 0.5f;
+            const float d = morvekdisp::displacementValue(texel(disp, uv), center);
             KPoint3 dir;
             if (kind == kDirNormals) {
                 dir = *normals->GetVertNormal(v);

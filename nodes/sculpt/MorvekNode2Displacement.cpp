@@ -172,8 +172,7 @@ std::unique_ptr<MorvekNode2::DisplacementPass> MorvekNode2::displace(bool import
         *d, *uvs, visited,
         [&](int v, const KPoint2& uv) {
             const float* px = texel(disp, uv);
-            float value = (px[0] + px[1] + px[2]) * 255.0f / 765.0f;
-            if (center == 1) value -= 0.5f;
+            const float value = morvekdisp::displacementValue(px, center);
             KPoint3 dir;
             if (kind == 1) {
                 dir = *normals->GetVertNormal(v);
