@@ -153,11 +153,11 @@ bool ImportShape(KNode& node, int count, int level, const Position& position, KM
     KMeshObject* object = node.GetMeshObject();
     KSubdivMesh* delta = node.GetDeltaMesh();
     if (!target || !object || !object->GetMesh() || !delta) return false;
-    target->Clear();
+    // A shape of another vertex count is refused before anything is touched: the target keeps
+    // what it held.
     if (level < 0 || level >= delta->GetLevelCount() || count != delta->GetLevelVertCount(level)) return false;
     int restCount = 0;
     const KPoint3* rest = object->GetRestVerts(restCount);
-    target->SetBaseVerts(rest, restCount);
 
     KSubdivMesh restShape(*object->GetMesh(), false);
     ReduceToBase(restShape);
@@ -181,6 +181,8 @@ bool ImportShape(KNode& node, int count, int level, const Position& position, KM
             imported.ApplyBases(frames.get(), nullptr, -1);
         }
     if (withoutNeutral && node.GetNeutralTarget() != target) SubtractTarget(imported, node.GetNeutralTarget());
+    target->Clear();
+    target->SetBaseVerts(rest, restCount);
     target->SetFromSubdivMesh(&imported);
     return true;
 }
@@ -258,9 +260,24 @@ bool KNode::SetPoseFromMesh(KMesh* mesh, KPoseTarget* target)
     return ImportMesh(*this, mesh, target, getPsdSpace() == eSpaceTangent, false);
 }
 
+// Every reader takes a NEUTRAL's offsets as tangent ones, whatever space it was made with (a
+// NEUTRAL stored from the work area is turned into the frames too), so an imported NEUTRAL is
+// turned as well; another flexor follows its own space.
+namespace {
+
+bool ImportsTangent(const KNode& node, const KMorphTarget* target)
+{
+    const auto* flexor = dynamic_cast<const KFlexorTarget*>(target);
+    if (!flexor) return true;
+    return target == node.GetNeutralTarget() || target == node.GetNeutralCTarget() ||
+           flexor->GetSpace() == eSpaceTangent;
+}
+
+}  // namespace
+
 bool KNode::SetFlexorFromMesh(KMesh* mesh, KFlexorTarget* target)
 {
-    return ImportMesh(*this, mesh, target, target && target->GetSpace() == eSpaceTangent, false);
+    return ImportMesh(*this, mesh, target, ImportsTangent(*this, target), false);
 }
 
 // The positions (an OBJ file's) are one per vertex of the active level; they are stored as the
@@ -272,16 +289,13 @@ bool KNode::SetTargetFromPositions(const std::vector<float>& x, const std::vecto
     KSubdivMesh* mesh = meshObject ? meshObject->GetMesh() : nullptr;
     if (!target || !mesh) return false;
     const size_t n = static_cast<size_t>(mesh->GetVertCount());
-    // Every array is read for every vertex, so each must hold them all.
-    if (x.size() != n || y.size() != n || z.size() != n) {
-        target->Clear();
-        return false;
-    }
-    const auto* flexor = dynamic_cast<const KFlexorTarget*>(target);
-    const bool tangent = !flexor || flexor->GetSpace() == eSpaceTangent;
+    // Every array is read for every vertex, so each must hold them all; otherwise the target keeps
+    // what it held.
+    if (x.size() != n || y.size() != n || z.size() != n) return false;
+    const bool flexor = dynamic_cast<const KFlexorTarget*>(target) != nullptr;
     return ImportShape(*this, static_cast<int>(n), mesh->GetCurrentLevel(),
-                       [&](int i) { return KPoint3(x[size_t(i)], y[size_t(i)], z[size_t(i)]); }, target, tangent,
-                       !flexor);
+                       [&](int i) { return KPoint3(x[size_t(i)], y[size_t(i)], z[size_t(i)]); }, target,
+                       ImportsTangent(*this, target), !flexor);
 }
 
 // -------------------------------------------------------------- neutral

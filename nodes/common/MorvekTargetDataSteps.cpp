@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 #include <reze/MFnDependencyNode.h>
+#include <reze/MFnMesh.h>
 #include <reze/MGlobal.h>
 #include <reze/MObjectArray.h>
 #include <reze/MPlugArray.h>
@@ -27,6 +28,7 @@
 #include "reze/util/NodeQueries.h"
 #include "reze/util/SkinJoints.h"
 #include "reze/binding/MKFlexorTarget.h"
+#include "reze/binding/MKHostTriangles.h"
 #include "reze/binding/MKJoint.h"
 #include "reze/binding/MKMorphTarget.h"
 #include "reze/binding/MKPoseTarget.h"
@@ -241,6 +243,36 @@ void MorvekStoreDeltaAsNeutral(KNode& node, KMeshBasesUV2* bases, const char* wh
         stored = node.SetNeutralFromDelta(nullptr);
     }
     if (!stored) MGlobal::displayError(MString(who) + "can not create target.");
+}
+
+bool MorvekShapeFitsNode(KNode& node, const MObject& source, const char* who, const MString& name) {
+    const MString head = MString(who) + "can not import the shape" + (name.length() ? " " + name : MString()) + ": ";
+    if (!MKHostTriangles::IsMesh(source)) {
+        MGlobal::displayError(head + "it is not a mesh.");
+        return false;
+    }
+    const KSubdivMesh* delta = node.GetDeltaMesh();
+    const int count = delta ? delta->GetLevelVertCount(0) : 0;
+    if (!count) {
+        MGlobal::displayError(head + "the node has no sculpt object.");
+        return false;
+    }
+    const int given = MFnMesh(source).numVertices();
+    if (given != count) {
+        MGlobal::displayError(head + "it holds " + MString(std::to_string(given).c_str()) + " vertices, the mesh " +
+                              MString(std::to_string(count).c_str()) + ".");
+        return false;
+    }
+    return true;
+}
+
+bool MorvekShapesFitNode(KNode& node, const MObjectArray& meshes, const char* who) {
+    bool fit = true;
+    for (unsigned int m = 0; m < meshes.length(); ++m) {
+        MFnDependencyNode mesh(meshes[m]);
+        fit = MorvekShapeFitsNode(node, mesh.findPlug("outMesh").asMObject(), who, mesh.name()) && fit;
+    }
+    return fit;
 }
 
 bool MorvekReadObjTargetPositions(MKNode& node, const MString& path, const char* who, std::vector<float>& xs,

@@ -56,6 +56,15 @@ void MorvekStoreDeltaAsNeutral(DorvantaSDK::KNode& node, DorvantaSDK::KMeshBases
 // True when a list target, flexor, pose or group slot target holds geometry deltas.
 bool MorvekAnyTargetHoldsDeltas(DorvantaSDK::KNode& node);
 
+// Whether the shape in `source` can be taken by `node`: a mesh of the node's base vertex count. An
+// object that is not a mesh or a mesh of another vertex count shows "<who>can not import the
+// shape[ <name>]: ..." with the reason (both counts for a mesh) and answers false; the caller then
+// leaves the target as it was and fails the write.
+bool MorvekShapeFitsNode(DorvantaSDK::KNode& node, const MObject& source, const char* who,
+                         const MString& name = MString());
+// The same for the output of every mesh node of `meshes`, each named: true when all fit.
+bool MorvekShapesFitNode(DorvantaSDK::KNode& node, const MObjectArray& meshes, const char* who);
+
 // Reads the OBJ file at `path` into one position per vertex of the active level of `node`'s sculpt
 // object (the "v" records, in file order). A pipe, a device or a folder, a file that cannot be
 // opened, a vertex that is not a finite point (its line named) or a file that does not give one

@@ -105,6 +105,11 @@ void MorvekNode::ImportMixTargets(MPlugArray&) {
     MObject blendShape;
     MObjectArray meshes;
     if (!MorvekFindBlendShapeTargets(name, "MorvekNode", blendShape, meshes)) return;
+    // One mesh of another vertex count refuses the whole import: no target is added.
+    if (!MorvekShapesFitNode(*this, meshes, "MorvekNode: ")) {
+        failCode(MStatus::kFailure);
+        return;
+    }
     if (KMixTargetSet* set = GetMixTargets()) {
         int restCount = 0;
         KMeshObject* object = GetMeshObject();

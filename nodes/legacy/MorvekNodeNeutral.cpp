@@ -20,7 +20,6 @@
 #include "nodes/legacy/MorvekNode.h"
 #include "reze/util/SkinJoints.h"
 #include "reze/binding/MKFlexorTarget.h"
-#include "reze/binding/MKHostTriangles.h"
 #include "reze/binding/MKJoint.h"
 #include "reze/binding/MKMesh.h"
 
@@ -225,9 +224,14 @@ void MorvekNode::ImportNeutral(MPlugArray&) {
     plug(aParam2).getValue(source);
     if (source.isNull()) {
         MGlobal::displayError("MorvekNode: null source object.");
+        failCode(MStatus::kFailure);
         return;
     }
-    if (MKHostTriangles::IsMesh(source)) {
+    if (!MorvekShapeFitsNode(*this, source, "MorvekNode: ")) {
+        failCode(MStatus::kFailure);
+        return;
+    }
+    {
         MKMesh mesh(source);
         SetFlexorFromMesh(&mesh, neutral);
     }

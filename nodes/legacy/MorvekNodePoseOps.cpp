@@ -9,6 +9,7 @@
 #include "core/subdiv/KSubdivMesh.h"
 #include "nodes/common/MorvekEntryReferrers.h"
 #include "nodes/common/MorvekPoseSteps.h"
+#include "nodes/common/MorvekTargetDataSteps.h"
 #include "nodes/legacy/MorvekNode.h"
 #include "reze/binding/MKPoseTarget.h"
 
@@ -139,6 +140,11 @@ void MorvekNode::ImportPose(MPlugArray&) {
     plug(aParam2).getValue(source);
     if (source.isNull()) {
         MGlobal::displayError("MorvekNode: null source object.");
+        failCode(MStatus::kFailure);
+        return;
+    }
+    if (!MorvekShapeFitsNode(*this, source, "MorvekNode: ")) {
+        failCode(MStatus::kFailure);
         return;
     }
     SetPoseFromMesh(source, pose);

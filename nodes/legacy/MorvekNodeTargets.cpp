@@ -246,6 +246,11 @@ void MorvekNode::ImportTarget(MPlugArray&) {
     plug(aParam2).getValue(source);
     if (source.isNull()) {
         MGlobal::displayError("MorvekNode: null source object.");
+        failCode(MStatus::kFailure);
+        return;
+    }
+    if (!MorvekShapeFitsNode(*this, source, "MorvekNode: ")) {
+        failCode(MStatus::kFailure);
         return;
     }
     SetTargetFromMesh(source, t);

@@ -116,6 +116,11 @@ void MorvekNode2::ImportMixTargets(MorvekCodeCall& call) {
     MObject blendShape;
     MObjectArray meshes;
     if (!MorvekFindBlendShapeTargets(name, "MorvekNode2", blendShape, meshes)) return;
+    // One mesh of another vertex count refuses the whole import: no target is added.
+    if (!MorvekShapesFitNode(*this, meshes, "MorvekNode2: ")) {
+        call.fail();
+        return;
+    }
     if (KMixTargetSet* set = GetMixTargets()) {
         const int n = GetBaseVertCount();
         int restCount = 0;

@@ -31,7 +31,6 @@
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
 #include "reze/util/SkinJoints.h"
 #include "reze/binding/MKFlexorTarget.h"
-#include "reze/binding/MKHostTriangles.h"
 #include "reze/binding/MKMesh.h"
 #include "reze/binding/MKMorphControl2.h"
 #include "reze/binding/MKMorphKey.h"
@@ -240,7 +239,7 @@ void MorvekNode2::ClearNeutral(MorvekCodeCall&) {
 
 // ------------------------------------------------------------------ import, export, state
 
-void MorvekNode2::ImportNeutral(MorvekCodeCall&) {
+void MorvekNode2::ImportNeutral(MorvekCodeCall& call) {
     MGlobal::displayInfo("eImportNeutral");
     if (IsSculpting()) DisplayDirtyRef() = true;
     MKFlexorTarget* neutral = hostNeutral();
@@ -249,8 +248,11 @@ void MorvekNode2::ImportNeutral(MorvekCodeCall&) {
         return;
     }
     const MObject source = sourceObject();
-    if (source.isNull()) return;
-    if (MKHostTriangles::IsMesh(source)) {
+    if (source.isNull() || !MorvekShapeFitsNode(*this, source, "MorvekNode2: ")) {
+        call.fail();
+        return;
+    }
+    {
         MKMesh mesh(source);
         SetFlexorFromMesh(&mesh, neutral);
     }

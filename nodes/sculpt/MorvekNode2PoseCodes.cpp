@@ -23,6 +23,7 @@
 #include "display/core/KDisplayCache.h"
 #include "nodes/common/MorvekEntryReferrers.h"
 #include "nodes/common/MorvekPoseSteps.h"
+#include "nodes/common/MorvekTargetDataSteps.h"
 #include "nodes/common/MorvekWorkArea.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
@@ -453,7 +454,7 @@ void MorvekNode2::codeDeletePose(MorvekCodeCall& call) {
     refreshBlindData();
 }
 
-void MorvekNode2::ImportPose(MorvekCodeCall&) {
+void MorvekNode2::ImportPose(MorvekCodeCall& call) {
     if (IsSculpting()) DisplayDirtyRef() = true;
     const int i = plugInt(aParam0);
     if (i == -100) return;
@@ -465,7 +466,10 @@ void MorvekNode2::ImportPose(MorvekCodeCall&) {
         return;
     }
     const MObject source = sourceObject();
-    if (source.isNull()) return;
+    if (source.isNull() || !MorvekShapeFitsNode(*this, source, "MorvekNode2: ")) {
+        call.fail();
+        return;
+    }
     SetPoseFromMesh(source, pose);
     runMel("release_morvekImportPoseBox");
     const MMatrix world = swatchMatrix(true);

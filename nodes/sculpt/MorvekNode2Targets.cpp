@@ -360,14 +360,17 @@ void MorvekNode2::GetTargetFlag(MorvekCodeCall&) {
 
 // ------------------------------------------------------------------ import and extraction
 
-void MorvekNode2::ImportTarget(MorvekCodeCall&) {
+void MorvekNode2::ImportTarget(MorvekCodeCall& call) {
     if (IsSculpting()) surfaceChanged = true;
     const int i = plugInt(aParam0);
     if (i == -100) return;
     MKMorphTarget* t = hostTarget(*this, i, true);
     if (!t) return;
     const MObject mesh = sourceObject();
-    if (mesh.isNull()) return;
+    if (mesh.isNull() || !MorvekShapeFitsNode(*this, mesh, "MorvekNode2: ")) {
+        call.fail();
+        return;
+    }
     SetTargetFromMesh(mesh, t);
     const MMatrix world = swatchMatrix(true);
     t->SetSwatchRendered(false);

@@ -125,7 +125,7 @@ TEST(KNodeTransfers, LoadAndCopyAgainstTheNeutral)
     EXPECT_FLOAT_EQ(back->GetVert(6)->x, 2.0f);
 }
 
-TEST(KNodeTransfers, MeshImportRefusesAndEmpties)
+TEST(KNodeTransfers, MeshImportRefusesAndKeeps)
 {
     TransferNode node(1);
     KMesh moved = node.Moved(KPoint3(0.5f, 0, 0));
@@ -140,9 +140,11 @@ TEST(KNodeTransfers, MeshImportRefusesAndEmpties)
     EXPECT_FALSE(node.SetFlexorFromMesh(&moved, nullptr));
     EXPECT_EQ(target->GetDeltas().size(), held);
 
-    // Another vertex count empties it.
+    // Another vertex count is refused by every import, and the target keeps what it held.
+    TestPose pose(&node, 9);
     EXPECT_FALSE(node.SetTargetFromMesh(&shorter, target.get()));
-    EXPECT_FALSE(target->HasDeltas());
+    EXPECT_FALSE(node.SetPoseFromMesh(&shorter, &pose));
+    EXPECT_EQ(target->GetDeltas().size(), held);
 }
 
 TEST(KNodeTransfers, MeshImportIsTheShapeMinusRestOnEveryLevel)
@@ -200,7 +202,7 @@ TEST(KNodeTransfers, MeshImportIsTheShapeMinusRestOnEveryLevel)
 }
 
 // Positions of a finer active level move that level's vertex alone; arrays that do not cover the level
-// are refused and empty the target, and are never read past their end.
+// are refused, leave the target as it was, and are never read past their end.
 TEST(KNodeTransfers, PositionsOfAFinerLevelAndRefusals)
 {
     TransferNode node(1);
@@ -217,11 +219,12 @@ TEST(KNodeTransfers, PositionsOfAFinerLevelAndRefusals)
     for (int i = 0; i < node.AllVerts(); ++i)
         ExpectNear(got->GetGlobalVert(i), i == 7 ? KPoint3(0, 0, -0.5f) : KPoint3(), 1e-5f, std::to_string(i));
 
+    const size_t held = target->GetDeltas().size();
     for (int which = 0; which < 3; ++which) {
         std::vector<float> a = x, b = y, c = z;
         (which == 0 ? a : which == 1 ? b : c).resize(n - 1);
         EXPECT_FALSE(node.SetTargetFromPositions(a, b, c, target.get())) << which;
-        EXPECT_FALSE(target->HasDeltas()) << which;
+        EXPECT_EQ(target->GetDeltas().size(), held) << which;
     }
     EXPECT_FALSE(node.SetTargetFromPositions(x, y, z, nullptr));
 }

@@ -156,8 +156,10 @@ TEST_F(NeutralCodes, ImportFromObjFile) {
     const std::string path = write("neutral-obj-neutral.obj", -1, "");
     setParam2(path);
     code(179);
-    expectNear(deltaOf(n->GetNeutralTarget(), 4), KPoint3(0, 0.25f, 0));
-    expectNear(deltaOf(n->GetNeutralTarget(), 2), KPoint3(0, 0, 0));
+    // Loaded into the work area (object space), the NEUTRAL is the file's shape.
+    code(172);
+    expectNear(n->GetDeltaMesh()->GetGlobalVert(4), KPoint3(0, 0.25f, 0));
+    expectNear(n->GetDeltaMesh()->GetGlobalVert(2), KPoint3(0, 0, 0));
     std::remove(path.c_str());
 }
 

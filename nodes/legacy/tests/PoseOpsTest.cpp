@@ -84,7 +84,9 @@ TEST_F(Poses, ImportWithoutAPose) {
     EXPECT_FALSE(s.saw(Line::kMel, "release_morvekImportPoseBox"));
     code(137);
     s.clearJournal();
-    code(139, 0);
+    // Nothing to import from: said, and the write fails.
+    run("setAttr n.param0 0; setAttr n.commnad 139");
+    EXPECT_FALSE(s.mel("setAttr n.execute 1"));
     EXPECT_EQ(nodeErrors(s), std::vector<std::string>{"MorvekNode: null source object."});
 }
 
