@@ -198,7 +198,7 @@ MStatus MorvekCmd::importDisp(const MArgDatabase&) {
     MorvekCmdPlugs p;
     MStatus st = p.find(node, PlugReport::kPeriod, {"commnad", "execute"});
     if (!st) return st;
-    p.send(MorvekCode::eImportDisplacement, p.execute, kImportDispValue);
+    if (!p.send(MorvekCode::eImportDisplacement, p.execute, kImportDispValue)) return MStatus::kFailure;
     return MStatus::kSuccess;
 }
 

@@ -100,12 +100,12 @@ TEST_F(BadInputFiles, NeutralFromAnObjRefusesWhatIsNoFileOfFinitePoints) {
 }
 
 // A displacement picture that is a pipe, a device or a folder: the import says it can not open it,
-// at once.
+// at once, and the command fails.
 TEST_F(BadInputFiles, DisplacementImportRefusesWhatIsNoPicture) {
     for (const std::string& path : special()) {
         run("Morvek -importddfile \"" + path + "\"");
         s.clearJournal();
-        run("Morvek -importdisp");
+        EXPECT_EQ("1", run("catch(`Morvek -importdisp`)")) << path;
         EXPECT_TRUE(s.saw(Line::kWarning, "Morvek: can not open displacement file '" + path + "'.")) << path;
     }
 }

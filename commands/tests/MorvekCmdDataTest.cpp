@@ -112,7 +112,7 @@ TEST_F(MorvekCmdData, ExportDeltaMakesAMeshAndUndoLeavesIt) {
 // The operations that only send a code, each met by the node's own answer or message.
 TEST_F(MorvekCmdData, OperationsReachTheNode) {
     s.clearJournal();
-    run("Morvek -importdisp");
+    refuse("Morvek -importdisp");
     EXPECT_TRUE(s.saw(Line::kWarning, "Morvek: can not import displacement, image file not specified."))
         << s.lastError();
     // A target index the node does not have: the node refuses it in its own words, the command

@@ -2,6 +2,7 @@
 #include "nodes/common/MorvekNodeFileSteps.h"
 
 #include <cstdio>
+#include <string>
 #include <reze/MDGModifier.h>
 #include <reze/MFnAnimCurve.h>
 #include <reze/MFnDependencyNode.h>
@@ -18,6 +19,7 @@
 #include "core/morph/KPoseParts.h"
 #include "core/morph/KPosePartsCollection.h"
 #include "core/morph/KPoseTarget.h"
+#include "core/subdiv/KSubdivMesh.h"
 #include "nodes/common/MorvekNodeServices.h"
 #include "reze/binding/MKNode.h"
 
@@ -71,7 +73,25 @@ bool MorvekImportNodeFile(MKNode& node, DorvantaSDK::KChunkStream& holder, const
     }
     node.ClearDisplayCaches();
     node.ClearOctTrees();
-    if (node.ReadFromKeeping(holder) != 0) {
+    // The state of another mesh would replace every shape with one the node's mesh can not take:
+    // a file whose base vertex count differs is read and undone, in words naming both counts.
+    auto baseCount = [&node]() {
+        const DorvantaSDK::KSubdivMesh* delta = node.GetDeltaMesh();
+        return delta && delta->GetLevelCount() > 0 ? delta->GetLevelVertCount(0) : 0;
+    };
+    const int count = baseCount();
+    int read = 0;
+    const int rc = node.ReadFromKeeping(holder, [&]() {
+        read = baseCount();
+        return count == 0 || read == count;
+    });
+    if (rc == -4) {
+        MGlobal::displayError("Dorvanta: can not import the node file " + path + ": it holds " +
+                              MString(std::to_string(read).c_str()) + " vertices, the mesh " +
+                              MString(std::to_string(count).c_str()) + ".");
+        return false;
+    }
+    if (rc != 0) {
         MGlobal::displayError("Dorvanta: failed to read from file " + path);
         return false;
     }

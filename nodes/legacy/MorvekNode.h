@@ -529,7 +529,8 @@ public:
     // value at its UVs, and the displaced shape minus the object becomes the sculpt delta's
     // addition (MorvekNodeDisplacement.cpp). Settings come from the dispImp attributes; failures
     // end with a warning before the delta is touched.
-    void importDisplacement();
+    // False, after the warning that says why, when nothing was imported.
+    bool importDisplacement();
     // The same pass on copies, drawn at subdivision level `level` into the 230 x 230 preview file
     // "MVXPLCE.png" of the user's bitmap directory; the node is left as it was.
     void previewDisplacement(int level);

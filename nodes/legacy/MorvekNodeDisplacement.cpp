@@ -168,9 +168,9 @@ std::unique_ptr<MorvekNode::DisplacementPass> MorvekNode::displace() {
     return pass;
 }
 
-void MorvekNode::importDisplacement() {
+bool MorvekNode::importDisplacement() {
     std::unique_ptr<DisplacementPass> pass = displace();
-    if (!pass) return;
+    if (!pass) return false;
     KSubdivMesh& result = *pass->deltaCopy;
     for (int j = 0; j < pass->n; ++j)
         result.SetGlobalVert(j, pass->work->GetGlobalVert(j) - pass->rest->GetGlobalVert(j));
@@ -185,6 +185,7 @@ void MorvekNode::importDisplacement() {
     SetDisplayChanged(true);
     if (IsSculpting())
         if (KDisplayCache* current = GetDisplayCache()) current->CalcAll();
+    return true;
 }
 
 void MorvekNode::previewDisplacement(int level) {

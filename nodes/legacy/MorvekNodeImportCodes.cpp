@@ -15,7 +15,10 @@ void MorvekNode::addImportCodes(CodeOp* table) {
     table[eImportMeshData] = &MorvekNode::ImportMeshData;
 }
 
-void MorvekNode::ImportDisplacement(MPlugArray&) { importDisplacement(); }
+// A picture or setting that can not be used fails the write, the work area as it was.
+void MorvekNode::ImportDisplacement(MPlugArray&) {
+    if (!importDisplacement()) failCode(MStatus::kFailure);
+}
 
 void MorvekNode::ImportDisplacementAt(MPlugArray&) { importDisplacementAt(morvekplugs::intOf(plug(aParam0))); }
 

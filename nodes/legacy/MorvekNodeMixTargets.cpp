@@ -104,9 +104,10 @@ void MorvekNode::ImportMixTargets(MPlugArray&) {
     plug(aParam2).getValue(name);
     MObject blendShape;
     MObjectArray meshes;
-    if (!MorvekFindBlendShapeTargets(name, "MorvekNode", blendShape, meshes)) return;
-    // One mesh of another vertex count refuses the whole import: no target is added.
-    if (!MorvekShapesFitNode(*this, meshes, "MorvekNode: ")) {
+    // No blend shape with targets, or one mesh of another vertex count, refuses the whole import:
+    // no target is added.
+    if (!MorvekFindBlendShapeTargets(name, "MorvekNode", blendShape, meshes) ||
+        !MorvekShapesFitNode(*this, meshes, "MorvekNode: ")) {
         failCode(MStatus::kFailure);
         return;
     }

@@ -687,7 +687,8 @@ public:
                                  unsigned int*& indices, float*& positions, float*& normals, float& scale);
     // The displacement image sampled at every finest vertex's UVs moves it along its direction; the
     // result becomes the sculpt delta. The preview draws the same at a level into the swatch file.
-    void importDisplacement();
+    // False, after the warning that says why, when nothing was imported.
+    bool importDisplacement();
     void previewDisplacement(int level);
     // The progress made per 1000 base faces of the displacement pass (0.6 over them all, in one
     // step below 1000 faces).

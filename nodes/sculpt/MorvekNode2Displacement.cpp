@@ -194,9 +194,9 @@ float MorvekNode2::displacementProgressStep(int baseFaces) {
     return morvekpreview::displacementProgressStep(baseFaces);
 }
 
-void MorvekNode2::importDisplacement() {
+bool MorvekNode2::importDisplacement() {
     std::unique_ptr<DisplacementPass> pass = displace(true);
-    if (!pass) return;
+    if (!pass) return false;
     KSubdivMesh& result = *pass->deltaCopy;
     for (int i = 0; i < pass->n; ++i) result.SetGlobalVert(i, pass->work->GetGlobalVert(i) - pass->rest->GetGlobalVert(i));
     KMeshObject* object = GetMeshObject();
@@ -212,6 +212,7 @@ void MorvekNode2::importDisplacement() {
         }
     SetDisplayChanged(true);
     if (IsSculpting() && *DisplayCacheRef()) (*DisplayCacheRef())->CalcAll();
+    return true;
 }
 
 void MorvekNode2::previewDisplacement(int level) {
@@ -232,7 +233,10 @@ void MorvekNode2::previewDisplacement(int level) {
 
 // ------------------------------------------------------------------ codes 129 to 131
 
-void MorvekNode2::ImportDisplacement(MorvekCodeCall&) { importDisplacement(); }
+// A picture or setting that can not be used fails the write, the work area as it was.
+void MorvekNode2::ImportDisplacement(MorvekCodeCall& call) {
+    if (!importDisplacement()) call.fail();
+}
 
 void MorvekNode2::ImportDisplacementAt(MorvekCodeCall&) {
     int level = plugInt(aParam0);

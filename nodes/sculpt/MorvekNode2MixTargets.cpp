@@ -115,9 +115,10 @@ void MorvekNode2::ImportMixTargets(MorvekCodeCall& call) {
     const MString name = plugString(aParam2);
     MObject blendShape;
     MObjectArray meshes;
-    if (!MorvekFindBlendShapeTargets(name, "MorvekNode2", blendShape, meshes)) return;
-    // One mesh of another vertex count refuses the whole import: no target is added.
-    if (!MorvekShapesFitNode(*this, meshes, "MorvekNode2: ")) {
+    // No blend shape with targets, or one mesh of another vertex count, refuses the whole import:
+    // no target is added.
+    if (!MorvekFindBlendShapeTargets(name, "MorvekNode2", blendShape, meshes) ||
+        !MorvekShapesFitNode(*this, meshes, "MorvekNode2: ")) {
         call.fail();
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <GL/gl.h>
+#include <functional>
 #include <memory>
 #include <vector>
 #include <reze/MMatrix.h>
@@ -223,8 +224,9 @@ public:
     int ReadFrom(DorvantaSDK::KChunkStream& stream);
     // ReadFrom that changes nothing unless the whole stream reads: on a failed step the content
     // held before is put back (the members a failed read made go again) and the step's code is
-    // returned: -1 begin, -2 node chunk, -3 end; 0 on success (MKNodeRestore.cpp).
-    int ReadFromKeeping(DorvantaSDK::KChunkStream& stream);
+    // returned: -1 begin, -2 node chunk, -3 end, -4 a whole read that `accept` turned down; 0 on
+    // success (MKNodeRestore.cpp).
+    int ReadFromKeeping(DorvantaSDK::KChunkStream& stream, const std::function<bool()>& accept = nullptr);
     // Which of the optional members the node holds. A read adds the members its stream holds and
     // takes none away, so a content read back over a node that has gained members since keeps
     // them unless they are dropped.

@@ -53,7 +53,7 @@ void MKNode::DropMembersNotIn(const Members& had) {
     drop(had.refImages, refImages);
 }
 
-int MKNode::ReadFromKeeping(KChunkStream& in) {
+int MKNode::ReadFromKeeping(KChunkStream& in, const std::function<bool()>& accept) {
     // The present content, kept as a stream, and which of the optional members it lacked: a
     // failed read may have made them, and they go again with the rest of what it read.
     KChunkStream before;
@@ -65,10 +65,11 @@ int MKNode::ReadFromKeeping(KChunkStream& in) {
     int rc = in.BeginRead();
     if (rc == 0) rc = ReadFrom(in) ? -2 : 0;
     if (rc == 0) rc = in.EndRead() ? -3 : 0;
+    if (rc == 0 && accept && !accept()) rc = -4;
     if (rc == 0) return 0;
 
     if (kept == 0 && before.BeginRead() == 0) ReadFrom(before);
     DropMembersNotIn(had);
-    // -1 .. -3: the step that failed (begin, node chunk, end).
+    // -1 .. -4: the step that failed (begin, node chunk, end, the caller's check).
     return rc > 0 ? -1 : rc;
 }

@@ -201,14 +201,19 @@ TEST_F(Displacement, ProgressSteps) {
     EXPECT_TRUE(s.saw(Line::kMel, "progressWindow -endProgress;"));
 }
 
-// Every setting error and every unreadable image warns and leaves the delta as it was; an empty
-// file name opens no progress window.
+// Every setting error and every unreadable image warns, fails the write and leaves the delta as it
+// was; an empty file name opens no progress window.
 TEST_F(Displacement, BadSettingsAndImagesChangeNothing) {
     n->GetDeltaMesh()->SetGlobalVert(5, KPoint3(0.1f, 0.2f, 0.3f));
     const std::vector<KPoint3> before = delta();
     const std::string good = grey("good.png", 0);
+    // The import's write fails.
+    auto refused = [this] {
+        run("setAttr n.commnad 123");
+        EXPECT_FALSE(s.mel("setAttr n.execute 1"));
+    };
 
-    code(123);
+    refused();
     EXPECT_TRUE(sawWarning("Morvek: can not import displacement, image file not specified."));
     EXPECT_FALSE(s.saw(Line::kMel, "progressWindow"));
     expectUnchanged(before);
@@ -218,7 +223,7 @@ TEST_F(Displacement, BadSettingsAndImagesChangeNothing) {
     for (const std::string& bad : {dir + "/legacy_missing.png", text}) {
         s.clearJournal();
         useImage(bad);
-        code(123);
+        refused();
         EXPECT_TRUE(sawWarning("Morvek: can not open displacement file '" + bad + "'.")) << bad;
         expectUnchanged(before);
     }
@@ -229,19 +234,19 @@ TEST_F(Displacement, BadSettingsAndImagesChangeNothing) {
     for (int channel : {-1, sets}) {
         s.clearJournal();
         run("setAttr n.dispImpUVChan " + std::to_string(channel));
-        code(123);
+        refused();
         EXPECT_TRUE(sawWarning("Morvek: UV set with specified index does not exist (" + std::to_string(channel) + ")."))
             << channel;
         expectUnchanged(before);
     }
     run("setAttr n.dispImpUVChan 0; setAttr n.dipImpDirKind 2");
     s.clearJournal();
-    code(123);
+    refused();
     EXPECT_TRUE(sawWarning("Morvek: can not import displacement, directions map file not specified."));
     EXPECT_TRUE(s.saw(Line::kMel, "progressWindow -endProgress;"));
     run("setAttr n.dimpDirFile -type \"string\" \"" + text + "\"");
     s.clearJournal();
-    code(123);
+    refused();
     EXPECT_TRUE(sawWarning("Morvek: can not open directions map file '" + text + "'."));
     expectUnchanged(before);
 }

@@ -116,13 +116,19 @@ TEST_F(Displacement, OnlySelectedVerticesTakeTheImport) {
     EXPECT_LT(moved, static_cast<int>(d.size()));
 }
 
-// Every setting error and every unreadable image warns and leaves the delta as it was.
+// Every setting error and every unreadable image warns, fails the write and leaves the delta as it
+// was.
 TEST_F(Displacement, BadSettingsAndImagesChangeNothing) {
     n->GetDeltaMesh()->SetGlobalVert(5, KPoint3(0.1f, 0.2f, 0.3f));
     const std::vector<KPoint3> before = delta();
     const std::string good = grey("good.png", 0);
+    // The import's write fails.
+    auto refused = [this] {
+        ASSERT_TRUE(n->plug(MorvekAttr::aCommnad).setValue(129));
+        EXPECT_FALSE(n->plug(MorvekAttr::aExecute).setValue(1));
+    };
 
-    send(129);
+    refused();
     EXPECT_TRUE(s.saw(Line::kWarning, "Morvek: can not import displacement, image file not specified."));
     expectUnchanged(before);
 
@@ -136,7 +142,7 @@ TEST_F(Displacement, BadSettingsAndImagesChangeNothing) {
     for (const std::string& bad : {dir + "/missing.png", text, cut}) {
         s.clearJournal();
         useImage(bad);
-        send(129);
+        refused();
         EXPECT_TRUE(s.saw(Line::kWarning, "Morvek: can not open displacement file '" + bad + "'.")) << bad;
         expectUnchanged(before);
     }
@@ -145,7 +151,7 @@ TEST_F(Displacement, BadSettingsAndImagesChangeNothing) {
     for (int channel : {-1, 1}) {
         s.clearJournal();
         run("setAttr n.dispImpUVChan " + std::to_string(channel));
-        send(129);
+        refused();
         EXPECT_TRUE(s.saw(Line::kWarning, "Morvek: UV set with specified index does not exist (")) << channel;
         expectUnchanged(before);
     }
@@ -153,11 +159,11 @@ TEST_F(Displacement, BadSettingsAndImagesChangeNothing) {
 
     run("setAttr n.dipImpDirKind 2");
     s.clearJournal();
-    send(129);
+    refused();
     EXPECT_TRUE(s.saw(Line::kWarning, "Morvek: can not import displacement, directions map file not specified."));
     run("setAttr n.dimpDirFile -type \"string\" \"" + cut + "\"");
     s.clearJournal();
-    send(129);
+    refused();
     EXPECT_TRUE(s.saw(Line::kWarning, "Morvek: can not open directions map file '" + cut + "'."));
     expectUnchanged(before);
 }
