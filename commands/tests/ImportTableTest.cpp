@@ -1,11 +1,13 @@
 // Every import and load of a shape, driven through MEL on both node kinds as scripts drive them:
 // a list target and the NEUTRAL from a mesh and from an OBJ file, a pose, a mix target from a
 // blend shape, a node file and a baked displacement map. Each is given good input, then input of
-// another vertex count, then input that can not be read. A refused write fails (catch answers 1)
+// another vertex count (where a shape has one), then input that can not be read, on a sphere of
+// 8 x 6 segments with a sphere of 10 x 6 as the other count. A refused write fails (catch answers 1)
 // with words naming why and changes nothing; a taken one holds what was given, read back as a
 // shape (loaded into the work area and shown, or extracted as a mesh), and again after the scene
 // is saved in either form and opened. The legacy node's scene opens as a sculpt node.
 #include <cstdio>
+#include <unistd.h>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -30,7 +32,8 @@ const Codes kSculpt{16, 17, 10, 18, 193, 194, 186, 195, 146, 145, 148, 149, 197,
 const Codes kLegacy{16, 17, 10, 18, 178, 179, 172, 180, 137, 136, 139, 140, 182, 203, 209, 29, 28, 121, 123};
 
 struct ImportTable : shelltest::Loaded {
-    std::string dir = shelltest::tempDir();
+    // Every file the test writes starts with this path, one per process.
+    std::string base = shelltest::tempDir() + "/import_table_" + std::to_string(getpid());
     std::string node;   // the node under test, on the 8 x 6 sphere "ball"
     bool legacy = false;
     std::vector<MPoint> rest, given;   // the ball as made, and the shape given to every import
@@ -42,6 +45,12 @@ struct ImportTable : shelltest::Loaded {
         run("global proc release_morvekImportPoseBox() {}"
             "global proc MorvekUpdatePoseSwatches() {}"
             "global proc MorvekUpdateMixTargSliders() {}");
+    }
+    void TearDown() override {
+        for (const char* made : {"_given.obj", "_wrong.obj", "_good.node", "_wrong.node", "_bad.node", "_disp.png",
+                                 "_disp.txt"})
+            std::remove((base + made).c_str());
+        Loaded::TearDown();
     }
     const Codes& codes() const { return legacy ? kLegacy : kSculpt; }
 
@@ -74,17 +83,7 @@ struct ImportTable : shelltest::Loaded {
         ASSERT_EQ(given.size(), 42u);
         ASSERT_NEAR(given[9].y, rest[9].y + 0.5, 1e-6);
     }
-    std::vector<MPoint> points(const std::string& shape) {
-        run("pointPosition " + shape + ".vtx[0]");
-        MSelectionList sel;
-        MObject o;
-        if (sel.add(shape.c_str())) sel.getDependNode(0, o);
-        MPointArray p;
-        MFnMesh(o).getPoints(p);
-        std::vector<MPoint> out;
-        for (unsigned int i = 0; i < p.length(); ++i) out.push_back(p[i]);
-        return out;
-    }
+    std::vector<MPoint> points(const std::string& shape) { return playtest::shapePoints(s, shape); }
     // param2 holding a mesh's output, nothing, or a string.
     void sourceMesh(const std::string& shape) {
         run("connectAttr -f " + shape + ".outMesh " + node + ".param2");
@@ -119,7 +118,7 @@ struct ImportTable : shelltest::Loaded {
         return {};
     }
     std::string obj(const std::string& name, const std::vector<MPoint>& p) {
-        const std::string path = dir + "/import_table_" + name + ".obj";
+        const std::string path = base + "_" + name + ".obj";
         std::ofstream out(path);
         out.precision(9);
         for (const MPoint& v : p) out << "v " << v.x << " " << v.y << " " << v.z << "\n";
@@ -131,7 +130,7 @@ struct ImportTable : shelltest::Loaded {
     }
     // The scene saved in `form` and opened again: the node is the sculpt node the open makes.
     void reopen(const std::string& form) {
-        const std::string path = dir + "/import_table" + form;
+        const std::string path = base + "" + form;
         run("file -rename \"" + path + "\"; file -save; file -f -open \"" + path + "\"");
         std::remove(path.c_str());
         std::vector<std::string> nodes;
@@ -151,6 +150,7 @@ struct Row {
     std::function<std::string(ImportTable&)> mismatched, unreadable;
     std::function<std::vector<std::vector<MPoint>>(ImportTable&)> readBack;
     bool shapeIsGiven = true;   // the content read back is the given shape, else the ball at rest
+    std::function<void(ImportTable&)> prepare = nullptr;   // makes the entry the import writes
 };
 
 std::string prefix(const ImportTable& t) { return t.legacy ? "MorvekNode: " : "MorvekNode2: "; }
@@ -169,7 +169,7 @@ std::vector<Row> rows() {
         return [=](ImportTable& t, int input) {
             t.sourceString(input == 0   ? t.obj("given", t.given)
                            : input == 1 ? t.obj("wrong", t.points("wrongShape"))
-                                        : t.dir + "/import_table_missing.obj");
+                                        : t.base + "_missing.obj");
             return t.code(importCode(t.codes()), 0);
         };
     };
@@ -179,7 +179,7 @@ std::vector<Row> rows() {
         return prefix(t) + "can not import the OBJ file " + t.obj("wrong", t.points("wrongShape")) + ": " + kCounts;
     };
     auto objMissing = [](ImportTable& t) {
-        return prefix(t) + "can not import the OBJ file " + t.dir + "/import_table_missing.obj: it can not be opened.";
+        return prefix(t) + "can not import the OBJ file " + t.base + "_missing.obj: it can not be opened.";
     };
     auto zero = [](ImportTable&) { return 0; };
     auto lastPose = [](ImportTable& t) { return t.count(t.codes().numPoses) - 1; };
@@ -205,10 +205,12 @@ std::vector<Row> rows() {
     r.push_back({"NEUTRAL from an OBJ file", objGive([](const Codes& c) { return c.importNeutralObj; }), objCounts,
                  objMissing, neutral});
     r.push_back({"pose from a mesh", meshGive([](const Codes& c) { return c.importPose; }, lastPose), meshCounts,
-                 notAMesh, [](ImportTable& t) {
+                 notAMesh,
+                 [](ImportTable& t) {
                      return std::vector<std::vector<MPoint>>{
                          t.extracted(t.codes().extractPose, t.count(t.codes().numPoses) - 1)};
-                 }});
+                 },
+                 true, [](ImportTable& t) { EXPECT_TRUE(t.code(t.codes().addPose)); }});
     r.push_back({"mix target from a blend shape",
                  [](ImportTable& t, int input) {
                      t.sourceString(input == 0 ? "bs" : input == 1 ? "bsWrong" : "bsEmpty");
@@ -224,7 +226,7 @@ std::vector<Row> rows() {
                  }});
     r.push_back({"node file",
                  [](ImportTable& t, int input) {
-                     std::string path = t.dir + "/import_table_good.node";
+                     std::string path = t.base + "_good.node";
                      if (input == 0) {
                          // Target 0 holds the given shape when the file is written, the rest shape
                          // when it is read.
@@ -235,7 +237,7 @@ std::vector<Row> rows() {
                          t.sourceMesh("givenShape");
                          EXPECT_TRUE(t.code(t.codes().importTarget, 0));
                      } else if (input == 1) {
-                         path = t.dir + "/import_table_wrong.node";
+                         path = t.base + "_wrong.node";
                          const std::string made = t.node;
                          t.noSource();
                          t.node = t.legacy ? "lgWrong" : t.run("Morvek -create -node wrong");
@@ -247,22 +249,22 @@ std::vector<Row> rows() {
                          t.run("delete " + t.node);
                          t.node = made;
                      } else {
-                         path = t.dir + "/import_table_bad.node";
+                         path = t.base + "_bad.node";
                          std::ofstream(path) << "not a node file";
                      }
                      t.sourceString(path);
                      return t.code(t.codes().importFile, 0);
                  },
                  [](ImportTable& t) {
-                     return "Dorvanta: can not import the node file " + t.dir + "/import_table_wrong.node: " + kCounts;
+                     return "Dorvanta: can not import the node file " + t.base + "_wrong.node: " + kCounts;
                  },
-                 [](ImportTable& t) { return "Dorvanta: failed to read from file " + t.dir + "/import_table_bad.node"; },
+                 [](ImportTable& t) { return "Dorvanta: failed to read from file " + t.base + "_bad.node"; },
                  target});
     // The work area's displacement baked and imported back: where nothing was sculpted nothing
     // moves. A file that is no picture is refused.
     r.push_back({"displacement baked and imported back",
                  [](ImportTable& t, int input) {
-                     const std::string map = t.dir + "/import_table_disp.png", bad = t.dir + "/import_table_disp.txt";
+                     const std::string map = t.base + "_disp.png", bad = t.base + "_disp.txt";
                      const std::string& n = t.node;
                      if (input == 0) {
                          std::remove(map.c_str());
@@ -281,7 +283,7 @@ std::vector<Row> rows() {
                  },
                  nullptr,
                  [](ImportTable& t) {
-                     return "Morvek: can not open displacement file '" + t.dir + "/import_table_disp.txt'.";
+                     return "Morvek: can not open displacement file '" + t.base + "_disp.txt'.";
                  },
                  [](ImportTable& t) { return std::vector<std::vector<MPoint>>{t.points("ballShape")}; }, false});
     return r;
@@ -292,7 +294,7 @@ void sweep(ImportTable& t, bool legacy) {
         SCOPED_TRACE(std::string(legacy ? "legacy node, " : "sculpt node, ") + row.name);
         t.scene(legacy);
         if (::testing::Test::HasFatalFailure()) return;
-        if (row.name == std::string("pose from a mesh")) ASSERT_TRUE(t.code(t.codes().addPose));
+        if (row.prepare) row.prepare(t);
         ASSERT_TRUE(row.give(t, 0)) << t.s.lastError();
         const std::vector<MPoint>& wanted = row.shapeIsGiven ? t.given : t.rest;
         auto expectGiven = [&](const char* when) {

@@ -33,18 +33,23 @@ inline std::string onNode(std::string mel, const std::string& node) {
     return mel;
 }
 
-// The points of mesh `mesh` (its shape "<mesh>Shape") once the node's output is pulled, as a query
-// of its vertices pulls it.
-inline std::vector<MPoint> pulledPoints(reze::testing::HostSession& s, const std::string& mesh) {
-    shelltest::runIn(s, "pointPosition " + mesh + ".vtx[0]");
+// The points of the mesh shape `shape` once the node's output is pulled, as a query of its vertices
+// pulls it.
+inline std::vector<MPoint> shapePoints(reze::testing::HostSession& s, const std::string& shape) {
+    shelltest::runIn(s, "pointPosition " + shape + ".vtx[0]");
     MSelectionList sel;
     MObject o;
-    if (sel.add((mesh + "Shape").c_str())) sel.getDependNode(0, o);
+    if (sel.add(shape.c_str())) sel.getDependNode(0, o);
     MPointArray p;
     MFnMesh(o).getPoints(p);
     std::vector<MPoint> out;
     for (unsigned int i = 0; i < p.length(); ++i) out.push_back(p[i]);
     return out;
+}
+
+// The points of mesh `mesh` (its shape "<mesh>Shape"), pulled as above.
+inline std::vector<MPoint> pulledPoints(reze::testing::HostSession& s, const std::string& mesh) {
+    return shapePoints(s, mesh + "Shape");
 }
 
 // The largest distance between two point lists of one length, and where.

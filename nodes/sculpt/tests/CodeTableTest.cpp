@@ -494,7 +494,8 @@ TEST_F(Codes, WhatTheCodesChangeOnACube) {
     check({
         {188, "setAttr n.param1 3", "", "", kWarn, "Morvek: Can not create keyframe for an empty neutral target."},
         {192, "", "", "", kErr, ""},
-        {193, "setAttr n.param2 -type \"string\" \"\"", "", "", kInfo, "eImportNeutral"},
+        {193, "setAttr n.param2 -type \"string\" \"\"", "", "", kErr,
+         "MorvekNode2: can not import the shape: it is not a mesh.", "", true},
     });
     run("setAttr n.neutralize 1");
     check({{177, "", "", "", kWarn, "Morvek: you need to Off the 'Neturalize' to create CS keys"}});
@@ -576,14 +577,16 @@ TEST_F(Codes, WhatTheCodesChangeOnACube) {
     check({{215, "setAttr n.param0 " + get("param0") + "; setAttr n.param2 -type \"string\" \"kept\"", "param2", "kept",
             kErr, ""}});
 
-    // Blend-shape import: no name, no such node, a blend shape without target meshes.
+    // Blend-shape import: no name, no such node, a blend shape without target meshes; each fails
+    // the write.
     run("createNode blendShape -n bs");
     check({
         {197, "setAttr n.param2 -type \"string\" \"\"", "", "", kErr,
-         "MorvekNode2: can not get node name to import blendshapes from."},
+         "MorvekNode2: can not get node name to import blendshapes from.", "", true},
         {197, "setAttr n.param2 -type \"string\" \"nothing\"", "", "", kErr,
-         "MorvekNode2: can not find shape by DAG name nothing"},
-        {197, "setAttr n.param2 -type \"string\" \"bs\"", "", "", kErr, "MorvekNode2: can not find blendShape targets."},
+         "MorvekNode2: can not find shape by DAG name nothing", "", true},
+        {197, "setAttr n.param2 -type \"string\" \"bs\"", "", "", kErr, "MorvekNode2: can not find blendShape targets.",
+         "", true},
     });
 
     // Mix targets: one made from the work area, named after the node, keyed on its track.

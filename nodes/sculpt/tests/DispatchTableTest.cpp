@@ -74,10 +74,13 @@ TEST_F(Protocol, EveryCodeWithEitherTrigger) {
                 *n->MixTargetsRef() = nullptr;
             }
             ASSERT_TRUE(n->plug(aCommnad).setValue(code));
-            // The mix-track codes fail the write for a track without a curve (the fresh node's), and
-            // the node file import for a file that is not there (param2 holds "error" by then).
+            // The mix-track codes fail the write for a track without a curve (the fresh node's), the
+            // node file import for a file that is not there (param2 holds "error" by then), the
+            // blend-shape import for a node that is not there and the displacement import without
+            // a picture.
             const bool failsWrite = (code >= MorvekCode::eAddMixKey && code <= MorvekCode::eClearMixKeys) ||
-                                    code == MorvekCode::eImportNodeFile;
+                                    code == MorvekCode::eImportNodeFile || code == MorvekCode::eImportMixTargets ||
+                                    code == MorvekCode::eImportDisplacement;
             const bool written = static_cast<bool>(n->plug(trigger).setValue(trigger == aExecute ? 88888 : 898));
             EXPECT_EQ(written, !failsWrite);
             if (failsWrite) continue;

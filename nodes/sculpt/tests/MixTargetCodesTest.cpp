@@ -115,17 +115,21 @@ TEST_F(MixTargetCodes, TrackKeys) {
     }
 }
 
-// Importing: an empty name, an unknown node and a blend shape with no mesh upstream are refused;
-// nothing is made.
+// Importing: an empty name, an unknown node and a blend shape with no mesh upstream are refused and
+// fail the write; nothing is made.
 TEST_F(MixTargetCodes, ImportRefusals) {
     withSet();
-    n->plug(MorvekAttr::aParam2).setValue(MString(""));
-    code("n", 197);
+    auto refused = [this](const char* name) {
+        n->plug(MorvekAttr::aParam2).setValue(MString(name));
+        ASSERT_TRUE(n->plug(MorvekAttr::aCommnad).setValue(197));
+        EXPECT_FALSE(n->plug(MorvekAttr::aExecute).setValue(1)) << name;
+    };
+    refused("");
     EXPECT_TRUE(sawError("MorvekNode2: can not get node name to import blendshapes from."));
-    code("n", 197, std::string("nowhere"));
+    refused("nowhere");
     EXPECT_TRUE(sawError("MorvekNode2: can not find shape by DAG name nowhere"));
     run("createNode blendShape -n bs");
-    code("n", 197, std::string("bs"));
+    refused("bs");
     EXPECT_TRUE(sawError("MorvekNode2: can not find blendShape targets."));
     EXPECT_EQ(answer(219, 0), 0);
 }
