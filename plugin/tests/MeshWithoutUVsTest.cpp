@@ -62,7 +62,8 @@ TEST_F(MeshWithoutUVs, TheCreationCommandRefusesInTheSameWords) {
 }
 
 // A sculpt node wired between the box and a mesh of its own takes no level, and neither the sculpt
-// tool nor the session code opens a session on it, also after the scene was saved and opened again.
+// tool (whose command fails) nor the session code opens a session on it, also after the scene was
+// saved and opened again.
 TEST_F(MeshWithoutUVs, AHandWiredSculptNodeRefusesLevelsAndTheTool) {
     run("createNode MorvekND -n sn; createNode mesh -n outShape;"
         "connectAttr boxShape.outMesh sn.inputGeom; connectAttr sn.outputGeom outShape.inMesh");
@@ -73,7 +74,8 @@ TEST_F(MeshWithoutUVs, AHandWiredSculptNodeRefusesLevelsAndTheTool) {
 
     run("file -rename \"" + scene + "\"; file -save -type \"rezeAscii\"; file -f -open \"" + scene + "\"");
     s.clearJournal();
-    run("select -r outShape; MorvekSculpt -mode 1");
+    // The command fails in the node's words, and no tool is left current and idle.
+    EXPECT_FALSE(s.mel("select -r outShape; MorvekSculpt -mode 1"));
     EXPECT_EQ(refusals(), 1);
     EXPECT_EQ(count("morvekTool"), "0");
     EXPECT_EQ(count("MorvekSurface"), "0");
