@@ -99,7 +99,8 @@ MStatus MorvekBlendShapeCmd::doIt(const MArgList& args) {
         }
         param2.setValue(name);
         commnad.setValue(MorvekCode::eImportMixTargets);
-        execute.setValue(kImportTrigger);
+        // The node's refusal (no targets, a mesh of another vertex count) fails the command.
+        if (!execute.setValue(kImportTrigger)) return MStatus::kFailure;
         return MStatus::kSuccess;
     }
     if (db.isFlagSet("-bs")) {

@@ -55,6 +55,11 @@ TEST_F(BlendShapes, ReadyAndTheSceneBlendShapes) {
     run("createNode blendShape -n spare; select nOut");
     EXPECT_EQ(list("MorvekBlendShape -bs"), (std::vector<std::string>{"blendShape1", "spare"}));
     EXPECT_EQ(list("MorvekBlendShape -q -bs"), (std::vector<std::string>{"blendShape1", "spare"}));
+    // A blend shape without targets is refused by the node, and the command fails with it.
+    s.clearJournal();
+    EXPECT_FALSE(s.mel("MorvekBlendShape -im spare"));
+    EXPECT_TRUE(sawError("MorvekNode2: can not find blendShape targets."));
+    EXPECT_EQ(run("MorvekMixTarget -q -tn"), "0");
     run("select -cl");
     s.clearJournal();
     EXPECT_EQ(run("MorvekBlendShape -re"), "0");
