@@ -54,6 +54,7 @@ MStatus MorvekStrokeCmd::doIt(const MArgList& args) {
         MGlobal::displayError(kNoToolNode);
         return MStatus::kFailure;
     }
+    MFnDependencyNode(m_node).findPlug("inTime").getValue(m_time);
     return MorvekModifierCmd::redoIt();
 }
 
@@ -112,5 +113,7 @@ MStatus MorvekStrokeCmd::undoIt() {
     }
     commnad.setValue(static_cast<int>(MorvekCode::eUndo));
     execute.setValue(kUndoChange);
+    // Taken back at another time, what the stroke was made on may be another frame's shape.
+    if (MKNode* engine = engineOf(m_node)) MorvekShowStrokeUndone(*engine, m_node, m_time);
     return m_modifier.undoIt();
 }

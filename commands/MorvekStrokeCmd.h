@@ -14,6 +14,7 @@
 #include <vector>
 #include <reze/MArgList.h>
 #include <reze/MObject.h>
+#include <reze/MTime.h>
 #include "commands/MorvekModifierCmd.h"
 
 namespace DorvantaSDK { class KSubdivMesh; }
@@ -50,8 +51,9 @@ public:
     ~MorvekStrokeCmd() override;
 
 private:
-    // The node of a stroke's entry.
+    // The node of a stroke's entry, and its time as the stroke began.
     MObject m_node;
+    MTime m_time;
     // A node's work area as the keyed tracks or a fill replaced it, and for a fill the work area
     // the entry's undo found (what the operation left), for its redo.
     struct Kept {

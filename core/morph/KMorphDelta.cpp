@@ -1,7 +1,9 @@
 #include "core/morph/KMorphDelta.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <new>
 
 #include "core/foundation/KChunkStream.h"
@@ -208,6 +210,14 @@ KMorphDelta::UndoData* KMorphDelta::BuildSnapshot()
     CopyUndosCbk copier(snapshot->entries, preStroke);
     changedVerts->ForEach(copier);
     snapshot->count = copier.next;
+    // What the stroke left, so that its undo can tell whether the work area still holds it.
+    const KSubdivMeshI* mesh = GetMesh();
+    const int n = mesh->GetVertCount();
+    snapshot->after.resize(static_cast<size_t>(snapshot->count));
+    for (int32_t k = 0; k < snapshot->count; ++k) {
+        const int32_t i = snapshot->entries[k].index;
+        snapshot->after[static_cast<size_t>(k)] = i >= 0 && i < n ? *mesh->GetVert(i) : snapshot->entries[k].value;
+    }
     return snapshot;
 }
 
@@ -234,7 +244,10 @@ void KMorphDelta::PushUndo()
             snapshot = nullptr;
         }
     }
-    if (snapshot) PushSnapshot(snapshot);
+    if (snapshot) {
+        snapshot->before = workArea.Get();
+        PushSnapshot(snapshot);
+    }
     // A stroke that moved a vertex leaves work of its own in the delta.
     GetCountCbk counter;
     changedVerts->ForEach(counter);
@@ -249,19 +262,39 @@ bool KMorphDelta::Undo()
     if (!deltaMesh || deltaMesh->GetVertCount() == 0 || undoList.empty()) return false;
     UndoData* snapshot = undoList.front();
     undoList.erase(undoList.begin());
+    std::unique_ptr<UndoData> kept(snapshot);
     bool restored = snapshot->entries != nullptr;
     // An entry beyond the current level cannot belong to it; it is skipped
     // rather than written past the level.
     KSubdivMeshI* mesh = GetMesh();
     int n = mesh->GetVertCount();
+    if (restored && !StillHolds(*snapshot)) return false;
     for (int k = 0; restored && k < snapshot->count; ++k) {
         const UndoVert& e = snapshot->entries[k];
         if (e.index >= 0 && e.index < n) mesh->SetVert(e.index, e.value);
     }
     for (const UndoShare& share : snapshot->shares)
         if (share.restore && share.restore(share.entries)) restored = true;
-    delete snapshot;
+    if (restored && snapshot->before != KWorkArea::State::Unstored) workArea.On(KWorkArea::Event::FirstStrokeUndone);
     return restored;
+}
+
+bool KMorphDelta::StillHolds(const UndoData& snapshot) const
+{
+    if (snapshot.after.size() != static_cast<size_t>(snapshot.count)) return true;
+    const KSubdivMeshI* mesh = GetMesh();
+    const int n = mesh->GetVertCount();
+    for (int32_t k = 0; k < snapshot.count; ++k) {
+        const int32_t i = snapshot.entries[k].index;
+        if (i < 0 || i >= n) continue;
+        const KPoint3& now = *mesh->GetVert(i);
+        const KPoint3& left = snapshot.after[static_cast<size_t>(k)];
+        // Room for the rounding of a level's values laid back from the others.
+        const float room = 1e-5f * (1.0f + std::fabs(left.x) + std::fabs(left.y) + std::fabs(left.z));
+        if (std::fabs(now.x - left.x) > room || std::fabs(now.y - left.y) > room || std::fabs(now.z - left.z) > room)
+            return false;
+    }
+    return true;
 }
 
 void KMorphDelta::SplitUndo(const std::function<ShareRestore(int piece)>& restoreOf)
@@ -279,12 +312,15 @@ void KMorphDelta::SplitUndo(const std::function<ShareRestore(int piece)>& restor
             int m = 0, local = 0;
             if (!meshComp->GetVertEntry(e.index, m, local) || m <= 0 || m >= pieces) {
                 // Piece 0 keeps its index: the own mesh's vertices come first on every level.
+                if (static_cast<size_t>(k) < snapshot->after.size())
+                    snapshot->after[static_cast<size_t>(kept)] = snapshot->after[static_cast<size_t>(k)];
                 snapshot->entries[kept++] = e;
                 continue;
             }
             parts[static_cast<size_t>(m)].push_back({local, e.value});
         }
         snapshot->count = kept;
+        if (snapshot->after.size() > static_cast<size_t>(kept)) snapshot->after.resize(static_cast<size_t>(kept));
         for (int m = 1; m < pieces; ++m)
             if (restores[static_cast<size_t>(m)] && !parts[static_cast<size_t>(m)].empty())
                 snapshot->shares.push_back({restores[static_cast<size_t>(m)], std::move(parts[static_cast<size_t>(m)])});

@@ -65,7 +65,9 @@ public:
 
     // One stroke's worth of restored vertices. An empty snapshot has no
     // entries and is ok; a snapshot whose entries could not be allocated is
-    // not ok.
+    // not ok. `after` holds what the stroke left at each entry's vertex (in
+    // step with the entries, or empty where it could not be kept), and
+    // `before` what the work area held before the stroke.
     class UndoData {
     public:
         UndoData() : entries(nullptr), count(0), ok(true) {}
@@ -76,6 +78,8 @@ public:
         int32_t count;
         bool ok;
         std::vector<UndoShare> shares;
+        std::vector<KPoint3> after;
+        KWorkArea::State before = KWorkArea::State::Unstored;
     };
 
     // No delta mesh: a delta about to read its chunk.
@@ -189,7 +193,12 @@ public:
     void PushUndo();
     void PushEmptyUndo();
     // Restores the newest stroke; false when there is nothing to restore
-    // (an empty snapshot is still taken off the list).
+    // (an empty snapshot is still taken off the list). A stroke the work
+    // area no longer holds (an operation or the tracks filled it since, and
+    // its vertices are not what the stroke left) is taken off the list with
+    // nothing changed: putting its vertices back would lay a piece of
+    // another shape over what the work area shows. The undo of a stroke made
+    // on a work area that held no strokes of its own leaves it holding none.
     bool Undo();
     // Called while the multi-mesh composite is still attached, just before
     // it goes: each record keeps the entries of piece 0 (the own mesh, whose
@@ -255,6 +264,9 @@ public:
 private:
     void Init();
     void PushSnapshot(UndoData* snapshot);
+    // True while the work area holds what the stroke of `snapshot` left
+    // (or where that was not kept).
+    bool StillHolds(const UndoData& snapshot) const;
     UndoData* BuildSnapshot();
 
     KSubdivMesh* deltaMesh;

@@ -38,6 +38,12 @@ constexpr Rule kRules[] = {
     {kAny, State::Filled, Event::PutBack, kTo, State::Unstored, Action::Keep},
     {kAny, State::Filled, Event::Replace, kTo, State::Replaced, Action::EvaluateAnew},
     {kAny, State::Filled, Event::Reopen, kSame, State::Filled, Action::EvaluateAnew},
+    // A time change since it was filled has the tracks evaluate over it, as over any fill.
+    {kAny, State::Filled, Event::FirstStrokeUndone, kTo, State::Filled, Action::Keep},
+    // A fill shown at another time gives way to the tracks at this one; strokes no shape holds
+    // stay until a time change, which warns.
+    {kOnly, State::Unstored, Event::ShownAtAnotherTime, kSame, State::Unstored, Action::Keep},
+    {kAny, State::Filled, Event::ShownAtAnotherTime, kSame, State::Filled, Action::EvaluateAnew},
     // An edited curve plays at the next time change, which warns over strokes no shape holds.
     {kOnly, State::Unstored, Event::KeysEdited, kSame, State::Unstored, Action::Keep},
     {kAny, State::Filled, Event::KeysEdited, kSame, State::Filled, Action::EvaluateAnew},

@@ -38,6 +38,12 @@ public:
         // The undo of a replacement puts the strokes back; its redo replaces them again.
         PutBack,
         Replace,
+        // The undo of the first stroke made on what an operation or the tracks put there: the
+        // work area holds that again, and no strokes of its own.
+        FirstStrokeUndone,
+        // A stroke was taken back at another time than it was made at: what the work area holds
+        // again was shown at that other time.
+        ShownAtAnotherTime,
         // Content came from a file (a saved scene, a node file): it holds the frame shown last
         // before the save, evaluated at no time of this scene.
         Reopen,

@@ -227,6 +227,12 @@ void MorvekReplaceWorkAreaByTracks(MKNode& engine, const MObject& node) {
     dirtyOutputs(node);
 }
 
+void MorvekShowStrokeUndone(MKNode& engine, const MObject& node, const MTime& strokeTime) {
+    MTime now;
+    if (engine.IsSculpting() || !MFnDependencyNode(node).findPlug("inTime").getValue(now) || now == strokeTime) return;
+    if (engine.TellWorkArea(KWorkArea::Event::ShownAtAnotherTime)) dirtyOutputs(node);
+}
+
 void MorvekClearShots(KMorphDelta* delta, double threshold) {
     DorvantaSDK::KSubdivMeshI* mesh = delta ? delta->GetMesh() : nullptr;
     if (!mesh || mesh->GetLevelCount() < 1) return;

@@ -87,6 +87,11 @@ bool MorvekPutFilledWorkArea(MKNode& engine, const MObject& node, const Dorvanta
 // time the node then stands.
 void MorvekReplaceWorkAreaByTracks(MKNode& engine, const MObject& node);
 
+// After the undo of a stroke made at `strokeTime` outside a sculpt session: where the work area
+// holds no strokes of its own any more, and the node stands at another time, what it holds was
+// shown at the stroke's time, and the next evaluation has the keyed tracks evaluate at the node's.
+void MorvekShowStrokeUndone(MKNode& engine, const MObject& node, const MTime& strokeTime);
+
 // Sets to zero every vertex of the work area's finest level (and below) that has a component
 // beyond `threshold` in magnitude. The work area is the delta's current mesh: in a lead's
 // multi-mesh session the session's composite, so that every mesh of the link is cleared. Nothing
