@@ -282,6 +282,31 @@ void KTexture::ClearUndo()
     undoBuffers.clear();
 }
 
+std::vector<std::vector<unsigned char>> KTexture::TakeUndoCopies()
+{
+    std::vector<std::vector<unsigned char>> out;
+    out.reserve(undoBuffers.size());
+    for (unsigned char* b : undoBuffers) out.emplace_back(b ? b : nullptr, b ? b + GetByteCount() : nullptr);
+    ClearUndo();
+    return out;
+}
+
+void KTexture::PutOlderUndoCopies(const std::vector<std::vector<unsigned char>>& older, int limit)
+{
+    std::vector<unsigned char*> copies;
+    for (const std::vector<unsigned char>& o : older) {
+        unsigned char* b = nullptr;
+        if (o.size() == GetByteCount() && (b = static_cast<unsigned char*>(std::malloc(o.size()))))
+            std::memcpy(b, o.data(), o.size());
+        copies.push_back(b);
+    }
+    undoBuffers.insert(undoBuffers.begin(), copies.begin(), copies.end());
+    while (limit >= 0 && static_cast<int>(undoBuffers.size()) > limit) {
+        std::free(undoBuffers.front());
+        undoBuffers.erase(undoBuffers.begin());
+    }
+}
+
 // ------------------------------------------------------------- whole-image fills
 
 void KTexture::Fill(const KPoint3& color)

@@ -123,6 +123,14 @@ public:
     KPoint2* GetTexelVectors() const { return texelVectors; }
     KPoint2* GetCornerVectors() const { return cornerVectors; }
     int GetUndoCount() const { return static_cast<int>(undoBuffers.size()); }
+    // The undo copies, oldest first, taken out of the texture (each GetByteCount() bytes; an
+    // empty one where a copy could not be made), for a texture that goes while its strokes can
+    // still be undone.
+    std::vector<std::vector<unsigned char>> TakeUndoCopies();
+    // Copies taken from an earlier texture of the same picture, oldest first: they go before
+    // the texture's own, the oldest dropped beyond `limit` in all. A copy of another size is
+    // taken as one that could not be made.
+    void PutOlderUndoCopies(const std::vector<std::vector<unsigned char>>& older, int limit);
     KThreadGroup* GetThreads() const { return threads; }
     void GetDirtyRect(int& minRow, int& minCol, int& maxRow, int& maxCol) const;
     // Every bound inside the image.

@@ -400,6 +400,17 @@ MKTexture::WriteResult MKTexture::WriteImage(const unsigned char* data, const st
     return kWritten;
 }
 
+bool MKTexture::WritePicture(const unsigned char* rgba, int w, int h, const std::string& path)
+{
+    std::string base, extension;
+    MImage img;
+    if (!rgba || w <= 0 || h <= 0 || !SplitExtension(path, base, extension) ||
+        !img.create(static_cast<unsigned>(w), static_cast<unsigned>(h), 4, MImage::kByte) || !img.pixels())
+        return false;
+    std::memcpy(img.pixels(), rgba, static_cast<size_t>(w) * h * 4);
+    return WriteImageFile(img, path.c_str(), extension.c_str(), ImageFileKind::kUsers);
+}
+
 bool MKTexture::Save()
 {
     if (!width || !height || fileName.empty()) return false;

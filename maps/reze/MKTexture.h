@@ -100,6 +100,10 @@ public:
     MKTextureFBO* GetDisplayTarget() const { return m_displayTarget; }
     MKTextureFBO* GetStencilTarget() const { return m_stencilTarget; }
 
+    // Writes width x height RGBA texels to a picture file in the format its extension names;
+    // false when the file has no extension or cannot be written.
+    static bool WritePicture(const unsigned char* rgba, int width, int height, const std::string& path);
+
     // Base name and extension of a file name for the "_orig." copy: the
     // extension is the part after the last dot, the base everything before
     // that dot. False when the name has fewer than two parts between dots.

@@ -4,6 +4,7 @@
 // the texture display switched off when no texture could be loaded. Main thread only.
 #include <functional>
 
+#include <reze/MObject.h>
 #include <reze/MPlug.h>
 
 namespace DorvantaSDK {
@@ -24,3 +25,11 @@ MKMaterialSet* MorvekFinishMtlSet(DorvantaSDK::KNode& node, MKMaterialSet* set, 
 // stroke of a session is lost when a setting drops the set. The textures' GL objects go with the
 // set, and the engine is left without one. Nothing happens when the node has no set.
 void MorvekDropMtlSet(DorvantaSDK::KNode& node, const std::function<bool()>& saveTextures);
+
+// The undo of a texture stroke while the node has no material set (its sculpt session ended and
+// wrote the textures to their files): each picture whose undo copies the set left writes its
+// newest back to its file, and the host's file textures load again. False when no copy is kept.
+bool MorvekUndoKeptTextureStroke(DorvantaSDK::KNode& node, const MObject& object);
+// What the undo of a texture stroke says where it can take nothing back.
+constexpr const char* kTextureStrokeLost =
+    "Morvek: the texture stroke can not be undone: no copy of its picture from before the stroke is kept.";

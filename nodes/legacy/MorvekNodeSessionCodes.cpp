@@ -13,6 +13,7 @@
 #include "maps/core/KMaterialSet.h"
 #include "maps/core/KTexture.h"
 #include "nodes/common/MorvekHitTestStep.h"
+#include "nodes/common/MorvekMaterialSteps.h"
 #include "nodes/common/MorvekMeshUVs.h"
 #include "nodes/common/MorvekWorkArea.h"
 #include "nodes/legacy/MorvekNode.h"
@@ -73,12 +74,26 @@ void MorvekNode::UndoStroke(MPlugArray&) {
         if (MKDisplayStencilObj* stencil = MKDisplayStencilObj::Of(this)) stencil->Undo();
         return;
     }
+    // A texture stroke's records in the deltas are empty; they go with it, so that the next
+    // undo finds the stroke before it. With the session ended the textures were written to
+    // their files, and the set is gone.
+    auto dropEmptyRecords = [this] {
+        if (KMorphDelta* delta = GetMorphDelta()) delta->Undo();
+        if (KColorDelta* colors = GetColorDelta()) colors->Undo();
+    };
+    if (!getAffectTexture(true) && getAffectTexture(false) && MorvekUndoKeptTextureStroke(*this, thisMObject())) {
+        dropEmptyRecords();
+        return;
+    }
     if (!getAffectTexture(true)) {
+        bool restored = false;
         if (KMorphDelta* delta = GetMorphDelta(); delta && delta->Undo()) {
+            restored = true;
             UpdateOctTree();
             if (IsSculpting()) fillSculptCache();
         }
-        if (KColorDelta* colors = GetColorDelta()) colors->Undo();
+        if (KColorDelta* colors = GetColorDelta()) restored = colors->Undo() || restored;
+        if (!restored && getAffectTexture(false)) MGlobal::displayError(kTextureStrokeLost);
         if (KDisplayCache* cache = GetDisplayCache()) {
             cache->Invalidate();
             cache->CalcAll();
@@ -91,6 +106,7 @@ void MorvekNode::UndoStroke(MPlugArray&) {
             KMaterial* material = set->GetMaterial(i);
             if (KTexture* texture = material ? material->GetTexture(0) : nullptr) texture->Undo();
         }
+    dropEmptyRecords();
 }
 
 void MorvekNode::ClearShots(MPlugArray&) {

@@ -17,6 +17,7 @@
 #include "maps/core/KMaterialSet.h"
 #include "maps/core/KTexture.h"
 #include "nodes/common/MorvekHitTestStep.h"
+#include "nodes/common/MorvekMaterialSteps.h"
 #include "nodes/common/MorvekMeshUVs.h"
 #include "nodes/sculpt/MorvekNode2.h"
 
@@ -81,6 +82,12 @@ void MorvekNode2::codeUndo(MorvekCodeCall&) {
         if (MKDisplayStencilObj* stencil = MKDisplayStencilObj::Of(this)) stencil->Undo();
         return;
     }
+    // A texture stroke's records in the deltas are empty; they go with it, so that the next
+    // undo finds the stroke before it.
+    auto dropEmptyRecords = [this] {
+        if (KMorphDelta* delta = GetMorphDelta()) delta->Undo();
+        if (KColorDelta* colors = GetColorDelta()) colors->Undo();
+    };
     if (getAffectTexture(true)) {
         if (KMaterialSet* set = GetMtlSet())
             for (int i = 0; i < set->GetMaterialCount(); ++i) {
@@ -89,13 +96,21 @@ void MorvekNode2::codeUndo(MorvekCodeCall&) {
                 if (!texture || texture->GetUndoCount() == 0) continue;
                 if (texture->Undo()) texture->UpdateDisplayMap(this);
             }
+        dropEmptyRecords();
         return;
     }
+    // With the tool put down the textures were written to their files, and the set is gone.
+    if (getAffectTexture(false) && MorvekUndoKeptTextureStroke(*this, thisMObject())) {
+        dropEmptyRecords();
+        return;
+    }
+    bool restored = false;
     if (KMorphDelta* delta = GetMorphDelta()) {
         // The strokes before the one taken back are still what the work area held.
         delta->SetEvaluated(true);
         delta->WorkArea().On(DorvantaSDK::KWorkArea::Event::Edit);
         if (delta->Undo()) {
+            restored = true;
             UpdateOctTree();
             if (IsSculpting()) {
                 delta->UpdateFullRes();
@@ -104,7 +119,8 @@ void MorvekNode2::codeUndo(MorvekCodeCall&) {
             }
         }
     }
-    if (KColorDelta* colors = GetColorDelta()) colors->Undo();
+    if (KColorDelta* colors = GetColorDelta()) restored = colors->Undo() || restored;
+    if (!restored && getAffectTexture(false)) MGlobal::displayError(kTextureStrokeLost);
     if (KDisplayCache* cache = GetDisplayCache()) {
         cache->Invalidate();
         cache->CalcAll();

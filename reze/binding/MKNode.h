@@ -2,7 +2,9 @@
 
 #include <GL/gl.h>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 #include <reze/MMatrix.h>
 #include <reze/MObject.h>
@@ -245,6 +247,15 @@ public:
     bool surfaceChanged = false;
     bool displayCachesStale = false;
     int displayLevel = 0;
+    // The undo copies of the paint textures that a dropped material set held (a sculpt session's
+    // end, a setting that rebuilds the set), by picture file, oldest first: the strokes they
+    // take back were written to the file. A later set that loads the same file takes them up
+    // again; a stroke's undo while there is no set writes the newest back to the file.
+    struct KeptTextureUndo {
+        int width = 0, height = 0;
+        std::vector<std::vector<unsigned char>> before;
+    };
+    std::map<std::string, KeptTextureUndo>& KeptTextureUndoRef() { return keptTextureUndo; }
     // The output level of the last evaluation; kept apart from displayLevel, which every
     // display-cache build rewrites: sharing them made a session's cache build look like an
     // output level change and re-evaluate the animated deltas over unsaved strokes.
@@ -316,6 +327,7 @@ protected:
     // caches may still refer to them, so they go with the node.
     std::vector<std::shared_ptr<void>> retired;
 
+    std::map<std::string, KeptTextureUndo> keptTextureUndo;
     MMatrix worldToObjMatrix;
     MMatrix objToWorldMatrix;
     GLuint brushTexture = 0;
