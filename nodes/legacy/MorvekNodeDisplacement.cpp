@@ -176,6 +176,8 @@ bool MorvekNode::importDisplacement() {
         result.SetGlobalVert(j, pass->work->GetGlobalVert(j) - pass->rest->GetGlobalVert(j));
     KSubdivMesh* delta = GetDeltaMesh();
     for (int j = 0; j < pass->n; ++j) delta->SetGlobalVert(j, result.GetGlobalVert(j));
+    // What the picture moved is work no target holds, as a stroke's is.
+    if (KMorphDelta* work = GetMorphDelta()) work->WorkArea().On(KWorkArea::Event::Stroke);
     // Outside a session the caches are computed again when the next one starts.
     for (KDisplayCache* cache : DisplayCachesRef())
         if (cache) {

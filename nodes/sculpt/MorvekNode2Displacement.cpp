@@ -204,6 +204,8 @@ bool MorvekNode2::importDisplacement() {
     const bool selection = object->HasSelection();
     for (int i = 0; i < pass->n; ++i)
         if (!selection || object->IsVertSelected(i)) d->SetGlobalVert(i, result.GetGlobalVert(i));
+    // What the picture moved is work no target holds, as a stroke's is.
+    if (KMorphDelta* delta = GetMorphDelta()) delta->WorkArea().On(KWorkArea::Event::Stroke);
     // Outside a session the caches are computed again when the next one starts.
     for (int i = 0; i < static_cast<int>(DisplayCachesRef().size()); ++i)
         if (KDisplayCache* cache = GetDisplayCacheAt(i)) {
