@@ -148,6 +148,11 @@ MStatus MorvekCmd::objSmIt(const MArgDatabase& db) {
     db.getFlagArgument("-os", 0, count);
     MorvekCmdPlugs p;
     p.find(node, PlugReport::kSilent, {"commnad", "execute", "param0"});
+    // The change re-expresses the NEUTRAL and the poses and empties the work area: undo puts the
+    // content and the count back.
+    keepForUndo(node);
+    if (m_recorded) keepPlug(iterations);
+    const MorvekFillSent sent = sendingFill(m_recorded);
     p.param0.setValue(count);
     p.send(MorvekCode::eSetObjSmIt, p.execute, kSetObjSmItValue);
     return MStatus::kSuccess;

@@ -8,7 +8,10 @@
 #include <reze/MGlobal.h>
 #include <reze/MObjectArray.h>
 #include "core/engine/KMeshObject.h"
+#include "core/morph/KMorphDelta.h"
+#include "core/morph/KMorphTarget.h"
 #include "nodes/common/MorvekBakeSteps.h"
+#include "nodes/common/MorvekWorkArea.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "reze/binding/MUVSubdivChannel.h"
 
@@ -109,8 +112,19 @@ void MorvekNode2::SetObjSmIt(MorvekCodeCall& call) {
         MGlobal::displayWarning(text);
         return;
     }
+    // The change empties the work area: strokes no target holds go, with a warning and an undo.
+    MorvekKeepWorkBeforeFill(thisMObject(), "MorvekNode2: ", "the smoothing change", false, MorvekFillReach::kOwnShare);
     plug(aObjSmIt).setValue(n);
     ChangeObjectSmoothing(o, n);
+    // The NEUTRAL, re-expressed over the new smoothing, fills the emptied work area: the shape
+    // shown stays the NEUTRAL's, not the bare smoothed cage's.
+    KMorphTarget* neutral = GetNeutralTarget();
+    KMeshObject* object = GetMeshObject();
+    if (neutral && neutral->HasDeltas() && object && neutral->GetBaseVerts()) {
+        object->Resubdivide(neutral->GetBaseVerts(), this, -1);
+        LoadTargetToDeltaXfn(neutral, loadingBases());
+    }
+    if (KMorphDelta* delta = GetMorphDelta()) delta->SetFilled();
     spaceChanged(*this, call.affected);
     m_rebuildInput = true;
 }
