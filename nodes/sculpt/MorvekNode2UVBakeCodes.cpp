@@ -112,6 +112,14 @@ void MorvekNode2::SetObjSmIt(MorvekCodeCall& call) {
         MGlobal::displayWarning(text);
         return;
     }
+    // A session's caches and its undo stand on the levels as they are: the count changes with the
+    // tool put down, where the command that changes it keeps the node's content for its undo.
+    if (IsSculpting()) {
+        MString text("Morvek: objSmIt changes only with the sculpt tool put down; it stays ");
+        text += o;
+        MGlobal::displayWarning(text);
+        return;
+    }
     // The change empties the work area: strokes no target holds go, with a warning and an undo.
     MorvekKeepWorkBeforeFill(thisMObject(), "MorvekNode2: ", "the smoothing change", false, MorvekFillReach::kOwnShare);
     plug(aObjSmIt).setValue(n);
