@@ -268,6 +268,10 @@ void sweep(const Kind& kind, const std::vector<Row>& rows, const Files& files) {
         std::remove(f.c_str());
 }
 
+// The project's plain grey picture (a paint texture's start, and a displacement picture that
+// moves every vertex).
+std::string greyPicture() { return std::string(MORVEK_SOURCE_DIR) + "/examples/paint_grey.png"; }
+
 // Saving the scene under the kind's name for it, in either form, and opening it again.
 Op saveAndReopen(const std::string& saved, bool text) {
     const std::string file = saved + (text ? ".rza" : ".rzb");
@@ -329,6 +333,8 @@ TEST(WorkAreaSweep, TheSculptIsKeptStoredOrReplacedWithAWarningThatUndoTakesBack
                        "select -r $n; MorvekGroups -ng; MorvekGroups -lo 0 0; select -r head; MorvekGroups -bd 0;"};
     const Op level{"level add", "select -r $n; MorvekSubdivs -newsubdiv;"};
     const Op output{"output level", "select -r $n; MorvekSubdivs -outputLevel 0;"};
+    // A displacement picture read into the work area: uniform grey moves every vertex.
+    const Op dispImport{"displacement import", "select -r $n; Morvek -importddfile \"" + greyPicture() + "\"; Morvek -importdisp;", true};
     const Op toolDown{"tool down", kToolDown};
     const Op toolUp{"tool up", kToolUp};
     const Op saveBinary = saveAndReopen(files.saved, false), saveText = saveAndReopen(files.saved, true);
@@ -387,6 +393,7 @@ TEST(WorkAreaSweep, TheSculptIsKeptStoredOrReplacedWithAWarningThatUndoTakesBack
               {&blendDrag, kKeyed, kUnstored, kDown, O::Replaced},
               {&level, kKeyed, kUnstored, kDown, O::Kept},
               {&output, kKeyed, kUnstored, kDown, O::Kept},
+              {&dispImport, kKeyed, kStored, kDown, O::Kept},
               {&toolUp, kKeyed, kUnstored, kDown, O::Kept},
               {&toolDown, kKeyed, kUnstored, kUp, O::Kept},
               {&saveBinary, kKeyed, kUnstored, kDown, O::Kept},
@@ -464,4 +471,159 @@ TEST(LegacyWorkAreaSweep, TheSculptIsKeptStoredOrReplacedWithAWarningThatUndoTak
               {&saveBinary, kKeyed, kStored, kDown, O::Stored},
           },
           files);
+}
+
+namespace {
+
+// One undo entry's row: the scene (keyed or not) at frame 6, a set-up, the state measured with
+// the tool down, the tool taken up where the row says, the operation, the MEL that undoes it, the
+// tool put down and the state measured again.
+struct UndoRow {
+    const char* name;
+    Keys keys;
+    std::string setUp;
+    // The set-up leaves work no target holds.
+    bool unstored;
+    Tool tool;
+    std::string op;
+    std::string undo;
+    // The operation says it replaces the sculpt no target holds.
+    bool warns = false;
+    // A painted texture: the picture file is part of the state.
+    bool picture = false;
+    // How the tool is taken up for the operation (the sculpt mode, unless given).
+    std::string toolUp = kToolUp;
+    // A refusal the operation prints, where it changes nothing ("" for none).
+    std::string refusal = std::string();
+};
+
+// The pictures of two files, as RGBA bytes; empty when a file can not be read.
+std::vector<unsigned char> pictureOf(const std::string& file) {
+    MImage image;
+    if (!image.readFromFile(MString(file.c_str()))) return {};
+    unsigned w = 0, h = 0;
+    image.getSize(w, h);
+    const unsigned char* p = image.pixels();
+    return p ? std::vector<unsigned char>(p, p + size_t(w) * h * 4) : std::vector<unsigned char>();
+}
+
+// Two pictures alike: the same size, at most one pixel in a thousand more than 8 levels apart.
+::testing::AssertionResult sameView(const std::string& a, const std::string& b) {
+    const std::vector<unsigned char> x = pictureOf(a), y = pictureOf(b);
+    if (x.empty() || x.size() != y.size()) return ::testing::AssertionFailure() << a << " and " << b << " differ in size";
+    const size_t n = shelltest::differingPixels(x, y, 8);
+    if (n * 1000 > x.size() / 4) return ::testing::AssertionFailure() << n << " pixels of " << a << " and " << b << " differ";
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+// Each undo entry the plug-in makes (a stroke of the shape, of a texture and of the vertex
+// colours, a fill, a setting, a code, a time change over work no target holds) gives back the
+// state before its operation: the head as shown, the view, the picture a texture stroke wrote, and
+// the scene saved and opened again. A warning printed was true: the work it named was there and
+// the undo brought it back; afterwards a time change over keyed tracks warns exactly where work
+// no target holds is there.
+TEST(UndoEntrySweep, EachUndoGivesBackTheStateBeforeItsOperation) {
+    const std::string dir = shelltest::tempDir() + "/undoEntry";
+    const Files files = filesFor("undoEntry");
+    const std::string stroke = std::string(kToolUp) + kStroke + kToolDown;
+    const std::string grey = greyPicture();
+    // A material whose colour is a file texture of its own, a copy of the grey picture.
+    auto paintable = [&](size_t row) {
+        const std::string file = dir + "Paint" + std::to_string(row) + ".png";
+        return "$shader = `createAndAssignShader lambert head`; sysFile -copy \"" + file + "\" \"" + grey +
+               "\"; $tex = `createNode file`; setAttr -type \"string\" ($tex + \".fileTextureName\") \"" + file +
+               "\"; connectAttr ($tex + \".outColor\") ($shader + \".color\"); setAttr ($n + \".vertexPaintColor\") 0.9 0.1 0.1;"
+               " setAttr ($n + \".toolSize[8]\") 0.15;";
+    };
+    const std::string paintStroke = "viewStroke -tablet 1 -steps 20 -0.5 0 0.87 0.5 0 0.87;";
+    const std::string textureUp = "select -r head; MorvekSculpt -mode 2;", coloursUp = "select -r head; MorvekSculpt -mode 4;";
+    const std::string load = "select -r $n; MorvekTarget -d 0;";
+    const std::string clear = "setAttr ($n + \".commnad\") 106; setAttr ($n + \".execute\") 1;";
+    const std::string smoothing = "select -r $n; Morvek -objsmit 1;";
+    const std::string import = "select -r $n; Morvek -importddfile \"" + grey + "\"; Morvek -importdisp;";
+    // A stroke stored as target 1 at the keyed target's frame, and the time back at frame 6.
+    const std::string storedAway =
+        "currentTime 12;" + std::string(kToolUp) + kStroke + "select -r $n; MorvekTarget -load 1;";
+
+    std::vector<UndoRow> rows = {
+        {"stroke, tool down", kKeyed, "", false, kDown, stroke, "undo;"},
+        {"stroke, tool up", kKeyed, "", false, kUp, kStroke, "undo;"},
+        {"stroke over strokes, no keys", kNone, stroke, true, kDown, stroke, "undo;"},
+        {"texture stroke, tool down", kKeyed, "", false, kDown, textureUp + paintStroke + kToolDown, "undo;", false, true},
+        {"texture stroke, tool up", kKeyed, "", false, kUp, paintStroke, "undo;", false, true, textureUp},
+        // (The mesh shows the colours from the first stroke that painted them on: the state is
+        // measured after one, higher up.)
+        {"vertex colour stroke, tool down", kKeyed, coloursUp + "viewStroke -tablet 1 -steps 20 -0.5 0.5 0.7 0.5 0.5 0.7;" + kToolDown,
+         false, kDown, coloursUp + paintStroke + kToolDown, "undo;"},
+        {"load over strokes", kKeyed, stroke, true, kDown, load, "undo;", true},
+        {"clear by its code over strokes, tool up", kKeyed, stroke, true, kUp, clear, "undo;", true},
+        {"smoothing change over strokes, tool down", kKeyed, stroke, true, kDown, smoothing, "undo;", true},
+        {"smoothing change over strokes, tool up", kKeyed, stroke, true, kUp, smoothing, "", false, false, kToolUp,
+         "Morvek: objSmIt changes only with the sculpt tool put down; it stays 0"},
+        {"smoothing change, no keys", kNone, "", false, kDown, smoothing, "undo;"},
+        {"key over strokes", kKeyed, stroke, true, kDown, "select -r $n; MorvekTarget -keyframe 0 18;", "undo;"},
+        {"time change over an import", kKeyed, import, true, kDown, "currentTime 8;", "undo;", true},
+        {"stroke stored at another frame", kKeyed, "", false, kDown, storedAway + kToolDown + "currentTime 6;",
+         "undo; undo; undo;"},
+        {"stroke stored at another frame, tool up", kKeyed, "", false, kDown, storedAway + "currentTime 6;",
+         "undo; undo; undo;"},
+    };
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].picture) rows[i].setUp = paintable(i) + rows[i].setUp;
+
+    std::string mel = std::string(kProcs) + "string $shader; string $tex;\n" + baseScene(true, files.keyed) + "file -save;\n" +
+                      baseScene(false, files.plain) + "file -save;\n";
+    auto state = [&](const std::string& tag, size_t i) {
+        const std::string t = std::to_string(i);
+        return "work($n, \"" + tag + t + "\"); print (\"@" + tag + "os" + t + " \" + `getAttr ($n + \".objSmIt\")` + \"\\n\");" +
+               "writeViewImage \"" + dir + "View" + tag + t + ".png\";" +
+               (rows[i].picture ? "sysFile -copy \"" + dir + "Picture" + tag + t + ".png\" \"" + dir + "Paint" + t + ".png\";" : "") +
+               "file -rename \"" + dir + "Scene" + tag + t + ".rzb\"; file -save;";
+    };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const UndoRow& r = rows[i];
+        const std::string t = std::to_string(i);
+        mel += "file -f -open \"" + (r.keys == kKeyed ? files.keyed : files.plain) + "\"; $n = node(); currentTime 6;" + r.setUp;
+        mel += state("b", i) + (r.tool == kUp ? r.toolUp : std::string());
+        mel += "print \"@op" + t + " .\\n\";" + r.op + "print \"@undo" + t + " .\\n\";" + r.undo + kToolDown;
+        mel += state("u", i) + "print \"@later" + t + " .\\n\"; currentTime 9; print \"@reopen" + t + " .\\n\";";
+        for (const char* tag : {"b", "u"})
+            mel += "file -f -open \"" + dir + "Scene" + tag + t + ".rzb\"; $n = node(); work($n, \"re" + tag + t + "\");";
+        mel += "print \"@end" + t + " .\\n\";\n";
+    }
+    const std::string script = files.saved + ".mel";
+    std::ofstream(script, std::ios::binary) << mel;
+    const std::string out =
+        shelltest::rezebatchOutput("-interactive -plugin " + std::string(MORVEK_MODULE) + " -script " + script);
+    std::map<std::string, std::string> r = shelltest::taggedReports(out);
+
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const UndoRow& row = rows[i];
+        const std::string t = std::to_string(i);
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(r.count("end" + t), 1u) << out;
+        const std::string op = between(out, "op" + t, "undo" + t), undone = between(out, "undo" + t, "later" + t);
+        const std::string later = between(out, "later" + t, "reopen" + t);
+        EXPECT_TRUE(near(r["u" + t], r["b" + t])) << r["u" + t] << " against " << r["b" + t] << op << undone;
+        EXPECT_EQ(r["uos" + t], r["bos" + t]);
+        EXPECT_TRUE(sameView(dir + "Viewu" + t + ".png", dir + "Viewb" + t + ".png"));
+        if (row.picture) EXPECT_TRUE(sameView(dir + "Pictureu" + t + ".png", dir + "Pictureb" + t + ".png"));
+        EXPECT_TRUE(near(r["reu" + t], r["reb" + t])) << r["reu" + t] << " against " << r["reb" + t];
+        // What was said was so.
+        EXPECT_EQ(count(op, kReplaced) + count(op, kTracksReplace), row.warns ? 1u : 0u) << op;
+        if (!row.refusal.empty()) EXPECT_EQ(count(op, row.refusal), 1u) << op;
+        EXPECT_EQ(count(undone, "// Error"), 0u) << undone;
+        EXPECT_EQ(count(undone, kReplaced) + count(undone, kTracksReplace), 0u) << undone;
+        EXPECT_EQ(count(later, kTracksReplace), row.unstored && row.keys == kKeyed ? 1u : 0u) << later;
+        for (const char* tag : {"b", "u"}) {
+            std::remove((dir + "View" + tag + t + ".png").c_str());
+            std::remove((dir + "Picture" + tag + t + ".png").c_str());
+            std::remove((dir + "Scene" + tag + t + ".rzb").c_str());
+        }
+        std::remove((dir + "Paint" + t + ".png").c_str());
+        std::remove((dir + "Paint" + t + "_orig.png").c_str());
+    }
+    for (const std::string& f : {files.keyed, files.plain, script}) std::remove(f.c_str());
 }
