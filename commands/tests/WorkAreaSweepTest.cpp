@@ -543,9 +543,11 @@ TEST(UndoEntrySweep, EachUndoGivesBackTheStateBeforeItsOperation) {
     const std::string clear = "setAttr ($n + \".commnad\") 106; setAttr ($n + \".execute\") 1;";
     const std::string smoothing = "select -r $n; Morvek -objsmit 1;";
     const std::string import = "select -r $n; Morvek -importddfile \"" + grey + "\"; Morvek -importdisp;";
-    // A stroke stored as target 1 at the keyed target's frame, and the time back at frame 6.
+    // A stroke stored as target 1 at the keyed target's frame, and the time back at frame 6; each
+    // frame shown as the time comes to it.
+    const std::string shown = "getAttr headShape.vt[0];";
     const std::string storedAway =
-        "currentTime 12;" + std::string(kToolUp) + kStroke + "select -r $n; MorvekTarget -load 1;";
+        "currentTime 12; " + shown + kToolUp + kStroke + "select -r $n; MorvekTarget -load 1;";
 
     std::vector<UndoRow> rows = {
         {"stroke, tool down", kKeyed, "", false, kDown, stroke, "undo;"},
@@ -565,9 +567,9 @@ TEST(UndoEntrySweep, EachUndoGivesBackTheStateBeforeItsOperation) {
         {"smoothing change, no keys", kNone, "", false, kDown, smoothing, "undo;"},
         {"key over strokes", kKeyed, stroke, true, kDown, "select -r $n; MorvekTarget -keyframe 0 18;", "undo;"},
         {"time change over an import", kKeyed, import, true, kDown, "currentTime 8;", "undo;", true},
-        {"stroke stored at another frame", kKeyed, "", false, kDown, storedAway + kToolDown + "currentTime 6;",
+        {"stroke stored at another frame", kKeyed, "", false, kDown, storedAway + kToolDown + "currentTime 6; " + shown,
          "undo; undo; undo;"},
-        {"stroke stored at another frame, tool up", kKeyed, "", false, kDown, storedAway + "currentTime 6;",
+        {"stroke stored at another frame, tool up", kKeyed, "", false, kDown, storedAway + "currentTime 6; " + shown,
          "undo; undo; undo;"},
     };
     for (size_t i = 0; i < rows.size(); ++i)
