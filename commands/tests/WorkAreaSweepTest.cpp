@@ -190,6 +190,12 @@ Files filesFor(const std::string& prefix) {
     return {dir + "Keyed.rzb", dir + "Plain.rzb", dir + "Saved"};
 }
 
+// Runs MEL, written to `script`, in one interactive rezebatch session; what it printed.
+std::string runScript(const std::string& mel, const std::string& script) {
+    std::ofstream(script, std::ios::binary) << mel;
+    return shelltest::rezebatchOutput("-interactive -plugin " + std::string(MORVEK_MODULE) + " -script " + script);
+}
+
 // Runs the rows on a kind in one rezebatch session and checks each row's outcome.
 void sweep(const Kind& kind, const std::vector<Row>& rows, const Files& files) {
     using O = Outcome;
@@ -224,9 +230,7 @@ void sweep(const Kind& kind, const std::vector<Row>& rows, const Files& files) {
         mel += "print \"@end" + t + " .\\n\";\n";
     }
     const std::string script = files.saved + ".mel";
-    std::ofstream(script, std::ios::binary) << mel;
-    const std::string out =
-        shelltest::rezebatchOutput("-interactive -plugin " + std::string(MORVEK_MODULE) + " -script " + script);
+    const std::string out = runScript(mel, script);
     std::map<std::string, std::string> r = shelltest::taggedReports(out);
 
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -596,9 +600,7 @@ TEST(UndoEntrySweep, EachUndoGivesBackTheStateBeforeItsOperation) {
         mel += "print \"@end" + t + " .\\n\";\n";
     }
     const std::string script = files.saved + ".mel";
-    std::ofstream(script, std::ios::binary) << mel;
-    const std::string out =
-        shelltest::rezebatchOutput("-interactive -plugin " + std::string(MORVEK_MODULE) + " -script " + script);
+    const std::string out = runScript(mel, script);
     std::map<std::string, std::string> r = shelltest::taggedReports(out);
 
     for (size_t i = 0; i < rows.size(); ++i) {
