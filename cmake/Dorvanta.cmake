@@ -83,7 +83,8 @@ function(dorvanta_link_qt_test target)
 endfunction()
 
 # Each CTest entry gets folders of its own in this build: the files its tests write (TEST_TMPDIR,
-# see TempDir()) and the host's user folders (REZE_APP_DIR: preferences, icons, the log), so that
+# see TempDir()), the host's user folders (REZE_APP_DIR: preferences, icons, the log) and the
+# folder it runs in (where a pattern list found nowhere on the icon path is written), so that
 # entries running at once, and other builds on the same machine, never meet each other's files.
 function(dorvanta_test_environment entries)
   foreach(entry ${entries})
@@ -91,7 +92,7 @@ function(dorvanta_test_environment entries)
     set(dir ${CMAKE_CURRENT_BINARY_DIR}/tmp/${sub})
     file(MAKE_DIRECTORY ${dir}/app)
     set_tests_properties(${entry} PROPERTIES
-      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      WORKING_DIRECTORY ${dir}
       ENVIRONMENT "DORVANTA_SOURCE_DIR=${CMAKE_SOURCE_DIR};QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions='${CMAKE_SOURCE_DIR}/scripts/lsan.supp':print_suppressions=0;TEST_TMPDIR=${dir};REZE_APP_DIR=${dir}/app")
   endforeach()
 endfunction()
