@@ -224,7 +224,7 @@ struct Row {
     // The operation is one command where the kind has it: one undo takes back what it changed at
     // the frame shown.
     bool oneCommand;
-    // The frame shown changes at once (the imports and the clear leave it to the next time change).
+    // The frame shown shows what the operation left at once, at the next evaluation.
     bool atOnce;
 };
 
@@ -264,14 +264,14 @@ TEST_F(ListReferrersSweep, EveryKeyedFramePlaysWhatWasKeyedAfterEachListOperatio
          frames, 24, true, true},
         // A target stored over: its key plays the new shape.
         {"target store-over", keyed, storeOver2, {-1, {{1, 10}, {2, 70}, {16, 30}}, {{12, 1}, {24, 2}, {36, 16}}},
-         frames, 24, false, false},
+         frames, 24, false, true},
         // The NEUTRAL folded into the targets: every frame keyed on a target plays what it played.
         {"NEUTRAL fold", {50, keyed.targets, keyed.keys}, foldNeutral, {}, frames, 24, true, true},
         // A NEUTRAL imported: the keyed frames lay it under their targets.
-        {"NEUTRAL import", keyed, importNeutral, {60, keyed.targets, keyed.keys}, frames, 24, false, false},
-        {"NEUTRAL import from OBJ", keyed, importNeutralObj, {60, keyed.targets, keyed.keys}, frames, 24, false, false},
+        {"NEUTRAL import", keyed, importNeutral, {60, keyed.targets, keyed.keys}, frames, 24, false, true},
+        {"NEUTRAL import from OBJ", keyed, importNeutralObj, {60, keyed.targets, keyed.keys}, frames, 24, false, true},
         // The NEUTRAL emptied, the targets kept: the keyed frames play the targets alone.
-        {"NEUTRAL clear", {50, keyed.targets, keyed.keys}, clearNeutral, keyed, frames, 24, true, false},
+        {"NEUTRAL clear", {50, keyed.targets, keyed.keys}, clearNeutral, keyed, frames, 24, true, true},
         // Mix target 0 goes with its weight's curve; mix target 1 takes its place with its own.
         {"mix target delete",
          {-1, {{1, 10}, {2, 20}}, {}, {1, 2}, {{0, 12, 1}, {0, 24, 0}, {1, 12, 0}, {1, 24, 1}}},

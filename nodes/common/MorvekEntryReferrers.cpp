@@ -142,10 +142,14 @@ void MorvekEntryReferrers::neutralRebuiltFromInput() {
     if (KMeshObject* shaped = m_node.GetMeshObject()) shaped->RebuildNeutralData();
 }
 
+void MorvekEntryReferrers::targetReplaced() { playAnew(); }
+
 void MorvekEntryReferrers::playAnew() {
     NotifyTracksChanged(&m_node);
-    MTime& evaluatedAt = m_node.LastSculptTimeRef();
-    evaluatedAt += MTime(100.0, evaluatedAt.unit());
+    // As after an edit of the keys: the frame shown is evaluated again where the work area holds
+    // what the tracks or an operation left (the code's write then dirties the geometry output);
+    // strokes no target holds stay until a time change that warns and keeps them.
+    if (!m_node.IsSculpting()) m_node.TellWorkArea(KWorkArea::Event::KeysEdited);
 }
 
 bool MorvekEntryReferrers::poseDeleting(int index) {

@@ -23,6 +23,8 @@ public:
     // keys that played it go, and those that played a later target name it by its new index, in
     // the phoneme tracks and on their curves.
     void targetDeleted(int index);
+    // A target took another shape (an import over it): the keys that play it play the new one.
+    void targetReplaced();
     // Mix target `index` of `count` has left its set: the curve that weighed it goes, and each
     // later element's curve (or, without one, its weight) moves down one element with its target.
     void mixTargetDeleted(int index, int count);
@@ -58,7 +60,8 @@ public:
     };
 
 private:
-    // The frame shown is played again at the next evaluation, over the lists as they now are.
+    // The frame shown is played again at the next evaluation, over the lists as they now are,
+    // where the work area holds what the tracks or an operation left (never over strokes).
     void playAnew();
 
     MKNode& m_node;

@@ -312,6 +312,7 @@ void MorvekNode::runCode(MPlugArray& affected) {
     if (CodeOp op = codeTable()[code]) {
         initBeforeCode(code);
         (this->*op)(affected);
+        if (EvaluatesAnewNext()) dirtyOutputGeom(affected);
         noteOperationForUnreadState(code);
     }
 }

@@ -254,6 +254,7 @@ void MorvekNode::ImportTarget(MPlugArray&) {
         return;
     }
     SetTargetFromMesh(source, t);
+    MorvekEntryReferrers(*this).targetReplaced();
     const MMatrix world = getNodeTransform(true);
     t->SetSwatchRendered(false);
     t->UpdateSwatch(world);
@@ -272,6 +273,7 @@ void MorvekNode::ImportTargetFromObj(MPlugArray&) {
         return;
     }
     SetTargetFromPositions(xs, ys, zs, t);
+    MorvekEntryReferrers(*this).targetReplaced();
     refreshSwatch(t);
 }
 

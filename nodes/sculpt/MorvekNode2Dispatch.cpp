@@ -102,6 +102,7 @@ bool MorvekNode2::runCode(int code, MorvekCodeCall& call) {
     MorvekOwnShares shares(this, shareUses()[code]);
     initBeforeCode(code);
     (this->*codeTable()[code])(call);
+    if (EvaluatesAnewNext()) dirtyOutputGeom(call.affected);
     noteOperationForUnreadState(code);
     return true;
 }

@@ -372,6 +372,7 @@ void MorvekNode2::ImportTarget(MorvekCodeCall& call) {
         return;
     }
     SetTargetFromMesh(mesh, t);
+    MorvekEntryReferrers(*this).targetReplaced();
     const MMatrix world = swatchMatrix(true);
     t->SetSwatchRendered(false);
     t->UpdateSwatch(world);
@@ -389,6 +390,7 @@ void MorvekNode2::ImportTargetFromObj(MorvekCodeCall& call) {
         return;
     }
     SetTargetFromPositions(xs, ys, zs, t);
+    MorvekEntryReferrers(*this).targetReplaced();
     const MMatrix world = swatchMatrix(false);
     t->SetSwatchRendered(false);
     t->UpdateSwatch(world);

@@ -232,17 +232,25 @@ bool MKNode::BuildDisplayCaches(KProgressCallback* progress)
 
 void MKNode::StampSessionEnd() { changeStamp = MAnimControl::currentTime(); }
 
+namespace {
+
+// A time no scene reaches, and that the steps other operations add to the stamp never bring back
+// within reach: unlike a step of its own, it differs from whatever time the node is evaluated at
+// next.
+MTime anewStamp() { return MTime(-1.0e9, MTime::kSeconds); }
+
+}  // namespace
+
 bool MKNode::TellWorkArea(DorvantaSDK::KWorkArea::Event event)
 {
     using DorvantaSDK::KWorkArea;
     DorvantaSDK::KMorphDelta* delta = GetMorphDelta();
     if (delta && delta->WorkArea().On(event) != KWorkArea::Action::EvaluateAnew) return false;
-    // A time no scene reaches, and that the steps other operations add to the stamp never bring
-    // back within reach: unlike a step of its own, it differs from whatever time the node is
-    // evaluated at next.
-    changeStamp = MTime(-1.0e9, MTime::kSeconds);
+    changeStamp = anewStamp();
     return true;
 }
+
+bool MKNode::EvaluatesAnewNext() const { return changeStamp == anewStamp(); }
 
 bool MKNode::InitSculpt()
 {

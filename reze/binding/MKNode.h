@@ -275,6 +275,10 @@ public:
     // evaluation evaluate them at its time, whatever time it is. Without a work area the tracks
     // have nothing to keep, and evaluate anew. True when they do.
     bool TellWorkArea(DorvantaSDK::KWorkArea::Event event);
+    // True while the next evaluation is to evaluate the tracks anew (as TellWorkArea asked): an
+    // operation run by a code that asked it has the write that ran the code dirty the geometry
+    // output, so that the frame shown is evaluated again however the code was sent.
+    bool EvaluatesAnewNext() const;
     // Content that came from a file (a scene's saved state, a node file) was evaluated at no time
     // of this scene: its work area holds whatever frame was shown last before the save. The owner
     // hears it (Reopen) and has the next evaluation evaluate the keyed tracks at its time.
