@@ -276,6 +276,18 @@ void sweep(const Kind& kind, const std::vector<Row>& rows, const Files& files) {
 // moves every vertex).
 std::string greyPicture() { return std::string(MORVEK_SOURCE_DIR) + "/examples/paint_grey.png"; }
 
+// A copy of the head with one vertex raised imported by `code` (a target, 0 here, or the NEUTRAL),
+// then the frame shown chosen again: the frame plays the import where the work area holds what the
+// tracks left, and strokes no target holds stay through both, the time chosen again included.
+Op importThenSameFrame(const char* name, int code) {
+    return {name, "if (!`objExists raised`) { polySphere -n raisedSrc -r 1 -sx 16 -sy 12; createNode tweak -n raised;"
+                  " connectAttr raisedSrcShape.outMesh raised.input[0].inputGeometry;"
+                  " setAttr raised.vlist[0].vertex[40] 0 0.3 0; }"
+                  "connectAttr -f raised.outputGeometry[0] ($n + \".param2\"); setAttr ($n + \".param0\") 0;"
+                  "setAttr ($n + \".commnad\") " + std::to_string(code) + "; setAttr ($n + \".execute\") 1;"
+                  "disconnectAttr raised.outputGeometry[0] ($n + \".param2\"); currentTime 6;"};
+}
+
 // Saving the scene under the kind's name for it, in either form, and opening it again.
 Op saveAndReopen(const std::string& saved, bool text) {
     const std::string file = saved + (text ? ".rza" : ".rzb");
@@ -324,6 +336,8 @@ TEST(WorkAreaSweep, TheSculptIsKeptStoredOrReplacedWithAWarningThatUndoTakesBack
     const Op timeRedoneOn{"time change undone, redone, a frame on", "currentTime 8.5; undo; redo; currentTime 9.5;"};
     const Op timeRedoneBack{"time change undone, redone, back", "currentTime 10; undo; redo; currentTime 2.25;"};
     const Op poseRefresh{"NEUTRAL loaded, poses evaluated again", "select -r $n; MorvekNeutral -load 1;"};
+    const Op targetImport = importThenSameFrame("target imported over, the frame chosen again", 16);
+    const Op neutralImport = importThenSameFrame("NEUTRAL imported, the frame chosen again", 193);
     const Op groupAnim{"group animation on in the session", "select -r $n; MorvekGroups -ao 1;"};
     const Op mixLoad{"compensated mix-target load", "select -r $n; MorvekMixTarget -co 1 -d 0;", false, false, false,
                      "select -r $n; MorvekMixTarget -nt;"};
@@ -391,6 +405,8 @@ TEST(WorkAreaSweep, TheSculptIsKeptStoredOrReplacedWithAWarningThatUndoTakesBack
               {&timeRedoneOn, kKeyed, kUnstored, kDown, O::Replaced},
               {&timeRedoneBack, kKeyed, kUnstored, kDown, O::Replaced},
               {&poseRefresh, kKeyed, kUnstored, kDown, O::Kept},
+              {&targetImport, kKeyed, kUnstored, kDown, O::Kept},
+              {&neutralImport, kKeyed, kUnstored, kDown, O::Kept},
               {&groupAnim, kKeyed, kUnstored, kUp, O::Kept},
               {&mixLoad, kKeyed, kUnstored, kDown, O::Replaced},
               {&memberLoad, kKeyed, kUnstored, kDown, O::Replaced},
@@ -432,6 +448,8 @@ TEST(LegacyWorkAreaSweep, TheSculptIsKeptStoredOrReplacedWithAWarningThatUndoTak
     const Op level{"level added and deleted", "lc($n, 92, 0, 0); lc($n, 93, 0, 0);"};
     const Op output{"output level changed and back",
                     "setAttr ($n + \".numRenderSubdivLvls\") 0; setAttr ($n + \".numRenderSubdivLvls\") 1;"};
+    const Op targetImport = importThenSameFrame("target imported over, the frame chosen again", 16);
+    const Op neutralImport = importThenSameFrame("NEUTRAL imported, the frame chosen again", 178);
     const Op toolDown{"tool down", kLegacy.toolDown};
     const Op toolUp{"tool up", kLegacy.toolUp};
     const Op saveBinary = saveAndReopen(files.saved, false), saveText = saveAndReopen(files.saved, true);
@@ -464,6 +482,8 @@ TEST(LegacyWorkAreaSweep, TheSculptIsKeptStoredOrReplacedWithAWarningThatUndoTak
               {&time, kNone, kUnstored, kDown, O::Kept},
               {&time, kKeyed, kStored, kDown, O::Stored},
               {&timeUndone, kKeyed, kUnstored, kDown, O::Kept},
+              {&targetImport, kKeyed, kUnstored, kDown, O::Kept},
+              {&neutralImport, kKeyed, kUnstored, kDown, O::Kept},
               {&level, kKeyed, kUnstored, kDown, O::Kept},
               {&output, kKeyed, kUnstored, kDown, O::Kept},
               {&toolUp, kKeyed, kUnstored, kDown, O::Kept},
