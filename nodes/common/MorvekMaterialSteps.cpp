@@ -5,6 +5,8 @@
 #include <reze/MGlobal.h>
 #include "core/engine/KMeshObject.h"
 #include "core/engine/KNode.h"
+#include "core/subdiv/KColorDelta.h"
+#include "core/morph/KMorphDelta.h"
 #include "core/foundation/KLog.h"
 #include "maps/core/KMaterial.h"
 #include "maps/core/KMaterialSet.h"
@@ -110,6 +112,11 @@ void MorvekDropMtlSet(KNode& node, const std::function<bool()>& saveTextures) {
     }
     delete set;
     *node.MtlSetRef() = nullptr;
+}
+
+void MorvekDropTextureStrokeRecords(KNode& node) {
+    if (KMorphDelta* delta = node.GetMorphDelta()) delta->Undo();
+    if (KColorDelta* colors = node.GetColorDelta()) colors->Undo();
 }
 
 bool MorvekUndoKeptTextureStroke(KNode& node, const MObject& object) {

@@ -30,6 +30,9 @@ void MorvekDropMtlSet(DorvantaSDK::KNode& node, const std::function<bool()>& sav
 // wrote the textures to their files): each picture whose undo copies the set left writes its
 // newest back to its file, and the host's file textures load again. False when no copy is kept.
 bool MorvekUndoKeptTextureStroke(DorvantaSDK::KNode& node, const MObject& object);
+// A texture stroke leaves empty records in the shape and colour undo lists: its undo takes them
+// too, so that the next undo finds the stroke before it.
+void MorvekDropTextureStrokeRecords(DorvantaSDK::KNode& node);
 // What the undo of a texture stroke says where it can take nothing back.
 constexpr const char* kTextureStrokeLost =
     "Morvek: the texture stroke can not be undone: no copy of its picture from before the stroke is kept.";

@@ -74,15 +74,9 @@ void MorvekNode::UndoStroke(MPlugArray&) {
         if (MKDisplayStencilObj* stencil = MKDisplayStencilObj::Of(this)) stencil->Undo();
         return;
     }
-    // A texture stroke's records in the deltas are empty; they go with it, so that the next
-    // undo finds the stroke before it. With the session ended the textures were written to
-    // their files, and the set is gone.
-    auto dropEmptyRecords = [this] {
-        if (KMorphDelta* delta = GetMorphDelta()) delta->Undo();
-        if (KColorDelta* colors = GetColorDelta()) colors->Undo();
-    };
+    // With the session ended the textures were written to their files, and the set is gone.
     if (!getAffectTexture(true) && getAffectTexture(false) && MorvekUndoKeptTextureStroke(*this, thisMObject())) {
-        dropEmptyRecords();
+        MorvekDropTextureStrokeRecords(*this);
         return;
     }
     if (!getAffectTexture(true)) {
@@ -106,7 +100,7 @@ void MorvekNode::UndoStroke(MPlugArray&) {
             KMaterial* material = set->GetMaterial(i);
             if (KTexture* texture = material ? material->GetTexture(0) : nullptr) texture->Undo();
         }
-    dropEmptyRecords();
+    MorvekDropTextureStrokeRecords(*this);
 }
 
 void MorvekNode::ClearShots(MPlugArray&) {

@@ -82,12 +82,6 @@ void MorvekNode2::codeUndo(MorvekCodeCall&) {
         if (MKDisplayStencilObj* stencil = MKDisplayStencilObj::Of(this)) stencil->Undo();
         return;
     }
-    // A texture stroke's records in the deltas are empty; they go with it, so that the next
-    // undo finds the stroke before it.
-    auto dropEmptyRecords = [this] {
-        if (KMorphDelta* delta = GetMorphDelta()) delta->Undo();
-        if (KColorDelta* colors = GetColorDelta()) colors->Undo();
-    };
     if (getAffectTexture(true)) {
         if (KMaterialSet* set = GetMtlSet())
             for (int i = 0; i < set->GetMaterialCount(); ++i) {
@@ -96,12 +90,12 @@ void MorvekNode2::codeUndo(MorvekCodeCall&) {
                 if (!texture || texture->GetUndoCount() == 0) continue;
                 if (texture->Undo()) texture->UpdateDisplayMap(this);
             }
-        dropEmptyRecords();
+        MorvekDropTextureStrokeRecords(*this);
         return;
     }
     // With the tool put down the textures were written to their files, and the set is gone.
     if (getAffectTexture(false) && MorvekUndoKeptTextureStroke(*this, thisMObject())) {
-        dropEmptyRecords();
+        MorvekDropTextureStrokeRecords(*this);
         return;
     }
     bool restored = false;
