@@ -18,13 +18,14 @@ using reze::testing::HostSession;
 
 namespace {
 
-// What the probe commands did, in order: "do", "undo", "redo".
+// What the probe commands did, in order: "do", "undo", "redo"; a "do" run while the queue runs an
+// undo or a redo says so.
 std::vector<std::string> g_calls;
 
 // probeUndoable [-fail]: undoable; fails when asked to.
 struct UndoableProbe : MPxCommand {
     MStatus doIt(const MArgList& args) override {
-        g_calls.push_back("do");
+        g_calls.push_back(MGlobal::isUndoing() ? "do in undo" : MGlobal::isRedoing() ? "do in redo" : "do");
         return args.length() ? MStatus::kFailure : MStatus::kSuccess;
     }
     MStatus undoIt() override {
@@ -81,7 +82,8 @@ TEST_F(Queue, UndoOffAFailureOrACommandThatIsNotUndoableMakeNoEntry) {
 
 // A node whose reaction to a setAttr runs an undoable command: the command joins the setAttr's
 // entry, so one undo takes both back: the old value is written first (the node reacts to it, with
-// undo off), then the command is undone; redo does the command again, then writes the value.
+// undo off, and can tell it is an undo), then the command is undone; redo does the command again,
+// then writes the value (the node's reaction can tell it is a redo).
 TEST_F(Queue, WhatANodesReactionToASetAttrQueuesIsPartOfThatSetAttr) {
     ASSERT_TRUE(s.host().graph().registerNodeType("probe", ProbeNode::id.id(), ProbeNode::creator, ProbeNode::initialize,
                                                   MPxNode::kDependNode, MFn::kPluginDependNode, "node", nullptr));
@@ -93,13 +95,14 @@ TEST_F(Queue, WhatANodesReactionToASetAttrQueuesIsPartOfThatSetAttr) {
     EXPECT_EQ(commands().undoDepth(), before + 1);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"do"}));
     ASSERT_TRUE(s.mel("undo"));
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"do", "do", "undo"}));
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"do", "do in undo", "undo"}));
     EXPECT_EQ(commands().undoDepth(), before);
     std::string value;
     ASSERT_TRUE(s.mel("getAttr p.trigger", &value));
     EXPECT_EQ(value, "0");
     ASSERT_TRUE(s.mel("redo"));
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"do", "do", "undo", "redo", "do"}));
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"do", "do in undo", "undo", "redo", "do in redo"}));
+    EXPECT_FALSE(MGlobal::isUndoing() || MGlobal::isRedoing());
     EXPECT_EQ(commands().undoDepth(), before + 1);
     ASSERT_TRUE(s.mel("getAttr p.trigger", &value));
     EXPECT_EQ(value, "5");

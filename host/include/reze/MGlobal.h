@@ -26,6 +26,10 @@ public:
     // Queues MEL to run when the host is idle (the pump in batch and tests).
     static MStatus executeCommandOnIdle(const MString& command, bool displayEnabled = false);
     static MStatus sourceFile(const MString& fileName);
+    // True while the host runs the undo (respectively the redo) of an entry of its undo queue:
+    // what a node's reaction does then is part of that undo or redo.
+    static bool isUndoing();
+    static bool isRedoing();
 
     static void displayInfo(const MString& text);
     static void displayWarning(const MString& text);

@@ -124,7 +124,8 @@ void Commands::recordUndoable(std::unique_ptr<MPxCommand> cmd) {
 
 // Moves the last command of one queue to the other, running its undo or redo on the way.
 static MStatus step(Host& host, std::vector<std::unique_ptr<MPxCommand>>& from,
-                    std::vector<std::unique_ptr<MPxCommand>>& to, bool undo, int& undoOff, unsigned long& edits) {
+                    std::vector<std::unique_ptr<MPxCommand>>& to, bool undo, int& undoOff, unsigned long& edits,
+                    Commands::Replay& replaying) {
     const char* what = undo ? "undo" : "redo";
     if (from.empty()) {
         host.display(JournalEntry::kWarning, std::string("There are no more commands to ") + what + ".");
@@ -134,7 +135,10 @@ static MStatus step(Host& host, std::vector<std::unique_ptr<MPxCommand>>& from,
     from.pop_back();
     ++edits;
     ++undoOff;
+    const Commands::Replay was = replaying;
+    replaying = undo ? Commands::Replay::kUndo : Commands::Replay::kRedo;
     MStatus st = undo ? c->undoIt() : c->redoIt();
+    replaying = was;
     --undoOff;
     host.echoCommand(std::string(undo ? "// Undo: " : "// Redo: ") + c->commandString().str());
     to.push_back(std::move(c));
@@ -142,8 +146,8 @@ static MStatus step(Host& host, std::vector<std::unique_ptr<MPxCommand>>& from,
     return st;
 }
 
-MStatus Commands::undo() { return step(host_, undo_, redo_, true, undoOff, edits_); }
-MStatus Commands::redo() { return step(host_, redo_, undo_, false, undoOff, edits_); }
+MStatus Commands::undo() { return step(host_, undo_, redo_, true, undoOff, edits_, replaying_); }
+MStatus Commands::redo() { return step(host_, redo_, undo_, false, undoOff, edits_, replaying_); }
 
 // "<ctxcmd> [flags] [name]" makes a context; "-e"/"-q" edit or query the named one through the
 // command object that made it; "-exists name" asks whether it exists.

@@ -59,6 +59,9 @@ public:
     // Undo recording: off while MEL runs with undo disabled.
     int undoOff = 0;
     bool recording() const { return undoOff == 0; }
+    // What the queue is running now: an entry's undo, its redo, or neither.
+    enum class Replay { kNone, kUndo, kRedo };
+    Replay replaying() const { return replaying_; }
 
     // A capture collects the undoable commands run by a modifier's MEL so it can undo them.
     using Capture = std::vector<std::unique_ptr<MPxCommand>>;
@@ -88,6 +91,7 @@ private:
     std::vector<std::unique_ptr<MPxCommand>> undo_, redo_;
     std::vector<Capture*> captures_;
     unsigned long edits_ = 0;
+    Replay replaying_ = Replay::kNone;
 };
 
 }  // namespace reze

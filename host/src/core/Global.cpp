@@ -14,6 +14,16 @@ MGlobal::MRezeState MGlobal::rezeState(MStatus* st) {
     return h && h->interactive ? kInteractive : kBatch;
 }
 
+bool MGlobal::isUndoing() {
+    Host* h = Host::current();
+    return h && h->commands().replaying() == reze::Commands::Replay::kUndo;
+}
+
+bool MGlobal::isRedoing() {
+    Host* h = Host::current();
+    return h && h->commands().replaying() == reze::Commands::Replay::kRedo;
+}
+
 static MStatus run(const MString& cmd, bool display, bool undo, MelValue& r) {
     Host* h = Host::current();
     if (!h) return MStatus::kFailure;
