@@ -27,6 +27,20 @@ void* MorvekStrokeCmd::creator() { return new MorvekStrokeCmd; }
 MorvekStrokeCmd::~MorvekStrokeCmd() = default;
 
 MStatus MorvekStrokeCmd::doIt(const MArgList& args) {
+    if (args.length() == 2 && args.asString(0) == "-content") {
+        // The node runs it as its code starts a list operation; the operation runs here, once its
+        // content is kept, with the graph edits it makes kept too.
+        MObject node;
+        if (!FindNodeByName(args.asString(1), node) || !engineOf(node) || !keepContent(node)) {
+            MGlobal::displayError(MString("MorvekStroke: ") + args.asString(1) +
+                                  " is no sculpt node whose content can be kept outside a sculpt session");
+            return MStatus::kFailure;
+        }
+        m_content = true;
+        const MorvekEntryReferrers::EditsKept edits = keepReferrerEdits();
+        MorvekEntryReferrers::RunOperationInHand();
+        return MStatus::kSuccess;
+    }
     const bool filled = args.length() >= 2 && args.asString(0) == "-filled";
     if (filled || (args.length() == 2 && args.asString(0) == "-replaced")) {
         m_fill = filled;
@@ -59,6 +73,7 @@ MStatus MorvekStrokeCmd::doIt(const MArgList& args) {
 }
 
 MStatus MorvekStrokeCmd::redoIt() {
+    if (m_content) return MorvekModifierCmd::redoIt();
     if (m_fill) {
         // Each node whose fill is lost says so; the others are filled again all the same.
         MStatus st;
@@ -82,6 +97,7 @@ MStatus MorvekStrokeCmd::redoIt() {
 }
 
 MStatus MorvekStrokeCmd::undoIt() {
+    if (m_content) return MorvekModifierCmd::undoIt();
     if (!m_kept.empty()) {
         MStatus st;
         for (Kept& k : m_kept) {

@@ -10,6 +10,11 @@
 // a blend) replaced with what it filled the work area with, on each node it names (a lead's blend
 // fills its followers' work areas too): undo puts each node's strokes back, redo what its work
 // area held before that undo.
+// "MorvekStroke -content NODE" is the entry of a list operation (a delete, an import over an
+// entry, the NEUTRAL's fold) that a code written by a script asks of the node: the node runs it as
+// the code starts, and it keeps the node's content (see NodeContentUndo) and the graph edits the
+// operation makes, which it runs then; undo puts all of it back, redo gives the operation's result
+// back.
 #include <memory>
 #include <vector>
 #include <reze/MArgList.h>
@@ -38,7 +43,7 @@ public:
     // Refusals of an entry that could not be undone: words other than "-replaced NODE", and no
     // sculpt tool working on a node.
     static constexpr const char* kArgumentsRefused =
-        "MorvekStroke: takes no arguments but -replaced or -filled and a sculpt node; the sculpt tool runs it as a stroke begins.";
+        "MorvekStroke: takes no arguments but -replaced, -filled or -content and a sculpt node; the sculpt tool runs it as a stroke begins.";
     static constexpr const char* kNoToolNode = "MorvekStroke: no sculpt tool works on a node, so there is no stroke to record.";
 
     static constexpr const char* kReplacedLost =
@@ -65,4 +70,6 @@ private:
     // Empty for a stroke's entry; one node for "-replaced", one or more for "-filled".
     std::vector<Kept> m_kept;
     bool m_fill = false;
+    // The entry of a list operation: the base's kept content and graph edits are its undo.
+    bool m_content = false;
 };

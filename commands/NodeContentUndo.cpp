@@ -4,22 +4,23 @@
 #include <reze/MFnDependencyNode.h>
 #include <reze/MPlug.h>
 #include <reze/MPlugArray.h>
+#include <reze/MPxNode.h>
 #include "core/foundation/KChunkStream.h"
 #include "nodes/common/MorvekNodeServices.h"
-#include "nodes/sculpt/MorvekNode2.h"
 
 using DorvantaSDK::KChunkStream;
 
 namespace {
 
-MorvekNode2* sculptNode(const MObject& node) {
+// The engine of a sculpt node of either kind.
+MKNode* engineOf(const MObject& node) {
     if (node.isNull()) return nullptr;
     MStatus st;
     MFnDependencyNode fn(node, &st);
-    return st ? dynamic_cast<MorvekNode2*>(fn.userNode()) : nullptr;
+    return st ? dynamic_cast<MKNode*>(fn.userNode()) : nullptr;
 }
 
-std::unique_ptr<KChunkStream> contentOf(MorvekNode2& n) {
+std::unique_ptr<KChunkStream> contentOf(MKNode& n) {
     auto s = std::make_unique<KChunkStream>();
     if (s->BeginWrite() != 0 || n.WriteTo(*s) != 0 || s->EndWrite() != 0) return nullptr;
     return s;
@@ -84,7 +85,7 @@ void putKeysBack(const MObject& node, const std::vector<CurveKeys>& curves) {
 
 // The new tracks and groups put back take the key edits of the curves on their plugs.
 void attachKeyEdits(const MObject& node) {
-    if (MorvekNode2* n = sculptNode(node)) n->registerKeyEditCallbacks(false);
+    if (MKNode* n = engineOf(node)) n->AttachKeyEditsAgain();
 }
 
 bool holds(const MObjectArray& nodes, const MObject& node) {
@@ -98,14 +99,12 @@ bool holds(const MObjectArray& nodes, const MObject& node) {
 // the time it was evaluated at, so that it shows as the command found or left it: the redo of a
 // load over keyed tracks shows the load again, not the tracks evaluated anew.
 void putBack(const MObject& node, KChunkStream& content, const MKNode::Members& members, const MTime& evaluatedAt) {
-    MorvekNode2* n = sculptNode(node);
+    MKNode* n = engineOf(node);
     if (!n || n->IsSculpting() || n->ReadFromKeeping(content) != 0) return;
     n->DropMembersNotIn(members);
     n->ClearDisplayCaches();
     n->ClearOctTrees();
-    n->m_restored = true;
-    n->m_restoredAtTime = true;
-    n->m_restoredAt = evaluatedAt;
+    n->TakeUpContentReadBack(evaluatedAt);
     MPlug p3 = MFnDependencyNode(node).findPlug("param3");
     p3.setValue(p3.asFloat());
 }
@@ -121,14 +120,14 @@ NodeContentUndo::NodeContentUndo() = default;
 NodeContentUndo::~NodeContentUndo() = default;
 
 bool NodeContentUndo::keep(const MObject& node) {
-    MorvekNode2* n = sculptNode(node);
+    MKNode* n = engineOf(node);
     if (!n || n->IsSculpting()) return false;
     std::vector<MObject> nodes{node};
     MPlugArray followers;
     MFnDependencyNode(node).findPlug("followers").connectedTo(followers, false, true);
     for (unsigned int i = 0; i < followers.length(); ++i) nodes.push_back(followers[i].node());
     for (const MObject& each : nodes) {
-        MorvekNode2* k = sculptNode(each);
+        MKNode* k = engineOf(each);
         if (!k || k->IsSculpting() || kept(each)) continue;
         Kept kept{each, contentOf(*k), nullptr, k->HeldMembers(), {}, curvesOf(each), {}, {}, k->LastSculptTimeRef(),
                   MTime()};
@@ -147,7 +146,7 @@ bool NodeContentUndo::kept(const MObject& node) const {
 
 void NodeContentUndo::undo() {
     for (Kept& k : m_kept) {
-        MorvekNode2* n = sculptNode(k.node);
+        MKNode* n = engineOf(k.node);
         if (!n || !k.before) continue;
         k.after = contentOf(*n);
         k.membersAfter = n->HeldMembers();

@@ -1,12 +1,12 @@
 #pragma once
-// The undo of what a command's operations change inside a sculpt node: the node's content (and
-// that of the nodes following it) as a save writes it, kept before the command changes it; undo
-// puts it back, redo puts back the content the command left. The animation curves the node made
-// for new tracks go with the undo and come back with the redo; the keys of the curves that drove
-// the node before go back to what they were (and forward again with the redo), so that each curve
-// holds what its track's key list holds. The tracks put back are new ones: their key edits are
-// attached to their curves again, as an opened scene's are. Outside a sculpt session only: a
-// session's caches are built on the content as it is.
+// The undo of what a command's operations change inside a sculpt node of either kind: the node's
+// content (and that of the nodes following it) as a save writes it, kept before the command
+// changes it; undo puts it back, redo puts back the content the command left. The animation
+// curves the node made for new tracks go with the undo and come back with the redo; the keys of
+// the curves that drove the node before go back to what they were (and forward again with the
+// redo), so that each curve holds what its track's key list holds. The tracks put back are new
+// ones: their key edits are attached to their curves again, as an opened scene's are. Outside a
+// sculpt session only: a session's caches are built on the content as it is.
 #include <memory>
 #include <vector>
 #include <reze/MDGModifier.h>
@@ -21,7 +21,8 @@ class NodeContentUndo {
 public:
     NodeContentUndo();
     ~NodeContentUndo();
-    // False (nothing kept) for a node that is not a sculpt node or that is in a sculpt session.
+    // False (nothing kept) for a node that is no sculpt node of either kind or that is in a sculpt
+    // session.
     // Called again for another node, keeps that one too.
     bool keep(const MObject& node);
     void undo();

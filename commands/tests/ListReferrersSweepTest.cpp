@@ -75,7 +75,9 @@ struct Kind {
     // A group with member 0 made from the work area with target $i loaded into it (group $g).
     const char* makeGroup;
     const char* deleteGroup;
-    bool undoable;   // the deletion and the fold are commands, undone in one step
+    bool undoable;   // the deletion and the fold are commands (or one code write), undone in one step
+    // An operation that is one code write (an import by a file's name) is undone in one step too.
+    bool codeWritesUndone = false;
 };
 
 const Kind kSculpt{
@@ -120,7 +122,8 @@ const Kind kLegacy{
     "setAttr $n.commnad 46; setAttr $n.execute0 1; setAttr $n.param0 $i; setAttr $n.commnad 10; setAttr $n.execute 1;"
     "setAttr $n.param0 $g; setAttr $n.param1 0; setAttr $n.commnad 49; setAttr $n.execute 1;",
     "setAttr $n.param0 $i; setAttr $n.commnad 47; setAttr $n.execute 1;",
-    false};
+    true,
+    true};
 
 std::string replaced(std::string mel, const std::string& what, const std::string& by) {
     for (size_t at = mel.find(what); at != std::string::npos; at = mel.find(what, at + by.size()))
@@ -226,6 +229,8 @@ struct Row {
     bool oneCommand;
     // The frame shown shows what the operation left at once, at the next evaluation.
     bool atOnce;
+    // The operation is one code write where the kind has no command for it.
+    bool oneCodeWrite = false;
 };
 
 std::string deleteTarget1(const Kind& k) { return replaced(k.deleteTarget, "$i", "1"); }
@@ -269,7 +274,8 @@ TEST_F(ListReferrersSweep, EveryKeyedFramePlaysWhatWasKeyedAfterEachListOperatio
         {"NEUTRAL fold", {50, keyed.targets, keyed.keys}, foldNeutral, {}, frames, 24, true, true},
         // A NEUTRAL imported: the keyed frames lay it under their targets.
         {"NEUTRAL import", keyed, importNeutral, {60, keyed.targets, keyed.keys}, frames, 24, false, true},
-        {"NEUTRAL import from OBJ", keyed, importNeutralObj, {60, keyed.targets, keyed.keys}, frames, 24, false, true},
+        {"NEUTRAL import from OBJ", keyed, importNeutralObj, {60, keyed.targets, keyed.keys}, frames, 24, false, true,
+         true},
         // The NEUTRAL emptied, the targets kept: the keyed frames play the targets alone.
         {"NEUTRAL clear", {50, keyed.targets, keyed.keys}, clearNeutral, keyed, frames, 24, true, true},
         // Mix target 0 goes with its weight's curve; mix target 1 takes its place with its own.
@@ -327,7 +333,7 @@ TEST_F(ListReferrersSweep, EveryKeyedFramePlaysWhatWasKeyedAfterEachListOperatio
             size_t v = 0;
             if (row.atOnce) EXPECT_LT(playtest::apart(points(), want[changed], v), 1e-4) << "at once, vertex " << v;
             EXPECT_EQ(curve(), wantCurve);
-            if (k->undoable && row.oneCommand) {
+            if (k->undoable && (row.oneCommand || (k->codeWritesUndone && row.oneCodeWrite))) {
                 run("undo");
                 EXPECT_LT(playtest::apart(points(), before[changed], v), 1e-4) << "undone, vertex " << v;
                 EXPECT_EQ(curve(), beforeCurve) << "undone";

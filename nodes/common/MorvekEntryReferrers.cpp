@@ -5,6 +5,7 @@
 #include <reze/MDGModifier.h>
 #include <reze/MFnAnimCurve.h>
 #include <reze/MFnDependencyNode.h>
+#include <reze/MGlobal.h>
 #include <reze/MObject.h>
 #include <reze/MPlug.h>
 #include <reze/MTime.h>
@@ -159,6 +160,39 @@ bool MorvekEntryReferrers::poseDeleting(int index) {
     if (m_node.getPoseAnimOn() && pose && pose->HasDeltas() && m_node.TellWorkArea(KWorkArea::Event::KeysEdited))
         m_node.EvaluateOnceMore();
     return MorvekRemovePoseFromDriver(m_node, pose);
+}
+
+namespace {
+
+// The list operation waiting for its entry, and whether one runs.
+const std::function<void()>* g_inHand = nullptr;
+bool g_keptRunning = false;
+
+}  // namespace
+
+void MorvekEntryReferrers::RunKept(MKNode& node, const std::function<void()>& operation) {
+    if (MGlobal::isUndoing() || MGlobal::isRedoing()) return;
+    MObject self;
+    node.getNodeObject(self);
+    if (g_keptRunning || g_inHand || node.IsSculpting() || self.isNull()) {
+        operation();
+        return;
+    }
+    g_inHand = &operation;
+    MGlobal::executeCommand(MString("MorvekStroke -content ") + MFnDependencyNode(self).name(), false, true);
+    const bool ran = !g_inHand;
+    g_inHand = nullptr;
+    if (!ran) operation();
+}
+
+bool MorvekEntryReferrers::RunOperationInHand() {
+    const std::function<void()>* operation = g_inHand;
+    if (!operation) return false;
+    g_inHand = nullptr;
+    g_keptRunning = true;
+    (*operation)();
+    g_keptRunning = false;
+    return true;
 }
 
 MorvekEntryReferrers::EditsKept::EditsKept(std::vector<std::unique_ptr<MDGModifier>>& graph) : m_graph(g_graphEdits) {

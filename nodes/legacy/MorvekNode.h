@@ -358,6 +358,8 @@ public:
     void PostLoadRebuild(MPlugArray& affected);
     // Attaches the key-edit callbacks of the tracks and the group controllers to their curves.
     void reattachKeyCallbacks();
+    void TakeUpContentReadBack(const MTime& evaluatedAt) override;
+    void AttachKeyEditsAgain() override { reattachKeyCallbacks(); }
     // Old data's sculpted poses become corrective sculpts, their slots empty poses.
     void upgradeSculptedPoses();
     // Shows the pose-parts highlight when "hiActiveParts" is on, else hides it.
@@ -748,6 +750,7 @@ private:
     void reactToInputMesh();
     void reactToTime();
     void runCode(MPlugArray& affected);
+    static bool changesAList(int code);
 
     static MObject s_attrs[MorvekLegacyAttr::kAttrCount];
 };

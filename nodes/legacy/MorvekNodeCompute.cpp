@@ -175,7 +175,7 @@ MStatus MorvekNode::compute(const MPlug& pulled, MDataBlock& data) {
 
 void MorvekNode::initFromInput() {
     Init(inputMesh, reinitPending);
-    if (reinitPending) ForgetEvaluatedTime();
+    if (reinitPending) SettleReadContentTime();
     initDone = true;
     reinitPending = false;
 }

@@ -1,6 +1,7 @@
 // The legacy node's reactions to its dirtied plugs and its command entry. The first reaction that
 // matches the dirtied plug runs; the host's base notification always follows. Plugs are told apart
 // by their short names, the input geometry and the mix-track elements by their attributes.
+#include <functional>
 #include <initializer_list>
 #include <vector>
 #include <reze/MFnAnimCurve.h>
@@ -23,6 +24,7 @@
 #include "nodes/common/MorvekWorkArea.h"
 #include "nodes/common/MorvekBrushSample.h"
 #include "nodes/common/MorvekEngineHooks.h"
+#include "nodes/common/MorvekEntryReferrers.h"
 #include "nodes/common/MorvekSessionDisplay.h"
 #include "nodes/legacy/MorvekNode.h"
 #include "nodes/sculpt/MorvekNode2.h"
@@ -311,10 +313,26 @@ void MorvekNode::runCode(MPlugArray& affected) {
     MorvekOwnShares shares(this, shareUses()[code]);
     if (CodeOp op = codeTable()[code]) {
         initBeforeCode(code);
-        (this->*op)(affected);
-        if (EvaluatesAnewNext()) dirtyOutputGeom(affected);
-        noteOperationForUnreadState(code);
+        const std::function<void()> operation = [this, op, code, &affected] {
+            (this->*op)(affected);
+            if (EvaluatesAnewNext()) dirtyOutputGeom(affected);
+            noteOperationForUnreadState(code);
+        };
+        if (changesAList(code))
+            MorvekEntryReferrers::RunKept(*this, operation);
+        else
+            operation();
     }
+}
+
+// The codes that change a list of the node, and with it what refers to its entries: a write of
+// one has an undo entry that brings all of it back.
+bool MorvekNode::changesAList(int code) {
+    using namespace MorvekLegacyCode;
+    for (int listCode : {eImportTarget, eImportTargetFromObj, eDeletePhonemeTarget, eRemoveGroup, eTogglePoseEnabled,
+                         eDeletePose, eFoldNeutralIntoTargets, eImportNeutral, eImportNeutralFromFile, eDeleteMixTarget})
+        if (code == listCode) return true;
+    return false;
 }
 
 const MorvekCodeShareUses& MorvekNode::shareUses() {

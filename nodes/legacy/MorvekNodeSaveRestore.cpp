@@ -72,6 +72,11 @@ void MorvekNode::reattachKeyCallbacks() {
     MorvekAttachKeyCallbacks(*this, plug(aSubTracks), plug(aGroupTracks), "MorvekNode: can not get track plug.");
 }
 
+void MorvekNode::TakeUpContentReadBack(const MTime& evaluatedAt) {
+    MKNode::TakeUpContentReadBack(evaluatedAt);
+    reinitPending = true;
+}
+
 void MorvekNode::codeStoreBlindData(MPlugArray&) { storeBlindData(); }
 
 void MorvekNode::SaveNode(MPlugArray&) {

@@ -438,6 +438,8 @@ public:
     // Each track's and each group's key-edit callback on its curve's element, after the state
     // was read; with log the restore's two log lines.
     void registerKeyEditCallbacks(bool log);
+    void TakeUpContentReadBack(const MTime& evaluatedAt) override;
+    void AttachKeyEditsAgain() override { registerKeyEditCallbacks(false); }
 
     // ------------------------------------------------------------ node file codes
     // Codes 31 to 33 (MorvekNode2NodeFiles.cpp).
@@ -1000,12 +1002,6 @@ public:
     bool m_refreshPending;
     bool m_initialized;
     bool m_restored;
-    // Set with m_restored by the undo and redo of a command that kept the node's content: that
-    // content comes from this scene with the time it was evaluated at (`m_restoredAt`), which the
-    // set-up that reads it gives back, so that it shows as it was; a file's content has the tracks
-    // evaluated anew.
-    bool m_restoredAtTime = false;
-    MTime m_restoredAt;
     // See keepUnreadState.
     MorvekUnreadState m_unreadState;
     bool m_rebuildInput;

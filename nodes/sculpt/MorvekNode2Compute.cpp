@@ -338,11 +338,9 @@ MStatus MorvekNode2::compute(const MPlug& pulled, MDataBlock& data) {
 void MorvekNode2::initFromInput(int level, uint8_t& changed) {
     const bool wasInitialized = m_initialized;
     Init(m_inputMesh, m_restored);
-    if (m_restored && m_restoredAtTime) LastSculptTimeRef() = m_restoredAt;
-    else if (m_restored) ForgetEvaluatedTime();
+    if (m_restored) SettleReadContentTime();
     m_initialized = true;
     m_restored = false;
-    m_restoredAtTime = false;
     MKMeshObject* object = static_cast<MKMeshObject*>(GetMeshObject());
     if (MGlobal::rezeState() == MGlobal::kBatch && object) object->Update(changed, m_inputMesh, level, this);
     if (!wasInitialized && HasUpstreamTweaks()) BakeUpstreamTweaks();

@@ -279,6 +279,11 @@ void MorvekNode2::RestoreNode(MorvekCodeCall& call) {
     CallAddRenderGlobalsHooks();
 }
 
+void MorvekNode2::TakeUpContentReadBack(const MTime& evaluatedAt) {
+    MKNode::TakeUpContentReadBack(evaluatedAt);
+    m_restored = true;
+}
+
 void MorvekNode2::registerKeyEditCallbacks(bool log) {
     if (log) LogStepIfOpen("IO: registering key callbacks\n");
     MorvekAttachKeyCallbacks(*this, plug(aSubTracks), plug(aGroupTracks), "MorvekNode2: can not get track plug.");

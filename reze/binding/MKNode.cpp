@@ -232,6 +232,12 @@ bool MKNode::BuildDisplayCaches(KProgressCallback* progress)
 
 void MKNode::StampSessionEnd() { changeStamp = MAnimControl::currentTime(); }
 
+void MKNode::SettleReadContentTime() {
+    if (readBackAtTime) changeStamp = readBackAt;
+    else ForgetEvaluatedTime();
+    readBackAtTime = false;
+}
+
 namespace {
 
 // A time no scene reaches, and that the steps other operations add to the stamp never bring back

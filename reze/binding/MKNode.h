@@ -238,12 +238,25 @@ public:
     Members HeldMembers() const;
     // Drops each optional member that `had` lacks (MKNodeRestore.cpp).
     void DropMembersNotIn(const Members& had);
+    // Content an undo or redo read back as it was kept: the node sets itself up from its input
+    // again at its next evaluation, keeping the content, which shows as it was when kept,
+    // evaluated at `evaluatedAt`, instead of having the tracks evaluated anew as a file's content.
+    virtual void TakeUpContentReadBack(const MTime& evaluatedAt) { readBackAt = evaluatedAt, readBackAtTime = true; }
+    // The tracks and groups of content read back take the key edits of the curves on their plugs
+    // again, as an opened scene's do.
+    virtual void AttachKeyEditsAgain() {}
+    // At the set-up that takes up read content: the time it was evaluated at when an undo or redo
+    // read it back, else (a file's) the keyed tracks are evaluated anew at the next evaluation.
+    void SettleReadContentTime();
 
     // ---------------------------------------------------------- state
     // Flexors set aside by key edits, for the life of the node.
     std::vector<std::unique_ptr<DorvantaSDK::KFlexorTarget>> flexorsSetAside;
     MTime sculptStartTime;
     MTime changeStamp;
+    // See TakeUpContentReadBack.
+    MTime readBackAt;
+    bool readBackAtTime = false;
     bool surfaceChanged = false;
     bool displayCachesStale = false;
     int displayLevel = 0;
