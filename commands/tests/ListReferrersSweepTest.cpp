@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+#include <reze/MGlobal.h>
 #include <reze/MPoint.h>
 #include "commands/tests/CommandFixture.h"
 #include "commands/tests/PlayEqualsLoadFixture.h"
@@ -367,4 +368,34 @@ TEST_F(ListReferrersSweep, AFractionalKeyFollowsTheTargetItsWholePartNames) {
     EXPECT_EQ(run("keysOn(\"$n.subTracks[0]\", 0)"), "0 1 ");
     size_t v = 0;
     EXPECT_LT(playtest::apart(at(12), want, v), 1e-4) << "vertex " << v;
+}
+
+// In a sculpt session a legacy node's content is not kept for an undo (the session's caches stand
+// on it as it is): the undo of a list code's write there takes nothing back, and deletes nothing
+// more either, although the write of the old value reaches the node again. Redo deletes nothing
+// more as well.
+TEST_F(ListReferrersSweep, InASculptSessionTheUndoOfALegacyTargetDeleteDeletesNoOtherTarget) {
+    kind = &kLegacy;
+    build({-1, {{1, 10}, {2, 20}}, {}});
+    // The target count, asked with undo off, so that the question is no entry of its own; the
+    // operand goes back to the deleted index, as a write that runs the code again would find it.
+    auto targets = [this] {
+        int count = -1;
+        MGlobal::executeCommand(
+            playtest::onNode("setAttr $n.commnad 19; setAttr $n.execute 1; int $c = `getAttr $n.param0`;"
+                             "setAttr $n.param0 1; setAttr $n.commnad 23; $c",
+                             n)
+                .c_str(),
+            count, false, false);
+        return count;
+    };
+    const int before = targets();
+    run("setAttr $n.commnad 0; setAttr $n.execute 1;");
+    run(deleteTarget1(*kind));
+    EXPECT_EQ(targets(), before - 1);
+    run("undo");
+    EXPECT_EQ(targets(), before - 1);
+    run("redo");
+    EXPECT_EQ(targets(), before - 1);
+    run("setAttr $n.commnad 1; setAttr $n.execute 1;");
 }
