@@ -399,3 +399,39 @@ TEST_F(ListReferrersSweep, InASculptSessionTheUndoOfALegacyTargetDeleteDeletesNo
     EXPECT_EQ(targets(), before - 1);
     run("setAttr $n.commnad 1; setAttr $n.execute 1;");
 }
+
+// A legacy lead passes a group delete on to its follower: one undo of the write brings the group
+// back on both nodes, and redo deletes it on both again.
+TEST_F(ListReferrersSweep, OneUndoOfALegacyLeadsGroupDeleteBringsTheGroupBackOnItsFollowerToo) {
+    kind = &kLegacy;
+    build({-1, {}, {}});
+    const std::string lead = n;
+    run("polySphere -n other -r 1 -sx 12 -sy 8");
+    const std::string follower = run("MorvekNew -geometry other -isdeformer");
+    run("connectAttr -f time1.outTime " + follower + ".inTime; select -cl; polyEvaluate -v other;");
+    run("connectAttr " + lead + ".followers " + follower + ".lead");
+    run("setAttr $n.commnad 46; setAttr $n.execute0 1; setAttr $n.commnad 46; setAttr $n.execute0 1;");
+    // The group counts of lead and follower, asked with undo off.
+    auto groups = [&] {
+        std::vector<int> counts;
+        for (const std::string& node : {lead, follower}) {
+            int count = -1;
+            MGlobal::executeCommand(MString(("setAttr " + node + ".commnad 42; setAttr " + node + ".execute0 1; getAttr " +
+                                             node + ".param0")
+                                                .c_str()),
+                                    count, false, false);
+            counts.push_back(count);
+        }
+        return counts;
+    };
+    const std::vector<int> before = groups();
+    ASSERT_EQ(before[1], before[0]);
+    ASSERT_GE(before[0], 2);
+    const std::vector<int> after{before[0] - 1, before[0] - 1};
+    run(deleteGroup0(*kind));
+    EXPECT_EQ(groups(), after);
+    run("undo");
+    EXPECT_EQ(groups(), before);
+    run("redo");
+    EXPECT_EQ(groups(), after);
+}
