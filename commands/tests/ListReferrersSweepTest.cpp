@@ -3,7 +3,8 @@
 // builds a small keyed sphere, runs one operation and plays every keyed frame: each shows what a
 // scene built without the operation's entry (or with the entry as the operation leaves it) shows
 // there, live and after the scene is saved and opened again in either form. Where the operation is
-// one command, one undo brings back what the frame it changed showed.
+// one command (on the legacy node, one code write), one undo brings back what the frame it changed
+// showed, and redo what the operation left.
 //
 // Targets take their shapes from tweaked copies of the sphere (the target import, code 16), each
 // a single vertex raised, so that a frame that plays another target is far from the one expected.
