@@ -65,6 +65,8 @@ TEST_F(StrokeCmd, WithoutTheSculptToolsNodeOrWithWordsItIsRefused) {
         {"a node named", true, "MorvekStroke n", MorvekStrokeCmd::kArgumentsRefused},
         {"a node named without a tool", false, "MorvekStroke n", MorvekStrokeCmd::kArgumentsRefused},
         {"-replaced without a node", false, "MorvekStroke -replaced", MorvekStrokeCmd::kArgumentsRefused},
+        {"-content of no sculpt node", false, "MorvekStroke -content plain",
+         "MorvekStroke: plain is no sculpt node whose content can be kept outside a sculpt session"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
