@@ -6,6 +6,7 @@
 #include <reze/MPlugArray.h>
 #include <reze/MPxNode.h>
 #include "core/foundation/KChunkStream.h"
+#include "nodes/common/MorvekEntryReferrers.h"
 #include "nodes/common/MorvekNodeServices.h"
 
 using DorvantaSDK::KChunkStream;
@@ -101,6 +102,7 @@ bool holds(const MObjectArray& nodes, const MObject& node) {
 void putBack(const MObject& node, KChunkStream& content, const MKNode::Members& members, const MTime& evaluatedAt) {
     MKNode* n = engineOf(node);
     if (!n || n->IsSculpting() || n->ReadFromKeeping(content) != 0) return;
+    MorvekEntryReferrers(*n).contentRead();
     n->DropMembersNotIn(members);
     n->ClearDisplayCaches();
     n->ClearOctTrees();

@@ -50,6 +50,13 @@ struct Scene {
     // that play a group's member 0 alone at full weight.
     std::vector<int> groups = {};
     std::vector<Key> groupKeys = {};
+    // A rig skinning the sphere before the node: the jaw weighs the lower half and turns about x
+    // from 0 degrees at frame 0 to 20 at frame 24.
+    bool rigged = false;
+    // Poses in their order, each stored at a frame from the work area holding a target's shape
+    // (-1: the work area empty), and the poses then switched off.
+    std::vector<Key> poses = {};
+    std::vector<int> posesOff = {};
 };
 // The pad point (0.5, 0.5) / 0.707106 packed into a key value, which plays member 0 alone.
 const char* const kMember0 = "0.0003207326510229064";
@@ -80,6 +87,14 @@ struct Kind {
     bool undoable;   // the deletion and the fold are commands (or one code write), undone in one step
     // An operation that is one code write (an import by a file's name) is undone in one step too.
     bool codeWritesUndone = false;
+    // Target $i loaded into the work area.
+    const char* loadTarget = nullptr;
+    // The joints taken into the NEUTRAL, at rest, before a pose is stored.
+    const char* neutralJoints = nullptr;
+    // Pose $i stored from the work area and the joints as they stand; switched on or off; deleted.
+    const char* storePose = nullptr;
+    const char* togglePose = nullptr;
+    const char* deletePose = nullptr;
 };
 
 const Kind kSculpt{
@@ -101,7 +116,13 @@ const Kind kSculpt{
     "select -r $n; MorvekMixTarget -dt $i;",
     "select -r $n; MorvekGroups -ng; MorvekTarget -d $i; MorvekGroups -lo $g 0;",
     "select -r $n; MorvekGroups -dg $i;",
-    true};
+    true,
+    false,
+    "select -r $n; MorvekTarget -d $i;",
+    "select -r $n; MorvekNeutral -l 0;",
+    "select -r $n; MorvekPose -l $i;",
+    "select -r $n; MorvekPose -t $i;",
+    "select -r $n; MorvekPose -dp $i;"};
 
 const Kind kLegacy{
     "legacy node",
@@ -125,13 +146,34 @@ const Kind kLegacy{
     "setAttr $n.param0 $g; setAttr $n.param1 0; setAttr $n.commnad 49; setAttr $n.execute 1;",
     "setAttr $n.param0 $i; setAttr $n.commnad 47; setAttr $n.execute 1;",
     true,
-    true};
+    true,
+    "setAttr $n.param0 $i; setAttr $n.commnad 10; setAttr $n.execute 1;",
+    "setAttr $n.param0 0; setAttr $n.commnad 170; setAttr $n.execute 1;",
+    "setAttr $n.param0 $i; setAttr $n.commnad 131; setAttr $n.execute 1;",
+    "setAttr $n.param0 $i; setAttr $n.commnad 130; setAttr $n.execute 1;",
+    "setAttr $n.param0 $i; setAttr $n.commnad 138; setAttr $n.execute 1;"};
 
 std::string replaced(std::string mel, const std::string& what, const std::string& by) {
     for (size_t at = mel.find(what); at != std::string::npos; at = mel.find(what, at + by.size()))
         mel.replace(at, what.size(), by);
     return mel;
 }
+
+// Two joints skinning the sphere: the skull weighs the upper half, the jaw the lower half, and the
+// jaw turns about x from 0 degrees at frame 0 to 20 at frame 24.
+const char* const kRig =
+    "createNode joint -n skull; createNode joint -n jaw -p skull; deformer -type skinCluster head;"
+    "connectAttr skull.worldMatrix[0] skinCluster1.matrix[0]; connectAttr jaw.worldMatrix[0] skinCluster1.matrix[1];"
+    "int $count[] = `polyEvaluate -v head`;"
+    "for ($v = 0; $v < $count[0]; $v++) { float $x[] = `getAttr (\"head.vt[\" + $v + \"]\")`;"
+    " float $w = 1.0; if ($x[1] < -0.01) $w = 0.0;"
+    " setAttr (\"skinCluster1.weightList[\" + $v + \"].weights[0]\") $w;"
+    " setAttr (\"skinCluster1.weightList[\" + $v + \"].weights[1]\") (1.0 - $w); }"
+    "setKeyframe -t 0 -v 0 jaw.rx; setKeyframe -t 24 -v 20 jaw.rx;";
+
+// The sculpt tool put down and up again, on either kind.
+const std::string kSculptOn = "setAttr $n.sculptMode 0; setAttr $n.commnad 0; setAttr $n.execute 1;";
+const std::string kSculptOff = "setAttr $n.commnad 1; setAttr $n.execute 1;";
 
 // A tweaked copy of the sphere with `vertex` raised, named after it; MEL.
 std::string shape(int vertex) {
@@ -167,10 +209,12 @@ struct ListReferrersSweep : ::testing::Test {
     // A new scene holding `scene` on the kind's node.
     void build(const Scene& scene) {
         run("file -f -new; polySphere -n head -r 1 -sx 12 -sy 8; currentTime 0;");
+        if (scene.rigged) run(kRig);
         n = run(kind->create);
         ASSERT_FALSE(n.empty());
         run(kind->setUp);
         points();
+        if (scene.rigged) run(kind->neutralJoints);
         // The targets take their shapes over the base; the NEUTRAL is laid under them.
         for (const Target& t : scene.targets) run(withTarget(kind->importTarget, t.index, t.vertex));
         if (scene.neutral >= 0) run(withTarget(kind->importNeutral, 0, scene.neutral));
@@ -189,6 +233,21 @@ struct ListReferrersSweep : ::testing::Test {
         for (const MixKey& k : scene.mixKeys)
             run("setKeyframe -t " + std::to_string(k.frame) + " -v " + std::to_string(k.weight) + " $n.mixTracks[" +
                 std::to_string(k.mix) + "]");
+        // Poses each taken at their frame from the work area, emptied after.
+        auto fromWorkArea = [&](const Key& k, const std::string& store) {
+            run("currentTime " + std::to_string(k.frame));
+            points();
+            run(k.target >= 0 ? replaced(kind->loadTarget, "$i", std::to_string(k.target)) : kind->emptyWorkArea);
+            points();
+            run(store);
+            run(kind->emptyWorkArea);
+        };
+        // A pose takes the work area with the tool down.
+        for (size_t p = 0; p < scene.poses.size(); ++p)
+            fromWorkArea(scene.poses[p], kSculptOn + replaced(kind->storePose, "$i", std::to_string(p)) + kSculptOff);
+        for (int p : scene.posesOff) run(replaced(kind->togglePose, "$i", std::to_string(p)));
+        // Their last load shows itself at a frame no row plays.
+        if (!scene.poses.empty()) run("currentTime -6");
         // A load shows itself at the next evaluation, whatever the keys say: taken at the frame
         // the scene was built at, so that every frame played shows its keys.
         run("select -cl");
@@ -243,6 +302,9 @@ std::string storeOver2(const Kind& k) {
 std::string foldNeutral(const Kind& k) { return k.foldNeutral; }
 std::string deleteMix0(const Kind& k) { return replaced(k.deleteMix, "$i", "0"); }
 std::string deleteGroup0(const Kind& k) { return replaced(k.deleteGroup, "$i", "0"); }
+std::string deletePose1(const Kind& k) { return replaced(k.deletePose, "$i", "1"); }
+std::string deletePose0(const Kind& k) { return replaced(k.deletePose, "$i", "0"); }
+std::string togglePose1(const Kind& k) { return replaced(k.togglePose, "$i", "1"); }
 std::string importNeutral(const Kind& k) { return shape(60) + replaced(k.importNeutral, "$m", "raise60"); }
 std::string clearNeutral(const Kind& k) { return k.clearNeutral; }
 // The OBJ file of the sphere with vertex 60 raised, written once.
@@ -255,6 +317,16 @@ TEST_F(ListReferrersSweep, EveryKeyedFramePlaysWhatWasKeyedAfterEachListOperatio
     // Targets 1, 2 and the last standard one (16) keyed at frames 12, 24 and 36.
     const Scene keyed{-1, {{1, 10}, {2, 20}, {16, 30}}, {{12, 1}, {24, 2}, {36, 16}}};
     const std::vector<int> frames{12, 24, 36};
+    // A rig whose jaw opens from frame 0 to 24, target 1 keyed at frame 12 between NEUTRAL keys, and
+    // two poses: an empty one at rest and one at frame 24 correcting the open jaw with target 2's
+    // shape.
+    Scene posed{-1, {{1, 10}, {2, 20}}, {{0, -1}, {12, 1}, {24, -1}}};
+    posed.rigged = true;
+    posed.poses = {{0, -1}, {24, 2}};
+    Scene restPoseOnly = posed;
+    restPoseOnly.poses = {{0, -1}};
+    Scene openPoseOnly = posed;
+    openPoseOnly.poses = {{24, 2}};
     const Row rows[] = {
         // Target 1 goes with its key; the later ones move down one, their keys with them; the
         // NEUTRAL's key at frame 0 stays.
@@ -299,6 +371,14 @@ TEST_F(ListReferrersSweep, EveryKeyedFramePlaysWhatWasKeyedAfterEachListOperatio
          12,
          true,
          true},
+        // The pose at the open jaw goes with its correction; the rest pose alone corrects nothing.
+        {"pose delete", posed, deletePose1, restPoseOnly, {0, 12, 24}, 24, true, true},
+        // The rest pose goes: the pose left, now pose 0, is the driver's one sample and corrects
+        // every frame but its own. (Frame 24 is played first: the first frame a reopened scene
+        // plays shows no pose's correction, whatever the list operations.)
+        {"first pose delete", posed, deletePose0, openPoseOnly, {24, 0, 12}, 0, true, true},
+        // A pose switched off corrects nothing, as if it were not there.
+        {"pose toggle", posed, togglePose1, restPoseOnly, {0, 12, 24}, 24, true, true},
     };
     // The OBJ: the points of the sphere with vertex 60 raised.
     run(shape(60) + "createNode transform -n objSource; createNode mesh -n objSourceShape -p objSource;"

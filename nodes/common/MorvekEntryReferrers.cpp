@@ -18,7 +18,9 @@
 #include "core/morph/KTrackType.h"
 #include "nodes/common/MorphTrackEdits.h"
 #include "nodes/common/MorvekPoseSteps.h"
+#include "reze/binding/MKJointRBFdelta.h"
 #include "reze/binding/MKNode.h"
+#include "reze/util/GraphWalks.h"
 
 using namespace DorvantaSDK;
 
@@ -193,6 +195,15 @@ bool MorvekEntryReferrers::RunOperationInHand() {
     (*operation)();
     g_keptRunning = false;
     return true;
+}
+
+void MorvekEntryReferrers::contentRead() {
+    auto* rbf = dynamic_cast<MKJointRBFdelta*>(m_node.GetRbfDelta());
+    if (!rbf) return;
+    MObject self, skin;
+    m_node.getNodeObject(self);
+    if (!self.isNull() && FindSkinCluster(self, skin)) rbf->Relink(skin);
+    rbf->CollectPoses();
 }
 
 MorvekEntryReferrers::EditsKept::EditsKept(std::vector<std::unique_ptr<MDGModifier>>& graph) : m_graph(g_graphEdits) {

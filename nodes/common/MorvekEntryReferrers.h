@@ -44,6 +44,10 @@ public:
     // the next evaluation evaluates anew at the time the node stands at, even with no pose left to
     // drive.
     bool poseDeleting(int index);
+    // The node's lists were read back whole over the ones it held (an undo or redo putting back
+    // what a command kept): the joints' driver, read with them, samples the poses read and follows
+    // the skin's joints, as after a scene opens.
+    void contentRead();
 
     // While one lives, the graph edits made here (made at once, each in a modifier of its own) are
     // appended to `graph`, for the command that holds it to undo and redo in its own step. The
