@@ -8,10 +8,12 @@
 // it drive it, in a session of their own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 #include "plugin/tests/ShellFixture.h"
@@ -650,4 +652,85 @@ TEST(UndoEntrySweep, EachUndoGivesBackTheStateBeforeItsOperation) {
         std::remove((dir + "Paint" + t + "_orig.png").c_str());
     }
     for (const std::string& f : {files.keyed, files.plain, script}) std::remove(f.c_str());
+}
+
+namespace {
+
+// "@<tag> <sum of radii> <x y z of every vertex>": the head as shown.
+const char* const kPointsProc =
+    "global proc points(string $tag) { int $k[] = `polyEvaluate -v head`;"
+    "  float $p[] = `getAttr (\"headShape.vt[0:\" + ($k[0] - 1) + \"]\")`; float $s = 0; string $r;"
+    "  for ($i = 0; $i < $k[0]; $i++) $s += sqrt($p[3 * $i] * $p[3 * $i] + $p[3 * $i + 1] * $p[3 * $i + 1] +"
+    "    $p[3 * $i + 2] * $p[3 * $i + 2]);"
+    "  for ($x in $p) $r += \" \" + $x; print(\"@\" + $tag + \" \" + $s + $r + \"\\n\"); }\n";
+
+struct Shown {
+    double radii = 0.0;
+    std::vector<double> coordinates;
+};
+
+Shown shownFrom(const std::string& report) {
+    Shown s;
+    std::istringstream words(report);
+    words >> s.radii;
+    for (double c; words >> c;) s.coordinates.push_back(c);
+    return s;
+}
+
+}  // namespace
+
+// A change of the smoothing count keeps what the node shows: at the base level and at the level
+// above it, the NEUTRAL loaded, target 0 loaded and each keyed frame played are what they were
+// before the change, right after it, in the scene saved and opened again in both forms, and after
+// the count is changed back. The base level shows the input cage plus offsets its vertices share
+// with the finer levels, which the change re-expresses over the new smoothed skin: unmended, each
+// of those shapes grew by up to 0.046 there, the radii of the 178 base vertices by 5.7 in all.
+TEST(SmoothingChange, TheNeutralTheTargetAndEachKeyedFrameKeepTheirShapeAtEveryLevel) {
+    const Files files = filesFor("smoothingChange");
+    const std::string ascii = files.saved + ".rza";
+    const std::string mel =
+        std::string(kProcs) + kPointsProc +
+        // At each output level: the NEUTRAL loaded, target 0 loaded, each keyed frame played.
+        "global proc shapes(string $n, string $stage) {"
+        "  for ($level = 0; $level < 2; $level++) {"
+        "    select -r $n; MorvekSubdivs -outputLevel $level;"
+        "    select -r $n; MorvekNeutral -d; points($stage + \".neutral.\" + $level);"
+        "    select -r $n; MorvekTarget -d 0; points($stage + \".target.\" + $level);"
+        "    for ($f in {0, 6, 12}) { currentTime $f; points($stage + \".frame\" + $f + \".\" + $level); }"
+        "    currentTime 6; }"
+        "  select -r $n; MorvekSubdivs -outputLevel 1;"
+        "  print(\"@\" + $stage + \".count \" + `getAttr ($n + \".objSmIt\")` + \"\\n\"); }\n" +
+        baseScene(true, files.keyed) + "shapes($n, \"before\"); select -r $n; Morvek -objsmit 1; shapes($n, \"changed\");"
+        "file -save; file -rename \"" + ascii + "\"; file -save;"
+        "file -f -open \"" + files.keyed + "\"; $n = node(); shapes($n, \"binary\");"
+        "file -f -open \"" + ascii + "\"; $n = node(); shapes($n, \"ascii\");"
+        "select -r $n; Morvek -objsmit 0; shapes($n, \"back\"); print \"@end .\\n\";\n";
+    const std::string script = files.saved + ".mel";
+    const std::string out = runScript(mel, script);
+    std::map<std::string, std::string> r = shelltest::taggedReports(out);
+    ASSERT_EQ(r.count("end"), 1u) << out;
+
+    const std::vector<std::pair<std::string, std::string>> stages = {
+        {"changed", " 1"}, {"binary", " 1"}, {"ascii", " 1"}, {"back", " 0"}};
+    EXPECT_EQ(r["before.count"], " 0");
+    for (const char* shape : {"neutral", "target", "frame0", "frame6", "frame12"})
+        for (const char* level : {"0", "1"}) {
+            const std::string tag = std::string(shape) + "." + level;
+            const Shown before = shownFrom(r["before." + tag]);
+            ASSERT_FALSE(before.coordinates.empty()) << tag << out;
+            for (const auto& [stage, count] : stages) {
+                SCOPED_TRACE(stage + " " + tag);
+                EXPECT_EQ(r[stage + ".count"], count);
+                const Shown after = shownFrom(r[stage + "." + tag]);
+                ASSERT_EQ(after.coordinates.size(), before.coordinates.size());
+                // The sums of radii agree to a ten-thousandth of themselves, and no coordinate
+                // moves by more than 0.0025 (a twentieth of what the base level moved).
+                EXPECT_NEAR(after.radii, before.radii, 1e-4 * before.radii);
+                double apart = 0.0;
+                for (size_t i = 0; i < before.coordinates.size(); ++i)
+                    apart = std::max(apart, std::fabs(after.coordinates[i] - before.coordinates[i]));
+                EXPECT_LE(apart, 0.0025);
+            }
+        }
+    for (const std::string& f : {files.keyed, ascii, script}) std::remove(f.c_str());
 }

@@ -567,6 +567,17 @@ public:
     // A change of the base cage's smoothing count: the neutral (and the
     // poses and flexors) keep their shapes; the sculpt delta is emptied.
     void ChangeObjectSmoothing(int oldSmoothing, int newSmoothing);
+    // Per base vertex, what the base level shows past the finest-level values its base vertices
+    // share with the finer levels, at a smoothing count: the neutral's base-cage offset less its
+    // finest-level offset there, both in object space. A change of the count keeps the shape the
+    // base level showed in the neutral's cage (SetBaseLevelShift); with a count never changed the
+    // cage is derived from the finest deltas and the two agree. Empty at the count 0 (whose skin
+    // is the bare cage: the counts changed away from it come back to no shift), without a level
+    // above the base or without a neutral that holds deltas.
+    std::vector<KPoint3> BaseLevelShift(int smoothing);
+    // Derives the neutral's cage again so that BaseLevelShift gives `shift` (object space, per
+    // base vertex; missing entries count as zero).
+    void SetBaseLevelShift(const std::vector<KPoint3>& shift);
     // True when a pose of the pose list holds geometry or colour deltas.
     bool HasPoseDeltas() const;
     // The first flexor with that id, or null.

@@ -872,6 +872,11 @@ void KNode::ChangeObjectSmoothing(int a, int b)
         m.ApplyBases(&F, nullptr, -1);
     };
     if (HasSkin(neutral, DM)) {
+        // The base level shows the input cage plus the offsets its vertices share with the finest
+        // level, and past them the shift the neutral's cage keeps (BaseLevelShift). Those offsets
+        // take the difference of the two skin shapes at the base vertices; the shift takes it
+        // back, so that the base level keeps its shape too.
+        std::vector<KPoint3> shift = BaseLevelShift(a);
         const Shapes shapes = shapesOf(neutral);
         KSubdivMesh& N = *shapes.deltas;
         NO = N;
@@ -879,11 +884,16 @@ void KNode::ChangeObjectSmoothing(int a, int b)
         turn(N, shapes.a.get(), 0);
         for (int k = 0; k < shapes.n; ++k)
             N.AddToGlobalVert(k, shapes.a->GetGlobalVert(k) - shapes.b->GetGlobalVert(k));
+        const int base = std::min(shapes.n, DM->GetLevelVertCount(0));
+        shift.resize(std::max(shift.size(), static_cast<size_t>(base)));
+        for (int k = 0; k < base; ++k)
+            shift[static_cast<size_t>(k)] += shapes.b->GetGlobalVert(k) - shapes.a->GetGlobalVert(k);
         // ... measured from the new skin shape, on the new frames.
         turn(N, shapes.b.get(), 1);
         NN = N;
         neutral->SetFromSubdivMesh(&N);
         ConvertTarget(neutral, true);
+        SetBaseLevelShift(shift);
     }
 
     // A pose or flexor delta is measured from the neutral's shape on its own
@@ -916,6 +926,74 @@ void KNode::ChangeObjectSmoothing(int a, int b)
     const bool flexorTangent = getCsSpace() == eSpaceTangent;
     for (int i = 0; i < GetNumFlexors(); ++i) rebase(GetFlexor(i), flexorTangent);
     DM->ZeroGlobalVerts();
+}
+
+namespace {
+
+// A target's offsets at the base vertices in object space, as the cage is derived from the finest
+// deltas: the finest deltas through the frames of the finest level of the pair's first bases, or
+// the cage through the frames of the pair's cage bases.
+std::vector<KPoint3> BaseOffsets(KMorphTarget* t, KMeshBasesUV2* bases, bool cage)
+{
+    const int mode = bases->GetInverseMode();
+    KSubdivMesh m(static_cast<const KSubdivMesh&>(*bases));
+    if (cage) {
+        ReduceToBase(m);
+        FillCage(m, t);
+    } else {
+        FillFinest(m, t);
+    }
+    const int n = m.GetLevelVertCount(0);
+    bases->SetInverseMode(0);
+    m.ApplyBases(bases, nullptr, cage ? 0 : -1, n);
+    bases->SetInverseMode(mode);
+    std::vector<KPoint3> out(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k) out[static_cast<size_t>(k)] = m.GetGlobalVert(k);
+    return out;
+}
+
+}  // namespace
+
+std::vector<KPoint3> KNode::BaseLevelShift(int smoothing)
+{
+    std::vector<KPoint3> shift;
+    KSubdivMesh* deltaMesh = GetDeltaMesh();
+    if (smoothing == 0 || !deltaMesh || deltaMesh->GetLevelCount() < 2 || !neutral || !neutral->HasDeltas())
+        return shift;
+    if (!meshObject || !meshObject->GetMesh() || !HasSkin(neutral, deltaMesh)) return shift;
+    if (!neutralBases || !neutralBases0) BuildBases(nullptr);
+    if (!neutralBases || !neutralBases0) return shift;
+    PairWithoutRecords quiet(neutralBases, neutralBases0);
+    shift = BaseOffsets(neutral, neutralBases0, true);
+    const std::vector<KPoint3> fine = BaseOffsets(neutral, neutralBases, false);
+    shift.resize(std::min(shift.size(), fine.size()));
+    for (size_t k = 0; k < shift.size(); ++k) shift[k] -= fine[k];
+    return shift;
+}
+
+void KNode::SetBaseLevelShift(const std::vector<KPoint3>& shift)
+{
+    KSubdivMesh* deltaMesh = GetDeltaMesh();
+    if (!deltaMesh || !neutral || !neutral->HasDeltas() || !meshObject || !meshObject->GetMesh() ||
+        !HasSkin(neutral, deltaMesh))
+        return;
+    if (!neutralBases || !neutralBases0) BuildBases(nullptr);
+    if (!neutralBases || !neutralBases0) return;
+    PairWithoutRecords quiet(neutralBases, neutralBases0);
+    const std::vector<KPoint3> fine = BaseOffsets(neutral, neutralBases, false);
+    KSubdivMesh cage(static_cast<const KSubdivMesh&>(*neutralBases0));
+    ReduceToBase(cage);
+    cage.ZeroAllLevels();
+    const int n = std::min(cage.GetLevelVertCount(0), static_cast<int>(fine.size()));
+    for (int k = 0; k < n; ++k) {
+        const size_t i = static_cast<size_t>(k);
+        cage.SetGlobalVert(k, fine[i] + (i < shift.size() ? shift[i] : KPoint3()));
+    }
+    const int mode = neutralBases0->GetInverseMode();
+    neutralBases0->SetInverseMode(1);
+    cage.ApplyBases(neutralBases0, nullptr, 0);
+    neutralBases0->SetInverseMode(mode);
+    neutral->SetProxyOverDeltas(&cage);
 }
 
 }  // namespace DorvantaSDK

@@ -298,6 +298,7 @@ bool LoadThroughFrames(KNode& node, KMorphTarget* target, KMeshBasesUV2* bases, 
         KMorphTarget* neutral =
             !ex && node.getPoseUseCache() ? node.GetNeutralCTarget() : node.GetNeutralTarget();
         deltaMesh->ZeroAllLevels();
+        delta->SetBaseHoldsCage(false);
         if (neutral && (target->HasDeltas() || neutral->HasDeltas())) {
             std::unique_ptr<KMeshBasesUV2> targetFrames = bases ? TargetFrames(node, target, bases) : nullptr;
             // Every level is laid, in a sculpt phase and outside one: the output shows the

@@ -60,6 +60,7 @@ void KMorphDelta::Init()
     changedVerts = new KIndexCache();
     leaderCache = nullptr;
     refresh = true;
+    baseHoldsCage = false;
 }
 
 KMorphDelta::KMorphDelta(KNode* owner_) : deltaMesh(nullptr), owner(owner_) { Init(); }

@@ -223,8 +223,14 @@ public:
     void SetFilled()
     {
         evaluated = true;
+        baseHoldsCage = false;
         workArea.On(KWorkArea::Event::Fill);
     }
+    // Whether the base vertices hold what the targets' cages give the base level (an evaluation
+    // of the tracks at the base level over a sculpt object subdivided no further) rather than the
+    // finest-level values they share with the finer levels. A fill starts it false.
+    bool BaseHoldsCage() const { return baseHoldsCage; }
+    void SetBaseHoldsCage(bool value) { baseHoldsCage = value; }
     // What the delta holds as against the keyed tracks; a stroke that moves
     // a vertex tells it, and so does every other path that changes it.
     KWorkArea& WorkArea() { return workArea; }
@@ -284,6 +290,7 @@ private:
     std::vector<KSubdivMesh*> followerCaches;
     KSubdivMesh* leaderCache;
     bool refresh;
+    bool baseHoldsCage = false;
 };
 
 } // namespace DorvantaSDK

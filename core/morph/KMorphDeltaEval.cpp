@@ -563,6 +563,9 @@ void KMorphDelta::EvalTracksXfn(int time, int skipGroup, bool force, int level)
     KMeshObject* object = owner->GetMeshObject();
     KMeshBasesUV2* shapeFrames = object ? object->GetNeutralShapeBases() : nullptr;
     const bool finest = ReadsFinest(deltaMesh, shapeFrames, level);
+    bool cages = false;
+    morphdetail::LevelVertLimit(deltaMesh, level, &cages);
+    baseHoldsCage = cages && !finest;
     const bool ran = RunTracks(*owner, *this, -1, [&](bool sculpt, KMorphControl2& track) {
         if (force) {
             if (sculpt)

@@ -341,6 +341,20 @@ bool KMorphTarget::SetProxyFromSubdivMesh(KSubdivMesh* offsets)
     return true;
 }
 
+bool KMorphTarget::SetProxyOverDeltas(KSubdivMesh* offsets)
+{
+    if (!offsets || offsets->GetLevelVertCount(0) == 0) return false;
+    const int n = offsets->GetLevelVertCount(0);
+    proxyMap.assign(static_cast<size_t>(n), -1);
+    proxyDeltas.clear();
+    for (int i = 0; i < n; ++i) {
+        const KPoint3& v = offsets->GetGlobalVert(i);
+        const bool holds = static_cast<size_t>(i) < deltaMap.size() && deltaMap[static_cast<size_t>(i)] != -1;
+        if (holds || !IsZero(v)) AppendEntry(proxyMap, proxyDeltas, i, v);
+    }
+    return true;
+}
+
 bool KMorphTarget::SetBaseVertsFromMesh(KSubdivMesh* mesh)
 {
     if (!mesh) return false;

@@ -206,6 +206,9 @@ public:
     bool SetFromSubdivMesh(KSubdivMesh* offsets);
     // Rebuilds only the proxy store from the mesh's base offsets.
     bool SetProxyFromSubdivMesh(KSubdivMesh* offsets);
+    // The same, with an entry for every base vertex that holds a finest-level delta even where
+    // its offset is zero: the walks that visit the delta store read such a vertex's cage value.
+    bool SetProxyOverDeltas(KSubdivMesh* offsets);
     // Copies the mesh's base positions; the base count must match.
     bool SetBaseVertsFromMesh(KSubdivMesh* mesh);
     // Replaces the base positions by a copy of count positions; the base

@@ -315,7 +315,11 @@ MStatus MorvekNode2::compute(const MPlug& pulled, MDataBlock& data) {
     MObject outMesh = output.asMesh();
     if (MKGeomDelta* delta = dynamic_cast<MKGeomDelta*>(GetMorphDelta())) {
         LogStepIfOpen("gonna deform\n");
-        delta->ApplyToMesh(outMesh, 0, 0, O);
+        // The base level shows the neutral's cage where it parts from the finest values its base
+        // vertices share with the finer levels (after a change of the smoothing count).
+        const bool shifted = O == 0 && !neutralized && !delta->BaseHoldsCage();
+        const std::vector<KPoint3> shift = shifted ? BaseLevelShift(getObjSmIt()) : std::vector<KPoint3>();
+        delta->ApplyToMesh(outMesh, 0, 0, O, &shift);
         LogStepIfOpen("verts updated\n");
     }
     if (colors) {

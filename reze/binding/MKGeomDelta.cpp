@@ -1,5 +1,6 @@
 #include "reze/binding/MKGeomDelta.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <vector>
@@ -119,13 +120,23 @@ int MKGeomDelta::ResolveLevel(int level) const
     return level == -1 && m ? m->GetLevelCount() - 1 : level;
 }
 
-bool MKGeomDelta::ApplyToMesh(MObject& mesh, int, int, int level)
+bool MKGeomDelta::ApplyToMesh(MObject& mesh, int, int, int level, const std::vector<KPoint3>* baseShift)
 {
     const KSubdivMesh* m = GetDeltaMesh();
     level = ResolveLevel(level);
     if (!MKHostTriangles::IsMesh(mesh) || !m || level < 0 || level >= m->GetLevelCount()) return false;
     const int count = m->GetLevelVertCount(level);
     if (count <= 0 || m->GetLevelFaceCount(level) <= 0) return false;
+    if (level == 0 && baseShift && !baseShift->empty()) {
+        const std::vector<KPoint3>& shift = *baseShift;
+        const int shifted = std::min(count, static_cast<int>(shift.size()));
+        return AddToHostPoints(
+            mesh, count,
+            [m, &shift, shifted](int i) -> KPoint3 {
+                return i < shifted ? *m->GetLevelVert(i, 0) + shift[static_cast<size_t>(i)] : *m->GetLevelVert(i, 0);
+            },
+            "MKGeomDelta: can not acces geometry verts.", "MKGeomDelta: number of verts does not match.");
+    }
     return AddToHostPoints(
         mesh, count, [m, level](int i) -> const KPoint3& { return *m->GetLevelVert(i, level); },
         "MKGeomDelta: can not acces geometry verts.", "MKGeomDelta: number of verts does not match.");

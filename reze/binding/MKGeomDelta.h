@@ -3,6 +3,8 @@
 #include <reze/MFloatPointArray.h>
 #include <reze/MObject.h>
 
+#include <vector>
+
 #include "core/morph/KMorphDelta.h"
 
 // The node's sculpt delta with host point access: the delta of one level is
@@ -17,8 +19,10 @@ public:
     // Adds the delta mesh's level (-1: the finest) to every point of the
     // host mesh. Quietly false for an object that is not a mesh or an empty
     // level; reported: a host mesh without vertices and a vertex count that
-    // differs from the level's. The two middle arguments are not read.
-    bool ApplyToMesh(MObject& mesh, int unused1, int unused2, int level);
+    // differs from the level's. The two middle arguments are not read. At the base level a shift
+    // per base vertex (KNode::BaseLevelShift), when given, is added too.
+    bool ApplyToMesh(MObject& mesh, int unused1, int unused2, int level,
+                     const std::vector<DorvantaSDK::KPoint3>* baseShift = nullptr);
     // Adds the level's delta (through the composite in a multi-mesh sculpt)
     // to the first n entries, n being the level's vertex count; the array
     // must hold them (false otherwise).

@@ -311,8 +311,29 @@ TEST_F(TangentSpace, ChangingTheSmoothingKeepsTheNeutralShape)
     const std::vector<KPoint3> shapeBefore = NeutralShapeOn(neutral, 0);
     node.ChangeObjectSmoothing(0, 2);
     EXPECT_NE(Finest(neutral, n), before);
-    ExpectSame(NeutralShapeOn(neutral, 2), shapeBefore, 1e-5f);
+    const std::vector<KPoint3> shapeAfter = NeutralShapeOn(neutral, 2);
+    ExpectSame(shapeAfter, shapeBefore, 1e-5f);
     EXPECT_EQ(DeltaMesh()->GetGlobalVert(0), KPoint3());
+
+    // The base level shows the offsets its vertices share with the finest level, from the skin
+    // shape there, plus the shift: the view it had at the count 0 (no shift) it keeps.
+    const int L = DeltaMesh()->GetLevelCount();
+    std::unique_ptr<KSubdivMesh> skin0(node.BuildSkinShape(neutral, 0, L)), skin2(node.BuildSkinShape(neutral, 2, L));
+    const std::vector<KPoint3> shift = node.BaseLevelShift(2);
+    ASSERT_EQ(static_cast<int>(shift.size()), baseCount);
+    EXPECT_GT((skin0->GetGlobalVert(5) - skin2->GetGlobalVert(5)).Length(), 1e-3f);
+    std::vector<KPoint3> viewBefore(baseCount), viewAfter(baseCount);
+    for (int k = 0; k < baseCount; ++k) {
+        viewBefore[k] = shapeBefore[k] - skin0->GetGlobalVert(k);
+        viewAfter[k] = shapeAfter[k] - skin2->GetGlobalVert(k) + shift[k];
+    }
+    ExpectSame(viewAfter, viewBefore, 1e-5f);
+    EXPECT_TRUE(node.BaseLevelShift(0).empty());
+
+    // A cage derived anew from the finest deltas, as every other change of the neutral derives
+    // it, gives no shift at any count.
+    node.ConvertTarget(neutral, true);
+    ExpectSame(node.BaseLevelShift(2), std::vector<KPoint3>(baseCount), 1e-6f);
 }
 
 TEST_F(TangentSpace, CagesInBothSpaces)
