@@ -572,8 +572,8 @@ public:
     // finest-level offset there, both in object space. A change of the count keeps the shape the
     // base level showed in the neutral's cage (SetBaseLevelShift); with a count never changed the
     // cage is derived from the finest deltas and the two agree. Empty at the count 0 (whose skin
-    // is the bare cage: the counts changed away from it come back to no shift), without a level
-    // above the base or without a neutral that holds deltas.
+    // is the bare cage: the counts changed away from it come back to no shift) and without a
+    // neutral that holds deltas.
     std::vector<KPoint3> BaseLevelShift(int smoothing);
     // Derives the neutral's cage again so that BaseLevelShift gives `shift` (object space, per
     // base vertex; missing entries count as zero).

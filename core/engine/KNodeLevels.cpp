@@ -103,6 +103,9 @@ bool KNode::SubdivideAll(bool quiet)
     // A new level goes on top of every level the stores hold, not on top of the
     // coarser level an evaluation left the object at.
     BringObjectToDeltaLevels();
+    // What the neutral's cage keeps for the base level past its finest offsets outlasts the cage
+    // derived anew over the levels.
+    const std::vector<KPoint3> shift = BaseLevelShift(getObjSmIt());
     LogStepIfOpen("KNode::SubdivideAll()\n");
     // Each store's step for the new level takes a scratch block of about the same size: the first
     // one's pages serve the rest.
@@ -285,6 +288,7 @@ bool KNode::SubdivideAll(bool quiet)
     KStepSplit::Mark("octree");
     progress.Set(0.9f);
     RebuildTargets();
+    if (!shift.empty()) SetBaseLevelShift(shift);
     KStepSplit::Mark("rebuild targets");
     if (sculpting && !quiet) {
         updateLowerLevelsDisplayCaches();
@@ -379,6 +383,7 @@ bool KNode::DropTopLevel(bool quiet, bool tangentSpace)
     if (!meshObject || !morphDelta || !colorDelta) return false;
     outputChanged = true;
     BringObjectToDeltaLevels();
+    const std::vector<KPoint3> shift = BaseLevelShift(getObjSmIt());
     KSubdivMesh* mesh = meshObject->GetMesh();
     const KSubdivCollection* levels = mesh ? mesh->GetCollection() : nullptr;
     if (!levels) return false;
@@ -443,6 +448,7 @@ bool KNode::DropTopLevel(bool quiet, bool tangentSpace)
         }
     BuildBases(nullptr);
     RebuildTargets();
+    if (!shift.empty()) SetBaseLevelShift(shift);
     if (!quiet) {
         // The display caches outlive the session that made them: the one of the removed level
         // goes whether or not the tool is up, or its cells would go on naming that level's faces.

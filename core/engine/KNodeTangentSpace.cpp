@@ -958,8 +958,7 @@ std::vector<KPoint3> KNode::BaseLevelShift(int smoothing)
 {
     std::vector<KPoint3> shift;
     KSubdivMesh* deltaMesh = GetDeltaMesh();
-    if (smoothing == 0 || !deltaMesh || deltaMesh->GetLevelCount() < 2 || !neutral || !neutral->HasDeltas())
-        return shift;
+    if (smoothing == 0 || !deltaMesh || !neutral || !neutral->HasDeltas()) return shift;
     if (!meshObject || !meshObject->GetMesh() || !HasSkin(neutral, deltaMesh)) return shift;
     if (!neutralBases || !neutralBases0) BuildBases(nullptr);
     if (!neutralBases || !neutralBases0) return shift;
