@@ -57,6 +57,9 @@ struct Scene {
     // (-1: the work area empty), and the poses then switched off.
     std::vector<Key> poses = {};
     std::vector<int> posesOff = {};
+    // Corrective sculpts keyed on the corrective track, each at its frame from the work area
+    // holding a target's shape (-1: the work area empty).
+    std::vector<Key> correctives = {};
 };
 // The pad point (0.5, 0.5) / 0.707106 packed into a key value, which plays member 0 alone.
 const char* const kMember0 = "0.0003207326510229064";
@@ -95,6 +98,8 @@ struct Kind {
     const char* storePose = nullptr;
     const char* togglePose = nullptr;
     const char* deletePose = nullptr;
+    // A corrective sculpt stored from the work area and keyed at the time shown.
+    const char* keyCorrective = nullptr;
 };
 
 const Kind kSculpt{
@@ -122,7 +127,8 @@ const Kind kSculpt{
     "select -r $n; MorvekNeutral -l 0;",
     "select -r $n; MorvekPose -l $i;",
     "select -r $n; MorvekPose -t $i;",
-    "select -r $n; MorvekPose -dp $i;"};
+    "select -r $n; MorvekPose -dp $i;",
+    "select -r $n; MorvekFlexor -kf;"};
 
 const Kind kLegacy{
     "legacy node",
@@ -151,7 +157,8 @@ const Kind kLegacy{
     "setAttr $n.param0 0; setAttr $n.commnad 170; setAttr $n.execute 1;",
     "setAttr $n.param0 $i; setAttr $n.commnad 131; setAttr $n.execute 1;",
     "setAttr $n.param0 $i; setAttr $n.commnad 130; setAttr $n.execute 1;",
-    "setAttr $n.param0 $i; setAttr $n.commnad 138; setAttr $n.execute 1;"};
+    "setAttr $n.param0 $i; setAttr $n.commnad 138; setAttr $n.execute 1;",
+    "setAttr $n.commnad 168; setAttr $n.execute 1;"};
 
 std::string replaced(std::string mel, const std::string& what, const std::string& by) {
     for (size_t at = mel.find(what); at != std::string::npos; at = mel.find(what, at + by.size()))
@@ -233,7 +240,7 @@ struct ListReferrersSweep : ::testing::Test {
         for (const MixKey& k : scene.mixKeys)
             run("setKeyframe -t " + std::to_string(k.frame) + " -v " + std::to_string(k.weight) + " $n.mixTracks[" +
                 std::to_string(k.mix) + "]");
-        // Poses each taken at their frame from the work area, emptied after.
+        // Poses and corrective sculpts each taken at their frame from the work area, emptied after.
         auto fromWorkArea = [&](const Key& k, const std::string& store) {
             run("currentTime " + std::to_string(k.frame));
             points();
@@ -246,18 +253,20 @@ struct ListReferrersSweep : ::testing::Test {
         for (size_t p = 0; p < scene.poses.size(); ++p)
             fromWorkArea(scene.poses[p], kSculptOn + replaced(kind->storePose, "$i", std::to_string(p)) + kSculptOff);
         for (int p : scene.posesOff) run(replaced(kind->togglePose, "$i", std::to_string(p)));
+        for (const Key& k : scene.correctives) fromWorkArea(k, kind->keyCorrective);
         // Their last load shows itself at a frame no row plays.
-        if (!scene.poses.empty()) run("currentTime -6");
+        if (!scene.poses.empty() || !scene.correctives.empty()) run("currentTime -6");
         // A load shows itself at the next evaluation, whatever the keys say: taken at the frame
         // the scene was built at, so that every frame played shows its keys.
         run("select -cl");
         points();
     }
     // The curves on the first element of each array a list operation carries: the values of the
-    // first track's keys, the times of the first mix target's and the first group's.
+    // first track's keys, the times of the first mix target's and the first group's; and the times
+    // of the second track's keys (the corrective track's, where there is one).
     std::string curve() {
         return run("keysOn(\"$n.subTracks[0]\", 0) + \"| \" + keysOn(\"$n.mixTracks[0]\", 1) + \"| \" + "
-                   "keysOn(\"$n.groupTracks[0]\", 1)");
+                   "keysOn(\"$n.groupTracks[0]\", 1) + \"| \" + keysOn(\"$n.subTracks[1]\", 1)");
     }
     // The points at each frame.
     std::vector<std::vector<MPoint>> play(const std::vector<int>& frames) {
@@ -305,6 +314,12 @@ std::string deleteGroup0(const Kind& k) { return replaced(k.deleteGroup, "$i", "
 std::string deletePose1(const Kind& k) { return replaced(k.deletePose, "$i", "1"); }
 std::string deletePose0(const Kind& k) { return replaced(k.deletePose, "$i", "0"); }
 std::string togglePose1(const Kind& k) { return replaced(k.togglePose, "$i", "1"); }
+// The corrective key at frame 24 (on the corrective track's curve) cut as a user cuts it.
+std::string cutCorrective24(const Kind&) { return "cutKey -t \"23:25\" $n.subTracks[1]"; }
+// A corrective sculpt of target 4's shape, loaded and shown, stored over the one keyed at frame 24.
+std::string storeCorrectiveOver24(const Kind& k) {
+    return replaced(k.loadTarget, "$i", "4") + "getAttr head.vt[0];" + k.keyCorrective;
+}
 std::string importNeutral(const Kind& k) { return shape(60) + replaced(k.importNeutral, "$m", "raise60"); }
 std::string clearNeutral(const Kind& k) { return k.clearNeutral; }
 // The OBJ file of the sphere with vertex 60 raised, written once.
@@ -327,6 +342,15 @@ TEST_F(ListReferrersSweep, EveryKeyedFramePlaysWhatWasKeyedAfterEachListOperatio
     restPoseOnly.poses = {{0, -1}};
     Scene openPoseOnly = posed;
     openPoseOnly.poses = {{24, 2}};
+    // Target 1 keyed at frame 60 after the NEUTRAL at 0, and corrective sculpts of targets 2 and 3
+    // keyed at frames 24 and 36 between empty ones at 12 and 48 (so that every frame played lies
+    // between two keys of each track).
+    Scene corrected{-1, {{1, 10}, {2, 20}, {3, 30}, {4, 40}}, {{0, -1}, {60, 1}}};
+    corrected.correctives = {{12, -1}, {24, 2}, {36, 3}, {48, -1}};
+    Scene correctedBut24 = corrected;
+    correctedBut24.correctives = {{12, -1}, {36, 3}, {48, -1}};
+    Scene correctedOver24 = corrected;
+    correctedOver24.correctives = {{12, -1}, {24, 4}, {36, 3}, {48, -1}};
     const Row rows[] = {
         // Target 1 goes with its key; the later ones move down one, their keys with them; the
         // NEUTRAL's key at frame 0 stays.
@@ -379,6 +403,12 @@ TEST_F(ListReferrersSweep, EveryKeyedFramePlaysWhatWasKeyedAfterEachListOperatio
         {"first pose delete", posed, deletePose0, openPoseOnly, {24, 0, 12}, 0, true, true},
         // A pose switched off corrects nothing, as if it were not there.
         {"pose toggle", posed, togglePose1, restPoseOnly, {0, 12, 24}, 24, true, true},
+        // A corrective key cut takes its corrective sculpt along; the frames around it play the
+        // keys left.
+        {"corrective key delete", corrected, cutCorrective24, correctedBut24, {24, 30, 36}, 24, true, true},
+        // A corrective sculpt stored over a keyed one: the sculpt the key named goes and the key
+        // plays the new one. The work area shows what it holds until the time changes.
+        {"flexor delete", corrected, storeCorrectiveOver24, correctedOver24, {30, 24, 36}, 24, false, false},
     };
     // The OBJ: the points of the sphere with vertex 60 raised.
     run(shape(60) + "createNode transform -n objSource; createNode mesh -n objSourceShape -p objSource;"

@@ -197,6 +197,12 @@ bool MorvekEntryReferrers::RunOperationInHand() {
     return true;
 }
 
+void MorvekEntryReferrers::correctiveRekeyed(KMorphKey& key, int id) {
+    if (key.GetValue() == id) return;
+    m_node.DeleteFlexor(key.GetValue());
+    key.SetValue(id);
+}
+
 void MorvekEntryReferrers::contentRead() {
     auto* rbf = dynamic_cast<MKJointRBFdelta*>(m_node.GetRbfDelta());
     if (!rbf) return;

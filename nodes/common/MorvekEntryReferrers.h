@@ -15,6 +15,9 @@
 
 class MDGModifier;
 class MKNode;
+namespace DorvantaSDK {
+class KMorphKey;
+}
 
 class MorvekEntryReferrers {
 public:
@@ -44,6 +47,9 @@ public:
     // the next evaluation evaluates anew at the time the node stands at, even with no pose left to
     // drive.
     bool poseDeleting(int index);
+    // A corrective key is keyed again with corrective sculpt `id`, stored over the one it named:
+    // that one leaves the flexor list and the key names the new one.
+    void correctiveRekeyed(DorvantaSDK::KMorphKey& key, int id);
     // The node's lists were read back whole over the ones it held (an undo or redo putting back
     // what a command kept): the joints' driver, read with them, samples the poses read and follows
     // the skin's joints, as after a scene opens.

@@ -14,6 +14,7 @@
 #include "core/morph/KTrackType.h"
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KSubdivMesh.h"
+#include "nodes/common/MorvekEntryReferrers.h"
 #include "nodes/common/MorvekTargetDataSteps.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
@@ -197,10 +198,7 @@ void MorvekNode2::CreateCSKeys(MorvekCodeCall&) {
         }
         if (auto* track = dynamic_cast<MKMorphControl2*>(active)) {
             if (KMorphKey* key = track->FindKey(now, 1)) {
-                if (key->GetValue() != flexor->GetFlexorId()) {
-                    DeleteFlexor(key->GetValue());
-                    key->SetValue(flexor->GetFlexorId());
-                }
+                MorvekEntryReferrers(*this).correctiveRekeyed(*key, flexor->GetFlexorId());
             } else {
                 MString line("key at ");
                 line += seconds;
