@@ -261,3 +261,19 @@ TEST(KeyedSculpt, AWorkAreaIsClearedAfterTheTopLevelIsDeletedOutsideTheTool) {
     }
     EXPECT_EQ(out.find("heap-buffer-overflow"), std::string::npos) << out;
 }
+
+// The keyed head shown at its base level, its NEUTRAL and its target 0 deleted: the target that
+// then plays is loaded over the levels made again, and a clear after it rebuilds the sculpt's
+// octree over the level the mesh stands at, reading that level's face mask, not the base's.
+TEST(KeyedSculpt, AClearAfterTargetsLeaveAHeadShownAtItsBaseReadsTheMaskOfItsLevel) {
+    std::map<std::string, std::string> r = headRun(
+        std::string(kKeyed) +
+        "select -r $n; MorvekSubdivs -outputLevel 0; refresh -f; MorvekNeutral -d; refresh -f;"
+        "select -r $n; MorvekTarget -d 0; refresh -f;"
+        "setAttr ($n + \".commnad\") 106; setAttr ($n + \".execute\") 1; refresh -f; work($n, \"cleared\");"
+        "select -r $n; MorvekSubdivs -outputLevel 2; refresh -f; report(\"finest\");");
+    const std::string& out = r["output"];
+    EXPECT_EQ(out.find("heap-buffer-overflow"), std::string::npos) << out;
+    ASSERT_EQ(r.count("finest"), 1u) << out;
+    EXPECT_EQ(r["workcleared"], " 0 0") << out;
+}

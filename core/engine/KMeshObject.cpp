@@ -346,6 +346,9 @@ bool KMeshObject::Resubdivide(const KPoint3* newBase, KNode* engine, int topLeve
 
     SmoothBaseVerts(node);
     SubdivideLevels(target, quads, target > 2);
+    // The levels made again leave the mesh at the finest: the selection and masks follow it, so
+    // that what reads them by the level's faces (an octree over the level) reads that level's.
+    SetCurrentLevel(mesh->GetCurrentLevel());
     RebuildBases();
     return true;
 }

@@ -161,8 +161,10 @@ MStatus MorvekNode2::compute(const MPlug& pulled, MDataBlock& data) {
                 LogStepIfOpen("comp 10\n");
                 if (object && object->Update(changed, m_inputMesh, O, this)) {
                     if (wantsDisplay) {
+                        // Through the object, whose selection and masks follow its level: an
+                        // octree built over the level reads the level's own face mask.
                         KSubdivMeshI* sculpted = object->GetSubdivMeshI();
-                        if (sculpted && sculpted->GetCurrentLevel() != C) sculpted->SetCurrentLevel(C);
+                        if (sculpted && sculpted->GetCurrentLevel() != C) object->SetCurrentLevel(C);
                         if (IsSculpting()) UpdateOctTree();
                     }
                 } else {
