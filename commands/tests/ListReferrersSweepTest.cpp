@@ -316,8 +316,9 @@ std::string deletePose0(const Kind& k) { return replaced(k.deletePose, "$i", "0"
 std::string togglePose1(const Kind& k) { return replaced(k.togglePose, "$i", "1"); }
 // The corrective key at frame 24 (on the corrective track's curve) cut as a user cuts it.
 std::string cutCorrective24(const Kind&) { return "cutKey -t \"23:25\" $n.subTracks[1]"; }
-// A corrective sculpt of target 4's shape, loaded and shown, stored over the one keyed at frame 24.
-std::string storeCorrectiveOver24(const Kind& k) {
+// A corrective sculpt of target 4's shape, loaded and shown, keyed at the time shown (over the
+// corrective key there).
+std::string storeCorrective4(const Kind& k) {
     return replaced(k.loadTarget, "$i", "4") + "getAttr head.vt[0];" + k.keyCorrective;
 }
 std::string importNeutral(const Kind& k) { return shape(60) + replaced(k.importNeutral, "$m", "raise60"); }
@@ -408,7 +409,7 @@ TEST_F(ListReferrersSweep, EveryKeyedFramePlaysWhatWasKeyedAfterEachListOperatio
         {"corrective key delete", corrected, cutCorrective24, correctedBut24, {24, 30, 36}, 24, true, true},
         // A corrective sculpt stored over a keyed one: the sculpt the key named goes and the key
         // plays the new one. The work area shows what it holds until the time changes.
-        {"flexor delete", corrected, storeCorrectiveOver24, correctedOver24, {30, 24, 36}, 24, false, false},
+        {"flexor delete", corrected, storeCorrective4, correctedOver24, {30, 24, 36}, 24, false, false},
     };
     // The OBJ: the points of the sphere with vertex 60 raised.
     run(shape(60) + "createNode transform -n objSource; createNode mesh -n objSourceShape -p objSource;"
@@ -545,4 +546,24 @@ TEST_F(ListReferrersSweep, OneUndoOfALegacyLeadsGroupDeleteBringsTheGroupBackOnI
     EXPECT_EQ(groups(), before);
     run("redo");
     EXPECT_EQ(groups(), after);
+}
+
+// A corrective key cut and pasted back plays the sculpt it was cut with, also after another
+// corrective sculpt was stored meanwhile: the new sculpt takes no id a cut key names.
+TEST_F(ListReferrersSweep, ACorrectiveKeyPastedBackPlaysItsOwnSculptAfterANewOneWasStored) {
+    for (const Kind* k : {&kSculpt, &kLegacy}) {
+        kind = k;
+        SCOPED_TRACE(k->name);
+        Scene scene{-1, {{1, 10}, {2, 20}, {3, 30}, {4, 40}}, {{0, -1}, {96, 1}}};
+        scene.correctives = {{12, -1}, {24, 2}, {36, 3}};
+        build(scene);
+        const std::vector<MPoint> want = at(36);
+        run("copyKey -t \"35:37\" $n.subTracks[1]; cutKey -t \"35:37\" $n.subTracks[1]");
+        run("currentTime 48");
+        points();
+        run(storeCorrective4(*k));
+        run("pasteKey -t 36 $n.subTracks[1]");
+        size_t v = 0;
+        EXPECT_LT(playtest::apart(at(36), want, v), 1e-4) << "vertex " << v;
+    }
 }

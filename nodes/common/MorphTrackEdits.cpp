@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include "core/morph/KFlexorTarget.h"
 #include <reze/MPxNode.h>
+#include "nodes/common/MorvekEntryReferrers.h"
 #include "nodes/common/MorvekNodeServices.h"
 #include "nodes/common/MorvekWorkArea.h"
 #include "reze/binding/MKFlexorTarget.h"
@@ -14,12 +15,6 @@ namespace {
 // Flexor ids lie in 1 .. 32768.
 const size_t kIdCount = 32768;
 
-bool idTaken(const std::vector<DorvantaSDK::KFlexorTarget*>& flexors, int id) {
-    for (const DorvantaSDK::KFlexorTarget* f : flexors)
-        if (f && f->GetFlexorId() == id) return true;
-    return false;
-}
-
 }  // namespace
 
 // The generator is seeded with the copy's address; the host's generator reaches far beyond
@@ -27,12 +22,20 @@ bool idTaken(const std::vector<DorvantaSDK::KFlexorTarget*>& flexors, int id) {
 int CopyFlexorWithNewId(MKNode& node, const MKFlexorTarget& source) {
     std::vector<DorvantaSDK::KFlexorTarget*>& flexors = node.GetFlexors();
     if (flexors.size() >= kIdCount) return source.GetFlexorId();
+    // Neither another flexor's id nor one a key of a cut sculpt names; drawn, and when the draws
+    // keep meeting taken ids, the first free one.
+    const MorvekEntryReferrers referrers(node);
     auto* copy = new MKFlexorTarget(source);
     std::srand(static_cast<unsigned int>(reinterpret_cast<std::uintptr_t>(copy)));
-    int id;
-    do {
-        id = std::rand() % static_cast<int>(kIdCount) + 1;
-    } while (idTaken(flexors, id));
+    int id = 0;
+    for (size_t draw = 0; draw < kIdCount && id == 0; ++draw)
+        if (const int drawn = std::rand() % static_cast<int>(kIdCount) + 1; referrers.flexorIdFree(drawn)) id = drawn;
+    for (int free = 1; free <= static_cast<int>(kIdCount) && id == 0; ++free)
+        if (referrers.flexorIdFree(free)) id = free;
+    if (id == 0) {
+        delete copy;
+        return source.GetFlexorId();
+    }
     copy->SetFlexorId(id);
     flexors.push_back(copy);
     return id;

@@ -18,6 +18,7 @@
 #include "core/morph/KTrackType.h"
 #include "nodes/common/MorphTrackEdits.h"
 #include "nodes/common/MorvekPoseSteps.h"
+#include "nodes/common/MorvekTargetDataSteps.h"
 #include "reze/binding/MKJointRBFdelta.h"
 #include "reze/binding/MKNode.h"
 #include "reze/util/GraphWalks.h"
@@ -195,6 +196,14 @@ bool MorvekEntryReferrers::RunOperationInHand() {
     (*operation)();
     g_keptRunning = false;
     return true;
+}
+
+void MorvekEntryReferrers::flexorAdded(KFlexorTarget& flexor) {
+    MorvekGiveUniqueFlexorId(m_node, &flexor, [this](int id) { return m_node.HasFlexorSetAside(id); });
+}
+
+bool MorvekEntryReferrers::flexorIdFree(int id) const {
+    return !m_node.FindFlexor(id) && !m_node.HasFlexorSetAside(id);
 }
 
 void MorvekEntryReferrers::correctiveRekeyed(KMorphKey& key, int id) {

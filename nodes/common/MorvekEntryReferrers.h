@@ -5,10 +5,11 @@
 // that mirror the tracks on the node's "subTracks" elements; element i of "mixTracks" weighs mix
 // target i, and element i of "groupTracks" mirrors the keys of group i; the tracks lay the
 // NEUTRAL's shape under what they play; the joints' pose driver samples the poses, and the
-// evaluation lays their corrections into the work area. Every delete, replace and import of both
-// node classes reports here, and this class alone mends what refers to the entry: a keyed frame
-// goes on playing the shape it was keyed on, and what referred to an entry that is gone goes with
-// it. Main thread only.
+// evaluation lays their corrections into the work area; the keys of a corrective-sculpt track name
+// a flexor by its id, also while the flexor is set aside with its cut key. Every delete, replace
+// and import of both node classes reports here, and this class alone mends what refers to the
+// entry: a keyed frame goes on playing the shape it was keyed on, and what referred to an entry
+// that is gone goes with it. Main thread only.
 #include <functional>
 #include <memory>
 #include <vector>
@@ -16,6 +17,7 @@
 class MDGModifier;
 class MKNode;
 namespace DorvantaSDK {
+class KFlexorTarget;
 class KMorphKey;
 }
 
@@ -47,6 +49,12 @@ public:
     // the next evaluation evaluates anew at the time the node stands at, even with no pose left to
     // drive.
     bool poseDeleting(int index);
+    // A corrective sculpt joins the flexor list: it takes an id no key can name already, neither
+    // another flexor's nor that of a sculpt set aside with its cut key (whose key an undo or a
+    // paste puts back, to play that sculpt again).
+    void flexorAdded(DorvantaSDK::KFlexorTarget& flexor);
+    // True when no key can name `id` already (see flexorAdded).
+    bool flexorIdFree(int id) const;
     // A corrective key is keyed again with corrective sculpt `id`, stored over the one it named:
     // that one leaves the flexor list and the key names the new one.
     void correctiveRekeyed(DorvantaSDK::KMorphKey& key, int id);

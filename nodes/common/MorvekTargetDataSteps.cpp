@@ -51,12 +51,12 @@ bool MorvekRecordSkinJoints(const MObject& node, KMorphTarget* target) {
     return true;
 }
 
-void MorvekGiveUniqueFlexorId(KNode& node, KFlexorTarget* flexor) {
+void MorvekGiveUniqueFlexorId(KNode& node, KFlexorTarget* flexor, const std::function<bool(int)>& alsoTaken) {
     std::srand(static_cast<unsigned int>(reinterpret_cast<std::uintptr_t>(flexor)));
     int id = flexor->GetFlexorId();
     if (id == 0) id = std::rand() + 1;
     for (bool clash = true; clash;) {
-        clash = false;
+        clash = alsoTaken && alsoTaken(id);
         for (int k = 0; k < node.GetNumFlexors(); ++k) {
             KFlexorTarget* other = node.GetFlexor(k);
             if (other && other != flexor && other->GetFlexorId() == id) clash = true;

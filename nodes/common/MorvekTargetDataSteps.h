@@ -3,6 +3,7 @@
 // (once no two share a name), a unique id for a new corrective sculpt, the checks and frames of
 // switching neutralisation on, re-expressing the targets over a changed NEUTRAL, and the name of
 // a new mix target. Main thread only.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,9 +27,11 @@ class MKNode;
 // name stays.
 bool MorvekRecordSkinJoints(const MObject& node, DorvantaSDK::KMorphTarget* target);
 
-// Gives `flexor` an id that no other flexor of `node` holds: its own when set, else a draw of the
-// C generator (seeded with the flexor's address) plus one, drawn again while it clashes.
-void MorvekGiveUniqueFlexorId(DorvantaSDK::KNode& node, DorvantaSDK::KFlexorTarget* flexor);
+// Gives `flexor` an id that no other flexor of `node` holds (nor one `alsoTaken` answers true
+// for): its own when set, else a draw of the C generator (seeded with the flexor's address) plus
+// one, drawn again while it clashes.
+void MorvekGiveUniqueFlexorId(DorvantaSDK::KNode& node, DorvantaSDK::KFlexorTarget* flexor,
+                              const std::function<bool(int)>& alsoTaken = {});
 
 // The checks of switching neutralisation on, in order (NEUTRAL with deltas, UVs on `uvChannel`,
 // the NEUTRAL's skin, quad levels); each refusal unticks the editor's box "mvNeutralizeCbx", warns

@@ -75,7 +75,7 @@ void MorvekNode::CreateCSKeys(MPlugArray&) {
         MGlobal::displayError("MorvekNode: error occured when creating CS target.");
         return;
     }
-    MorvekGiveUniqueFlexorId(*this, flexor);
+    MorvekEntryReferrers(*this).flexorAdded(*flexor);
     flexor->DeleteJoints();
     // A declined rename leaves the new corrective sculpt empty, without joints and unkeyed.
     if (!MorvekRecordSkinJoints(thisMObject(), flexor)) return;

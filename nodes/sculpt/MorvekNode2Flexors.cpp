@@ -170,7 +170,7 @@ void MorvekNode2::CreateCSKeys(MorvekCodeCall&) {
         MGlobal::displayError("MorvekNode2: error occured when creating CS target.");
         return;
     }
-    MorvekGiveUniqueFlexorId(*this, flexor);
+    MorvekEntryReferrers(*this).flexorAdded(*flexor);
     flexor->DeleteJoints();
     if (!checkJointNames(flexor)) return;   // a duplicated name stays: no joints, no key
 

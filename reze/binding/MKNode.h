@@ -206,6 +206,8 @@ public:
     bool SetFlexorAside(int flexorNumber);
     // The flexor of that number set aside goes back into the list; false when none is aside.
     bool RestoreFlexorSetAside(int flexorNumber);
+    // True when a flexor set aside has that number.
+    bool HasFlexorSetAside(int flexorNumber) const;
     DorvantaSDK::KMusterMorphControl* GetLegacyTrack() const { return legacyTrackControl1; }
     DorvantaSDK::KMusterMorphControl* GetLegacyTrack2() const { return legacyTrackControl2; }
     // A shape from a host mesh; false for an object that is not a mesh or a

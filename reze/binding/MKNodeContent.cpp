@@ -125,6 +125,13 @@ KFlexorTarget* MKNode::AddFlexor()
     return flexor;
 }
 
+bool MKNode::HasFlexorSetAside(int flexorNumber) const
+{
+    for (const auto& flexor : flexorsSetAside)
+        if (flexor->GetFlexorId() == flexorNumber) return true;
+    return false;
+}
+
 namespace {
 
 // Takes the first flexor of that number out of the list; null when none has it.
