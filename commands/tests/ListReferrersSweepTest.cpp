@@ -399,9 +399,8 @@ TEST_F(ListReferrersSweep, EveryKeyedFramePlaysWhatWasKeyedAfterEachListOperatio
         // The pose at the open jaw goes with its correction; the rest pose alone corrects nothing.
         {"pose delete", posed, deletePose1, restPoseOnly, {0, 12, 24}, 24, true, true},
         // The rest pose goes: the pose left, now pose 0, is the driver's one sample and corrects
-        // every frame but its own. (Frame 24 is played first: the first frame a reopened scene
-        // plays shows no pose's correction, whatever the list operations.)
-        {"first pose delete", posed, deletePose0, openPoseOnly, {24, 0, 12}, 0, true, true},
+        // every frame but its own.
+        {"first pose delete", posed, deletePose0, openPoseOnly, {0, 12, 24}, 0, true, true},
         // A pose switched off corrects nothing, as if it were not there.
         {"pose toggle", posed, togglePose1, restPoseOnly, {0, 12, 24}, 24, true, true},
         // A corrective key cut takes its corrective sculpt along; the frames around it play the

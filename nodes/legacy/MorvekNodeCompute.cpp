@@ -83,6 +83,9 @@ MStatus MorvekNode::compute(const MPlug& pulled, MDataBlock& data) {
         if (inputMesh.isNull()) return MStatus::kUnknownParameter;
         LogStepIfOpen("data handle grabbed \n");
         const bool wasInitialized = initDone;
+        // A node read back (from a scene or a node file) holds its poses as read: their driver
+        // weighs them at this evaluation too, so that the first frame shown is corrected.
+        const bool readBack = reinitPending;
         if (!initDone || reinitPending) {
             initFromInput();
         } else {
@@ -94,7 +97,7 @@ MStatus MorvekNode::compute(const MPlug& pulled, MDataBlock& data) {
                 UpdateOctTree();
             inputDirty = false;
         }
-        if (wasInitialized)
+        if (wasInitialized || readBack)
             MorvekUpdatePoseDriver(*this, thisMObject(), data.inputValue(attr(aPoseAnimOn)).asInt() != 0, level);
     }
 

@@ -150,6 +150,9 @@ MStatus MorvekNode2::compute(const MPlug& pulled, MDataBlock& data) {
         if (m_inputMesh.isNull()) return MStatus::kUnknownParameter;
         LogStepIfOpen("got geom data\n");
         const bool wasInitialized = m_initialized;
+        // A node read back (from a scene, a node file or an undo) holds its poses as read: their
+        // driver weighs them at this evaluation too, so that the first frame shown is corrected.
+        const bool readBack = m_restored;
         MKMeshObject* object = static_cast<MKMeshObject*>(GetMeshObject());
         if (!m_initialized || m_restored) {
             LogStepIfOpen("comp 8\n");
@@ -176,7 +179,7 @@ MStatus MorvekNode2::compute(const MPlug& pulled, MDataBlock& data) {
         }
 
         LogStepIfOpen("comp 11\n");
-        if (wasInitialized)
+        if (wasInitialized || readBack)
             MorvekUpdatePoseDriver(*this, thisMObject(), data.inputValue(attr(aPoseAnimOn)).asInt() != 0, O);
     }
 
