@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 #include <reze/MGlobal.h>
+#include <reze/MPlug.h>
 #include <reze/MPoint.h>
+#include <reze/MSelectionList.h>
 #include "commands/tests/CommandFixture.h"
 #include "commands/tests/PlayEqualsLoadFixture.h"
 #include "plugin/tests/ShellFixture.h"
@@ -36,6 +38,11 @@ struct Key {
 struct MixKey {
     int mix;
     int frame;
+    double weight;
+};
+// A weight given to a mix target whose track holds no key, as its slider gives it.
+struct MixWeight {
+    int mix;
     double weight;
 };
 // What a scene is built from: the NEUTRAL's raised vertex (-1: none), the targets, the keys, the
@@ -60,6 +67,10 @@ struct Scene {
     // Corrective sculpts keyed on the corrective track, each at its frame from the work area
     // holding a target's shape (-1: the work area empty).
     std::vector<Key> correctives = {};
+    // A group entry of -1 stands for a group with no member. The weights set on unkeyed mix tracks.
+    std::vector<MixWeight> mixWeights = {};
+    // Extra targets appended (empty) before the targets take their shapes.
+    int extras = 0;
 };
 // The pad point (0.5, 0.5) / 0.707106 packed into a key value, which plays member 0 alone.
 const char* const kMember0 = "0.0003207326510229064";
@@ -100,6 +111,17 @@ struct Kind {
     const char* deletePose = nullptr;
     // A corrective sculpt stored from the work area and keyed at the time shown.
     const char* keyCorrective = nullptr;
+    const char* addGroup = nullptr;   // a group with no member
+    const char* clearGroup = nullptr;   // every member of group $i cleared
+    const char* blendMix = nullptr;   // mix target $i given the weight $w on its unkeyed track
+    // No command writes the weight: the curve's value is written as a slider writes it, and
+    // blendMix has the node remember it.
+    bool weightOnCurve = false;
+    const char* addExtra = nullptr;   // an empty extra target appended
+    // The node made a follower of the node the MEL variable $lead names; a new extra target made
+    // on that lead.
+    const char* follow = nullptr;
+    const char* newTargetOnLead = nullptr;
 };
 
 const Kind kSculpt{
@@ -128,7 +150,14 @@ const Kind kSculpt{
     "select -r $n; MorvekPose -l $i;",
     "select -r $n; MorvekPose -t $i;",
     "select -r $n; MorvekPose -dp $i;",
-    "select -r $n; MorvekFlexor -kf;"};
+    "select -r $n; MorvekFlexor -kf;",
+    "select -r $n; MorvekGroups -ng;",
+    "select -r $n; MorvekGroups -cl $i;",
+    "select -r $n; MorvekMixTarget -b $i $w;",
+    false,
+    "setAttr $n.commnad 22; setAttr $n.execute0 1;",
+    "select -r $n; MorvekFollow -c $lead;",
+    "select -r $lead; MorvekTarget -nt;"};
 
 const Kind kLegacy{
     "legacy node",
@@ -158,7 +187,14 @@ const Kind kLegacy{
     "setAttr $n.param0 $i; setAttr $n.commnad 131; setAttr $n.execute 1;",
     "setAttr $n.param0 $i; setAttr $n.commnad 130; setAttr $n.execute 1;",
     "setAttr $n.param0 $i; setAttr $n.commnad 138; setAttr $n.execute 1;",
-    "setAttr $n.commnad 168; setAttr $n.execute 1;"};
+    "setAttr $n.commnad 168; setAttr $n.execute 1;",
+    "setAttr $n.commnad 46; setAttr $n.execute0 1;",
+    "setAttr $n.param0 $i; setAttr $n.commnad 48; setAttr $n.execute 1;",
+    "setAttr $n.param0 $i; setAttr $n.commnad 222; setAttr $n.execute 1;",
+    true,
+    "setAttr $n.commnad 22; setAttr $n.execute0 1;",
+    "connectAttr ($lead + \".followers\") $n.lead;",
+    "setAttr ($lead + \".commnad\") 22; setAttr ($lead + \".execute0\") 1;"};
 
 std::string replaced(std::string mel, const std::string& what, const std::string& by) {
     for (size_t at = mel.find(what); at != std::string::npos; at = mel.find(what, at + by.size()))
@@ -222,6 +258,7 @@ struct ListReferrersSweep : ::testing::Test {
         run(kind->setUp);
         points();
         if (scene.rigged) run(kind->neutralJoints);
+        for (int e = 0; e < scene.extras; ++e) run(kind->addExtra);
         // The targets take their shapes over the base; the NEUTRAL is laid under them.
         for (const Target& t : scene.targets) run(withTarget(kind->importTarget, t.index, t.vertex));
         if (scene.neutral >= 0) run(withTarget(kind->importNeutral, 0, scene.neutral));
@@ -232,7 +269,9 @@ struct ListReferrersSweep : ::testing::Test {
         }
         for (int m : scene.mixes) run(replaced(kind->makeMix, "$i", std::to_string(m)));
         for (size_t g = 0; g < scene.groups.size(); ++g)
-            run(replaced(replaced(kind->makeGroup, "$i", std::to_string(scene.groups[g])), "$g", std::to_string(g)));
+            run(scene.groups[g] < 0 ? std::string(kind->addGroup)
+                                    : replaced(replaced(kind->makeGroup, "$i", std::to_string(scene.groups[g])), "$g",
+                                               std::to_string(g)));
         if (!scene.mixes.empty() || !scene.groups.empty()) run(kind->emptyWorkArea);
         for (const Key& k : scene.groupKeys)
             run("setKeyframe -t " + std::to_string(k.frame) + " -v " + kMember0 + " $n.groupTracks[" +
@@ -240,6 +279,17 @@ struct ListReferrersSweep : ::testing::Test {
         for (const MixKey& k : scene.mixKeys)
             run("setKeyframe -t " + std::to_string(k.frame) + " -v " + std::to_string(k.weight) + " $n.mixTracks[" +
                 std::to_string(k.mix) + "]");
+        for (const MixWeight& w : scene.mixWeights) {
+            const std::string i = std::to_string(w.mix);
+            if (kind->weightOnCurve) {
+                MSelectionList sel;
+                MPlug curve;
+                const std::string source = run("connectionInfo -sfd $n.mixTracks[" + i + "]");
+                ASSERT_TRUE(sel.add(source.c_str()) && sel.getPlug(0, curve)) << source;
+                curve.setValue(static_cast<float>(w.weight));
+            }
+            run(replaced(replaced(kind->blendMix, "$i", i), "$w", std::to_string(w.weight)));
+        }
         // Poses and corrective sculpts each taken at their frame from the work area, emptied after.
         auto fromWorkArea = [&](const Key& k, const std::string& store) {
             run("currentTime " + std::to_string(k.frame));
@@ -268,19 +318,32 @@ struct ListReferrersSweep : ::testing::Test {
         return run("keysOn(\"$n.subTracks[0]\", 0) + \"| \" + keysOn(\"$n.mixTracks[0]\", 1) + \"| \" + "
                    "keysOn(\"$n.groupTracks[0]\", 1) + \"| \" + keysOn(\"$n.subTracks[1]\", 1)");
     }
-    // The points at each frame.
-    std::vector<std::vector<MPoint>> play(const std::vector<int>& frames) {
+    // The scene saved in `form` and opened again.
+    void reopen(const char* form) {
+        const std::string file = shelltest::tempDir() + "/list_referrers" + form;
+        run("file -rename \"" + file + "\"; file -save" + (form[2] == 'a' ? " -type \"rezeAscii\"" : "") +
+            "; file -f -open \"" + file + "\"");
+        std::remove(file.c_str());
+    }
+    // The points at each frame; then, for a target `loaded` of 0 or more, with that target loaded
+    // into the work area.
+    std::vector<std::vector<MPoint>> play(const std::vector<int>& frames, int loaded = -1) {
         std::vector<std::vector<MPoint>> out;
         for (int f : frames) out.push_back(at(f));
+        if (loaded >= 0) {
+            run(replaced(kind->loadTarget, "$i", std::to_string(loaded)));
+            out.push_back(points());
+        }
         return out;
     }
     void expectSame(const std::vector<std::vector<MPoint>>& got, const std::vector<std::vector<MPoint>>& want,
                     const std::vector<int>& frames, const std::string& when) {
         ASSERT_EQ(got.size(), want.size());
-        for (size_t i = 0; i < frames.size(); ++i) {
-            ASSERT_EQ(got[i].size(), want[i].size()) << when << ", frame " << frames[i];
+        for (size_t i = 0; i < got.size(); ++i) {
+            const std::string what = i < frames.size() ? "frame " + std::to_string(frames[i]) : "the target loaded";
+            ASSERT_EQ(got[i].size(), want[i].size()) << when << ", " << what;
             size_t v = 0;
-            EXPECT_LT(playtest::apart(got[i], want[i], v), 1e-4) << when << ", frame " << frames[i] << ", vertex " << v;
+            EXPECT_LT(playtest::apart(got[i], want[i], v), 1e-4) << when << ", " << what << ", vertex " << v;
         }
     }
 };
@@ -301,7 +364,17 @@ struct Row {
     bool atOnce;
     // The operation is one code write where the kind has no command for it.
     bool oneCodeWrite = false;
+    // A target loaded into the work area after the frames are played, compared too (-1: none).
+    int loaded = -1;
+    // A reopened scene plays what the expected scene plays reopened, not live: the weight given to
+    // a mix track without keys is the node's for the session, and no file keeps it.
+    bool reopenAsBuilt = false;
+    // After one undo each frame played, not only the frame shown, plays what it played before:
+    // the node keeps what the row changes beside its content.
+    bool undoneAtEachFrame = false;
 };
+
+const char* const kForms[] = {".rzb", ".rza"};
 
 std::string deleteTarget1(const Kind& k) { return replaced(k.deleteTarget, "$i", "1"); }
 std::string deleteTarget0(const Kind& k) { return replaced(k.deleteTarget, "$i", "0"); }
@@ -320,6 +393,13 @@ std::string cutCorrective24(const Kind&) { return "cutKey -t \"23:25\" $n.subTra
 // corrective key there).
 std::string storeCorrective4(const Kind& k) {
     return replaced(k.loadTarget, "$i", "4") + "getAttr head.vt[0];" + k.keyCorrective;
+}
+std::string clearGroup0(const Kind& k) { return replaced(k.clearGroup, "$i", "0"); }
+// A lead on a sphere of its own, with no extra target, which the node follows; then a new extra
+// target made on the lead.
+std::string newTargetThroughLead(const Kind& k) {
+    return "{ polySphere -n leadHead -r 1 -sx 12 -sy 8; string $lead = `" + replaced(k.create, "head", "leadHead") +
+           "`; " + k.follow + k.newTargetOnLead + " }";
 }
 std::string importNeutral(const Kind& k) { return shape(60) + replaced(k.importNeutral, "$m", "raise60"); }
 std::string clearNeutral(const Kind& k) { return k.clearNeutral; }
@@ -352,6 +432,17 @@ TEST_F(ListReferrersSweep, EveryKeyedFramePlaysWhatWasKeyedAfterEachListOperatio
     correctedBut24.correctives = {{12, -1}, {36, 3}, {48, -1}};
     Scene correctedOver24 = corrected;
     correctedOver24.correctives = {{12, -1}, {24, 4}, {36, 3}, {48, -1}};
+    // Mix targets of targets 1 and 2 weighed 0.3 and 0.8 on tracks without keys; target 2's alone.
+    Scene weighted{-1, {{1, 10}, {2, 20}}, {}, {1, 2}}, weightedLeft{-1, {{1, 10}, {2, 20}}, {}, {2}};
+    weighted.mixWeights = {{0, 0.3}, {1, 0.8}};
+    weightedLeft.mixWeights = {{0, 0.8}};
+    // A node with an extra target of its own (17) keyed at frame 36; the same with a second extra
+    // target holding target 2's shape.
+    Scene follower{50, {{1, 10}, {2, 20}, {17, 30}}, {{0, -1}, {12, 1}, {24, 2}, {36, 17}}};
+    follower.extras = 1;
+    Scene followerWithNew = follower;
+    followerWithNew.targets.push_back({18, 20});
+    followerWithNew.extras = 2;
     const Row rows[] = {
         // Target 1 goes with its key; the later ones move down one, their keys with them; the
         // NEUTRAL's key at frame 0 stays.
@@ -409,6 +500,42 @@ TEST_F(ListReferrersSweep, EveryKeyedFramePlaysWhatWasKeyedAfterEachListOperatio
         // A corrective sculpt stored over a keyed one: the sculpt the key named goes and the key
         // plays the new one. The work area shows what it holds until the time changes.
         {"flexor delete", corrected, storeCorrective4, correctedOver24, {30, 24, 36}, 24, false, false},
+        // The members of group 0 cleared: its keys play nothing, as those of a group that never
+        // held a member; group 1 keeps playing its own.
+        {"group member delete",
+         {50, {{1, 10}, {2, 20}}, {}, {}, {}, {1, 2}, {{6, 0}, {36, 0}, {0, 1}, {48, 1}}},
+         clearGroup0,
+         {50, {{1, 10}, {2, 20}}, {}, {}, {}, {-1, 2}, {{6, 0}, {36, 0}, {0, 1}, {48, 1}}},
+         frames,
+         24,
+         true,
+         true},
+        // Mix target 0 goes; mix target 1 takes its place with the weight set on it, unkeyed.
+        {"mix target delete, weights unkeyed",
+         weighted,
+         deleteMix0,
+         weightedLeft,
+         {12, 24},
+         24,
+         true,
+         true,
+         false,
+         -1,
+         true,
+         true},
+        // A new extra target made on a lead that holds one target fewer: the follower's own extra
+        // target keeps its key, and the new one takes what the frame shown showed (target 2's
+        // shape) into the follower's own new index.
+        {"extra target through a lead",
+         follower,
+         newTargetThroughLead,
+         followerWithNew,
+         {0, 12, 24, 36},
+         24,
+         true,
+         true,
+         false,
+         18},
     };
     // The OBJ: the points of the sphere with vertex 60 raised.
     run(shape(60) + "createNode transform -n objSource; createNode mesh -n objSourceShape -p objSource;"
@@ -424,15 +551,19 @@ TEST_F(ListReferrersSweep, EveryKeyedFramePlaysWhatWasKeyedAfterEachListOperatio
         for (const Row& row : rows) {
             SCOPED_TRACE(std::string(k->name) + ", " + row.name);
             const bool expectedIsBefore = row.expected.targets.empty();
-            std::vector<std::vector<MPoint>> want;
+            std::vector<std::vector<MPoint>> want, wantReopened[2];
             std::string wantCurve;
             if (!expectedIsBefore) {
                 build(row.expected);
-                want = play(row.frames);
+                want = play(row.frames, row.loaded);
                 wantCurve = curve();
+                for (int f = 0; f < 2 && row.reopenAsBuilt; ++f) {
+                    reopen(kForms[f]);
+                    wantReopened[f] = play(row.frames, row.loaded);
+                }
             }
             build(row.before);
-            const std::vector<std::vector<MPoint>> before = play(row.frames);
+            const std::vector<std::vector<MPoint>> before = play(row.frames, expectedIsBefore ? row.loaded : -1);
             const std::string beforeCurve = curve();
             if (expectedIsBefore) want = before, wantCurve = beforeCurve;
             // The operation at the frame it changes; with one undo that frame shows what it showed.
@@ -449,17 +580,25 @@ TEST_F(ListReferrersSweep, EveryKeyedFramePlaysWhatWasKeyedAfterEachListOperatio
                 run("undo");
                 EXPECT_LT(playtest::apart(points(), before[changed], v), 1e-4) << "undone, vertex " << v;
                 EXPECT_EQ(curve(), beforeCurve) << "undone";
+                if (row.undoneAtEachFrame) {
+                    expectSame(play(row.frames), {before.begin(), before.begin() + row.frames.size()}, row.frames,
+                               "undone");
+                    run("currentTime " + std::to_string(row.changed));
+                }
                 run("redo");
                 EXPECT_LT(playtest::apart(points(), want[changed], v), 1e-4) << "redone, vertex " << v;
                 EXPECT_EQ(curve(), wantCurve) << "redone";
             }
-            expectSame(play(row.frames), want, row.frames, "live");
-            for (const char* form : {".rzb", ".rza"}) {
-                const std::string file = shelltest::tempDir() + "/list_referrers" + form;
-                run("file -rename \"" + file + "\"; file -save" + (form[2] == 'a' ? " -type \"rezeAscii\"" : "") +
-                    "; file -f -open \"" + file + "\"");
-                expectSame(play(row.frames), want, row.frames, std::string("reopened from ") + form);
-                std::remove(file.c_str());
+            expectSame(play(row.frames, row.loaded), want, row.frames, "live");
+            for (int f = 0; f < 2; ++f) {
+                reopen(kForms[f]);
+                // An opened scene's legacy nodes are converted to sculpt nodes under new names: the
+                // node is found again by its keyed track, for the load.
+                if (row.loaded >= 0 && run("objExists $n") != "1")
+                    n = run("string $r = \"\"; string $all[] = `ls -type MorvekND`;"
+                            "for ($x in $all) if (`connectionInfo -id ($x + \".subTracks[0]\")`) $r = $x; $r");
+                expectSame(play(row.frames, row.loaded), row.reopenAsBuilt ? wantReopened[f] : want, row.frames,
+                           std::string("reopened from ") + kForms[f]);
             }
         }
     }

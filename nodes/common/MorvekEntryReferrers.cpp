@@ -1,6 +1,7 @@
 // What refers to an entry of a node's lists, carried along when the list changes.
 #include "nodes/common/MorvekEntryReferrers.h"
 
+#include <algorithm>
 #include <vector>
 #include <reze/MDGModifier.h>
 #include <reze/MFnAnimCurve.h>
@@ -130,12 +131,23 @@ void MorvekEntryReferrers::targetDeleted(int index) {
     }
 }
 
-void MorvekEntryReferrers::mixTargetDeleted(int index, int count) { elementsDown(m_node, "mixTracks", index, count); }
+void MorvekEntryReferrers::mixTargetDeleted(int index, int count) {
+    elementsDown(m_node, "mixTracks", index, count);
+    // The weights remembered for tracks without keys move down with their targets as the curves
+    // do; the place the last target leaves holds none.
+    const MKNode::RememberedMixWeights& remembered = m_node.GetRememberedMixWeights();
+    const int end = std::min(count, remembered.count);
+    if (!remembered.weights || index < 0 || index >= end) return;
+    std::copy(remembered.weights + index + 1, remembered.weights + end, remembered.weights + index);
+    remembered.weights[end - 1] = remembered.unset;
+}
 
 void MorvekEntryReferrers::groupDeleted(int index, int count) {
     elementsDown(m_node, "groupTracks", index, count);
     playAnew();
 }
+
+void MorvekEntryReferrers::groupMembersCleared() { playAnew(); }
 
 void MorvekEntryReferrers::neutralChanged() {
     neutralRebuiltFromInput();

@@ -32,12 +32,16 @@ public:
     // A target took another shape (an import over it): the keys that play it play the new one.
     void targetReplaced();
     // Mix target `index` of `count` has left its set: the curve that weighed it goes, and each
-    // later element's curve (or, without one, its weight) moves down one element with its target.
+    // later element's curve (or, without one, its weight) moves down one element with its target,
+    // as does the weight the node remembers for it.
     void mixTargetDeleted(int index, int count);
     // Performance group `index` of `count` has left the node's table with its control and keys:
     // the curve that mirrored its keys on "groupTracks" goes, and each later group's curve moves
     // down one element with its group.
     void groupDeleted(int index, int count);
+    // The members of a performance group were cleared: the keys on its track play nothing from
+    // now on, and the frame shown plays without them.
+    void groupMembersCleared();
     // The NEUTRAL was replaced, emptied or folded into the targets: the shape the tracks lay
     // under what they play is made again from it.
     void neutralChanged();

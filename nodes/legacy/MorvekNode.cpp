@@ -81,6 +81,7 @@ MorvekNode::MorvekNode()
       sculptInterrupted(false),
       interruptedSculptMode(0) {
     for (float& w : mixWeightMemory) w = kNoMixWeight;
+    SetRememberedMixWeights({mixWeightMemory, kMixWeights, kNoMixWeight});
 }
 
 // The falloff caches are the node's: the engine only reads them. The engine's content goes with

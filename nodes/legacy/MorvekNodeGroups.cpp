@@ -234,7 +234,10 @@ void MorvekNode::RemoveGroup(MPlugArray&) {
 }
 
 void MorvekNode::ClearGroupTargets(MPlugArray&) {
-    if (MKMorphGroup* group = checkedGroup(*this, plug(aParam0).asInt())) group->ClearTarget(-1);
+    MKMorphGroup* group = checkedGroup(*this, plug(aParam0).asInt());
+    if (!group) return;
+    group->ClearTarget(-1);
+    MorvekEntryReferrers(*this).groupMembersCleared();
 }
 
 // ------------------------------------------------------------------------------- the members

@@ -329,8 +329,9 @@ void MorvekNode::runCode(MPlugArray& affected) {
 // one has an undo entry that brings all of it back.
 bool MorvekNode::changesAList(int code) {
     using namespace MorvekLegacyCode;
-    for (int listCode : {eImportTarget, eImportTargetFromObj, eDeletePhonemeTarget, eRemoveGroup, eTogglePoseEnabled,
-                         eDeletePose, eFoldNeutralIntoTargets, eImportNeutral, eImportNeutralFromFile, eDeleteMixTarget})
+    for (int listCode : {eImportTarget, eImportTargetFromObj, eDeletePhonemeTarget, eRemoveGroup, eClearGroupTargets,
+                         eTogglePoseEnabled, eDeletePose, eFoldNeutralIntoTargets, eImportNeutral, eImportNeutralFromFile,
+                         eDeleteMixTarget})
         if (code == listCode) return true;
     return false;
 }

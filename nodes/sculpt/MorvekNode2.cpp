@@ -43,6 +43,7 @@ MorvekNode2::MorvekNode2()
       m_padHistory2(1),
       m_padHistory3(1) {
     for (float& w : m_mixTrackWeights) w = kNoMixTrackWeight;
+    SetRememberedMixWeights({m_mixTrackWeights, kMixTrackWeights, kNoMixTrackWeight});
     m_takePreDefInput = 0;
     m_scrubbing = 0;
     m_timeScrubbed = 0;

@@ -221,8 +221,10 @@ void MorvekNode2::RemoveGroup(MorvekCodeCall&) {
 }
 
 void MorvekNode2::ClearGroup(MorvekCodeCall&) {
-    if (MKMorphGroup* group = checkedGroup(plugInt(aParam0)))
-        for (int s = 0; s < KMorphGroup::kMemberCount; ++s) group->ClearTarget(s);
+    MKMorphGroup* group = checkedGroup(plugInt(aParam0));
+    if (!group) return;
+    for (int s = 0; s < KMorphGroup::kMemberCount; ++s) group->ClearTarget(s);
+    MorvekEntryReferrers(*this).groupMembersCleared();
 }
 
 // ------------------------------------------------------------------------------- the members

@@ -301,6 +301,19 @@ public:
     // The subdivision level that the evaluation last wrote to the output.
     int GetOutputLevel() const { return evalLevel; }
     int& OutputLevelRef() { return evalLevel; }
+    // The weights the node remembers for its mix tracks that hold no key (entry i for mix target
+    // i, `unset` where none was set). Each node class keeps them in an array of its own and names
+    // it here once, so that what carries a mix target's referrers and a command's undo reach it.
+    struct RememberedMixWeights {
+        float* weights = nullptr;
+        int count = 0;
+        float unset = 0.0f;
+    };
+    const RememberedMixWeights& GetRememberedMixWeights() const { return rememberedMixWeights; }
+    void SetRememberedMixWeights(const RememberedMixWeights& held) { rememberedMixWeights = held; }
+
+private:
+    RememberedMixWeights rememberedMixWeights;
 
 protected:
     // Parts of the node that the layers above the binding supply (their definitions live with
