@@ -705,3 +705,29 @@ TEST_F(ListReferrersSweep, ACorrectiveKeyPastedBackPlaysItsOwnSculptAfterANewOne
         EXPECT_LT(playtest::apart(at(36), want, v), 1e-4) << "vertex " << v;
     }
 }
+
+// One undo of a corrective sculpt stored over a keyed one (the sculpt node's command) puts back
+// the sculpt the key played, and its redo the new one: the frames around the key play each.
+TEST_F(ListReferrersSweep, OneUndoOfACorrectiveStoredOverAKeyedOnePutsTheOldOneBack) {
+    kind = &kSculpt;
+    Scene scene{-1, {{1, 10}, {2, 20}, {3, 30}, {4, 40}}, {{0, -1}, {60, 1}}};
+    scene.correctives = {{12, -1}, {24, 4}, {36, 3}, {48, -1}};
+    build(scene);
+    const std::vector<int> frames{30, 24, 36};
+    const std::vector<std::vector<MPoint>> over = play(frames);
+    scene.correctives = {{12, -1}, {24, 2}, {36, 3}, {48, -1}};
+    build(scene);
+    const std::vector<std::vector<MPoint>> before = play(frames);
+    run("currentTime 24");
+    points();
+    run(storeCorrective4(*kind));
+    expectSame(play(frames), over, frames, "stored");
+    run("currentTime 24");
+    points();
+    run("undo");
+    expectSame(play(frames), before, frames, "undone");
+    run("currentTime 24");
+    points();
+    run("redo");
+    expectSame(play(frames), over, frames, "redone");
+}
