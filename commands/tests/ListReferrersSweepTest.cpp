@@ -369,9 +369,6 @@ struct Row {
     // A reopened scene plays what the expected scene plays reopened, not live: the weight given to
     // a mix track without keys is the node's for the session, and no file keeps it.
     bool reopenAsBuilt = false;
-    // After one undo each frame played, not only the frame shown, plays what it played before:
-    // the node keeps what the row changes beside its content.
-    bool undoneAtEachFrame = false;
 };
 
 const char* const kForms[] = {".rzb", ".rza"};
@@ -521,7 +518,6 @@ TEST_F(ListReferrersSweep, EveryKeyedFramePlaysWhatWasKeyedAfterEachListOperatio
          true,
          false,
          -1,
-         true,
          true},
         // A new extra target made on a lead that holds one target fewer: the follower's own extra
         // target keeps its key, and the new one takes what the frame shown showed (target 2's
@@ -580,11 +576,11 @@ TEST_F(ListReferrersSweep, EveryKeyedFramePlaysWhatWasKeyedAfterEachListOperatio
                 run("undo");
                 EXPECT_LT(playtest::apart(points(), before[changed], v), 1e-4) << "undone, vertex " << v;
                 EXPECT_EQ(curve(), beforeCurve) << "undone";
-                if (row.undoneAtEachFrame) {
-                    expectSame(play(row.frames), {before.begin(), before.begin() + row.frames.size()}, row.frames,
-                               "undone");
-                    run("currentTime " + std::to_string(row.changed));
-                }
+                // Every frame played, not only the frame shown, plays what it played before: what
+                // the node keeps beside its content (the poses' driver, remembered weights) is back.
+                expectSame(play(row.frames), {before.begin(), before.begin() + row.frames.size()}, row.frames,
+                           "undone");
+                run("currentTime " + std::to_string(row.changed));
                 run("redo");
                 EXPECT_LT(playtest::apart(points(), want[changed], v), 1e-4) << "redone, vertex " << v;
                 EXPECT_EQ(curve(), wantCurve) << "redone";
