@@ -498,11 +498,12 @@ TEST_F(ListReferrersSweep, EveryKeyedFramePlaysWhatWasKeyedAfterEachListOperatio
         // plays the new one. The work area shows what it holds until the time changes.
         {"flexor delete", corrected, storeCorrective4, correctedOver24, {30, 24, 36}, 24, false, false},
         // The members of group 0 cleared: its keys play nothing, as those of a group that never
-        // held a member; group 1 keeps playing its own.
+        // held a member; group 1 keeps playing its own. Group 0's first key lies on a frame
+        // played, where its smoothing reads the key list just before the key too.
         {"group member delete",
-         {50, {{1, 10}, {2, 20}}, {}, {}, {}, {1, 2}, {{6, 0}, {36, 0}, {0, 1}, {48, 1}}},
+         {50, {{1, 10}, {2, 20}}, {}, {}, {}, {1, 2}, {{12, 0}, {36, 0}, {0, 1}, {48, 1}}},
          clearGroup0,
-         {50, {{1, 10}, {2, 20}}, {}, {}, {}, {-1, 2}, {{6, 0}, {36, 0}, {0, 1}, {48, 1}}},
+         {50, {{1, 10}, {2, 20}}, {}, {}, {}, {-1, 2}, {{12, 0}, {36, 0}, {0, 1}, {48, 1}}},
          frames,
          24,
          true,

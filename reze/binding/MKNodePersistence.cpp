@@ -294,7 +294,10 @@ int MKNode::ReadMember(KChunkStream& s, uint16_t tag, int& groupControlsRead, bo
         Log("reading group anim\n");
         if (groupControlsRead >= kGroupRows) return kUnfit;
         KGroupControl*& c = groupControls[groupControlsRead++];
-        if (!c) c = createGroupControl();
+        // A control read into again (content read back over the node's own) holds the keys read
+        // alone: they would otherwise join the keys it held, an undo reading each key in twice.
+        if (c) c->Clear();
+        else c = createGroupControl();
         return c ? c->ReadFrom(s) : kUnfit;
     }
     case kTagDelta:

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/morph/KFlexorTarget.h"
+#include "core/morph/KGroupControl.h"
 #include "core/morph/KMorphDelta.h"
 #include "core/morph/KMorphGroup.h"
 #include "core/morph/KMorphTarget.h"
@@ -101,6 +102,24 @@ TEST_F(PersistenceTest, EmptyGroupRowsAreSkippedAndTheCountCloses)
     ContentNode copy;
     ASSERT_EQ(Load(copy, bytes), 0);
     EXPECT_EQ(copy.GetMorphGroupCount(), 2);
+}
+
+// Content read back over the node that wrote it (as an undo reads it) leaves each group's keys
+// as they were written, not added to the ones the control still held.
+TEST_F(PersistenceTest, GroupKeysReadBackOverTheirOwnControlAreHeldOnce)
+{
+    auto node = MakeNode();
+    DorvantaSDK::KGroupControl* control = node->GetGroupControl(0);
+    ASSERT_NE(control, nullptr);
+    for (int t : {2000, 6000}) {
+        DorvantaSDK::KGroupKey* key = control->NewKey(t);
+        key->x = key->y = 0.7071075f;
+    }
+    const std::vector<unsigned char> bytes = Save(*node);
+    ASSERT_EQ(Load(*node, bytes), 0) << session.lastError();
+    ASSERT_NE(node->GetGroupControl(0), nullptr);
+    EXPECT_EQ(node->GetGroupControl(0)->GetCount(), 2);
+    EXPECT_EQ(Save(*node), bytes);
 }
 
 TEST_F(PersistenceTest, OlderDataIsRepaired)
