@@ -92,17 +92,6 @@ void attachKeyEdits(const MObject& node) {
     if (MKNode* n = engineOf(node)) n->AttachKeyEditsAgain();
 }
 
-std::vector<float> weightsOf(const MKNode& node) {
-    const MKNode::RememberedMixWeights& held = node.GetRememberedMixWeights();
-    return held.weights ? std::vector<float>(held.weights, held.weights + held.count) : std::vector<float>();
-}
-
-void putWeightsBack(MKNode& node, const std::vector<float>& weights) {
-    const MKNode::RememberedMixWeights& held = node.GetRememberedMixWeights();
-    if (held.weights && weights.size() == static_cast<size_t>(held.count))
-        std::copy(weights.begin(), weights.end(), held.weights);
-}
-
 bool holds(const MObjectArray& nodes, const MObject& node) {
     for (unsigned int i = 0; i < nodes.length(); ++i)
         if (nodes[i] == node) return true;
@@ -149,7 +138,6 @@ bool NodeContentUndo::keep(const MObject& node) {
                   MTime()};
         if (!kept.before) return false;
         kept.keysBefore = keysOf(kept.curves);
-        kept.weightsBefore = weightsOf(*k);
         m_kept.push_back(std::move(kept));
     }
     return true;
@@ -168,8 +156,6 @@ void NodeContentUndo::undo() {
         k.after = contentOf(*n);
         k.membersAfter = n->HeldMembers();
         k.evaluatedAfter = n->LastSculptTimeRef();
-        k.weightsAfter = weightsOf(*n);
-        putWeightsBack(*n, k.weightsBefore);
         const MObjectArray now = curvesOf(k.node);
         k.keysAfter = keysOf(now);
         putKeysBack(k.node, k.keysBefore);
@@ -189,7 +175,6 @@ void NodeContentUndo::redo() {
         if (!k.after) continue;
         putKeysBack(k.node, k.keysAfter);
         putBack(k.node, *k.after, k.membersAfter, k.evaluatedAfter);
-        if (MKNode* n = engineOf(k.node)) putWeightsBack(*n, k.weightsAfter);
     }
     for (Kept& k : m_kept) attachKeyEdits(k.node);
 }

@@ -5,7 +5,7 @@
 // curves the node made for new tracks go with the undo and come back with the redo; the keys of
 // the curves that drove the node before go back to what they were (and forward again with the
 // redo), so that each curve holds what its track's key list holds. The weights the node remembers
-// for its mix tracks without keys go back and forward with the content. The tracks put back are
+// for its mix tracks without keys are part of the content. The tracks put back are
 // new ones: their key edits are attached to their curves again, as an opened scene's are. Outside
 // a sculpt session only: a session's caches are built on the content as it is.
 #include <memory>
@@ -57,9 +57,6 @@ private:
         std::vector<CurveKeys> keysBefore, keysAfter;
         // The times each content was evaluated at.
         MTime evaluatedBefore, evaluatedAfter;
-        // The weights the node remembers for its mix tracks without keys, which its content
-        // does not hold.
-        std::vector<float> weightsBefore{}, weightsAfter{};
     };
     std::vector<Kept> m_kept;
     // Deletes the curves made since; its undo brings them back.

@@ -33,6 +33,22 @@ inline std::string onNode(std::string mel, const std::string& node) {
     return mel;
 }
 
+// The MEL with every `what` replaced by `by`.
+inline std::string replaced(std::string mel, const std::string& what, const std::string& by) {
+    for (size_t at = mel.find(what); at != std::string::npos; at = mel.find(what, at + by.size()))
+        mel.replace(at, what.size(), by);
+    return mel;
+}
+
+// MEL making a tweaked copy of the sphere "head" (12 x 8) with `vertex` raised, its tweak node
+// named "raise<vertex>" (made once): the shape a target import takes from it.
+inline std::string raisedShape(int vertex) {
+    const std::string m = "raise" + std::to_string(vertex);
+    return "if (!`objExists " + m + "`) { polySphere -n " + m + "src -r 1 -sx 12 -sy 8; createNode tweak -n " + m +
+           "; connectAttr " + m + "srcShape.outMesh " + m + ".input[0].inputGeometry; setAttr " + m + ".vlist[0].vertex[" +
+           std::to_string(vertex) + "] 0.1 0.4 -0.2; }";
+}
+
 // The points of the mesh shape `shape` once the node's output is pulled, as a query of its vertices
 // pulls it.
 inline std::vector<MPoint> shapePoints(reze::testing::HostSession& s, const std::string& shape) {

@@ -303,7 +303,8 @@ public:
     int& OutputLevelRef() { return evalLevel; }
     // The weights the node remembers for its mix tracks that hold no key (entry i for mix target
     // i, `unset` where none was set). Each node class keeps them in an array of its own and names
-    // it here once, so that what carries a mix target's referrers and a command's undo reach it.
+    // it here once, so that what carries a mix target's referrers reaches it. They are part of the
+    // content a save writes and a read (a scene opened, a command's undo) puts back.
     struct RememberedMixWeights {
         float* weights = nullptr;
         int count = 0;
@@ -314,6 +315,11 @@ public:
 
 private:
     RememberedMixWeights rememberedMixWeights;
+    bool HoldsMixWeightsToWrite() const;
+    int WriteMixWeights(DorvantaSDK::KChunkStream& stream);
+    // Every remembered weight unset, as content that holds none reads.
+    void ForgetMixWeights();
+    int ReadMixWeights(DorvantaSDK::KChunkStream& stream);
 
 protected:
     // Parts of the node that the layers above the binding supply (their definitions live with

@@ -1,6 +1,7 @@
 // The node's whole state as one chunk (tag 257): the writer, the reader of
 // every tag older builds wrote, and the repairs made after reading.
 
+#include <algorithm>
 #include <cstdio>
 
 #include <reze/MGlobal.h>
@@ -66,6 +67,9 @@ enum NodeTag : uint16_t {
     kTagNeutralLimit0 = 280,
     kTagCachedPose = 281,
     kTagNeutralC = 282,
+    // The weights remembered for mix tracks without keys: pairs of a track's index and its
+    // weight. Written only where one differs from the weight such a track plays without one.
+    kTagMixWeights = 283,
 };
 
 // A stored value that does not fit the node (the code of a value cut off).
@@ -128,6 +132,9 @@ const Messages kMixMsgs = {"MKNode: can not start to write mixtargets set chunk.
 const Messages kRefImagesMsgs = {"MKNode: can not start to write ref images collection chunk.",
                                  "MKNode: can not write ref images collection.",
                                  "MKNode: can not finish to write ref images collection chunk."};
+const Messages kMixWeightsMsgs = {"MKNode: can not start to write mix weights chunk.",
+                                  "MKNode: can not write mix weights chunk.",
+                                  "MKNode: can not finish to write mix weights chunk."};
 const Messages kRbfMsgs = {"MKNode: can not start to write rbf delta chunk.", "MKNode: can not write write rbf chunk.",
                            "MKNode: can not finish to write write rbf chunk."};
 
@@ -138,7 +145,8 @@ float WrittenShare(uint16_t tag)
     static const uint16_t order[] = {kTagObject, kTagNeutral,   kTagNeutralC,      kTagNeutralLimit, kTagNeutralLimit0,
                                      kTagPoseParts, kTagTarget, kTagExtraTarget, kTagTracks,  kTagGroup,
                                      kTagGroupControl, kTagDelta, kTagColors,    kTagRefImages,    kTagPose,
-                                     kTagCachedPose, kTagFlexor, kTagNeutralBackup, kTagMixTargets, kTagRbfDelta};
+                                     kTagCachedPose, kTagFlexor, kTagNeutralBackup, kTagMixTargets, kTagRbfDelta,
+                                     kTagMixWeights};
     const size_t count = sizeof order / sizeof order[0];
     for (size_t k = 0; k < count; ++k)
         if (order[k] == tag) return float(k + 1) / float(count);
@@ -226,12 +234,54 @@ int MKNode::WriteTo(KChunkStream& s)
     if (neutralBackup) MEMBER(kTagNeutralBackup, kBackupMsgs, return neutralBackup->Write(s));
     if (mixTargets) MEMBER(kTagMixTargets, kMixMsgs, return mixTargets->Write(s));
     if (auto* r = dynamic_cast<MKJointRBFdelta*>(rbfDelta)) MEMBER(kTagRbfDelta, kRbfMsgs, return r->WriteTo(s));
+    if (HoldsMixWeightsToWrite()) MEMBER(kTagMixWeights, kMixWeightsMsgs, return WriteMixWeights(s));
 #undef MEMBER
 
     rc = s.EndChunk();
     if (rc) MGlobal::displayError("MKNode: can not finish to write class chunk\n");
     else progress.Report(1.0f);
     return rc;
+}
+
+// The remembered weights go with the content only where one of them plays otherwise than a track
+// without keys and without one (at 1.0): content that holds none reads the same in older builds,
+// which can not step over a member they do not know.
+bool MKNode::HoldsMixWeightsToWrite() const
+{
+    const RememberedMixWeights& held = rememberedMixWeights;
+    for (int i = 0; held.weights && i < held.count; ++i)
+        if (held.weights[i] != held.unset && held.weights[i] != 1.0f) return true;
+    return false;
+}
+
+int MKNode::WriteMixWeights(KChunkStream& s)
+{
+    const RememberedMixWeights& held = rememberedMixWeights;
+    int rc = 0;
+    for (int i = 0; held.weights && i < held.count && !rc; ++i)
+        if (held.weights[i] != held.unset && !(rc = s.WriteInt(i))) rc = s.WriteFloat(held.weights[i]);
+    return rc;
+}
+
+void MKNode::ForgetMixWeights()
+{
+    const RememberedMixWeights& held = rememberedMixWeights;
+    if (held.weights) std::fill(held.weights, held.weights + held.count, held.unset);
+}
+
+int MKNode::ReadMixWeights(KChunkStream& s)
+{
+    const RememberedMixWeights& held = rememberedMixWeights;
+    while (!s.IsChunkEnd()) {
+        int32_t index = 0;
+        float weight = 0.0f;
+        int rc = s.ReadInt(index);
+        if (!rc) rc = s.ReadFloat(weight);
+        if (rc) return rc;
+        // A track this node remembers no weight for keeps none.
+        if (held.weights && index >= 0 && index < held.count) held.weights[index] = weight;
+    }
+    return 0;
 }
 
 // ------------------------------------------------------------------ reading
@@ -367,6 +417,8 @@ int MKNode::ReadMember(KChunkStream& s, uint16_t tag, int& groupControlsRead, bo
         delete mixTargets;
         mixTargets = new MKMixTargetSet(this);
         return mixTargets->Read(s);
+    case kTagMixWeights:
+        return ReadMixWeights(s);
     case kTagRbfDelta: {
         Log("reading RBF delta\n");
         delete rbfDelta;
@@ -416,6 +468,7 @@ int MKNode::ReadFrom(KChunkStream& s)
     Log("MKNode::ReadFrom\n");
     MKProgressStep progress("Reading the sculpt state");
     EmptyContentLists();
+    ForgetMixWeights();
     const int start = s.GetDepth();
     int groupControlsRead = 0;
     bool sawTracks = false;
