@@ -196,11 +196,7 @@ const Kind kLegacy{
     "connectAttr ($lead + \".followers\") $n.lead;",
     "setAttr ($lead + \".commnad\") 22; setAttr ($lead + \".execute0\") 1;"};
 
-std::string replaced(std::string mel, const std::string& what, const std::string& by) {
-    for (size_t at = mel.find(what); at != std::string::npos; at = mel.find(what, at + by.size()))
-        mel.replace(at, what.size(), by);
-    return mel;
-}
+using playtest::replaced;
 
 // Two joints skinning the sphere: the skull weighs the upper half, the jaw the lower half, and the
 // jaw turns about x from 0 degrees at frame 0 to 20 at frame 24.
@@ -219,12 +215,7 @@ const std::string kSculptOn = "setAttr $n.sculptMode 0; setAttr $n.commnad 0; se
 const std::string kSculptOff = "setAttr $n.commnad 1; setAttr $n.execute 1;";
 
 // A tweaked copy of the sphere with `vertex` raised, named after it; MEL.
-std::string shape(int vertex) {
-    const std::string m = "raise" + std::to_string(vertex);
-    return "if (!`objExists " + m + "`) { polySphere -n " + m + "src -r 1 -sx 12 -sy 8; createNode tweak -n " + m +
-           "; connectAttr " + m + "srcShape.outMesh " + m + ".input[0].inputGeometry; setAttr " + m + ".vlist[0].vertex[" +
-           std::to_string(vertex) + "] 0.1 0.4 -0.2; }";
-}
+std::string shape(int vertex) { return playtest::raisedShape(vertex); }
 
 struct ListReferrersSweep : ::testing::Test {
     shelltest::Environment env;
@@ -366,9 +357,6 @@ struct Row {
     bool oneCodeWrite = false;
     // A target loaded into the work area after the frames are played, compared too (-1: none).
     int loaded = -1;
-    // A reopened scene plays what the expected scene plays reopened, not live: the weight given to
-    // a mix track without keys is the node's for the session, and no file keeps it.
-    bool reopenAsBuilt = false;
 };
 
 const char* const kForms[] = {".rzb", ".rza"};
@@ -516,9 +504,6 @@ TEST_F(ListReferrersSweep, EveryKeyedFramePlaysWhatWasKeyedAfterEachListOperatio
          {12, 24},
          24,
          true,
-         true,
-         false,
-         -1,
          true},
         // A new extra target made on a lead that holds one target fewer: the follower's own extra
         // target keeps its key, and the new one takes what the frame shown showed (target 2's
@@ -548,16 +533,12 @@ TEST_F(ListReferrersSweep, EveryKeyedFramePlaysWhatWasKeyedAfterEachListOperatio
         for (const Row& row : rows) {
             SCOPED_TRACE(std::string(k->name) + ", " + row.name);
             const bool expectedIsBefore = row.expected.targets.empty();
-            std::vector<std::vector<MPoint>> want, wantReopened[2];
+            std::vector<std::vector<MPoint>> want;
             std::string wantCurve;
             if (!expectedIsBefore) {
                 build(row.expected);
                 want = play(row.frames, row.loaded);
                 wantCurve = curve();
-                for (int f = 0; f < 2 && row.reopenAsBuilt; ++f) {
-                    reopen(kForms[f]);
-                    wantReopened[f] = play(row.frames, row.loaded);
-                }
             }
             build(row.before);
             const std::vector<std::vector<MPoint>> before = play(row.frames, expectedIsBefore ? row.loaded : -1);
@@ -594,7 +575,7 @@ TEST_F(ListReferrersSweep, EveryKeyedFramePlaysWhatWasKeyedAfterEachListOperatio
                 if (row.loaded >= 0 && run("objExists $n") != "1")
                     n = run("string $r = \"\"; string $all[] = `ls -type MorvekND`;"
                             "for ($x in $all) if (`connectionInfo -id ($x + \".subTracks[0]\")`) $r = $x; $r");
-                expectSame(play(row.frames, row.loaded), row.reopenAsBuilt ? wantReopened[f] : want, row.frames,
+                expectSame(play(row.frames, row.loaded), want, row.frames,
                            std::string("reopened from ") + kForms[f]);
             }
         }
