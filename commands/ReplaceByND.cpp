@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <reze/MDGModifier.h>
 #include <reze/MFnAnimCurve.h>
+#include <reze/MFnAttribute.h>
 #include <reze/MFnDependencyNode.h>
+#include <reze/MFnNumericAttribute.h>
+#include <reze/MFnTypedAttribute.h>
 #include <reze/MGlobal.h>
 #include <reze/MPlug.h>
 #include <reze/MPlugArray.h>
@@ -127,6 +130,59 @@ void takeOverMixTracks(const MObject& legacy, const MObject& node) {
     }
 }
 
+// One-value numeric or string settings that both kinds store under one name: the kind of value
+// both share, or kNone.
+enum class SettingKind { kNone, kBool, kInt, kFloat, kDouble, kString };
+
+SettingKind settingKindOf(const MObject& attribute) {
+    MFnAttribute fa(attribute);
+    if (!fa.isStorable() || fa.isArray() || !fa.parent().isNull()) return SettingKind::kNone;
+    MStatus st;
+    MFnNumericAttribute numeric(attribute, &st);
+    if (st) {
+        switch (numeric.unitType()) {
+        case MFnNumericData::kBoolean: return SettingKind::kBool;
+        case MFnNumericData::kByte:
+        case MFnNumericData::kChar:
+        case MFnNumericData::kShort:
+        case MFnNumericData::kInt: return SettingKind::kInt;
+        case MFnNumericData::kFloat: return SettingKind::kFloat;
+        case MFnNumericData::kDouble: return SettingKind::kDouble;
+        default: return SettingKind::kNone;
+        }
+    }
+    MFnTypedAttribute typed(attribute, &st);
+    return st && typed.attrType() == MFnData::kString ? SettingKind::kString : SettingKind::kNone;
+}
+
+// Every setting the legacy node stores that the sculpt node stores under the same name, as the
+// legacy node holds it: the converted scene plays and draws with the switches the saved one had
+// (its mix targets' and groups' switches among them), and shows the level it showed. The saved
+// state itself, the version stamp and the per-mode and track arrays are the conversion's own.
+void carrySettings(const MObject& legacy, const MObject& node) {
+    MFnDependencyNode from(legacy), to(node);
+    for (unsigned int i = 0; i < from.attributeCount(); ++i) {
+        const MObject attribute = from.attribute(i);
+        const MFnAttribute fa(attribute);
+        const MString name = fa.name();
+        if (name == "versionInt" || name == "versionStr") continue;
+        const SettingKind kind = settingKindOf(attribute);
+        MStatus st;
+        const MObject same = to.attribute(name, &st);
+        if (kind == SettingKind::kNone || !st || same.isNull() || settingKindOf(same) != kind) continue;
+        const MPlug source = from.findPlug(attribute);
+        MPlug target = to.findPlug(same);
+        switch (kind) {
+        case SettingKind::kBool: target.setValue(source.asBool()); break;
+        case SettingKind::kInt: target.setValue(source.asInt()); break;
+        case SettingKind::kFloat: target.setValue(source.asFloat()); break;
+        case SettingKind::kDouble: target.setValue(source.asDouble()); break;
+        case SettingKind::kString: target.setValue(source.asString()); break;
+        case SettingKind::kNone: break;
+        }
+    }
+}
+
 }  // namespace
 
 bool ReplaceByND(MObject legacy, MObject& newNode) {
@@ -177,10 +233,7 @@ bool ReplaceByND(MObject legacy, MObject& newNode) {
     queueTimeConnection(modifier, fn.findPlug("inTime"));
     fn.findPlug("versionInt").setValue(GetVersionInt());
     fn.findPlug("versionStr").setValue(MString(GetVersionStr()));
-    // The output level the scene was saved with: the opened scene shows the level the saved one did.
-    int outputLevel = 0;
-    if (MFnDependencyNode(legacy).findPlug("numRenderSubdivLvls").getValue(outputLevel))
-        fn.findPlug("numRenderSubdivLvls").setValue(outputLevel);
+    carrySettings(legacy, node);
     takeOverMixTracks(legacy, node);
     if (!modifier.deleteNode(legacy)) MGlobal::displayError("ReplaceByND: can not delete obsolete morvek node.");
 

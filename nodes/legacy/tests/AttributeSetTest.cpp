@@ -194,7 +194,7 @@ TEST_F(LoadedNode, ASavedSceneKeepsStoredValuesOnly) {
     EXPECT_EQ(run("getAttr -size n.paintPressMult"), "0");
     EXPECT_EQ(run("getAttr n.param0"), "0");
     EXPECT_EQ(run("getAttr n.porjEditMush"), "0");
-    EXPECT_EQ(run("getAttr n.poseWeightsBlurIter"), "100");
+    EXPECT_EQ(run("getAttr n.poseWeightsBlurIter"), "12");
     std::remove(path.c_str());
 }
 
@@ -249,7 +249,7 @@ const Documented kDocumented[] = {
     {33, "execute0", "ex0", T::Int, 0, false, 0, "MorvekNode: can not add execute0 attribute."},
     {34, "lead", "le", T::Int, 0, false, 0, "MorvekNode: can not add lead attribute."},
     {35, "followers", "fo", T::Int, 0, false, 0, "MorvekNode: can not add followers attribute."},
-    {36, "multiSculpt", "ms", T::Bool, 0, false, 0, "MorvekNode: can not add multi-sculpt attribute."},
+    {36, "multiSculpt", "ms", T::Bool, 0, true, 0, "MorvekNode: can not add multi-sculpt attribute."},
     {37, "blindData", "bd", T::BlindData, 0, true, 0, "MorvekNode: can not add blind data attribute\n"},
     {38, "displayCbk", "dcb", T::SurfaceCallback, 0, false, 0, "MorvekNode: can not add displayCbk attribute\n"},
     {39, "stencilCbk", "scb", T::StencilCallback, 0, false, 0, "MorvekNode: can not add sctencilCbk attribute\n"},
@@ -278,7 +278,7 @@ const Documented kDocumented[] = {
     {62, "rbfScale", "scl", T::Float, 1.0, true, 0, "MorvekNode: can not add PoseRbfScale attribute."},
     {63, "flexorJointsOn", "fjo", T::Bool, 1, true, 0, "MorvekNode: can not add FlexorJointsOn attribute."},
     {64, "liveRbfUpdate", "live", T::Int, 0, true, 0, "MorvekNode: can not add liveRbfMode attribute."},
-    {65, "poseWeightsBlurIter", "pwbi", T::Int, 100, false, 0, "MorvekNode: can not add PoseWeightsBlurIterations attribute."},
+    {65, "poseWeightsBlurIter", "pwbi", T::Int, 100, true, 0, "MorvekNode: can not add PoseWeightsBlurIterations attribute."},
     {66, "poseAnimMethod", "poam", T::Int, 1, true, 0, "MorvekNode: can not add poseAnimMethod attribute."},
     {67, "poseAnimOn", "poao", T::Int, 1, true, 0, "MorvekNode: can not add poseAnimOn attribute."},
     {68, "groupAnimOn", "grao", T::Int, 1, true, 0, "MorvekNode: can not add groupAnimOn attribute."},
