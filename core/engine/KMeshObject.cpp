@@ -353,6 +353,22 @@ bool KMeshObject::Resubdivide(const KPoint3* newBase, KNode* engine, int topLeve
     return true;
 }
 
+bool KMeshObject::LevelsMovedBy(const KPoint3* from, const KPoint3* to, KNode* engine, std::vector<KPoint3>& moved)
+{
+    if (!mesh || !from || !to) return false;
+    // One builder for both shapes: whatever it does to a base (smoothing, repositioned coarse
+    // vertices) it does to both, so their difference is only what the bases' difference makes.
+    Resubdivide(to, engine, -1);
+    const int n = mesh->GetVertCount();
+    moved.resize(static_cast<size_t>(std::max(n, 0)));
+    for (int c = 0; c < n; ++c) moved[c] = mesh->GetGlobalVert(c);
+    Resubdivide(from, engine, -1);
+    const int count = std::min(n, mesh->GetVertCount());
+    moved.resize(static_cast<size_t>(std::max(count, 0)));
+    for (int c = 0; c < count; ++c) moved[c] = moved[c] - mesh->GetGlobalVert(c);
+    return true;
+}
+
 void KMeshObject::SmoothBaseVerts(KNode* node)
 {
     if (!mesh) return;

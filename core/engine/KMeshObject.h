@@ -122,6 +122,11 @@ public:
     // vertex) replaces the base first. topLevel -1 follows the owner's
     // sculpt delta, else topLevel + 1 levels are built.
     bool Resubdivide(const KPoint3* newBase, KNode* engine, int topLevel);
+    // How far every global vertex of the levels moves when the base goes from `from` to `to` (one
+    // position per base vertex each): the levels are built from `to`, then from `from`, both as
+    // Resubdivide builds them, and moved[c] is the first build's vertex c minus the second's. The
+    // object ends built from `from`, its rest base. False (the object untouched) without a mesh.
+    bool LevelsMovedBy(const KPoint3* from, const KPoint3* to, KNode* engine, std::vector<KPoint3>& moved);
     // Rebuilds the tangent bases over the UV channel the owner names (none
     // without channels), then the neutral data.
     bool RebuildBases();

@@ -62,12 +62,16 @@ public:
     // The one-time set-up of the first evaluation (again after a restore, restored = true).
     void Init(MObject& inputMesh, bool restored);
     // Init over m_inputMesh as the first evaluation (or the one after a restore) runs it, with
-    // what that evaluation does beside it; `changed` gets what the mesh object's update saw.
-    void initFromInput(int level, uint8_t& changed);
+    // what that evaluation does beside it; `changed` gets what the mesh object's update saw. True
+    // when it baked upstream tweaks: the input then no longer carries them.
+    bool initFromInput(int level, uint8_t& changed);
     // Runs that set-up before operation `code` when the node's next evaluation would still run it,
     // so that no operation works on content the set-up then replaces. The codes that put content
     // in place from a saved state are served as they are (the set-up keeps what they read).
     void initBeforeCode(int code);
+    // The mesh the evaluation reads as its input: the pre-deformation input while pose animation
+    // runs from the pose cache, else the input geometry; null when nothing is connected.
+    MObject currentInputMesh();
     DorvantaSDK::KControlCollection* getControlCollection() const { return GetControls(); }
     // Starts a new recording pass of performance-group keys.
     static void NextGroupKeyPass();
@@ -96,6 +100,7 @@ public:
     // it; true once any offset was moved (m_refreshPending).
     bool HasUpstreamTweaks();
     bool BakeUpstreamTweaks();
+    bool inputBaseNow(std::vector<DorvantaSDK::KPoint3>& base, int count);
     void updateCompositeObject();
     void updateCompositeDelta(int level);
 

@@ -101,7 +101,9 @@ MStatus MorvekNode2::compute(const MPlug& pulled, MDataBlock& data) {
         LogStepIfOpen("comp 4\n");
         // The levels below the top that exist: a larger count renders the top level.
         O = std::max(0, std::min(data.inputValue(attr(aNumRenderSubdivLvls)).asInt(), L - 1));
-        if (IsSculpting() || m_refreshPending) {
+        // A session shows its display; the host mesh is a plain copy meanwhile. Baked tweaks are
+        // no reason for one: the sculpt object and the delta hold them, and the input no longer does.
+        if (IsSculpting()) {
             O = 0;
             if (wantsGeom) {
                 output.copy(input);
@@ -156,11 +158,20 @@ MStatus MorvekNode2::compute(const MPlug& pulled, MDataBlock& data) {
         MKMeshObject* object = static_cast<MKMeshObject*>(GetMeshObject());
         if (!m_initialized || m_restored) {
             LogStepIfOpen("comp 8\n");
-            initFromInput(O, changed);
+            if (initFromInput(O, changed)) {
+                // The tweaks are in the sculpt now and zeroed upstream: the output starts from the
+                // input as it comes without them, or it would show them twice.
+                input = data.inputValue(MPlug(thisMObject(), inputAttr));
+                m_inputMesh = input.asMesh();
+            }
             object = static_cast<MKMeshObject*>(GetMeshObject());
         } else {
             LogStepIfOpen("comp 9\n");
-            if (!HasUpstreamTweaks() && !m_refreshPending) {
+            // While offsets wait upstream the object keeps the base without them (a bake
+            // measures them from it). Once baked, the input carries the base the bake left in the
+            // object, so it is read again as usual.
+            if (!HasUpstreamTweaks()) {
+                m_refreshPending = false;
                 LogStepIfOpen("comp 10\n");
                 if (object && object->Update(changed, m_inputMesh, O, this)) {
                     if (wantsDisplay) {
@@ -175,7 +186,6 @@ MStatus MorvekNode2::compute(const MPlug& pulled, MDataBlock& data) {
                 }
             }
             m_rebuildInput = false;
-            if (IsSculpting()) m_refreshPending = false;
         }
 
         LogStepIfOpen("comp 11\n");
@@ -344,7 +354,7 @@ MStatus MorvekNode2::compute(const MPlug& pulled, MDataBlock& data) {
     return MStatus::kSuccess;
 }
 
-void MorvekNode2::initFromInput(int level, uint8_t& changed) {
+bool MorvekNode2::initFromInput(int level, uint8_t& changed) {
     const bool wasInitialized = m_initialized;
     Init(m_inputMesh, m_restored);
     if (m_restored) SettleReadContentTime();
@@ -352,22 +362,27 @@ void MorvekNode2::initFromInput(int level, uint8_t& changed) {
     m_restored = false;
     MKMeshObject* object = static_cast<MKMeshObject*>(GetMeshObject());
     if (MGlobal::rezeState() == MGlobal::kBatch && object) object->Update(changed, m_inputMesh, level, this);
-    if (!wasInitialized && HasUpstreamTweaks()) BakeUpstreamTweaks();
+    return !wasInitialized && HasUpstreamTweaks() && BakeUpstreamTweaks();
 }
 
 void MorvekNode2::initBeforeCode(int code) {
     if (m_initialized && !m_restored) return;
     if (code == MorvekCode::eRestoreNode || code == MorvekCode::eImportNodeFile) return;
-    bool poseCache = false, poseAnim = false;
-    plug(aPoseUseCache).getValue(poseCache);
-    plug(aPoseAnimOn).getValue(poseAnim);
-    MObject mesh;
-    plug(poseCache && poseAnim ? aInputGeomPreDef : aInputGeom).getValue(mesh);
+    MObject mesh = currentInputMesh();
     // Without an input the evaluation has nothing to set up from either.
     if (mesh.isNull()) return;
     m_inputMesh = mesh;
     uint8_t changed = 0;
     initFromInput(EvalLevelRef(), changed);
+}
+
+MObject MorvekNode2::currentInputMesh() {
+    bool poseCache = false, poseAnim = false;
+    plug(aPoseUseCache).getValue(poseCache);
+    plug(aPoseAnimOn).getValue(poseAnim);
+    MObject mesh;
+    plug(poseCache && poseAnim ? aInputGeomPreDef : aInputGeom).getValue(mesh);
+    return mesh;
 }
 
 MorvekGroupRecorder& GetGroupRecorder() {

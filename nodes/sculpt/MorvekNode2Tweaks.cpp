@@ -3,8 +3,9 @@
 // sculpt delta) and zeroes them, so that the sculpt keeps the shape while the tweaks stop moving
 // the input.
 #include <algorithm>
-#include <memory>
+#include <vector>
 #include <reze/MFnDependencyNode.h>
+#include <reze/MFnMesh.h>
 #include <reze/MObjectArray.h>
 #include <reze/MPlug.h>
 #include "core/engine/KMeshObject.h"
@@ -12,11 +13,10 @@
 #include "core/morph/KJointRBFdelta.h"
 #include "core/morph/KMixTargetSet.h"
 #include "core/morph/KMorphDelta.h"
-#include "core/subdiv/KMeshBasesUV2.h"
-#include "core/subdiv/KQuadLevelTopoCache.h"
+#include "core/morph/KWorkArea.h"
 #include "core/subdiv/KSubdivMesh.h"
-#include "core/subdiv/KTopoCaches.h"
 #include "nodes/sculpt/MorvekNode2.h"
+#include "reze/binding/MKHostTriangles.h"
 #include "reze/util/GraphWalks.h"
 
 using namespace DorvantaSDK;
@@ -49,7 +49,7 @@ bool nonZero(const float* xyz) { return xyz[0] != 0.0f || xyz[1] != 0.0f || xyz[
 bool MorvekNode2::HasUpstreamTweaks() {
     if (!GetMorphDelta()) return false;
     MObjectArray tweaks;
-    EnumTweaks(thisMObject(), tweaks);
+    EnumInputTweaks(thisMObject(), tweaks);
     for (unsigned int t = 0; t < tweaks.length(); ++t) {
         bool found = false;
         forEachOffset(MFnDependencyNode(tweaks[t]).findPlug("vlist"), [&](const MPlug&, const float* xyz) {
@@ -61,11 +61,21 @@ bool MorvekNode2::HasUpstreamTweaks() {
     return false;
 }
 
+// The base positions the node's input carries now, through the tweak nodes as they stand; false
+// when the input cannot be read or has another vertex count.
+bool MorvekNode2::inputBaseNow(std::vector<KPoint3>& base, int count) {
+    MObject mesh = currentInputMesh();
+    if (mesh.isNull() || count < 1) return false;
+    base.assign(static_cast<size_t>(count), KPoint3());
+    MFnMesh fn(mesh);
+    return static_cast<int>(fn.numVertices()) == count && MKHostTriangles::ReadPoints(mesh, base.data(), count) >= 0;
+}
+
 bool MorvekNode2::BakeUpstreamTweaks() {
     KMorphDelta* delta = GetMorphDelta();
     if (!delta) return false;
     MObjectArray tweaks;
-    EnumTweaks(thisMObject(), tweaks);
+    EnumInputTweaks(thisMObject(), tweaks);
     KSubdivMesh* d = delta->GetDeltaMesh();
     KMeshObject* object = GetMeshObject();
     KSubdivMesh* b = object ? object->GetMesh() : nullptr;
@@ -83,6 +93,19 @@ bool MorvekNode2::BakeUpstreamTweaks() {
             });
             if (!any) continue;
 
+            // The base the tweaks move: the input as it comes now, less the offsets. The sculpt
+            // object may have been built from the tweaked input (a first evaluation, a scene read
+            // back) or from the input before the tweak was made; the input tells which.
+            std::vector<KPoint3> tweaked;
+            const bool live = inputBaseNow(tweaked, baseCount);
+            if (!live) {
+                int restCount = 0;
+                const KPoint3* rest = object->GetRestVerts(restCount);
+                if (rest && restCount == baseCount) tweaked.assign(rest, rest + baseCount);
+                else for (int k = 0; k < baseCount; ++k) tweaked.push_back(b->GetGlobalVert(k));
+            }
+            std::vector<KPoint3> untweaked(tweaked);
+
             // The sculpt object back at its base and rebuilt, and the animated layers brought to
             // the finest level, so that the displacement below is measured on the current shape.
             object->Resubdivide(nullptr, this, -1);
@@ -99,32 +122,29 @@ bool MorvekNode2::BakeUpstreamTweaks() {
                 }
             }
 
-            // The tweaks moved into a copy of the base level and zeroed on the tweak node.
-            std::unique_ptr<KMesh> m0(b->GetLevelMesh(0));
-            const int m0Count = m0 ? m0->GetVertCount() : 0;
+            // The offsets taken off the tweak node: out of the live input's base, or onto the
+            // rest base when there is no input to read.
             forEachOffset(lists, [&](MPlug& offset, const float* xyz) {
                 const int k = static_cast<int>(offset.logicalIndex());
-                if (k >= m0Count || !nonZero(xyz)) return true;
+                if (k >= baseCount || !nonZero(xyz)) return true;
                 for (unsigned int c = 0; c < 3; ++c) offset.child(c).setValue(0.0f);
                 m_refreshPending = true;
-                m0->AddToVert(k, KPoint3(xyz[0], xyz[1], xyz[2]));
+                const KPoint3 moved(xyz[0], xyz[1], xyz[2]);
+                if (live) untweaked[k] = untweaked[k] - moved;
+                else tweaked[k] = tweaked[k] + moved;
                 return true;
             });
-            if (!m0) continue;
 
-            // S: the moved base subdivided through the same quad levels, minus the sculpt object,
-            // which leaves per vertex of every level the displacement the tweaks cause.
-            KSubdivMesh s(*m0);
-            KTopoCaches* caches = object->GetTopoCaches();
-            for (int level = 1; level < levels; ++level) {
-                auto* cache = caches ? dynamic_cast<KQuadLevelTopoCache*>(caches->GetCache(level - 1)) : nullptr;
-                if (cache) s.ResubdivideQuads(cache, false);
-            }
-            const int sCount = s.GetVertCount(), bCount = b->GetVertCount(), dCount = d->GetVertCount();
-            const int count = std::min(n, std::min(sCount, std::min(bCount, dCount)));
-            for (int c = 0; c < count; ++c) s.AddToGlobalVert(c, -b->GetGlobalVert(c));
+            // Every level built from both bases by the sculpt object's own builder: their
+            // difference is what the tweaks move, and nothing else. The object keeps the base
+            // without the tweaks, which is what the input carries from now on.
+            std::vector<KPoint3> moved;
+            if (!object->LevelsMovedBy(untweaked.data(), tweaked.data(), this, moved)) continue;
+            const int count = std::min(n, std::min(static_cast<int>(moved.size()), d->GetVertCount()));
             // The delta is object space outside a session too: the tweaks add to it as they are.
-            for (int c = 0; c < count; ++c) d->AddToGlobalVert(c, s.GetGlobalVert(c));
+            for (int c = 0; c < count; ++c) d->AddToGlobalVert(c, moved[c]);
+            // What the tweaks moved is work no shape holds yet, as a stroke's is.
+            delta->WorkArea().On(KWorkArea::Event::Stroke);
         }
     }
     return m_refreshPending;

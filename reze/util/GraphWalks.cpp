@@ -10,6 +10,7 @@
 #include <reze/MGlobal.h>
 #include <reze/MItDependencyGraph.h>
 #include <reze/MPlug.h>
+#include <reze/MPlugArray.h>
 #include "reze/util/DependencyWalk.h"
 #include "reze/util/KeysAndMatrices.h"
 
@@ -71,6 +72,29 @@ int EnumTweaks(const MObject& node, MObjectArray& tweaks) {
         if (n.hasFn(MFn::kTweak)) tweaks.append(n);
         return false;
     });
+    return (int)tweaks.length();
+}
+
+int EnumInputTweaks(const MObject& node, MObjectArray& tweaks) {
+    MFnDependencyNode fn(node);
+    for (const char* input : {"inputGeom", "inputGeomPreDef"}) {
+        MStatus st;
+        MPlug plug = fn.findPlug(input, &st);
+        if (!st || plug.isNull()) continue;
+        MPlugArray sources;
+        plug.connectedTo(sources, true, false);
+        for (unsigned int i = 0; i < sources.length(); ++i) {
+            const MObject source = sources[i].node();
+            // A mesh or a skin cluster feeding the node ends its own chain, as in the walk.
+            if (source.hasFn(MFn::kSkinClusterFilter) || source.hasFn(MFn::kMesh)) continue;
+            walkOwnChain(source, [&](const MObject& n) {
+                bool seen = false;
+                for (unsigned int t = 0; t < tweaks.length() && !seen; ++t) seen = tweaks[t] == n;
+                if (n.hasFn(MFn::kTweak) && !seen) tweaks.append(n);
+                return false;
+            });
+        }
+    }
     return (int)tweaks.length();
 }
 

@@ -14,6 +14,9 @@
 // node's). The first one, and every one (appended).
 bool FindTweak(const MObject& node, MObject& tweak);                          // upstream
 int EnumTweaks(const MObject& node, MObjectArray& tweaks);                    // upstream, appends
+// The same, but only up the geometry the node deforms (its "inputGeom" and "inputGeomPreDef"): a
+// mesh handed to one of its operand plugs, and that mesh's tweaks, are not the node's input.
+int EnumInputTweaks(const MObject& node, MObjectArray& tweaks);               // upstream, appends
 bool FindSkinCluster(const MObject& node, MObject& skin);                     // upstream
 bool FindSkinClusterDownstream(const MObject& node, MObject& skin);           // downstream
 bool FindUpstreamMesh(const MObject& node, MObject& mesh);                    // upstream
