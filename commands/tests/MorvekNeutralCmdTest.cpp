@@ -31,8 +31,8 @@ TEST_F(Commands, NeutralNamesTheNodeAndKeysThroughTheMixUpdate) {
 }
 
 // rezebatch: a target loaded into the work area becomes the NEUTRAL; with 0 the node re-expresses
-// its targets over it (old target + old NEUTRAL - sculpt), so NEUTRAL + target keeps the raised
-// centre 0.5 high and the target alone, loaded again, now holds nothing there.
+// its targets over it (old target + old NEUTRAL - sculpt), so the target alone now holds nothing
+// there and, loaded again, NEUTRAL + target keeps the raised centre 0.5 high (not 1).
 TEST(NeutralBatch, LoadedNeutralRebasesTheTargets) {
     const std::string out = rezebatch(
         std::string(batchPlaneWithTarget()) +
@@ -41,5 +41,5 @@ TEST(NeutralBatch, LoadedNeutralRebasesTheTargets) {
         "MorvekNeutral -l 0; MorvekTarget -d 2; $v = `getAttr outShape.vt[4]`; "
         "print (\"after \" + `MorvekNeutral -q -z` + \" \" + $v[1] + \" \" + `MorvekNeutral -q -nn` + \"\\n\");");
     EXPECT_NE(out.find("before 1 0.5\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("after 0 0 n\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("after 0 0.5 n\n"), std::string::npos) << out;
 }

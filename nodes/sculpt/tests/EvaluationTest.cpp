@@ -101,12 +101,16 @@ TEST_F(Evaluated, TheOutputIsTheInputPlusTheBaseLevelDelta) {
     EXPECT_EQ(points("outShape"), moved);
 }
 
-TEST_F(Evaluated, WhileTweaksWaitOrASessionRunsTheOutputIsAPlainCopy) {
+// Tweaks baked outside a session live in the sculpt: the output keeps showing it, never the bare
+// input.
+TEST_F(Evaluated, AfterTweaksWereBakedTheOutputKeepsTheSculpt) {
     points("outShape");
     n->GetDeltaMesh()->AddToLevelVert(0, DorvantaSDK::KPoint3(1, 1, 1), 0);
     n->m_refreshPending = true;
     run("currentTime 3");
-    EXPECT_EQ(points("outShape"), points("boxShape"));
+    std::vector<double> moved = points("boxShape");
+    for (int c = 0; c < 3; ++c) moved[c] += 1.0;
+    EXPECT_EQ(points("outShape"), moved);
 }
 
 TEST_F(Evaluated, OnlyTheThreeOutputsAreTheNodes) {

@@ -127,8 +127,9 @@ TEST_F(Registered, TheFirstEvaluationBakesTheTweaks) {
 }
 
 // As a user runs it with the module loaded: a tweak spliced in above a subdivided node on a sphere
-// is baked by code 132 (the tweak reads 0, the node's base offset takes it); code 134, which the
-// neutral and target commands send right after, must leave that offset, as the tweak is gone.
+// is baked by code 132 (the tweak reads 0, the node's base offset takes it: the smoothed level
+// moves the vertex by 4/9 of the tweak, straight up as the tweak is); code 134, which the neutral
+// and target commands send right after, must leave that offset, as the tweak is gone.
 TEST_F(LoadedNode, ReevaluationAfterABakeKeepsTheBakedTweak) {
     run("polySphere -n ball -r 1 -sx 8 -sy 6; createNode mesh -n outShape");
     run("connectAttr ballShape.outMesh n.inputGeom; connectAttr n.outputGeom outShape.inMesh; getAttr outShape.vt[0]");
@@ -146,7 +147,7 @@ TEST_F(LoadedNode, ReevaluationAfterABakeKeepsTheBakedTweak) {
     };
     const KPoint3 baked = offset20(132);
     EXPECT_EQ(run("getAttr tw.vlist[0].vertex[20].yVertex"), "0");
-    EXPECT_NEAR(baked.x, 0.117f, 1e-3f);
+    EXPECT_NEAR(baked.x, 0.0f, 1e-3f);
     EXPECT_NEAR(baked.y, 0.222f, 1e-3f);
     EXPECT_NEAR(baked.z, 0.0f, 1e-3f);
     const KPoint3 after = offset20(134);
