@@ -441,7 +441,7 @@ TEST_F(WithHolder, ShadingTextureOfAMeshsFileNode) {
     MString made, madeUv;
     ASSERT_TRUE(GetAmbientColorTextureFile(groups[0], made, madeUv));
     std::string path = made.asChar();
-    EXPECT_NE(path.find(nameOf(ambient) + "_outAmbientColor.jpg"), std::string::npos) << path;
+    EXPECT_NE(path.find(nameOf(ambient) + "_outAmbientColor.png"), std::string::npos) << path;
     struct stat st;
     EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
 }
@@ -504,10 +504,10 @@ TEST_F(WithHolder, ShadingQueriesRefuseWhatTheyCannotUse) {
         const char* suffix;
         int grey;
     } kChannels[] = {
-        {GetDiffuseTextture, GetDiffuseTextureFile, "_outColor.jpg", 185},
-        {GetSpecularColorTextture, GetSpecularColorTextureFile, "_outSpecColor.jpg", 255},
-        {GetTransparencyTextture, GetTransparencyTextureFile, "_outTransp.jpg", 0},
-        {GetAmbientColorTextture, GetAmbientColorTextureFile, "_outAmbientColor.jpg", 0},
+        {GetDiffuseTextture, GetDiffuseTextureFile, "_outColor.png", 185},
+        {GetSpecularColorTextture, GetSpecularColorTextureFile, "_outSpecColor.png", 255},
+        {GetTransparencyTextture, GetTransparencyTextureFile, "_outTransp.png", 0},
+        {GetAmbientColorTextture, GetAmbientColorTextureFile, "_outAmbientColor.png", 0},
     };
     for (const auto& c : kChannels) {
         ASSERT_TRUE(c.make(sg, 4, 4)) << c.suffix;
@@ -521,8 +521,8 @@ TEST_F(WithHolder, ShadingQueriesRefuseWhatTheyCannotUse) {
         unsigned int w = 0, h = 0;
         image.getSize(w, h);
         ASSERT_EQ(w * h, 16u) << path;
-        // JPEG keeps the grey within a step or two.
-        for (int k = 0; k < 3; ++k) EXPECT_NEAR(image.pixels()[k], c.grey, 2) << path << " channel " << k;
+        // Written losslessly: the grey exactly.
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(image.pixels()[k], c.grey) << path << " channel " << k;
     }
 }
 

@@ -1,6 +1,9 @@
 // Shading-channel queries: the four channels share one set of steps, driven by a channel row.
 #include "reze/util/ShadingTextures.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 #include <string>
 #include <reze/MDGModifier.h>
 #include <reze/MFnDependencyNode.h>
@@ -26,19 +29,19 @@ struct Channel {
     const char* textureName;
     const char* textureNullName;   // the texture lookup's null-plug message names it thus
     const char* createName;
-    const char* suffix;        // of a created image file, before "jpg"
+    const char* suffix;        // of a created image file, after the node's name
     unsigned char fill[4];     // RGBA of a created image
 };
 
 const Channel kDiffuse = {"color", "outColor", "HasDiffuseChannel", "GetDiffuseTexture", "GetDiffuseTexture",
-                          "GetDiffuseTextture", "_outColor.", {185, 185, 185, 0}};
+                          "GetDiffuseTextture", "_outColor", {185, 185, 185, 0}};
 const Channel kSpecular = {"specularColor", nullptr, "HasSpecularColorChannel", "GetSpecularColorTexture",
-                           "GetSpecularColorTexture", "GetSpecularColorTextture", "_outSpecColor.", {255, 255, 255, 0}};
+                           "GetSpecularColorTexture", "GetSpecularColorTextture", "_outSpecColor", {255, 255, 255, 0}};
 // The transparency lookup's null-plug message drops the last letter of its name.
 const Channel kTransparency = {"transparency", nullptr, "HasTransparencyChannel", "GetTransparencyTexture",
-                               "GetTransparencyTextur", "GetTransparencyTextture", "_outTransp.", {0, 0, 0, 0}};
+                               "GetTransparencyTextur", "GetTransparencyTextture", "_outTransp", {0, 0, 0, 0}};
 const Channel kAmbient = {"ambientColor", nullptr, "HasAmbientColorChannel", "GetAmbientColorTexture",
-                          "GetAmbientColorTexture", "GetAmbientColorTextture", "_outAmbientColor.", {0, 0, 0, 0}};
+                          "GetAmbientColorTexture", "GetAmbientColorTextture", "_outAmbientColor", {0, 0, 0, 0}};
 
 void error(const std::string& text) { MGlobal::displayError(text.c_str()); }
 
@@ -107,6 +110,52 @@ bool textureFile(const MObject& sg, const Channel& c, MString& fileName, MString
     return true;
 }
 
+// Whether a file texture of the scene other than `self` names the file.
+bool usedByAnotherTexture(const std::string& path, const MObject& self) {
+    for (MItDependencyNodes it(MFn::kFileTexture); !it.isDone(); it.next()) {
+        MObject node = it.thisNode();
+        if (node == self) continue;
+        MStatus st;
+        MPlug name = MFnDependencyNode(node).findPlug("fileTextureName", &st);
+        if (st && !name.isNull() && std::string(name.asString().asChar()) == path) return true;
+    }
+    return false;
+}
+
+// The folder a new blank texture goes to: beside the scene once it has a file, else the user's
+// workspace folder; ends with "/".
+std::string textureFolder() {
+    MString scene;
+    MGlobal::executeCommand("file -q -sn", scene, false, false);
+    std::string path = scene.asChar();
+    const size_t slash = path.rfind('/');
+    if (!path.empty() && slash != std::string::npos) return path.substr(0, slash + 1);
+    MString dir;
+    MGlobal::executeCommand("internalVar -userWorkspaceDir", dir, false, false);
+    std::string folder = dir.asChar();
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return folder;
+}
+
+// A painted texture is the user's work: its file is one no other scene's texture has taken. The
+// first name (folder, stem, ".png") that neither a file on the disk nor another texture node
+// holds is made there at once as an empty file, so that a second scene or process painting a node
+// of the same name takes the next number instead of writing over this one. Empty when no such
+// file can be made.
+std::string reserveTextureFile(const std::string& folder, const std::string& stem, const MObject& self) {
+    for (int n = 0; n < 10000; ++n) {
+        const std::string path = folder + stem + (n ? "_" + std::to_string(n) : std::string()) + ".png";
+        if (usedByAnotherTexture(path, self)) continue;
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd >= 0) {
+            ::close(fd);
+            return path;
+        }
+        if (errno != EEXIST) return std::string();
+    }
+    return std::string();
+}
+
 bool createTexture(const MObject& sg, const Channel& c, int width, int height) {
     MPlug channel;
     if (!channelPlug(sg, c, c.createName, c.createName, channel)) return false;
@@ -130,18 +179,20 @@ bool createTexture(const MObject& sg, const Channel& c, int width, int height) {
 
     MPlug fileName = fn.findPlug("fileTextureName", &st);
     if (!st || fileName.isNull()) return false;
-    MString dir;
-    MGlobal::executeCommand("internalVar -userWorkspaceDir", dir, false, false);
-    MString path = dir + fn.name() + c.suffix + "jpg";
+    const std::string path = reserveTextureFile(textureFolder(), std::string(fn.name().asChar()) + c.suffix, file);
+    if (path.empty()) {
+        error(std::string(c.createName) + ": can not make a new texture file in " + textureFolder() + ".");
+        return false;
+    }
 
     MImage image;
     if (image.create((unsigned)width, (unsigned)height, 4, MImage::kByte)) {
         unsigned char* px = image.pixels();
         for (size_t i = 0, n = size_t(width) * size_t(height); px && i < n; ++i)
             for (int k = 0; k < 4; ++k) px[i * 4 + k] = c.fill[k];
-        WriteImageFile(image, path, "jpg", ImageFileKind::kUsers);
+        WriteImageFile(image, path.c_str(), "png", ImageFileKind::kUsers);
     }
-    fileName.setValue(path);
+    fileName.setValue(MString(path.c_str()));
     ConnectMessageToFirstFreeElement(file, MFn::kTextureList, "textures");
     return true;
 }

@@ -28,9 +28,11 @@ bool GetSpecularColorTextureFile(const MObject& shadingGroup, MString& fileName,
 bool GetTransparencyTextureFile(const MObject& shadingGroup, MString& fileName, MString& uvSet);
 bool GetAmbientColorTextureFile(const MObject& shadingGroup, MString& fileName, MString& uvSet);
 
-// For a free channel: creates a file texture, connects it, writes a blank width x height "jpg"
-// into the workspace directory and lists the texture in the scene's texture list. False when the
-// channel is already fed or a step fails. (The doubled t tells these apart from the lookups.)
+// For a free channel: creates a file texture, connects it, writes a blank width x height PNG to a
+// file of its own (beside the scene once it has a file, else in the workspace directory; named
+// after the node and the channel, numbered past any file already there or used by another
+// texture node) and lists the texture in the scene's texture list. False when the channel is
+// already fed or a step fails. (The doubled t tells these apart from the lookups.)
 bool GetDiffuseTextture(const MObject& shadingGroup, int width, int height);
 bool GetSpecularColorTextture(const MObject& shadingGroup, int width, int height);
 bool GetTransparencyTextture(const MObject& shadingGroup, int width, int height);
