@@ -69,6 +69,14 @@ MStatus MorvekStrokeCmd::doIt(const MArgList& args) {
         return MStatus::kFailure;
     }
     MFnDependencyNode(m_node).findPlug("inTime").getValue(m_time);
+    // The stroke's texture copies carry the entry's number, so that its undo takes back this
+    // stroke's paint and no other's.
+    if (MKNode* engine = engineOf(m_node)) {
+        static long long entries = 0;
+        m_entry = ++entries;
+        m_texture = engine->getAffectTexture(false);
+        engine->BeginStrokeEntry(m_entry);
+    }
     return MorvekModifierCmd::redoIt();
 }
 
@@ -127,8 +135,11 @@ MStatus MorvekStrokeCmd::undoIt() {
         MGlobal::displayError("MorvekStrokeCmd: (undo) can not find exe plug\n");
         return MStatus::kFailure;
     }
+    MKNode* undone = engineOf(m_node);
+    if (undone) undone->UndoStrokeEntry(m_entry, m_texture);
     commnad.setValue(static_cast<int>(MorvekCode::eUndo));
     execute.setValue(kUndoChange);
+    if (undone) undone->UndoStrokeEntry(0, false);
     // Taken back at another time, what the stroke was made on may be another frame's shape.
     if (MKNode* engine = engineOf(m_node)) MorvekShowStrokeUndone(*engine, m_node, m_time);
     return m_modifier.undoIt();

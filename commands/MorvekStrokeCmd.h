@@ -59,6 +59,9 @@ private:
     // The node of a stroke's entry, and its time as the stroke began.
     MObject m_node;
     MTime m_time;
+    // A stroke's entry number, which its texture copies carry, and whether it painted textures.
+    long long m_entry = 0;
+    bool m_texture = false;
     // A node's work area as the keyed tracks or a fill replaced it, and for a fill the work area
     // the entry's undo found (what the operation left), for its redo.
     struct Kept {

@@ -32,7 +32,7 @@ const char* const kBall =
     "  setAttr persp.translate 0 0 3.6; setAttr persp.rotate 0 0 0;"
     "  setAttr ($n + \".vertexPaintColor\") 1 0 0; }"
     "global proc tool(int $mode) {"
-    "  select -r ball; MorvekSculpt -mode $mode; setAttr (`ballNode` + \".toolSize[8]\") 0.2; }";
+    "  select -r ball; MorvekSculpt -mode $mode; setAttr (`ballNode` + \".toolSize[8]\") 0.1; }";
 
 struct PaintRoundTrip : ::testing::Test {
     shelltest::Environment env;
@@ -48,13 +48,13 @@ struct PaintRoundTrip : ::testing::Test {
     }
     void TearDown() override {
         std::error_code ignored;
-        std::filesystem::remove_all(folder(), ignored);
+        if (!std::getenv("PAINT_KEEP")) std::filesystem::remove_all(folder(), ignored);
     }
     std::string run(const std::string& mel) { return shelltest::runIn(s, mel); }
     static std::string path(const std::string& name) { return folder() + "/" + name; }
 
     // A pen stroke across the front of the ball at height y, through the current tool.
-    void stroke(double y, double x0 = -0.5, double x1 = 0.5) {
+    void stroke(double y, double x0 = -0.5, double x1 = 0.5, int moves = 4) {
         M3dView view = M3dView::active3dView();
         const double z = std::sqrt(std::max(0.0, 1.0 - y * y - 0.25)) * 0.97;
         int px0, py0, px1, py1;
@@ -65,8 +65,8 @@ struct PaintRoundTrip : ::testing::Test {
         reze::testing::sendMouse(Mouse::Move, px0 - 3, py0, Qt::NoButton);
         reze::testing::sendMouse(Mouse::Move, px0, py0, Qt::NoButton);
         reze::testing::sendTablet(Tablet::Press, px0, py0, 1.0);
-        for (int i = 1; i <= 4; ++i)
-            reze::testing::sendTablet(Tablet::Move, px0 + (px1 - px0) * i / 4, py0 + (py1 - py0) * i / 4, 1.0);
+        for (int i = 1; i <= moves; ++i)
+            reze::testing::sendTablet(Tablet::Move, px0 + (px1 - px0) * i / moves, py0 + (py1 - py0) * i / moves, 1.0);
         reze::testing::sendTablet(Tablet::Release, px1, py1, 1.0);
 
     }
@@ -82,6 +82,47 @@ struct PaintRoundTrip : ::testing::Test {
         return file;
     }
     std::string fileOf(const std::string& texture) { return run("getAttr " + texture + ".fileTextureName"); }
+    // A picture of the user's, 64 x 64 texels of one colour, at `file`.
+    static void picture(const std::string& file, unsigned char r, unsigned char g, unsigned char b) {
+        MImage image;
+        ASSERT_TRUE(image.create(64, 64, 4, MImage::kByte));
+        for (size_t i = 0; i < 64 * 64; ++i) {
+            unsigned char* p = image.pixels() + 4 * i;
+            p[0] = r, p[1] = g, p[2] = b, p[3] = 255;
+        }
+        ASSERT_TRUE(image.writeToFile(MString(file.c_str()), "png"));
+    }
+    // The ball's material coloured by the user's grey picture `file`.
+    void ownTexture(const std::string& file) {
+        picture(file, 128, 128, 128);
+        run("string $sg[] = `listConnections -type shadingEngine ballShape`;"
+            "string $shader[] = `listConnections ($sg[0] + \".surfaceShader\")`;"
+            "createNode file -n ballColour; setAttr -type \"string\" ballColour.fileTextureName \"" + file + "\";"
+            "connectAttr ballColour.outColor ($shader[0] + \".color\")");
+    }
+    // The errors shown since the last call that hold `words`.
+    int said(const std::string& words) {
+        int n = 0;
+        for (const std::string& e : s.lines(Line::kError)) n += e.find(words) != std::string::npos;
+        s.clearJournal();
+        return n;
+    }
+    // Undoes back through the next stroke's entry (the selection and settings the tool's start
+    // made are undone on the way, as a user's undos would take them).
+    void undoStroke() {
+        auto strokes = [this] {
+            int n = 0;
+            for (const std::string& l : s.lines(Line::kInfo)) n += l.find("Undo: MorvekStroke") != std::string::npos;
+            return n;
+        };
+        for (int i = 0; i < 8; ++i) {
+            const int before = strokes();
+            run("undo");
+            if (strokes() > before) return;
+        }
+        ADD_FAILURE() << "no stroke entry to undo";
+    }
+    static constexpr const char* kLost = "the texture stroke can not be undone";
     static int red(const std::string& file) { return shelltest::pixelsStandingOut(file, 0); }
     static int blue(const std::string& file) { return shelltest::pixelsStandingOut(file, 2); }
 };
@@ -116,4 +157,102 @@ TEST_F(PaintRoundTrip, TwoScenesPaintTheirOwnNewTextures) {
     run("setToolTo selectSuperContext");
 }
 
+// A picture the user puts in the texture's file after a stroke is never written over by the
+// stroke's undo: the undo says it is refused, and the file keeps the user's picture; the same when
+// the file cannot be read back (a folder in its place), with one message and no other.
+TEST_F(PaintRoundTrip, AnUndoNeverWritesOverAPictureReplacedSince) {
+    const std::string texture = path("ballColour.png");
+    run("ball()");
+    ownTexture(texture);
+    run("tool(2)");
+    stroke(0.3);
+    run("setToolTo selectSuperContext");
+    ASSERT_GT(red(texture), 100);
+    picture(texture, 0, 0, 255);
+    said("");
+    run("undo");
+    EXPECT_EQ(said("has changed since the stroke"), 1);
+    EXPECT_EQ(red(texture), 0);
+    EXPECT_EQ(blue(texture), 64 * 64);
+
+    // A second stroke, then a folder where the picture was.
+    run("redo; tool(2)");
+    stroke(-0.3);
+    run("setToolTo selectSuperContext");
+    ASSERT_GT(red(texture), 100);
+    std::filesystem::rename(texture, texture + ".kept");
+    std::filesystem::create_directory(texture);
+    said("");
+    s.mel("undo");
+    const std::vector<std::string> errors = s.lines(Line::kError);
+    EXPECT_EQ(errors.size(), 1u) << s.lastError();
+    EXPECT_TRUE(std::filesystem::is_directory(texture));
+    EXPECT_EQ(said(kLost), 0);
+}
+
+// The tool's undo entries of texture strokes each take back their own stroke: of six strokes the
+// node keeps five copies, and the sixth undo says it can not be undone and changes nothing; a
+// stroke on another channel in between is taken back on its own picture; strokes of two sessions
+// are each taken back.
+TEST_F(PaintRoundTrip, EachTextureUndoTakesBackItsOwnStroke) {
+    run("ball(); tool(2)");
+    const double rows[] = {0.45, 0.3, 0.15, 0.0, -0.15, -0.3};
+    for (double y : rows) stroke(y, -0.3, 0.3, 2);
+    int shown = red(view("six"));
+    said("");
+    for (int k = 0; k < 5; ++k) {
+        run("undo");
+        const int now = red(view("six" + std::to_string(k)));
+        EXPECT_LT(now, shown) << k;
+        shown = now;
+    }
+    EXPECT_EQ(said(kLost), 0);
+    EXPECT_GT(shown, 100);
+    run("undo");
+    EXPECT_EQ(said(kLost), 1);
+    EXPECT_EQ(red(view("sixth")), shown);
+    run("setToolTo selectSuperContext");
+
+    // Channel 1, 2 and 1 again, a stroke on each (blinn: a specular colour to paint). The undos
+    // take the channel changes back too.
+    run("file -f -new; ball(); createAndAssignShader blinn ball; tool(2)");
+    stroke(0.3, -0.3, 0.3, 2);
+    run("setAttr (`ballNode` + \".texChannel\") 2");
+    stroke(0.0, -0.3, 0.3, 2);
+    run("setAttr (`ballNode` + \".texChannel\") 1");
+    stroke(-0.3, -0.3, 0.3, 2);
+    const int both = red(view("channelBoth"));
+    const std::string colour = fileOf("file1"), specular = fileOf("file2");
+    ASSERT_GT(red(specular), 10);
+    said("");
+    undoStroke();
+    const int first = red(view("channelFirst"));
+    EXPECT_LT(first, both);
+    EXPECT_GT(first, 100);
+    undoStroke();
+    undoStroke();
+    run("setToolTo selectSuperContext");
+    EXPECT_EQ(said(kLost), 0);
+    EXPECT_EQ(red(colour), 0);
+    EXPECT_EQ(red(specular), 0);
+
+    // Two sessions with a stroke each, undone with the tool down.
+    run("file -f -new; ball(); tool(2)");
+    stroke(0.3, -0.3, 0.3, 2);
+    run("setToolTo selectSuperContext; tool(2)");
+    stroke(-0.3, -0.3, 0.3, 2);
+    run("setToolTo selectSuperContext");
+    const std::string file = fileOf("file1");
+    const int two = red(file);
+    said("");
+    undoStroke();
+    const int one = red(file);
+    EXPECT_LT(one, two);
+    EXPECT_GT(one, 10);
+    undoStroke();
+    EXPECT_EQ(red(file), 0);
+    EXPECT_EQ(said(kLost), 0);
+}
+
 }  // namespace paintroundtrip
+

@@ -280,10 +280,12 @@ void KTexture::ClearUndo()
 {
     for (unsigned char* b : undoBuffers) std::free(b);
     undoBuffers.clear();
+    undoTags.clear();
 }
 
-std::vector<std::vector<unsigned char>> KTexture::TakeUndoCopies()
+std::vector<std::vector<unsigned char>> KTexture::TakeUndoCopies(std::vector<long long>* tags)
 {
+    if (tags) *tags = undoTags;
     std::vector<std::vector<unsigned char>> out;
     out.reserve(undoBuffers.size());
     for (unsigned char* b : undoBuffers) out.emplace_back(b ? b : nullptr, b ? b + GetByteCount() : nullptr);
@@ -291,7 +293,8 @@ std::vector<std::vector<unsigned char>> KTexture::TakeUndoCopies()
     return out;
 }
 
-void KTexture::PutOlderUndoCopies(const std::vector<std::vector<unsigned char>>& older, int limit)
+void KTexture::PutOlderUndoCopies(const std::vector<std::vector<unsigned char>>& older, int limit,
+                                  const std::vector<long long>* tags)
 {
     std::vector<unsigned char*> copies;
     for (const std::vector<unsigned char>& o : older) {
@@ -301,9 +304,13 @@ void KTexture::PutOlderUndoCopies(const std::vector<std::vector<unsigned char>>&
         copies.push_back(b);
     }
     undoBuffers.insert(undoBuffers.begin(), copies.begin(), copies.end());
+    std::vector<long long> olderTags(copies.size(), 0);
+    if (tags && tags->size() == copies.size()) olderTags = *tags;
+    undoTags.insert(undoTags.begin(), olderTags.begin(), olderTags.end());
     while (limit >= 0 && static_cast<int>(undoBuffers.size()) > limit) {
         std::free(undoBuffers.front());
         undoBuffers.erase(undoBuffers.begin());
+        undoTags.erase(undoTags.begin());
     }
 }
 

@@ -123,14 +123,20 @@ public:
     KPoint2* GetTexelVectors() const { return texelVectors; }
     KPoint2* GetCornerVectors() const { return cornerVectors; }
     int GetUndoCount() const { return static_cast<int>(undoBuffers.size()); }
+    // Each undo copy carries the number of the undo entry of the stroke it takes back (0 for a
+    // stroke without one): the next copy made carries `tag`; the newest copy's, 0 when none.
+    void SetUndoTag(long long tag) { undoTag = tag; }
+    long long NewestUndoTag() const { return undoTags.empty() ? 0 : undoTags.back(); }
     // The undo copies, oldest first, taken out of the texture (each GetByteCount() bytes; an
-    // empty one where a copy could not be made), for a texture that goes while its strokes can
-    // still be undone.
-    std::vector<std::vector<unsigned char>> TakeUndoCopies();
-    // Copies taken from an earlier texture of the same picture, oldest first: they go before
-    // the texture's own, the oldest dropped beyond `limit` in all. A copy of another size is
-    // taken as one that could not be made.
-    void PutOlderUndoCopies(const std::vector<std::vector<unsigned char>>& older, int limit);
+    // empty one where a copy could not be made), with their entries' numbers in `tags`, for a
+    // texture that goes while its strokes can still be undone.
+    std::vector<std::vector<unsigned char>> TakeUndoCopies(std::vector<long long>* tags = nullptr);
+    // Copies taken from an earlier texture of the same picture, oldest first, with their
+    // entries' numbers (0 for each when none are given): they go before the texture's own, the
+    // oldest dropped beyond `limit` in all. A copy of another size is taken as one that could not
+    // be made.
+    void PutOlderUndoCopies(const std::vector<std::vector<unsigned char>>& older, int limit,
+                            const std::vector<long long>* tags = nullptr);
     KThreadGroup* GetThreads() const { return threads; }
     void GetDirtyRect(int& minRow, int& minCol, int& maxRow, int& maxCol) const;
     // Every bound inside the image.
@@ -164,6 +170,9 @@ protected:
     unsigned char* originalPixels = nullptr;
     unsigned char* strokePixels = nullptr;
     std::vector<unsigned char*> undoBuffers;
+    // One entry number for each undo copy, and the one the next copy takes.
+    std::vector<long long> undoTags;
+    long long undoTag = 0;
     float* weights = nullptr;
     int screenSize = 1024;
     int* screenValues = nullptr;

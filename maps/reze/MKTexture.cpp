@@ -452,10 +452,12 @@ bool MKTexture::PushUndo()
     if (static_cast<int>(undoBuffers.size()) >= kUndoLevels) {
         std::free(undoBuffers.front());
         undoBuffers.erase(undoBuffers.begin());
+        undoTags.erase(undoTags.begin());
     }
     unsigned char* copy = static_cast<unsigned char*>(std::malloc(GetByteCount()));
     if (!copy) {
         undoBuffers.push_back(nullptr);
+        undoTags.push_back(undoTag);
         return false;
     }
     std::memcpy(copy, pixels, GetByteCount());
@@ -464,6 +466,7 @@ bool MKTexture::PushUndo()
         return false;
     }
     undoBuffers.push_back(copy);
+    undoTags.push_back(undoTag);
     return true;
 }
 
@@ -472,10 +475,13 @@ bool MKTexture::Undo()
     if (!pixels || undoBuffers.empty()) return false;
     unsigned char* copy = undoBuffers.back();
     undoBuffers.pop_back();
+    undoTags.pop_back();
     if (!copy) return false;
     m_colorOnGpu = false;
     std::memcpy(pixels, copy, GetByteCount());
     std::free(copy);
+    // The picture taken back differs from its file now: the set's end writes it.
+    painted = true;
     UploadColor();
     return true;
 }

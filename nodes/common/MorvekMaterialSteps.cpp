@@ -1,6 +1,7 @@
 // The end of making a node's material set, and its end.
 #include "nodes/common/MorvekMaterialSteps.h"
 
+#include <cstdio>
 #include <string>
 #include <reze/MGlobal.h>
 #include "core/engine/KMeshObject.h"
@@ -32,7 +33,23 @@ void forEachNamedTexture(KMaterialSet& set, F f) {
     }
 }
 
-// The undo copies of a set about to go, kept by the node under each picture's file.
+// A checksum of the file's bytes (0 when it cannot be read): what the undo of a stroke compares
+// with what the stroke left there.
+unsigned long long fileChecksum(const std::string& file) {
+    FILE* in = std::fopen(file.c_str(), "rb");
+    if (!in) return 0;
+    unsigned long long hash = 1469598103934665603ull;
+    unsigned char buffer[65536];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+        for (size_t i = 0; i < n; ++i) hash = (hash ^ buffer[i]) * 1099511628211ull;
+    const bool read = !std::ferror(in);
+    std::fclose(in);
+    return read ? hash : 0;
+}
+
+// The undo copies of a set about to go (its textures just written to their files), kept by the
+// node under each picture's file with a checksum of the file as written.
 void keepTextureUndo(KNode& node, KMaterialSet& set) {
     auto* engine = dynamic_cast<MKNode*>(&node);
     if (!engine) return;
@@ -42,22 +59,64 @@ void keepTextureUndo(KNode& node, KMaterialSet& set) {
         if (kept.width != texture.GetWidth() || kept.height != texture.GetHeight()) kept = MKNode::KeptTextureUndo();
         kept.width = texture.GetWidth();
         kept.height = texture.GetHeight();
-        for (std::vector<unsigned char>& copy : texture.TakeUndoCopies()) kept.before.push_back(std::move(copy));
-        while (static_cast<int>(kept.before.size()) > MKTexture::kUndoLevels) kept.before.erase(kept.before.begin());
+        std::vector<long long> tags;
+        for (std::vector<unsigned char>& copy : texture.TakeUndoCopies(&tags)) kept.before.push_back(std::move(copy));
+        kept.tags.insert(kept.tags.end(), tags.begin(), tags.end());
+        kept.tags.resize(kept.before.size(), 0);
+        while (static_cast<int>(kept.before.size()) > MKTexture::kUndoLevels) {
+            kept.before.erase(kept.before.begin());
+            kept.tags.erase(kept.tags.begin());
+        }
+        kept.written = fileChecksum(file);
     });
 }
 
-// A new set's textures take up the copies an earlier set of the same pictures left.
+// A new set's textures take up the copies an earlier set of the same pictures left, unless the
+// file no longer holds what those strokes left (the user put another picture there): then the
+// copies go, since they would take the new picture back to an older one.
 void giveBackTextureUndo(KNode& node, KMaterialSet& set) {
     auto* engine = dynamic_cast<MKNode*>(&node);
     if (!engine || engine->KeptTextureUndoRef().empty()) return;
     forEachNamedTexture(set, [engine](KTexture& texture, const std::string& file) {
         auto found = engine->KeptTextureUndoRef().find(file);
         if (found == engine->KeptTextureUndoRef().end()) return;
-        if (found->second.width == texture.GetWidth() && found->second.height == texture.GetHeight())
-            texture.PutOlderUndoCopies(found->second.before, MKTexture::kUndoLevels);
+        const MKNode::KeptTextureUndo& kept = found->second;
+        if (kept.width == texture.GetWidth() && kept.height == texture.GetHeight() &&
+            kept.written == fileChecksum(file))
+            texture.PutOlderUndoCopies(kept.before, MKTexture::kUndoLevels, &kept.tags);
         engine->KeptTextureUndoRef().erase(found);
     });
+}
+
+// What an undo of the kept copies did.
+enum class KeptUndo { kNone, kUndone, kRefused };
+
+// Writes back, for each file whose newest kept copy belongs to undo entry `entry` (any entry when
+// 0), that copy, when the file still holds what the strokes left; a copy is dropped only once it
+// is written. Each file refused or not written is named in words.
+KeptUndo undoKept(MKNode& engine, long long entry) {
+    KeptUndo result = KeptUndo::kNone;
+    for (auto& [file, kept] : engine.KeptTextureUndoRef()) {
+        if (kept.before.empty() || (entry != 0 && kept.tags.back() != entry)) continue;
+        if (kept.before.back().size() != static_cast<size_t>(kept.width) * kept.height * 4) continue;
+        if (fileChecksum(file) != kept.written) {
+            MGlobal::displayError(MString("Morvek: the texture stroke is not undone: ") + file.c_str() +
+                                  " has changed since the stroke, and the undo keeps it as it is.");
+            if (result == KeptUndo::kNone) result = KeptUndo::kRefused;
+            continue;
+        }
+        if (!MKTexture::WritePicture(kept.before.back().data(), kept.width, kept.height, file)) {
+            MGlobal::displayError(MString("Morvek: can not write the texture ") + file.c_str() +
+                                  " back as it was before the stroke");
+            if (result == KeptUndo::kNone) result = KeptUndo::kRefused;
+            continue;
+        }
+        kept.before.pop_back();
+        kept.tags.pop_back();
+        kept.written = fileChecksum(file);
+        result = KeptUndo::kUndone;
+    }
+    return result;
 }
 
 }  // namespace
@@ -122,15 +181,25 @@ void MorvekDropTextureStrokeRecords(KNode& node) {
 bool MorvekUndoKeptTextureStroke(KNode& node, const MObject& object) {
     auto* engine = dynamic_cast<MKNode*>(&node);
     if (!engine || node.GetMtlSet()) return false;
-    bool undone = false;
-    for (auto& [file, kept] : engine->KeptTextureUndoRef()) {
-        if (kept.before.empty()) continue;
-        const std::vector<unsigned char> before = std::move(kept.before.back());
-        kept.before.pop_back();
-        if (before.size() != static_cast<size_t>(kept.width) * kept.height * 4) continue;
-        if (MKTexture::WritePicture(before.data(), kept.width, kept.height, file)) undone = true;
-        else MGlobal::displayError(MString("Morvek: can not write the texture ") + file.c_str() + " back as it was before the stroke");
-    }
-    if (undone) ReloadDiffuseTextures(object);
-    return undone;
+    const KeptUndo done = undoKept(*engine, 0);
+    if (done == KeptUndo::kUndone) ReloadDiffuseTextures(object);
+    return done != KeptUndo::kNone;
+}
+
+void MorvekUndoTextureStrokeEntry(KNode& node, const MObject& object, long long entry) {
+    auto* engine = dynamic_cast<MKNode*>(&node);
+    if (!engine) return;
+    bool found = false;
+    if (KMaterialSet* set = node.GetMtlSet())
+        for (int i = 0; i < set->GetMaterialCount(); ++i) {
+            KMaterial* material = set->GetMaterial(i);
+            KTexture* texture = material ? material->GetTexture(0) : nullptr;
+            if (!texture || texture->GetUndoCount() == 0 || texture->NewestUndoTag() != entry) continue;
+            found = true;
+            if (texture->Undo()) texture->UpdateDisplayMap(&node);
+        }
+    // The pictures a dropped set wrote (the tool put down, or another channel painted since).
+    const KeptUndo kept = undoKept(*engine, entry);
+    if (kept == KeptUndo::kUndone) ReloadDiffuseTextures(object);
+    if (!found && kept == KeptUndo::kNone) MGlobal::displayError(kTextureStrokeLost);
 }

@@ -28,8 +28,13 @@ void MorvekDropMtlSet(DorvantaSDK::KNode& node, const std::function<bool()>& sav
 
 // The undo of a texture stroke while the node has no material set (its sculpt session ended and
 // wrote the textures to their files): each picture whose undo copies the set left writes its
-// newest back to its file, and the host's file textures load again. False when no copy is kept.
+// newest back to its file, unless the file has changed since (then it is kept, and the undo says
+// so), and the host's file textures load again. False when no copy is kept.
 bool MorvekUndoKeptTextureStroke(DorvantaSDK::KNode& node, const MObject& object);
+// The undo of the texture stroke of the sculpt tool's undo entry `entry`: the copies that entry's
+// stroke made, in the set's textures or kept for files a dropped set wrote, and no other stroke's;
+// the words of kTextureStrokeLost where there is none.
+void MorvekUndoTextureStrokeEntry(DorvantaSDK::KNode& node, const MObject& object, long long entry);
 // A texture stroke leaves empty records in the shape and colour undo lists: its undo takes them
 // too, so that the next undo finds the stroke before it.
 void MorvekDropTextureStrokeRecords(DorvantaSDK::KNode& node);

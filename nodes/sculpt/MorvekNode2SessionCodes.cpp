@@ -82,7 +82,15 @@ void MorvekNode2::codeUndo(MorvekCodeCall&) {
         if (MKDisplayStencilObj* stencil = MKDisplayStencilObj::Of(this)) stencil->Undo();
         return;
     }
-    if (getAffectTexture(true)) {
+    // The sculpt tool's entry of a texture stroke takes back that stroke's paint and no other's;
+    // its entry of another stroke takes back the surface or the colours, in any mode.
+    if (UndoingEntry() != 0) {
+        if (UndoingTextureEntry()) {
+            MorvekUndoTextureStrokeEntry(*this, thisMObject(), UndoingEntry());
+            MorvekDropTextureStrokeRecords(*this);
+            return;
+        }
+    } else if (getAffectTexture(true)) {
         if (KMaterialSet* set = GetMtlSet())
             for (int i = 0; i < set->GetMaterialCount(); ++i) {
                 KMaterial* material = set->GetMaterial(i);
@@ -94,7 +102,7 @@ void MorvekNode2::codeUndo(MorvekCodeCall&) {
         return;
     }
     // With the tool put down the textures were written to their files, and the set is gone.
-    if (getAffectTexture(false) && MorvekUndoKeptTextureStroke(*this, thisMObject())) {
+    if (UndoingEntry() == 0 && getAffectTexture(false) && MorvekUndoKeptTextureStroke(*this, thisMObject())) {
         MorvekDropTextureStrokeRecords(*this);
         return;
     }

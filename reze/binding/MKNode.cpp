@@ -368,7 +368,12 @@ bool MKNode::InitTransform(const MVector& a, const MVector& b, const MVector& c,
         TimeLogStep(text, log);
     }
     // The stroke can then be undone on the paint textures.
-    if (getAffectTexture(true)) ForEachFirstTexture(mtlSet, [](KTexture* t) { t->PushUndo(); });
+    if (getAffectTexture(true))
+        ForEachFirstTexture(mtlSet, [this](KTexture* t) {
+            t->SetUndoTag(strokeEntry);
+            t->PushUndo();
+        });
+    strokeEntry = 0;
     return KNode::InitTransform(ToPoint(a), ToPoint(b), ToPoint(-c), ToPoint(d), KPoint2(screenX, screenY), radius,
                                 mode, fullSetup);
 }

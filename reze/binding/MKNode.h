@@ -266,11 +266,23 @@ public:
     // end, a setting that rebuilds the set), by picture file, oldest first: the strokes they
     // take back were written to the file. A later set that loads the same file takes them up
     // again; a stroke's undo while there is no set writes the newest back to the file.
+    // Each copy has the number of its stroke's undo entry in `tags`; `written` is a checksum of
+    // the file as the strokes left it, so that an undo never writes over a picture put there
+    // since.
     struct KeptTextureUndo {
         int width = 0, height = 0;
         std::vector<std::vector<unsigned char>> before;
+        std::vector<long long> tags;
+        unsigned long long written = 0;
     };
     std::map<std::string, KeptTextureUndo>& KeptTextureUndoRef() { return keptTextureUndo; }
+    // The number of the undo entry of the stroke that begins, which its texture copies carry
+    // (taken by the stroke's start), and of the entry being undone with whether it was a texture
+    // stroke's (0: whatever the newest copy takes back, as a script's undo code asks).
+    void BeginStrokeEntry(long long entry) { strokeEntry = entry; }
+    void UndoStrokeEntry(long long entry, bool texture) { undoingEntry = entry, undoingTexture = texture; }
+    long long UndoingEntry() const { return undoingEntry; }
+    bool UndoingTextureEntry() const { return undoingTexture; }
     // The output level of the last evaluation; kept apart from displayLevel, which every
     // display-cache build rewrites: sharing them made a session's cache build look like an
     // output level change and re-evaluate the animated deltas over unsaved strokes.
@@ -366,6 +378,8 @@ protected:
     std::vector<std::shared_ptr<void>> retired;
 
     std::map<std::string, KeptTextureUndo> keptTextureUndo;
+    long long strokeEntry = 0, undoingEntry = 0;
+    bool undoingTexture = false;
     MMatrix worldToObjMatrix;
     MMatrix objToWorldMatrix;
     GLuint brushTexture = 0;
