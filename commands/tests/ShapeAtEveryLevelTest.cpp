@@ -1,7 +1,9 @@
 // The shape a node shows is what its content computes for the user's input, at every output level,
-// live and after a reopen. A sphere "ball" reaches node "n" through tweak node "tw"; a twin sphere
-// reaches node "r" with the same offsets made in a mesh of its own ("mid", past which no bake looks),
-// so that "r" shows, without any bake, what "n" must show once it took the tweaks in.
+// live and after a reopen, and the same on both node kinds where they share an operation.
+// TwinSpheres: a sphere "ball" reaches node "n" through tweak node "tw"; a twin sphere reaches node
+// "r" with the same offsets made in a mesh of its own ("mid", past which no bake looks), so that "r"
+// shows, without any bake, what "n" must show once it took the tweaks in. BothKinds: one scene built
+// on a sculpt node and on a legacy node, an operation both share run on each, and the two compared.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -141,6 +143,169 @@ TEST_F(TwinSpheres, ASceneSavedWithAnUnbakedTweakReopensAsSaved) {
     }
 }
 
+// One node kind, driven as its own panels and commands drive it: MEL with "$n" naming the node,
+// "$m" a tweak node whose output is the shape handed over, "$i" an index, "$f" a frame, "$lead"
+// the lead's name.
+struct NodeKind {
+    const char* name;
+    const char* create;   // on the sphere "head" (a lead: on "leadHead"), answering the node's name
+    const char* setUp;
+    const char* addLevel;   // one level more, shown
+    const char* importTarget;
+    const char* importNeutral;
+    const char* key;
+    const char* keyNeutral;
+    const char* clearNeutral0;
+    const char* clearNeutral1;
+    const char* neutralFromWorkArea;
+    const char* follow;   // the node made a follower of $lead
+    const char* deleteGroupOnLead;
+    const char* newTargetOnLead;
+    int groupCount, targetCount;   // the codes answering the counts in "param0" (execute0)
+};
 
+const NodeKind kSculptKind{
+    "sculpt node",
+    "Morvek -create -node head",
+    "",
+    "select -r $n; MorvekSubdivs -newsubdiv; setAttr $n.numRenderSubdivLvls 1;",
+    "connectAttr -f $m.outputGeometry[0] $n.param2; setAttr $n.param0 $i; setAttr $n.commnad 16; setAttr $n.execute 1;"
+    "disconnectAttr $m.outputGeometry[0] $n.param2;",
+    "connectAttr -f $m.outputGeometry[0] $n.param2; setAttr $n.commnad 193; setAttr $n.execute 1;"
+    "disconnectAttr $m.outputGeometry[0] $n.param2;",
+    "select -r $n; MorvekTarget -keyframe $i $f;",
+    "select -r $n; MorvekNeutral -keyframe $f;",
+    "select -r $n; MorvekNeutral -cl 0;",
+    "select -r $n; MorvekNeutral -cl 1;",
+    "select -r $n; MorvekNeutral -l 0;",
+    "select -r $n; MorvekFollow -c $lead;",
+    "select -r $lead; MorvekGroups -dg 0;",
+    "select -r $lead; MorvekTarget -nt;",
+    45,
+    19};
+
+const NodeKind kLegacyKind{
+    "legacy node",
+    "MorvekNew -geometry head -isdeformer",
+    "connectAttr -f time1.outTime $n.inTime; select -cl;",
+    "setAttr $n.commnad 92; setAttr $n.execute 1; setAttr $n.numRenderSubdivLvls 1;",
+    "connectAttr -f $m.outputGeometry[0] $n.param2; setAttr $n.param0 $i; setAttr $n.commnad 16; setAttr $n.execute 1;"
+    "disconnectAttr $m.outputGeometry[0] $n.param2;",
+    "connectAttr -f $m.outputGeometry[0] $n.param2; setAttr $n.commnad 178; setAttr $n.execute 1;"
+    "disconnectAttr $m.outputGeometry[0] $n.param2;",
+    "setAttr $n.param0 $i; setAttr $n.param1 $f; setAttr $n.commnad 11; setAttr $n.execute 1;",
+    "setAttr $n.param1 $f; setAttr $n.commnad 173; setAttr $n.execute 1;",
+    "setAttr $n.param0 0; setAttr $n.commnad 175; setAttr $n.execute 1;",
+    "setAttr $n.param0 1; setAttr $n.commnad 175; setAttr $n.execute 1;",
+    "setAttr $n.param0 0; setAttr $n.commnad 170; setAttr $n.execute 1;",
+    "connectAttr ($lead + \".followers\") $n.lead;",
+    "setAttr ($lead + \".param0\") 0; setAttr ($lead + \".commnad\") 47; setAttr ($lead + \".execute\") 1;",
+    "setAttr ($lead + \".commnad\") 22; setAttr ($lead + \".execute0\") 1;",
+    42,
+    19};
+
+// An interactive session, as the panels run the codes.
+struct BothKinds : ::testing::Test {
+    shelltest::Environment env;
+    reze::testing::HostSession s{shelltest::interactiveOptions()};
+    std::string n;
+    void SetUp() override {
+        ASSERT_TRUE(s.loadPlugin(MORVEK_MODULE)) << s.lastError();
+        shelltest::runIn(s, uiStubs());
+    }
+    std::string run(const std::string& mel) { return shelltest::runIn(s, playtest::onNode(mel, n)); }
+    std::vector<MPoint> points(const std::string& mesh) { return playtest::pulledPoints(s, mesh); }
+    // The tweak node of a copy of the sphere with vertex v raised, made once.
+    std::string raised(int v) {
+        run(playtest::raisedShape(v));
+        return "raise" + std::to_string(v);
+    }
+    // A new scene: the kind's node on a 12 x 8 sphere, `levels` levels up and shown there, targets 1,
+    // 2 and 16 (vertices 10, 20, 30 raised) keyed at frames 12, 24 and 36 over a NEUTRAL (vertex 50
+    // raised) keyed at 0; then `op`. The points at frames 12, 24 and 6.
+    std::vector<std::vector<MPoint>> play(const NodeKind& k, int levels, const std::string& op) {
+        n.clear();
+        run("file -f -new; polySphere -n head -r 1 -sx 12 -sy 8; currentTime 0;");
+        n = run(k.create);
+        run(k.setUp);
+        points("head");
+        for (int l = 0; l < levels; ++l) run(k.addLevel);
+        points("head");
+        for (const auto& t : {std::make_pair(1, 10), std::make_pair(2, 20), std::make_pair(16, 30)})
+            run(playtest::replaced(playtest::replaced(k.importTarget, "$i", std::to_string(t.first)), "$m", raised(t.second)));
+        run(playtest::replaced(k.importNeutral, "$m", raised(50)));
+        run(playtest::replaced(k.keyNeutral, "$f", "0"));
+        for (const auto& key : {std::make_pair(1, 12), std::make_pair(2, 24), std::make_pair(16, 36)})
+            run(playtest::replaced(playtest::replaced(k.key, "$i", std::to_string(key.first)), "$f", std::to_string(key.second)));
+        run("select -cl");
+        points("head");
+        run(op);
+        std::vector<std::vector<MPoint>> out;
+        for (int f : {12, 24, 6}) {
+            run("currentTime " + std::to_string(f));
+            out.push_back(points("head"));
+        }
+        return out;
+    }
+    int ask(const std::string& node, int code) {
+        return std::stoi(shelltest::runIn(s, "setAttr " + node + ".commnad " + std::to_string(code) + "; setAttr " + node +
+                                               ".execute0 1; getAttr " + node + ".param0"));
+    }
+};
+
+// The NEUTRAL operations both kinds share (emptied with and without the targets updated, made from
+// the work area with the targets re-expressed) played at keyed frames, with the output at the
+// base level and at a level above it: the two kinds show the same points.
+TEST_F(BothKinds, TheNeutralOperationsPlayTheSameOnBothKinds) {
+    const struct {
+        const char* name;
+        const char* NodeKind::*op;
+        int levels;
+    } rows[] = {{"NEUTRAL emptied, targets updated", &NodeKind::clearNeutral0, 1},
+                {"NEUTRAL emptied", &NodeKind::clearNeutral1, 0},
+                {"NEUTRAL from the work area", &NodeKind::neutralFromWorkArea, 1},
+                {"NEUTRAL from the work area", &NodeKind::neutralFromWorkArea, 0}};
+    const int frames[] = {12, 24, 6};
+    for (const auto& row : rows) {
+        const auto sculpt = play(kSculptKind, row.levels, kSculptKind.*row.op);
+        const auto legacy = play(kLegacyKind, row.levels, kLegacyKind.*row.op);
+        ASSERT_EQ(sculpt.size(), legacy.size());
+        for (size_t f = 0; f < sculpt.size(); ++f) {
+            ASSERT_EQ(sculpt[f].size(), legacy[f].size()) << row.name;
+            size_t at = 0;
+            EXPECT_LT(playtest::apart(sculpt[f], legacy[f], at), 1e-5)
+                << row.name << ", level " << row.levels << ", frame " << frames[f] << ", vertex " << at;
+        }
+    }
+}
+
+// A lead's group deleted and a new target made on it reach its follower on both kinds alike: the
+// follower loses the group and gains the target, as the lead does.
+TEST_F(BothKinds, ALeadsListEditsReachItsFollowerAlikeOnBothKinds) {
+    struct Counts {
+        int leadGroups, followerGroups, leadTargets, followerTargets;
+    };
+    auto counts = [&](const NodeKind& k) {
+        n.clear();
+        run("file -f -new; polySphere -n leadHead -r 1 -sx 8 -sy 6; polySphere -n head -r 1 -sx 8 -sy 6");
+        const std::string lead = run(playtest::replaced(k.create, "head", "leadHead"));
+        n = lead;
+        run(k.setUp);
+        n = run(k.create);
+        run(k.setUp);
+        points("head");
+        points("leadHead");
+        run("{ string $lead = \"" + lead + "\"; " + std::string(k.follow) + " }");
+        run("{ string $lead = \"" + lead + "\"; " + std::string(k.deleteGroupOnLead) + k.newTargetOnLead + " }");
+        return Counts{ask(lead, k.groupCount), ask(n, k.groupCount), ask(lead, k.targetCount), ask(n, k.targetCount)};
+    };
+    const Counts sculpt = counts(kSculptKind), legacy = counts(kLegacyKind);
+    EXPECT_EQ(sculpt.followerGroups, sculpt.leadGroups);
+    EXPECT_EQ(sculpt.followerTargets, sculpt.leadTargets);
+    EXPECT_EQ(legacy.followerGroups, legacy.leadGroups);
+    EXPECT_EQ(legacy.followerTargets, legacy.leadTargets);
+    EXPECT_EQ(sculpt.followerGroups, legacy.followerGroups);
+    EXPECT_EQ(sculpt.followerTargets, legacy.followerTargets);
+}
 
 }  // namespace
