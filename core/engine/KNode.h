@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/engine/KMeshPieces.h"
 #include "core/engine/KPatternMode.h"
 #include "core/engine/KPushPullMode.h"
 #include "core/engine/KSculptMode.h"
@@ -939,7 +940,8 @@ protected:
     // What every in-step brush reads and gathers for one step.
     struct InStepFrame;
     bool StepDragTexture(InStepFrame& f);
-    bool SharpenOnWorkers(InStepFrame& f, int iterations, float amount, bool marked, bool& changed);
+    bool SharpenOnWorkers(InStepFrame& f, int iterations, const std::vector<float>& amounts, bool marked,
+                          bool& changed);
 
     // What a bases pair was last built from by BuildBasesPair (with no skin mesh). A pair is a
     // function of the skin, the sculpt object's base level (positions past the skin's, faces), the
@@ -1091,10 +1093,12 @@ protected:
     // The squared brush radius of the current step, taken before a pattern
     // stamp may scale the radius for that one step.
     float stepRadiusSquared;
-    // The brushed mesh's size against the size attract and sharpen were set
-    // for (StrokeMeshScale), taken once a stroke: negative until then.
-    float strokeMeshScale = -1.0f;
-    float StrokeMeshScale();
+    // The sizes of the brushed meshes (each of a multi-mesh sculpt on its
+    // own), taken once a stroke for the brushes that scale by them: attract,
+    // repel, sharpen, erase and restore's snap.
+    KMeshPieces strokePieces;
+    bool strokePiecesTaken = false;
+    const KMeshPieces& StrokePieces();
 
 public:
     // While either flag is set, refreshing the sculpt object from the host

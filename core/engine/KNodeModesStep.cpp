@@ -42,19 +42,13 @@ namespace DorvantaSDK {
 namespace {
 
 // Below this distance from the point it is drawn to or pushed from, a vertex
-// has no direction to move in (on a mesh of the reference size below: the
-// distance follows the mesh's size).
+// has no direction to move in (on a mesh of the reference size, that of
+// KMeshPieces::Scale: the distance follows the mesh's size).
 const float kMinDirection = 0.00001f;
 
 // Squared distance from the pose skin below which erase leaves a vertex (on a
 // mesh of the reference size: it follows the square of the mesh's size).
 const float kAtPoseSkin = 1e-7f;
-
-// The mesh size that attract's pull and sharpen's amount were set for: the
-// box diagonal of a sphere of radius 1 (2 units each way). Both take their
-// strength relative to it, so that a stroke moves the same share of a mesh
-// modelled in any unit, and a mesh of this size moves as it always did.
-const float kReferenceDiagonal = 3.46410162f;
 
 // The UV of a hit on face `face` of a UV set at barycentric b; false when
 // the face or one of its UVs is not in the set.
@@ -384,20 +378,19 @@ struct KNode::InStepFrame {
     }
 };
 
-// The size of the brushed mesh against the reference size: the box diagonal
-// of the tree's vertices at the stroke's start over kReferenceDiagonal, 0 for
-// a mesh with no extent. Taken once a stroke, so that neither the stroke's
-// own moves change it nor does every step walk the mesh.
-float KNode::StrokeMeshScale()
+// The sizes of the brushed meshes, measured at the stroke's first use, so
+// that neither the stroke's own moves change them nor does every step walk
+// the mesh. Attract's pull and sharpen's amount take their strength from a
+// mesh's size against the reference size (KMeshPieces::Scale), so that a
+// stroke moves the same share of a mesh modelled in any unit, and a mesh of
+// that size moves as it always did.
+const KMeshPieces& KNode::StrokePieces()
 {
-    if (strokeMeshScale >= 0.0f) return strokeMeshScale;
-    KPoint3 lo, hi;
-    const KMesh* mesh = octTree ? octTree->GetMesh() : nullptr;
-    float diagonal = 0.0f;
-    if (mesh && mesh->GetBBox(lo, hi, nullptr)) diagonal = (hi - lo).Length();
-    else if (octTree) diagonal = octTree->GetExtent().Length();
-    strokeMeshScale = std::isfinite(diagonal) ? diagonal / kReferenceDiagonal : 0.0f;
-    return strokeMeshScale;
+    if (!strokePiecesTaken && octTree) {
+        strokePieces.Measure(*octTree, GetCompMesh());
+        strokePiecesTaken = true;
+    }
+    return strokePieces;
 }
 
 // Attract (10) pulls the vertices under the stroke segment towards sample
@@ -412,9 +405,9 @@ bool KNode::StepAttractRepel(int mode)
     const KStrokeSettings& s = f.s;
     const float strength = mode == eSculptAttract ? s.paintPressMult * 10.0f : s.paintPressMult;
     const float big = f.R * strength * 3.0f;
-    const float meshScale = StrokeMeshScale();
-    const float scaled = strength * meshScale;
-    const float minDirection = kMinDirection * meshScale;
+    const KMeshPieces& sizes = StrokePieces();
+    const std::vector<float> scaledOf = sizes.PerPiece([&](int k) { return strength * sizes.Scale(k); });
+    const std::vector<float> minDirectionOf = sizes.PerPiece([&](int k) { return kMinDirection * sizes.Scale(k); });
     const float rSquared = stepRadiusSquared;
 
     float step;
@@ -464,8 +457,9 @@ bool KNode::StepAttractRepel(int mode)
             e = f.symmetric && !((c - sp).LengthSquared() < rSquared) ? mc - sp : c - sp;
         else
             e = f.symmetric && !((sp - c).LengthSquared() < rSquared) ? sp - mc : sp - c;
-        if (e.Length() < minDirection) return true;
+        if (e.Length() < sizes.ValueOf(minDirectionOf, v)) return true;
         moves = true;
+        const float scaled = sizes.ValueOf(scaledOf, v);
         if (mode == eSculptAttract)
             by = f.symmetric ? e * (inc * strength) : e.Normalized() * (inc * scaled);
         else
@@ -517,9 +511,11 @@ bool KNode::StepAttractRepel(int mode)
 // vertices beside checking the faces; the smoothed copy of every vertex;
 // storing it beside moving the vertex. Other counts smooth the region in
 // the smoother's own passes.
-bool KNode::SharpenOnWorkers(InStepFrame& f, int iterations, float amount, bool marked, bool& changed)
+bool KNode::SharpenOnWorkers(InStepFrame& f, int iterations, const std::vector<float>& amounts, bool marked,
+                             bool& changed)
 {
     const int least = GetStrokeRangeItems();
+    const KMeshPieces& sizes = strokePieces;
     const int vertCount = static_cast<int>(f.verts.size());
     const int faceCount = static_cast<int>(f.faces.size());
     const int* verts = f.verts.data();
@@ -573,7 +569,7 @@ bool KNode::SharpenOnWorkers(InStepFrame& f, int iterations, float amount, bool 
         float w = f.GeomWeight(v, p, f.P1);
         if (!(w > 0.0f)) return false;
         w = f.Stenciled(v, std::min(w, 1.0f));
-        f.DeltaVert(v) += (p - smoothed) * (w * amount * 0.4f);
+        f.DeltaVert(v) += (p - smoothed) * (w * sizes.ValueOf(amounts, v) * 0.4f);
         return true;
     };
     if (!together) {
@@ -636,9 +632,16 @@ bool KNode::StepSharpen()
     // The push is the distance from the smoothed copy times the radius: the
     // radius is measured on the reference size's scale, or a mesh modelled in
     // larger units would be torn apart.
-    const float scale = StrokeMeshScale();
-    if (!(scale > 0.0f)) return false;
-    const float amount = f.R / scale * strength;
+    // Each mesh of a multi-mesh sculpt on its own scale; a mesh with no
+    // extent is not moved.
+    const KMeshPieces& sizes = StrokePieces();
+    bool extended = false;
+    const std::vector<float> amounts = sizes.PerPiece([&](int k) {
+        const float scale = sizes.Scale(k);
+        extended |= scale > 0.0f;
+        return scale > 0.0f ? f.R / scale * strength : 0.0f;
+    });
+    if (!extended) return false;
 
     f.GatherSphere(f.P1, 1.1f * f.R);
     f.RecordUndo();
@@ -649,7 +652,7 @@ bool KNode::StepSharpen()
     // The faces' corners are checked against the list by its marks, unless
     // the gather listed every corner.
     const bool marked = !f.cornersListed;
-    if (geometry && f.PositionsOnWorkers(marked) && SharpenOnWorkers(f, iterations, amount, marked, changed))
+    if (geometry && f.PositionsOnWorkers(marked) && SharpenOnWorkers(f, iterations, amounts, marked, changed))
         return changed;
 
     // Only the gathered faces are smoothed, so only their corners are read:
@@ -714,7 +717,7 @@ bool KNode::StepSharpen()
             float w = f.GeomWeight(v, p, f.P1);
             if (!(w > 0.0f)) continue;
             w = f.Stenciled(v, std::min(f.Masked(v, w), 1.0f));
-            morphDelta->AddToVertex(v, (p - geometrySmoother->GetValues()[v]) * (w * amount * 0.4f));
+            morphDelta->AddToVertex(v, (p - geometrySmoother->GetValues()[v]) * (w * sizes.ValueOf(amounts, v) * 0.4f));
             f.Moved(v);
             changed = true;
         }
@@ -732,8 +735,9 @@ bool KNode::StepErase()
     if (s.affectGeometry && !poseSkin) return false;
     const float colorStrength = s.vertColorStrength;
     const float strength = s.paintPressMult;
-    const float meshScale = StrokeMeshScale();
-    const float atPoseSkin = kAtPoseSkin * meshScale * meshScale;
+    const KMeshPieces& sizes = StrokePieces();
+    const std::vector<float> atPoseSkinOf =
+        sizes.PerPiece([&](int k) { return kAtPoseSkin * sizes.Scale(k) * sizes.Scale(k); });
 
     f.GatherSphere(f.P1, f.R);
     f.RecordUndo();
@@ -748,7 +752,7 @@ bool KNode::StepErase()
         if (!(w > 0.0f)) return false;
         w = f.Stenciled(v, f.Masked(v, std::min(w, 1.0f)));
         const KPoint3 e = *poseSkin->GetVert(v) - p;
-        if (e.LengthSquared() < atPoseSkin) return false;
+        if (e.LengthSquared() < sizes.ValueOf(atPoseSkinOf, v)) return false;
         by = e * (strength * w);
         return true;
     };

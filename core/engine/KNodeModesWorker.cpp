@@ -62,27 +62,29 @@ struct Segment {
     float turn;
 };
 
-// The size of the surface a brush's depth is measured from: the box of the tree's vertices as
-// they are, widened as a new tree's root is. The tree's own box follows its history (built at the
-// session's start, refitted after every stroke and undo, each giving other margins), so a depth
-// taken from it made a stroke after an undo differ from the same stroke as the session's first.
-float SurfaceExtent(const KOctTree& tree)
+// The depth of each mesh a step of push, pull or restore brushes: `depth`
+// of the mesh's size as it is now. The size is measured from the vertices
+// themselves, not the tree's own box, which follows its history (built at
+// the session's start, refitted after every stroke and undo, each giving
+// other margins): a depth taken from it made a stroke after an undo differ
+// from the same stroke as the session's first.
+template <class Depth>
+std::vector<float> PieceDepths(const KMeshPieces& pieces, Depth depth)
 {
-    KPoint3 lo, hi;
-    const KMesh* mesh = tree.GetMesh();
-    if (!mesh || !mesh->GetBBox(lo, hi, nullptr)) return tree.GetExtent().Length();
-    for (int a = 0; a < 3; ++a)
-        if (std::fabs(lo[a] - hi[a]) < 0.0001f) {
-            lo[a] -= 0.001f;
-            hi[a] += 0.001f;
-        }
-    KPoint3 extent = hi - lo;
-    if (mesh->GetFaceCount() > GetOctTreeLeafSize()) {
-        const KPoint3 e = extent * 0.01f;
-        for (int a = 0; a < 3; ++a)
-            extent[a] += 2.0f * (e[a] != 0.0f ? e[a] : std::max(e[(a + 1) % 3], e[(a + 2) % 3]));
-    }
-    return extent.Length();
+    return pieces.PerPiece([&](int k) { return depth(pieces.Extent(k)); });
+}
+
+// Gives a record the per-mesh values of a step over several meshes; one
+// mesh's are the record's plain strength and snap.
+void SetPieceValues(KStrokeThreadData& d, const KMeshPieces& pieces, const std::vector<float>& strength,
+                    const std::vector<float>* snap = nullptr)
+{
+    d.strength = strength[0];
+    if (snap) d.restoreSnap = (*snap)[0];
+    if (pieces.Count() < 2) return;
+    d.pieces = &pieces;
+    d.pieceStrength = strength.data();
+    d.pieceSnap = snap ? snap->data() : nullptr;
 }
 
 Segment StepSegment(const KNode& node)
@@ -190,6 +192,9 @@ void FillVertexRecord(KStrokeThreadData& d, KNode* node, const KStrokeSettings& 
     d.storedWeights = useStoredWeights ? weights : nullptr;
     d.pushDirection = s.cursorNormal;
     d.brushVolume = nullptr;
+    d.pieces = nullptr;
+    d.pieceStrength = nullptr;
+    d.pieceSnap = nullptr;
 }
 
 // Puts the gathered vertices into increasing index order in sv.order
@@ -400,7 +405,9 @@ bool KNode::StepPushPull(int mode)
     const KUVSubdivChannel* patternChannel = StepPatternChannel(s);
     const float strength = s.paintPressMult;
     const float colorStrength = std::min(s.vertColorStrength * 10.0f, 1.0f);
-    const float depth = SurfaceExtent(*octTree) * strength * 0.5f;
+    KMeshPieces pieces;
+    pieces.Measure(*octTree, GetCompMesh());
+    const std::vector<float> depths = PieceDepths(pieces, [&](float extent) { return extent * strength * 0.5f; });
     KFalloffCache* curve = s.useFalloff2 ? falloff2 : nullptr;
     const Segment g = StepSegment(*this);
     const float R = g.radius;
@@ -470,7 +477,7 @@ bool KNode::StepPushPull(int mode)
         d.mirroredAverageNormal = mirroredNormal;
         d.mirroredStrokePoint = mirroredPoint;
         d.paintColor = s.vertexPaintColor;
-        d.strength = depth;
+        SetPieceValues(d, pieces, depths);
         d.colorStrength = colorStrength;
     }
     SplitVerts(static_cast<uint32_t>(verts.size()));
@@ -508,6 +515,9 @@ bool KNode::StepPushPull(int mode)
         d.vertList = nullptr;
         d.faceList = nullptr;
         d.storedWeights = nullptr;
+        d.pieces = nullptr;
+        d.pieceStrength = nullptr;
+        d.pieceSnap = nullptr;
     }
     LogStepIfOpen("Transform Push/Pull -- OK\n");
     return changed;
@@ -883,9 +893,12 @@ bool KNode::StepRestore()
     const KUVSubdivChannel* patternChannel = StepPatternChannel(s);
     const Segment g = StepSegment(*this);
     const float R = g.radius;
-    const float depth = std::min(SurfaceExtent(*octTree) * 0.05f, R * 0.2f) * s.paintPressMult;
-    const float meshScale = StrokeMeshScale();
-    const float snap = kRestoreSnap * meshScale * meshScale;
+    KMeshPieces pieces;
+    pieces.Measure(*octTree, GetCompMesh());
+    const std::vector<float> depths =
+        PieceDepths(pieces, [&](float extent) { return std::min(extent * 0.05f, R * 0.2f) * s.paintPressMult; });
+    const KMeshPieces& sizes = StrokePieces();
+    const std::vector<float> snaps = sizes.PerPiece([&](int k) { return kRestoreSnap * sizes.Scale(k) * sizes.Scale(k); });
     KFalloffCache* curve = s.useFalloff2 ? falloff2 : nullptr;
 
     std::vector<KMeshFace*>& faces = StepList(stepFaces);
@@ -901,8 +914,7 @@ bool KNode::StepRestore()
     for (KStrokeThreadData& d : threadData) {
         FillVertexRecord(d, this, s, 19, patternChannel, selectionOnly, &verts, &faces, stored, &weights);
         d.mirroredStrokePoint = g.p2;
-        d.strength = depth;
-        d.restoreSnap = snap;
+        SetPieceValues(d, pieces, depths, &snaps);
     }
     SplitVerts(static_cast<uint32_t>(verts.size()));
     SplitFaces(static_cast<uint32_t>(faces.size()));
@@ -914,6 +926,9 @@ bool KNode::StepRestore()
         d.vertList = nullptr;
         d.faceList = nullptr;
         d.storedWeights = nullptr;
+        d.pieces = nullptr;
+        d.pieceStrength = nullptr;
+        d.pieceSnap = nullptr;
     }
     return true;
 }

@@ -491,7 +491,7 @@ bool KNode::InitTransform(const KPoint3& startPoint, const KPoint3& cursorNormal
     strokeMode = mode;
     chainStarted = false;
     firstStep = true;
-    strokeMeshScale = -1.0f;
+    strokePiecesTaken = false;
     // The mesh may have changed since the last stroke: inflate makes its
     // copy of the region anew.
     inflate.made = false;

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/engine/KMeshPieces.h"
 #include "core/engine/KSmoothFacePairs.h"
 #include "core/foundation/KMeshFace.h"
 #include "core/foundation/KPoint3.h"
@@ -82,6 +83,14 @@ struct KStrokeThreadData {
     // Restore: the squared distance from its entry value within which a
     // vertex takes that value at once.
     float restoreSnap = kRestoreSnap;
+    // A multi-mesh stroke's strength and snap for each brushed mesh, indexed
+    // by pieces->PieceOf(v); null (strength and restoreSnap for every vertex)
+    // for one mesh.
+    const KMeshPieces* pieces = nullptr;
+    const float* pieceStrength = nullptr;
+    const float* pieceSnap = nullptr;
+    float StrengthOf(int v) const { return pieceStrength ? pieceStrength[pieces->PieceOf(v)] : strength; }
+    float SnapOf(int v) const { return pieceSnap ? pieceSnap[pieces->PieceOf(v)] : restoreSnap; }
     const KBrushVolume* brushVolume = nullptr;
 
     // The step's settings, read on the main thread before the run.

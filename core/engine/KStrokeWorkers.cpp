@@ -1667,7 +1667,7 @@ void PushPullRange(const KStrokeThreadData& record, uint32_t begin, uint32_t end
             } else {
                 dir = paint ? -d->pushDirection : d->pushDirection;
             }
-            deltaVert[v] += dir * (d->strength * inc);
+            deltaVert[v] += dir * (d->StrengthOf(v) * inc);
         }
     }
 }
@@ -1723,12 +1723,12 @@ void RestoreRange(const KStrokeThreadData& record, uint32_t begin, uint32_t end)
         const KPoint3 target = v < entryCount ? entryVert[v] : KPoint3();
         KPoint3* current = &deltaVert[v];
         KPoint3 diff = target - *current;
-        if (diff.LengthSquared() < d->restoreSnap) {
+        if (diff.LengthSquared() < d->SnapOf(v)) {
             *current = target;
             continue;
         }
         const float length = diff.Length();
-        const float step = d->strength * w;
+        const float step = d->StrengthOf(v) * w;
         if (!(length < step)) diff = diff * (step / length);
         *current += diff;
     }

@@ -4,7 +4,8 @@
 // the stroke result checks: a cube pressed onto the unit sphere, subdivided
 // three times (the finest level current), with its delta, octree, display
 // cache, stroke-start positions, entry copy and pose skin as a sculpt phase
-// holds them, and a stroke path round the sphere's z axis.
+// holds them, and a stroke path round the sphere's z axis. The sphere may
+// share the sculpt with another mesh under one tool, leading it or following.
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "core/foundation/KOctTree.h"
 #include "core/morph/KMorphDelta.h"
 #include "core/subdiv/KSubdivMesh.h"
+#include "core/subdiv/KSubdivMeshComp.h"
 #include "display/core/KDisplayCache.h"
 
 namespace DorvantaSDK {
@@ -90,41 +92,80 @@ public:
     }
 };
 
+// Another mesh sculpted with the sphere under one tool: a cube sphere of
+// radius `size` centred at `place` (both on the scene's scale), the lead
+// (the sphere following it) or the sphere's follower.
+struct Companion {
+    float size;
+    KPoint3 place;
+    bool leads;
+};
+
 // The sculpt object over the cube sphere of side `base` with three triangle
 // levels, the finest current; with a scale, the sphere and its view are that
-// many times larger.
+// many times larger. With a companion the object and the delta hold both
+// meshes, as a lead's do in a multi-mesh session, the sphere's vertices from
+// sphereFirst on. Flat, a square of side 4 in the z = 0 plane centred on the
+// origin stands in for the sphere, the path circle of radius 1 on it.
 struct StrokeScene {
     StrokeSceneNode node;
     RampFalloff ramp, ramp2;
     float sphereRadius = 1.0f;
     int vertCount = 0;
-    explicit StrokeScene(int base, float scale = 1.0f)
+    int sphereFirst = 0;
+    bool flat = false;
+    explicit StrokeScene(int base, float scale = 1.0f, const Companion* companion = nullptr, bool flatSquare = false)
+        : flat(flatSquare)
     {
-        KMesh sphere = CubeSphere(base);
-        for (int v = 0; v < sphere.GetVertCount(); ++v) *sphere.GetVert(v) = *sphere.GetVert(v) * scale;
+        auto levels = [](KMesh m, float size, const KPoint3& place) {
+            for (int v = 0; v < m.GetVertCount(); ++v) *m.GetVert(v) = *m.GetVert(v) * size + place;
+            KSubdivMesh* mesh = new KSubdivMesh(m);
+            for (int i = 0; i < 3; ++i) mesh->Subdivide(true, true);
+            mesh->SetCurrentLevel(mesh->GetLevelCount() - 1);
+            return mesh;
+        };
         node.viewScale = scale;
-        KSubdivMesh* mesh = new KSubdivMesh(sphere);
-        for (int i = 0; i < 3; ++i) mesh->Subdivide(true, true);
-        mesh->SetCurrentLevel(mesh->GetLevelCount() - 1);
+        KSubdivMesh* mesh = flat ? levels(GridMesh(2 * base), 2.0f * scale / float(base), KPoint3(-2.0f, -2.0f, 0.0f) * scale)
+                                 : levels(CubeSphere(base), scale, KPoint3());
+        KSubdivMesh* other =
+            companion ? levels(CubeSphere(base), companion->size * scale, companion->place * scale) : nullptr;
+        const bool sphereLeads = !companion || !companion->leads;
         auto* object = new TestMeshObject(&node);
-        object->SetMesh(mesh);
+        object->SetMesh(sphereLeads ? mesh : other);
         object->StoreRestVerts();
         node.SetMeshObject(object);
         node.CreateMorphDelta();
-        node.SculptCacheRef() = mesh->GetCurrentLevelMesh();
-        node.EntryCacheRef() = new KSubdivMesh(*node.Delta()->GetDeltaMesh(), false);
+        vertCount = mesh->GetVertCount();
+        if (companion) {
+            KSubdivMesh* follower = sphereLeads ? other : mesh;
+            KSubdivMesh noDelta(*follower);
+            noDelta.ZeroAllLevels();
+            auto* positions = new KSubdivMeshComp(object->GetMesh());
+            auto* deltas = new KSubdivMeshComp(node.Delta()->GetDeltaMesh());
+            positions->AddMesh(follower);
+            deltas->AddMesh(&noDelta);
+            node.Delta()->SetMeshComp(deltas);
+            object->SetCompMesh(positions);
+            sphereFirst = sphereLeads ? 0 : positions->GetCompositeVert(0, 1);
+            delete follower;
+        }
+        KSubdivMeshI* levelsOfAll = object->GetSubdivMeshI();
+        node.SculptCacheRef() = levelsOfAll->GetCurrentLevelMesh();
+        KSubdivMeshI* deltas = node.Delta()->GetMesh();
+        if (companion) node.EntryCacheRef() = new KSubdivMeshComp(*node.Delta()->GetMeshComp());
+        else node.EntryCacheRef() = new KSubdivMesh(*node.Delta()->GetDeltaMesh(), false);
         node.OctTreesRef().push_back(new KOctTree(&node, -1));
         *node.OctTreeRef() = node.OctTreesRef().back();
-        KDisplayCache* cache = new KDisplayCache(&node, mesh, node.Delta()->GetMesh(), nullptr);
+        KDisplayCache* cache = new KDisplayCache(&node, levelsOfAll, deltas, nullptr);
         node.SetDisplayCache(cache);
         cache->CalcAll();
-        vertCount = mesh->GetVertCount();
         double sum = 0.0;
         const KMesh* start = node.GetSculptCache();
-        for (int i = 0; i < start->GetVertCount(); ++i) sum += start->GetVert(i)->Length();
-        sphereRadius = float(sum / std::max(1, start->GetVertCount()));
+        for (int i = 0; i < vertCount; ++i) sum += start->GetVert(sphereFirst + i)->Length();
+        sphereRadius = flat ? scale : float(sum / std::max(1, vertCount));
         // The pose skin (what erase and the restore brushes draw towards):
-        // the sphere pressed in to 0.9 of its radius.
+        // every vertex drawn in to 0.9 of its distance from the sphere's
+        // centre.
         KMesh* skin = new KMesh(*start);
         for (int v = 0; v < skin->GetVertCount(); ++v) *skin->GetVert(v) = *skin->GetVert(v) * 0.9f;
         node.SetPoseSkin(skin);
@@ -137,11 +178,25 @@ struct StrokeScene {
     }
     ~StrokeScene()
     {
+        // The object deletes its composite; the delta leaves its own to its
+        // owner, as a lead's composition does.
+        if (KSubdivMeshComp* deltas = node.Delta()->GetMeshComp()) {
+            node.Delta()->SetMeshComp(nullptr);
+            delete deltas;
+        }
         node.FalloffRef() = nullptr;
         node.Falloff2Ref() = nullptr;
     }
     // A point of the stroke path: a circle round the sphere's z axis.
     KPoint3 PathPoint(float angle) const { return KPoint3(std::cos(angle), std::sin(angle), 0.0f) * sphereRadius; }
+    // The surface's normal at that point.
+    KPoint3 PathNormal(float angle) const
+    {
+        if (flat) return KPoint3(0.0f, 0.0f, 1.0f);
+        KPoint3 n = PathPoint(angle);
+        n.Normalize();
+        return n;
+    }
     // The brush radius whose sphere gathers about `percent` of the vertices.
     float RadiusFor(double percent)
     {
@@ -166,8 +221,7 @@ struct StrokeScene {
     void Open(float angle, float radius, int mode)
     {
         const KPoint3 p = PathPoint(angle);
-        KPoint3 n = p;
-        n.Normalize();
+        const KPoint3 n = PathNormal(angle);
         const KPoint3 u = KPoint3(-std::sin(angle), std::cos(angle), 0.0f);
         node.InitTransform(p, n, u, n, KPoint2(100.0f, 100.0f), radius, mode, true);
     }
@@ -176,8 +230,7 @@ struct StrokeScene {
     void Step(float angle, int step, int strokeLength = 16)
     {
         const KPoint3 p = PathPoint(angle);
-        KPoint3 n = p;
-        n.Normalize();
+        const KPoint3 n = PathNormal(angle);
         node.Transform(p, KPoint2(100.0f + 2.0f * float(step % strokeLength), 100.0f), n);
     }
     void Close()
