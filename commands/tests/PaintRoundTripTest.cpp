@@ -2,6 +2,8 @@
 // view, the files on the disk and the scene opened again hold the user's paint and nodes. A small
 // ball (16 x 12), paint textures of 64 x 64 texels.
 #include <reze/M3dView.h>
+#include <reze/MColorArray.h>
+#include <reze/MFnMesh.h>
 #include <reze/MImage.h>
 #include <reze/MPoint.h>
 
@@ -124,6 +126,22 @@ struct PaintRoundTrip : ::testing::Test {
     }
     static constexpr const char* kLost = "the texture stroke can not be undone";
     static int red(const std::string& file) { return shelltest::pixelsStandingOut(file, 0); }
+    // The output mesh's colours in the set the node writes.
+    std::vector<MColor> colours(const std::string& mesh) {
+        run("getAttr " + mesh + ".outMesh");
+        MFnMesh fn(commandtest::obj(mesh));
+        MColorArray c;
+        const MString set("Morvek");
+        fn.getVertexColors(c, &set);
+        std::vector<MColor> out;
+        for (unsigned i = 0; i < c.length(); ++i) out.push_back(c[i]);
+        return out;
+    }
+    static int blueVertices(const std::vector<MColor>& c) {
+        int n = 0;
+        for (const MColor& k : c) n += k.b > 0.8f && k.r < 0.3f && k.g < 0.3f;
+        return n;
+    }
     static int blue(const std::string& file) { return shelltest::pixelsStandingOut(file, 2); }
 };
 
@@ -252,6 +270,39 @@ TEST_F(PaintRoundTrip, EachTextureUndoTakesBackItsOwnStroke) {
     undoStroke();
     EXPECT_EQ(red(file), 0);
     EXPECT_EQ(said(kLost), 0);
+}
+
+// A joint highlight and a pose part's highlight are a display over the user's vertex colours: they
+// show, and when they end the painted colours are back, in the output and in the scene saved
+// while one showed.
+TEST_F(PaintRoundTrip, AHighlightShowsOverThePaintAndLeavesIt) {
+    run("polySphere -n ball -r 1 -sx 16 -sy 12; deformer -type skinCluster ball; createNode joint -n jaw;"
+        "connectAttr jaw.worldMatrix[0] skinCluster1.matrix[0];"
+        "for ($v = 0; $v < 178; $v++) setAttr (\"skinCluster1.weightList[\" + $v + \"].weights[0]\") 1;"
+        "global proc MorvekUpdatePartsList() {}"
+        "string $n = `Morvek -create -node ball`; setAttr ($n + \".vertexPaintColor\") 0 0 1;"
+        "setAttr persp.translate 0 0 3.6; setAttr persp.rotate 0 0 0; tool(4); setAttr ($n + \".toolSize[8]\") 0.3");
+    stroke(0.0, -0.6, 0.6);
+    run("setToolTo selectSuperContext; select -r ball");
+    const std::vector<MColor> painted = colours("ballShape");
+    ASSERT_GT(blueVertices(painted), 10);
+
+    run("MorvekPoseParts -hi 1 \"jaw\"");
+    EXPECT_EQ(blueVertices(colours("ballShape")), 0);
+    run("MorvekPoseParts -hi 0 \"\"");
+    EXPECT_EQ(colours("ballShape"), painted);
+
+    // A pose part added and deleted with the node's highlight on.
+    run("MorvekPoseParts -a \"lower,jaw\"");
+    EXPECT_EQ(blueVertices(colours("ballShape")), 0);
+    run("MorvekPoseParts -d 0");
+    EXPECT_EQ(colours("ballShape"), painted);
+
+    // Saved while the joint highlight shows: the scene holds the paint.
+    run("MorvekPoseParts -hi 1 \"jaw\"");
+    const std::string scene = saveAs("highlight.rza");
+    run("file -f -new; file -open \"" + scene + "\"");
+    EXPECT_EQ(colours("ballShape"), painted);
 }
 
 }  // namespace paintroundtrip

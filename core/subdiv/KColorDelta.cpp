@@ -612,6 +612,41 @@ void KColorDelta::ClearColors()
     SetEdited(false);
 }
 
+bool KColorDelta::TakePaintOf(const KColorDelta& copy)
+{
+    if (copy.baseVertexCount != baseVertexCount || copy.NewVertTotal() != NewVertTotal() ||
+        copy.GetLevelCount() != GetLevelCount() || copy.GetVertCount(-1) != GetVertCount(-1))
+        return false;
+    const size_t nv = baseVertexCount, sv = static_cast<size_t>(NewVertTotal()),
+                 cur = static_cast<size_t>(GetVertCount(-1));
+    auto same = [](const void* a, const void* b) { return (a == nullptr) == (b == nullptr); };
+    if (!same(baseColors, copy.baseColors) || !same(colors, copy.colors) || !same(alphas, copy.alphas) ||
+        !same(stencil, copy.stencil) || !same(levelBaseColors, copy.levelBaseColors) ||
+        !same(levelColors, copy.levelColors) || !same(levelAlphas, copy.levelAlphas) ||
+        !same(levelStencil, copy.levelStencil) || !same(snapshotColors, copy.snapshotColors) ||
+        !same(snapshotAlphas, copy.snapshotAlphas))
+        return false;
+    auto take = [](auto* to, const auto* from, size_t n) {
+        if (to && from && n) std::memcpy(to, from, n * sizeof(*to));
+    };
+    take(baseColors, copy.baseColors, nv);
+    take(colors, copy.colors, nv);
+    take(alphas, copy.alphas, nv);
+    take(stencil, copy.stencil, nv);
+    take(levelBaseColors, copy.levelBaseColors, sv);
+    take(levelColors, copy.levelColors, sv);
+    take(levelAlphas, copy.levelAlphas, sv);
+    take(levelStencil, copy.levelStencil, sv);
+    take(snapshotColors, copy.snapshotColors, cur);
+    take(snapshotAlphas, copy.snapshotAlphas, cur);
+    SetColorsEmpty(copy.IsColorsEmpty());
+    SetStencilEmpty(copy.IsStencilEmpty());
+    SetEdited(copy.IsEdited());
+    validFrom = copy.validFrom;
+    validTo = copy.validTo;
+    return true;
+}
+
 void KColorDelta::ClearStencil()
 {
     ForEachVertex([](KPoint3*, float*, float* s) {

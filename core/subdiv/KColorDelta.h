@@ -169,6 +169,10 @@ public:
     void ClearStencil();
     void FillColors(const KPoint3& c);
     void InvertColors();
+    // Takes the colours, base colours, alphas and stencil of every level from a copy of this store
+    // made earlier (a display painted over the colours ends): false, changing nothing, when the
+    // copy no longer has this store's vertex and level counts.
+    bool TakePaintOf(const KColorDelta& copy);
     void FillStencil(float s);
     void InvertStencil();
     void StencilFromColors();

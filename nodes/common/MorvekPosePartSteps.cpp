@@ -25,6 +25,7 @@
 #include "reze/binding/MKColorDelta.h"
 #include "reze/binding/MKJointRBF.h"
 #include "reze/binding/MKJointRBFdelta.h"
+#include "reze/binding/MKNode.h"
 
 using namespace DorvantaSDK;
 
@@ -39,6 +40,13 @@ void startAtBaseLevel(KColorDelta& colors, int level) {
     const KSubdivCollection* levels = colors.GetSubdivCollection();
     if (!levels || levels->GetCurrentLevel() != level) colors.SetLevel(level);
     colors.SetLevel(0);
+}
+
+// A highlight is a display over the user's painted colours: the first one shown keeps a copy of
+// them, which the node's content stores while it shows.
+void coverPaint(KNode& node, KColorDelta& colors) {
+    auto* engine = dynamic_cast<MKNode*>(&node);
+    if (engine && !engine->PaintUnderHighlightRef()) engine->PaintUnderHighlightRef().reset(new KColorDelta(&node, colors));
 }
 
 int currentColorLevel(const KColorDelta& colors) {
@@ -105,10 +113,13 @@ bool MorvekSubtractPartFromOthers(KNode& node, const MObject& self, int s, const
 void MorvekPaintPartsHighlight(KNode& node, const MObject& self, const char* prefix, bool opaque) {
     KColorDelta* colors = node.GetColorDelta();
     if (!colors) return;
-    // The highlight shares the painted colours: a node without pose parts has none to show, and
-    // keeps what the artist painted.
+    // A node without pose parts has no highlight to show: the artist's colours show.
     KPosePartsCollection* parts = node.GetPoseParts();
-    if (!parts || parts->GetCount() == 0) return;
+    if (!parts || parts->GetCount() == 0) {
+        MorvekUncoverPaint(node);
+        return;
+    }
+    coverPaint(node, *colors);
     colors->ClearColors();
     if (KTextFile* log = GetLogFile()) {
         const std::string line = "num parts " + std::to_string(parts->GetCount());
@@ -153,11 +164,20 @@ void MorvekPaintPartsHighlight(KNode& node, const MObject& self, const char* pre
     if (auto* hostColors = dynamic_cast<MKColorDelta*>(colors)) hostColors->SetSwitch(0);
 }
 
-void MorvekHidePartsHighlight(KNode& node) {
-    // Without pose parts no highlight was painted: the colours are the artist's.
-    const KPosePartsCollection* parts = node.GetPoseParts();
+bool MorvekUncoverPaint(KNode& node) {
+    auto* engine = dynamic_cast<MKNode*>(&node);
+    if (!engine || !engine->PaintUnderHighlightRef()) return false;
+    std::unique_ptr<KColorDelta> painted = std::move(engine->PaintUnderHighlightRef());
     KColorDelta* colors = node.GetColorDelta();
-    if (colors && parts && parts->GetCount() > 0) colors->ClearColors();
+    if (colors && !colors->TakePaintOf(*painted))
+        MGlobal::displayWarning(
+            "Morvek: the painted colours under the highlight can not come back: the node's levels changed while it "
+            "showed.");
+    return true;
+}
+
+void MorvekHidePartsHighlight(KNode& node) {
+    MorvekUncoverPaint(node);
     MGlobal::executeCommand("polyOptions -global -colorShadedDisplay 0;");
 }
 
@@ -181,6 +201,7 @@ bool MorvekShowJointHighlight(KNode& node, const MObject& self, const MString& l
         MGlobal::displayError("MorvekNode: can not show Joint hightlight - no Joints found");
         return false;
     }
+    coverPaint(node, *colors);
     const int render = node.getNumRenderSubdivLvls();
     startAtBaseLevel(*colors, render);
     const KPoint3 black(0.0f, 0.0f, 0.0f);

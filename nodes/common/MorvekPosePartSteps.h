@@ -28,14 +28,17 @@ bool MorvekFillPartWeights(DorvantaSDK::KNode& node, const MObject& self, int in
 // weights cannot be had.
 bool MorvekSubtractPartFromOthers(DorvantaSDK::KNode& node, const MObject& self, int selected, const char* prefix);
 
-// Clears the painted colours, then paints the weights of the active parts (summed per vertex; the
+// Shows the highlight over the painted colours (kept aside while it shows): clears the colour
+// store, then paints the weights of the active parts (summed per vertex; the
 // first part of the list replaces instead of adding) at the weight meshes' finest level. With
-// `opaque` the first part also sets the alpha to 1. Nothing without a colour delta or without pose
-// parts: the painted colours are then the artist's.
+// `opaque` the first part also sets the alpha to 1. Nothing without a colour delta; without pose
+// parts a highlight shown ends, and the painted colours are then the artist's.
 void MorvekPaintPartsHighlight(DorvantaSDK::KNode& node, const MObject& self, const char* prefix, bool opaque);
 
-// Clears the painted colours (only where pose parts exist, as only they paint a highlight) and
-// switches the host's coloured shaded display off.
+// Ends a highlight shown over the painted colours: the user's colours come back as they were
+// before it showed (a warning when the node's levels changed meanwhile); false when none showed.
+bool MorvekUncoverPaint(DorvantaSDK::KNode& node);
+// Ends the highlight and switches the host's coloured shaded display off.
 void MorvekHidePartsHighlight(DorvantaSDK::KNode& node);
 
 // Paints the summed skin weights of the named joints (comma-separated) into the vertex colours;

@@ -184,4 +184,7 @@ void MorvekNode::ShowJointHighlight(MPlugArray& affected) {
     if (MorvekShowJointHighlight(*this, thisMObject(), names)) dirtyOutputGeom(affected);
 }
 
-void MorvekNode::HideJointHighlight(MPlugArray&) { runMel("polyOptions -global -colorShadedDisplay 0;"); }
+void MorvekNode::HideJointHighlight(MPlugArray& affected) {
+    if (MorvekUncoverPaint(*this)) dirtyOutputGeom(affected);
+    runMel("polyOptions -global -colorShadedDisplay 0;");
+}

@@ -75,7 +75,9 @@ KJointRBFdelta* MorvekNode2::poseRbfDelta() { return MorvekPoseRbfDelta(*this, t
 bool MorvekNode2::fillPartWeights(int index) { return MorvekFillPartWeights(*this, thisMObject(), index, kPrefix); }
 
 void MorvekNode2::repaintPartsHighlight(MPlugArray& affected) {
+    // With no active part left the highlight ends and the painted colours show again.
     if (getHiActiveParts()) updatePartsHiglight();
+    else MorvekUncoverPaint(*this);
     dirtyOutputGeom(affected);
 }
 
@@ -154,6 +156,7 @@ void MorvekNode2::EnablePosePart(MorvekCodeCall& call) {
     GetPoseParts()->GetPart(i)->SetEnabled(on);
     runMel("MorvekUpdatePartsList");
     if (getHiActiveParts()) updatePartsHiglight();
+    else MorvekUncoverPaint(*this);
     m_rebuildInput = true;
     advanceEvalTime();
     dirtyOutputGeom(call.affected);
@@ -220,7 +223,10 @@ void MorvekNode2::ShowJointHighlight(MorvekCodeCall& call) {
     if (MorvekShowJointHighlight(*this, thisMObject(), plugString(aParam2), false)) dirtyOutputGeom(call.affected);
 }
 
-void MorvekNode2::HideJointHighlight(MorvekCodeCall&) { runMel("polyOptions -global -colorShadedDisplay 0;"); }
+void MorvekNode2::HideJointHighlight(MorvekCodeCall& call) {
+    if (MorvekUncoverPaint(*this)) dirtyOutputGeom(call.affected);
+    runMel("polyOptions -global -colorShadedDisplay 0;");
+}
 
 // ------------------------------------------------------------------ refresh codes
 

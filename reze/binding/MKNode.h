@@ -279,6 +279,9 @@ public:
     // The number of the undo entry of the stroke that begins, which its texture copies carry
     // (taken by the stroke's start), and of the entry being undone with whether it was a texture
     // stroke's (0: whatever the newest copy takes back, as a script's undo code asks).
+    // The user's painted colours while a highlight (pose parts, joints) shows over them in the
+    // colour store: the node's content stores these, and the highlight's end puts them back.
+    std::unique_ptr<DorvantaSDK::KColorDelta>& PaintUnderHighlightRef() { return paintUnderHighlight; }
     void BeginStrokeEntry(long long entry) { strokeEntry = entry; }
     void UndoStrokeEntry(long long entry, bool texture) { undoingEntry = entry, undoingTexture = texture; }
     long long UndoingEntry() const { return undoingEntry; }
@@ -378,6 +381,7 @@ protected:
     std::vector<std::shared_ptr<void>> retired;
 
     std::map<std::string, KeptTextureUndo> keptTextureUndo;
+    std::unique_ptr<DorvantaSDK::KColorDelta> paintUnderHighlight;
     long long strokeEntry = 0, undoingEntry = 0;
     bool undoingTexture = false;
     MMatrix worldToObjMatrix;

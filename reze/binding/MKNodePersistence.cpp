@@ -221,7 +221,11 @@ int MKNode::WriteTo(KChunkStream& s)
     for (int k = 0; k < groupCount && k < kGroupRows; ++k)
         if (KGroupControl* c = groupControls[k]) MEMBER(kTagGroupControl, kGroupCtrlMsgs, return c->WriteTo(s));
     if (morphDelta) MEMBER(kTagDelta, kDeltaMsgs, return morphDelta->Write(s));
-    if (colorDelta) MEMBER(kTagColors, kDeltaMsgs, return colorDelta->WriteTo(s));
+    // A highlight shown over the painted colours is no part of the content.
+    if (colorDelta) {
+        const KColorDelta* painted = paintUnderHighlight ? paintUnderHighlight.get() : colorDelta;
+        MEMBER(kTagColors, kDeltaMsgs, return painted->WriteTo(s));
+    }
     // The pattern list lives beside the chunk; its outcome is its own.
     WriteUserPatterns();
     if (refImages) MEMBER(kTagRefImages, kRefImagesMsgs, return refImages->Write(s));

@@ -1,5 +1,6 @@
-// The pose-parts highlight: part weights painted into the vertex colours (the first active part
-// sets, later ones add), the host's coloured display switched on and off, the switch answered only
+// The pose-parts highlight: part weights shown in the vertex colours over the painted ones (the
+// first active part sets, later ones add; the painted colours back when it ends), the host's
+// coloured display switched on and off, the switch answered only
 // with an active part; and the skin joints given to a target once no two share a name.
 #include <string>
 #include <vector>
@@ -55,7 +56,14 @@ TEST_F(Skinned, ActivePartsPaintTheirWeights) {
     DorvantaSDK::KColorDelta* colors = n->GetColorDelta();
     mask(0, 0.25f);
     mask(1, 0.5f);
-    colors->SetColorAt(2, 0, KPoint3(0.9f, 0.1f, 0.1f));   // painted before: replaced
+    colors->SetColorAt(2, 0, KPoint3(0.9f, 0.1f, 0.1f));   // painted before: shown over
+    std::vector<KPoint3> painted, base;
+    std::vector<float> alpha;
+    for (int v = 0; v < 4; ++v) {
+        painted.push_back(colors->GetColorAt(v, 0));
+        base.push_back(colors->GetBaseColorAt(v, 0));
+        alpha.push_back(colors->GetAlphaAt(v, 0));
+    }
     EXPECT_EQ(n->updatePartsHiglight(), 0);
     EXPECT_TRUE(s.saw(Line::kMel, "polyOptions -global -colorShadedDisplay 1;"));
     for (int v = 0; v < 4; ++v) {
@@ -75,8 +83,14 @@ TEST_F(Skinned, ActivePartsPaintTheirWeights) {
     EXPECT_EQ(colors->GetBaseColorAt(1, 0), KPoint3(0.5f, 0.5f, 0.5f));
     EXPECT_EQ(colors->GetAlphaAt(1, 0), clearedAlpha);
 
+    // The highlight ends: the colours painted before it are back.
     n->hidePartsHighlight();
-    EXPECT_EQ(colors->GetColorAt(1, 0), KPoint3(0, 0, 0));
+    for (int v = 0; v < 4; ++v) {
+        EXPECT_EQ(colors->GetColorAt(v, 0), painted[v]) << v;
+        EXPECT_EQ(colors->GetBaseColorAt(v, 0), base[v]) << v;
+        EXPECT_EQ(colors->GetAlphaAt(v, 0), alpha[v]) << v;
+    }
+    EXPECT_EQ(colors->GetColorAt(2, 0), KPoint3(0.9f, 0.1f, 0.1f));
     EXPECT_TRUE(s.saw(Line::kMel, "polyOptions -global -colorShadedDisplay 0;"));
 }
 
