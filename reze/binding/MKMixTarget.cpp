@@ -11,4 +11,6 @@ MKMixTarget::MKMixTarget(DorvantaSDK::KNode* owner) : KMixTarget(owner) {}
 
 MKMixTarget::MKMixTarget(const DorvantaSDK::KMixTarget& other) : KMixTarget(other) {}
 
+MKMixTarget::~MKMixTarget() { DeleteJoints(); }
+
 DorvantaSDK::KJoint* MKMixTarget::CreateJoint() { return new MKJoint(); }

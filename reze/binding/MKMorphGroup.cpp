@@ -83,9 +83,15 @@ int MKMorphGroup::WriteTo(KChunkStream& s)
     return WriteNestedChunk(s, kTagGroup, kTagCore, "MKMorphGroup: ", [&] { return KMorphGroup::Write(s); });
 }
 
+// A group read into again (an undo puts a node's content back over it) has each member hold what
+// the stream holds alone: a fresh member under the same name, without the deltas, the joints or
+// the icon it held (a member's joints doubled at each such read, and an icon the stream lacks
+// stayed).
 int MKMorphGroup::ReadFrom(KChunkStream& s)
 {
     for (int i = 0; i < kMemberCount; ++i)
-        if (MKMorphTarget* member = GetTarget(i)) member->KMorphTarget::Clear();
+        if (MKMorphTarget* member = GetTarget(i))
+            SetTarget(i, member->GetName() ? new MKMorphTarget(GetOwner(), member->GetName(), GetBaseVertCount())
+                                           : new MKMorphTarget(GetOwner(), GetBaseVertCount()));
     return ReadNestedChunk(s, kTagGroup, kTagCore, "MKMorphGroup: ", [&] { return KMorphGroup::Read(s); });
 }

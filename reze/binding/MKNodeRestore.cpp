@@ -16,9 +16,12 @@
 
 using DorvantaSDK::KChunkStream;
 
+// The pose parts count as held where a save writes them: a collection emptied (its last part
+// deleted) is not written, and content read back over a node with parts must drop them.
 MKNode::Members MKNode::HeldMembers() const {
+    const bool parts = poseParts != nullptr && poseParts->GetCount() > 0;
     return {meshObject != nullptr,   neutral != nullptr,      neutralC != nullptr, neutralBases != nullptr,
-            neutralBases0 != nullptr, poseParts != nullptr,   mixTargets != nullptr, rbfDelta != nullptr,
+            neutralBases0 != nullptr, parts,                  mixTargets != nullptr, rbfDelta != nullptr,
             neutralBackup != nullptr, colorDelta != nullptr,  controlCollection != nullptr,
             morphDelta != nullptr,    refImages != nullptr};
 }
