@@ -7,10 +7,10 @@
 // Undo and redo replay the graph edits recorded in the modifier: the creation chain (-create,
 // -addmulti), node deletion (-delete), the skin-cluster rewiring (-skinBefore, -skinAfter) and the
 // replacements by tweaks (-purgeall, -purgethis, -purge: the tweak node, its offsets, the rewiring
-// and the deletion). The operations that change the node's content (-importObj, -zerowork,
-// -neutralize) keep it, and the attribute -neutralize sets, for their undo. Other plug writes,
-// operations sent to the node, MEL run by the command and the proxy shape take effect at once and
-// stay.
+// and the deletion). The operations that change the node's content (-importObj, -importFile,
+// -importdisp, -fixTopo, -clearshots, -zerowork, -neutralize) keep it, and the attribute -neutralize
+// sets, for their undo. Other plug writes, operations sent to the node, MEL run by the command and
+// the proxy shape take effect at once and stay.
 //
 // The files: MorvekCmd.cpp (syntax, dispatch, the informational flags),
 // MorvekCmdNodes.cpp (creation, deletion, UV check, skin-cluster order and graph queries),

@@ -11,6 +11,7 @@
 #include "commands/MorvekCmdPlugs.h"
 #include "commands/MorvekCommandSteps.h"
 #include "commands/NodeProtocol.h"
+#include "nodes/common/MorvekWorkArea.h"
 #include "nodes/sculpt/MorvekNode2Codes.h"
 #include "reze/util/NodeFinders.h"
 #include "reze/util/NodeQueries.h"
@@ -77,6 +78,8 @@ MStatus MorvekCmd::nodeFile(const MArgDatabase& db, const char* flag, int code) 
     MorvekCmdPlugs p;
     MStatus st = p.find(node, PlugReport::kNewline, {"commnad", "execute", "param2"});
     if (!st) return st;
+    // A node file read replaces the node's content, which the command keeps for its undo.
+    if (code == MorvekCode::eImportNodeFile) keepForUndo(node);
     p.param2.setValue(path);
     // A node file that could not be written (or read) fails the command.
     if (!p.send(code, p.execute, kNodeFileValue)) return MStatus::kFailure;
@@ -99,6 +102,10 @@ MStatus MorvekCmd::fixTopo(const MArgDatabase& db) {
     MorvekCmdPlugs p;
     MStatus st = p.find(node, PlugReport::kNewline, {"commnad", "execute", "param2"});
     if (!st) return st;
+    // The node is built again over the new mesh, and its work area with it: the content is kept
+    // for the undo, and strokes no target holds are named before they go.
+    keepForUndo(node);
+    MorvekKeepWorkBeforeFill(node, "MorvekNode2: ", "the new input mesh", m_recorded);
     // The code goes first here: the mesh is the last operand written before the trigger.
     p.commnad.setValue((int)MorvekCode::eReplaceInputMesh);
     p.param2.setValue(meshData);
@@ -113,6 +120,7 @@ MStatus MorvekCmd::clearShots(const MArgDatabase& db) {
     if (!FindCommandNode(node)) return MStatus::kInvalidParameter;
     MorvekCmdPlugs p;
     p.find(node, PlugReport::kSilent, {"commnad", "execute", "param1"});
+    keepForUndo(node);
     p.commnad.setValue((int)MorvekCode::eClearShots);
     p.param1.setValue((float)threshold);
     p.execute.setValue((int)kClearShotsValue);
@@ -198,6 +206,7 @@ MStatus MorvekCmd::importDisp(const MArgDatabase&) {
     MorvekCmdPlugs p;
     MStatus st = p.find(node, PlugReport::kPeriod, {"commnad", "execute"});
     if (!st) return st;
+    keepForUndo(node);
     if (!p.send(MorvekCode::eImportDisplacement, p.execute, kImportDispValue)) return MStatus::kFailure;
     return MStatus::kSuccess;
 }

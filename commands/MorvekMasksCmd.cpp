@@ -85,9 +85,32 @@ MStatus MorvekMasksCmd::doIt(const MArgList& args) {
     MArgDatabase db;
     if (!ParseFlags(syntax(), args, kTexts.badArguments, db, st)) return st;
     if (!FiniteFlagArgs(db, "MorvekMasksCmd", kFlags)) return MStatus::kInvalidParameter;
+    m_undoable = false;
     if (db.isQuery()) query(db, fn, p, param2);
     else edit(db, fn, p);
+    m_node = node;
     return MStatus::kSuccess;
+}
+
+void MorvekMasksCmd::refreshMask() {
+    MFnDependencyNode fn;
+    ProtocolPlugs p;
+    if (m_node.isNull() || !fn.setObject(m_node) || !p.find(m_node)) return;
+    MPlug on = attributePlug(fn, "dynMasksOn");
+    if (!on.isNull() && on.asInt() != 0) p.send(kUpdateDynMask, p.execute0, m_update);
+    M3dView::active3dView().refresh(true, true);
+}
+
+MStatus MorvekMasksCmd::undoIt() {
+    MStatus st = MorvekModifierCmd::undoIt();
+    refreshMask();
+    return st;
+}
+
+MStatus MorvekMasksCmd::redoIt() {
+    MStatus st = MorvekModifierCmd::redoIt();
+    refreshMask();
+    return st;
 }
 
 void MorvekMasksCmd::query(const MArgDatabase& db, const MFnDependencyNode& fn, ProtocolPlugs& p, MPlug& param2) {
@@ -129,6 +152,9 @@ void MorvekMasksCmd::edit(const MArgDatabase& db, const MFnDependencyNode& fn, P
         unsigned int mask = 0;
         MPlug active = attributePlug(fn, "dynMaskActive");
         if (active.isNull() || !db.getFlagArgument("-ac", 0, mask)) return;
+        keepPlug(active);
+        m_undoable = true;
+        m_update = 999;
         active.setValue(static_cast<int>(mask));
         p.send(kUpdateDynMask, p.execute0, 999);
         return;
@@ -138,6 +164,9 @@ void MorvekMasksCmd::edit(const MArgDatabase& db, const MFnDependencyNode& fn, P
         if (on.isNull()) return;
         unsigned int use = 0;
         if (db.getFlagArgument("-u", 0, use)) {
+            keepPlug(on);
+            m_undoable = true;
+            m_update = 9999;
             on.setValue(use != 0 ? 1 : 0);
             if (use != 0) p.send(kUpdateDynMask, p.execute0, 9999);
         }
@@ -148,6 +177,9 @@ void MorvekMasksCmd::edit(const MArgDatabase& db, const MFnDependencyNode& fn, P
         if (!db.isFlagSet(m.flag)) continue;
         MPlug plug = attributePlug(fn, m.attribute);
         if (plug.isNull()) return;
+        keepPlug(plug);
+        m_undoable = true;
+        m_update = m.update;
         if (m.isFloat) {
             double value = 0.0;
             if (!db.getFlagArgument(m.flag, 0, value)) return;

@@ -107,6 +107,7 @@ MStatus MorvekPosePartsCmd::doIt(const MArgList& args) {
     if (!st) return st;
     MArgDatabase db;
     if (!ParseFlags(syntax(), args, "MorvekPosePartsCmd: can not parse arguments\n", db, st)) return st;
+    m_undoable = false;
     return db.isQuery() ? query(db, fn, p, param2) : edit(db, fn, p, param1, param2);
 }
 
@@ -149,6 +150,7 @@ MStatus MorvekPosePartsCmd::edit(const MArgDatabase& db, const MFnDependencyNode
         MString list;
         failed = argument(db, "-a", 0, list, "MorvekPosePartsCmd: can not get 'addpart' flag argument.");
         if (failed) {
+            m_undoable = keepContent(fn.object());
             p.commnad.setValue(198);   // eAddPosePart
             param2.setValue(list);
             p.execute.setValue(119);
@@ -159,6 +161,7 @@ MStatus MorvekPosePartsCmd::edit(const MArgDatabase& db, const MFnDependencyNode
         unsigned int index = 0;
         failed = argument(db, "-d", 0, index, "MorvekPosePartsCmd: can not get 'delpart' flag argument.");
         if (failed) {
+            m_undoable = keepContent(fn.object());
             p.commnad.setValue(199);   // eDeletePosePart
             p.param0.setValue(static_cast<int>(index));
             p.execute.setValue(120);
@@ -206,6 +209,7 @@ MStatus MorvekPosePartsCmd::edit(const MArgDatabase& db, const MFnDependencyNode
         if (!st) return st;
         st = argument(db, "-en", 1, on, "MorvekPosePartsCmd: can not get 'enable' flag argument 1.");
         if (!st) return st;
+        m_undoable = keepContent(fn.object());
         p.param0.setValue(static_cast<int>(index));
         param1.setValue(on ? 1.0f : 0.0f);
         p.send(204, p.execute0, 399);   // eSetPosePartOn
@@ -217,7 +221,11 @@ MStatus MorvekPosePartsCmd::edit(const MArgDatabase& db, const MFnDependencyNode
         if (!st) return st;
         MStatus found;
         MPlug plug = FindNodePlug(fn, "hiActiveParts", kNoHighlightActive, found);
-        if (found) plug.setValue(on);
+        if (found) {
+            keepPlug(plug);
+            m_undoable = true;
+            plug.setValue(on);
+        }
         return st;
     }
     const struct {
@@ -232,6 +240,7 @@ MStatus MorvekPosePartsCmd::edit(const MArgDatabase& db, const MFnDependencyNode
     };
     for (const auto& m : kMaskFlags) {
         if (!db.isFlagSet(m.flag)) continue;
+        m_undoable = keepContent(fn.object());
         p.send(m.code, m.onExecute0 ? p.execute0 : p.execute, m.value);
         return st;
     }
