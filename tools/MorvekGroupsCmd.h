@@ -3,9 +3,10 @@
 // node, stores the work area into a group member or loads one, writes and invalidates member
 // swatches, sets group colours, blur and joint delay, keeps the groups' curves on "groupTracks"
 // connected, and starts the group tool in blend or record mode. Each flag is one request of the
-// node's protocol; queries read the answer right after the trigger. Only the graph edits (curves
-// made by -reconnect, connections moved by -delete, the tool commands of -blend and -record) are
-// undone and redone.
+// node's protocol; queries read the answer right after the trigger. The undo takes back the graph
+// edits (curves made by -reconnect, connections moved by -delete, the tool commands of -blend and
+// -record) and the content of the node, kept before the request: of every node of its link where
+// the group table changes (-newgroup, -clone, -delete), which the top of the link passes on.
 #include <optional>
 #include <reze/MSyntax.h>
 #include "commands/MorvekModifierCmd.h"
@@ -31,6 +32,8 @@ private:
     MStatus curvesToShow(Call& c);
     MStatus reconnect(Call& c, int group);
     MStatus deleteGroup(Call& c, int group);
+    // Keeps the content of every node of the link the node belongs to.
+    void keepLink(Call& c);
     void toolCommand(const char* edit, int group);
     // Held from a request whose tool command fills work areas until the command has run.
     std::optional<MorvekFillSent> m_fillSent;
