@@ -140,9 +140,8 @@ struct Row {
     std::vector<std::string> says = {};
     // A fault known and named: the row runs, and a failure is reported as a skip with this text.
     std::string knownFault = "";
-    // The operation changes nothing the scene file or the meshes hold (a setting of the session,
-    // a swatch): its undo entry is still checked to give back what was there.
-    bool changesNothing = false;
+    // A fault known and named that a save and reopen after the row shows.
+    std::string knownReopenFault = "";
 };
 
 struct OperationSweep : ::testing::Test {
@@ -210,16 +209,41 @@ struct OperationSweep : ::testing::Test {
         out.insert(out.end(), errors.begin(), errors.end());
         return out;
     }
-    // The output of every mesh at each keyed frame, the time then put back.
-    std::vector<std::vector<MPoint>> play(const std::string& mesh) {
+    // The frames the reopen checks play: the keys of the targets, the group and the jaw lie on and
+    // between them.
+    static constexpr int kFrames[] = {0, 12, 24};
+    // The output of the node and of its follower at each frame, the time then put back.
+    std::vector<std::vector<MPoint>> play() {
         const std::string now = run("currentTime -q");
         std::vector<std::vector<MPoint>> out;
-        for (int frame : {0, 6, 12, 24}) {
+        for (int frame : kFrames) {
             run("currentTime " + std::to_string(frame));
-            out.push_back(playtest::shapePoints(s, mesh));
+            for (const char* mesh : {"headShape", "otherShape"}) out.push_back(playtest::shapePoints(s, mesh));
         }
         run("currentTime " + now);
         return out;
+    }
+    // Where two plays first differ by more than the points' float rounding, or "".
+    static std::string playDifference(const std::vector<std::vector<MPoint>>& a, const std::vector<std::vector<MPoint>>& b) {
+        if (a.size() != b.size()) return "the meshes";
+        for (size_t i = 0; i < a.size(); ++i) {
+            size_t v = 0;
+            const double d = a[i].size() != b[i].size() ? 1e9 : playtest::apart(a[i], b[i], v);
+            if (d > 1e-4)
+                return std::string(i % 2 ? "otherShape" : "headShape") + " at frame " + std::to_string(kFrames[i / 2]) +
+                       " off by " + std::to_string(d) + " at vertex " + std::to_string(v);
+        }
+        return "";
+    }
+    // The scene saved in `form` and opened again in this process: each frame plays as it played
+    // live. The rows go on in the scene opened.
+    std::string reopened(const char* form) {
+        const std::vector<std::vector<MPoint>> live = play();
+        save(form);
+        run("file -f -open \"" + file(form) + "\"");
+        m_last = State();
+        const std::string d = playDifference(live, play());
+        return d.empty() ? "" : std::string("reopened from ") + form + ": " + d + "\n";
     }
 
     // Runs one row and checks it; what failed, or "" when nothing did.
@@ -235,7 +259,7 @@ struct OperationSweep : ::testing::Test {
             if (std::none_of(r.says.begin(), r.says.end(), [&](const std::string& t) { return c.find(t) != std::string::npos; }))
                 why << "said: " << c << "\n";
         const State after = state();
-        if (!r.changesNothing && after == before) why << "changed nothing\n";
+        if (after == before) why << "changed nothing\n";
         s.clearJournal();
         s.mel("undo");
         const std::vector<std::string> undone = s.lines(Line::kInfo);
@@ -256,15 +280,66 @@ struct OperationSweep : ::testing::Test {
         return why.str();
     }
 
-    // Runs the rows in order on the scene; a row with a known fault that fails is listed as such.
+    // Runs the rows in order on the scene, each checked by its undo and redo; a row with a known
+    // fault that fails is listed as such.
     void sweep(const std::vector<Row>& rows) {
-        for (const Row& r : rows) {
-            const std::string why = check(r);
-            if (!r.knownFault.empty()) {
-                (why.empty() ? knownPassing : knownFailing).push_back(r.name + " (" + r.knownFault + ")");
-                continue;
+        for (const Row& r : rows) report(r, check(r), r.knownFault);
+    }
+    // Runs the rows in order on the scene, each followed by a save and a reopen, in each form by
+    // turns; the rows go on in the scene opened.
+    void sweepSaved(const std::vector<Row>& rows) {
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const Row& r = rows[i];
+            run("select -r $n;" + r.setup);
+            s.mel(mel(r.mel));
+            report(r, reopened(i % 2 ? ".rza" : ".rzb"), r.knownReopenFault);
+        }
+    }
+    void report(const Row& r, const std::string& why, const std::string& knownFault) {
+        if (!knownFault.empty()) {
+            (why.empty() ? knownPassing : knownFailing).push_back(r.name + " (" + knownFault + ")");
+            return;
+        }
+        if (!why.empty()) ADD_FAILURE() << r.name << ": " << mel(r.mel) << "\n" << why;
+    }
+    // The points of both outputs at each frame, written by MEL and read back.
+    std::string writeFramesMel() const {
+        std::string mel =
+            "global proc writePoints(string $mesh, string $file) {"
+            "  int $v[] = `polyEvaluate -v $mesh`; float $p[] = `getAttr ($mesh + \".vt[0:\" + ($v[0] - 1) + \"]\")`;"
+            "  int $f = `fopen $file \"w\"`; for ($i = 0; $i < size($p); $i++) fprint $f ($p[$i] + \" \");"
+            "  fclose $f; }";
+        for (int frame : kFrames)
+            for (const char* mesh : {"head", "other"})
+                mel += "currentTime " + std::to_string(frame) + "; writePoints(\"" + mesh + "\", \"" + folder + "/" + mesh +
+                       std::to_string(frame) + ".txt\");";
+        return mel;
+    }
+    std::vector<std::vector<double>> readFrames() const {
+        std::vector<std::vector<double>> out;
+        for (int frame : kFrames)
+            for (const char* mesh : {"head", "other"}) {
+                std::ifstream in(folder + "/" + mesh + std::to_string(frame) + ".txt");
+                out.emplace_back();
+                for (double x; in >> x;) out.back().push_back(x);
             }
-            if (!why.empty()) ADD_FAILURE() << r.name << ": " << mel(r.mel) << "\n" << why;
+        return out;
+    }
+    // The scene the rows left, opened in a new process, plays as it plays opened in this one.
+    void newProcessAgrees() {
+        save(".rzb");
+        run("file -f -open \"" + file(".rzb") + "\"");
+        shelltest::runIn(s, writeFramesMel());
+        const std::vector<std::vector<double>> here = readFrames();
+        shelltest::rezebatchOutput("-interactive -plugin " + std::string(MORVEK_MODULE) + " -file \"" + file(".rzb") +
+                                   "\" -command '" + commandtest::uiStubs() + writeFramesMel() + "'");
+        const std::vector<std::vector<double>> there = readFrames();
+        ASSERT_EQ(there.size(), here.size());
+        for (size_t i = 0; i < here.size(); ++i) {
+            ASSERT_FALSE(here[i].empty());
+            ASSERT_EQ(there[i].size(), here[i].size()) << "frame " << kFrames[i / 2];
+            for (size_t k = 0; k < here[i].size(); ++k)
+                EXPECT_NEAR(there[i][k], here[i][k], 1e-4) << "frame " << kFrames[i / 2] << ", coordinate " << k;
         }
     }
     void reportKnown() {
@@ -336,36 +411,42 @@ struct OperationSweepSculpt : OperationSweep {
         playtest::pulledPoints(s, "head");
         playtest::pulledPoints(s, "other");
     }
+    void writeInputs();
 };
+
+// A fault a reopen shows after a row whose setup loads a target into the work area.
+const char* const kLoadReopened = "issue 148 item 2: a load into the work area at a keyed frame plays otherwise once reopened";
 
 // The sculpt node's rows, in the order they run.
 std::vector<Row> sculptRows() {
     return {
+        {"target from an OBJ file", "MorvekSubdivs -ac 0;", "Morvek -importObj 4 \"$d/raised.obj\"", {},
+         "found by this sweep: after the undo the mix targets are saved two bytes longer"},
         {"target renamed", "", "MorvekTarget -n 1 \"Smile\""},
         {"target added", "", "MorvekTarget -nt"},
         {"target keyed", "", "MorvekTarget -k 2 18"},
-        {"target loaded", "currentTime 30;", "MorvekTarget -d 2"},
+        {"target loaded", "currentTime 30;", "MorvekTarget -d 2", {}, "", kLoadReopened},
         {"target cleared", "", "MorvekTarget -cl 3"},
         {"target deleted", "", "MorvekTarget -dt 17"},
         {"NEUTRAL keyed", "", "MorvekNeutral -k 36"},
         {"mix target weighed", "", "MorvekMixTarget -b 0 0.5"},
-        {"mix target added", "MorvekTarget -d 2;", "MorvekMixTarget -nt"},
+        {"mix target added", "MorvekTarget -d 2;", "MorvekMixTarget -nt", {}, "", kLoadReopened},
         {"mix target deleted", "", "MorvekMixTarget -dt 1"},
         {"pose renamed", "", "MorvekPose -n 0 \"Open\""},
         {"pose off", "", "MorvekPose -t 0"},
         {"group renamed", "", "MorvekGroups -nm 0 \"Lips\""},
-        {"group member stored", "MorvekTarget -d 1;", "MorvekGroups -lo 0 1"},
+        {"group member stored", "MorvekTarget -d 1;", "MorvekGroups -lo 0 1", {}, "", kLoadReopened},
         {"group keys cleared", "", "MorvekGroups -dk 0"},
         {"group members cleared", "", "MorvekGroups -cl 0"},
         {"track added", "", "MorvekTracks -nt 1"},
         {"track renamed", "", "MorvekTracks -nm 1 \"Extra\""},
-        {"work area zeroed", "MorvekTarget -d 1;", "Morvek -zerowork"},
+        {"work area zeroed", "MorvekTarget -d 1;", "Morvek -zerowork", {}, "", kLoadReopened},
         {"level added", "", "MorvekSubdivs -newsubdiv"},
         {"top level deleted", "", "MorvekSubdivs -delsubdiv"},
         {"displacement import",
          "Morvek -importddfile \"$d/black.png\"; Morvek -importdcenter 1; Morvek -importdstren 1;", "Morvek -importdisp"},
         {"node file import", "", "Morvek -importFile \"$d/node.mvn\""},
-        {"spikes cleared", "MorvekTarget -d 1;", "Morvek -clearshots 0.01"},
+        {"spikes cleared", "MorvekTarget -d 1;", "Morvek -clearshots 0.01", {}, "", kLoadReopened},
         {"mask gamma", "", "MorvekMasks -g 0.5"},
         {"mask ceiling", "", "MorvekMasks -c 0.5"},
         {"mask altitude", "", "MorvekMasks -al 30"},
@@ -381,22 +462,20 @@ std::vector<Row> sculptRows() {
         {"pose deleted", "", "MorvekPose -dp 0"},
         {"track deleted", "", "MorvekTracks -dt 1", {},
          "found by this sweep: the undo leaves the track without its curve"},
-        {"target from an OBJ file", "MorvekSubdivs -ac 0;", "Morvek -importObj 4 \"$d/raised.obj\"", {},
-         "found by this sweep: after the undo the mix target list is saved with two more chunk ends"},
         {"mix target renamed", "", "MorvekMixTarget -n 0 \"Wide\"", {},
          "found by this sweep: the undo leaves the weight's curve under the new name"},
         {"corrective keyed", "currentTime 30; MorvekTarget -d 3;", "MorvekFlexor -kf", {},
-         "found by this sweep: the undo leaves the frame shown off (0.23 at vertex 10)"},
+         "found by this sweep: the undo leaves the frame shown off (0.23 at vertex 10)", kLoadReopened},
         {"input mesh replaced", "MorvekPoseParts -a \"upper,skull\"; MorvekTarget -d 3;", "Morvek -fixTopo raise60src",
          {"the new input mesh replaces the sculpt no target holds"},
-         "issue 147 item 2: with a pose part, the undo plays the posed frame off (0.17 at vertex 9)"},
+         "issue 147 item 2: with a pose part, the undo plays the posed frame off (0.17 at vertex 9)", kLoadReopened},
     };
 }
 
-TEST_F(OperationSweepSculpt, EachOperationUndoesRedoesAndIsKept) {
-    build();
-    // A black picture for the displacement import, a node file of the scene with a 17th target,
-    // an OBJ file of the sphere with vertex 60 raised, and that sphere for the input mesh.
+// The files the rows read: a black picture for the displacement import, a node file of the scene
+// with a 17th target, an OBJ file of the sphere with vertex 60 raised, and that sphere for the
+// input mesh.
+void OperationSweepSculpt::writeInputs() {
     {
         MImage black;
         black.create(8, 8);
@@ -412,10 +491,26 @@ TEST_F(OperationSweepSculpt, EachOperationUndoesRedoesAndIsKept) {
         std::fclose(obj);
     }
     run("delete objSource; select -r $n; currentTime 12;");
+}
+
+TEST_F(OperationSweepSculpt, EachOperationsUndoGivesBackTheSceneAndItsRedoTheSceneAfter) {
+    build();
+    writeInputs();
     sweep(sculptRows());
     reportKnown();
 }
 
+using OperationSweepSculptSaved = OperationSweepSculpt;
+
+// After each row the scene saved and opened again plays every frame as it played live, and the
+// scene the rows left plays in a new process as it plays opened in this one.
+TEST_F(OperationSweepSculptSaved, EachOperationIsKeptBySaves) {
+    build();
+    writeInputs();
+    sweepSaved(sculptRows());
+    newProcessAgrees();
+    reportKnown();
+}
 
 // ------------------------------------------------------------------ what covers each code and flag
 
