@@ -10,6 +10,7 @@
 #include <reze/MDGModifier.h>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MGlobal.h>
+#include <reze/MObjectArray.h>
 #include <reze/MPlug.h>
 #include <reze/MSceneMessage.h>
 #include "commands/ReplaceByND.h"
@@ -43,10 +44,20 @@ struct Installed {
     void (*callback)(void*);
 };
 
+// The tool-type nodes the scene held before a file was brought in: an import or a reference adds
+// to the scene, and what was there (a user's own node of the tool's type among them) is not the
+// file's to clear away. Emptied before an open, which replaces the scene.
+MObjectArray g_toolNodesBefore;
+
+void noteToolNodesBefore(void*);
+void forgetToolNodesBefore(void*) { g_toolNodesBefore.clear(); }
+
 const Installed kCallbacks[] = {
     {MSceneMessage::kAfterOpen, MorvekPostLoad},     {MSceneMessage::kAfterImport, MorvekPostImport},
     {MSceneMessage::kAfterReference, MorvekPostLoad}, {MSceneMessage::kBeforeSave, MorvekPreSave},
     {MSceneMessage::kAfterSave, MorvekPostSave},      {MSceneMessage::kAfterNew, MorvekPostNew},
+    {MSceneMessage::kBeforeImport, noteToolNodesBefore}, {MSceneMessage::kBeforeReference, noteToolNodesBefore},
+    {MSceneMessage::kBeforeOpen, forgetToolNodesBefore},
 };
 constexpr unsigned int kCallbackCount = sizeof kCallbacks / sizeof kCallbacks[0];
 
@@ -108,16 +119,33 @@ void queueTimeCommands() {
 // The sculpt tool's locators (its brush cursor, stroke-start marker, stencil and reference image)
 // belong to the tool while it is up and are never written; a scene saved with the tool up by an
 // earlier build holds them, owned by no tool, and its view would draw a brush ring with no tool
-// up. Those that came with the scene go; a tool up now keeps its own.
-void removeStrayToolLocators() {
+// up. Those that came with the file go; a tool up now keeps its own, and nodes the scene held
+// before an import or a reference stay.
+// The scene's nodes of the tool's locator types.
+MObjectArray toolTypeNodes() {
     const unsigned int toolTypes[] = {MorvekTypeIds::kToolLocator, MorvekTypeIds::kStencilLocator,
                                       MorvekTypeIds::kRefImageLocator};
-    MObjectArray stray;
+    MObjectArray found;
     for (MItDependencyNodes it; !it.isDone(); it.next()) {
         MFnDependencyNode fn(it.thisNode());
         const unsigned int id = fn.typeId().id();
-        if (fn.canBeWritten() && std::find(std::begin(toolTypes), std::end(toolTypes), id) != std::end(toolTypes))
-            stray.append(it.thisNode());
+        if (std::find(std::begin(toolTypes), std::end(toolTypes), id) != std::end(toolTypes)) found.append(it.thisNode());
+    }
+    return found;
+}
+
+void noteToolNodesBefore(void*) { g_toolNodesBefore = toolTypeNodes(); }
+
+// Only what the file brought, and no tool owns (a tool's own locators are never written), goes.
+void removeStrayToolLocators() {
+    const MObjectArray before = g_toolNodesBefore;
+    g_toolNodesBefore.clear();
+    const MObjectArray candidates = toolTypeNodes();
+    MObjectArray stray;
+    for (unsigned int i = 0; i < candidates.length(); ++i) {
+        bool there = false;
+        for (unsigned int k = 0; k < before.length() && !there; ++k) there = before[k] == candidates[i];
+        if (!there && MFnDependencyNode(candidates[i]).canBeWritten()) stray.append(candidates[i]);
     }
     for (unsigned int i = 0; i < stray.length(); ++i) {
         MFnDagNode shape(stray[i]);

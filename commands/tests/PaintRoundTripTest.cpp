@@ -305,5 +305,20 @@ TEST_F(PaintRoundTrip, AHighlightShowsOverThePaintAndLeavesIt) {
     EXPECT_EQ(colours("ballShape"), painted);
 }
 
+// Importing or referencing a scene keeps the user's own nodes of the tool's type; the brush cursor
+// the brought file holds (saved with the tool up by an earlier build) goes.
+TEST_F(PaintRoundTrip, ImportAndReferenceKeepTheUsersToolNodes) {
+    run("polyCube -n box; createNode transform -n morvekTool9; createNode morvekTool -n morvekToolShape9 -p morvekTool9");
+    const std::string brought = saveAs("brought.rza");
+    for (const char* bring : {"-import", "-reference"}) {
+        SCOPED_TRACE(bring);
+        run("file -f -new; createNode transform -n mark; createNode morvekTool -n markShape -p mark");
+        run(std::string("file ") + bring + " \"" + brought + "\"");
+        EXPECT_EQ(run("objExists mark"), "1");
+        EXPECT_EQ(run("objExists markShape"), "1");
+        EXPECT_EQ(run("size(`ls -type morvekTool`)"), "1");
+    }
+}
+
 }  // namespace paintroundtrip
 
