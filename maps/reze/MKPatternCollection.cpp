@@ -165,11 +165,27 @@ bool MKPatternCollection::WriteConfig(const char* listFileName)
         MGlobal::displayInfo(full.c_str());
         MGlobal::displayInfo("###");
         MGlobal::displayInfo(fileName.c_str());
-        if (!out.WritePattern(p->GetName(), nullptr, fileName.c_str())) return false;
+        if (!out.WritePattern(RecordedName(p->GetName()).c_str(), nullptr, fileName.c_str())) return false;
     }
     const bool whole = out.IsOpen() && std::fflush(out.GetStream()) == 0 && !std::ferror(out.GetStream());
     out.Close();
     return whole && beside.Commit();
+}
+
+std::string MKPatternCollection::RecordedName(const char* name)
+{
+    std::string recorded = name ? name : "";
+    const size_t most = KTextFile::kFieldTokenMax;
+    if (recorded.size() <= most) return recorded;
+    // Cut where a character begins, so that no multi-byte character is split.
+    size_t at = most;
+    while (at > 0 && (static_cast<unsigned char>(recorded[at]) & 0xC0) == 0x80) --at;
+    recorded.resize(at);
+    MGlobal::displayWarning(("Morvek: the pattern name \"" + recorded.substr(0, 40) +
+                             "...\" is longer than a pattern list record holds: it is saved cut to its first " +
+                             std::to_string(at) + " bytes.")
+                                .c_str());
+    return recorded;
 }
 
 std::string MKPatternCollection::RecordedPath(const std::string& listDir, const std::string& picture)

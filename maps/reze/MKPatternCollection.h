@@ -52,6 +52,9 @@ public:
 
     // The last component of a path split at "/" or else at "\".
     static std::string FileNamePart(const std::string& path);
+    // What a list records for a pattern's name: the name, cut (with a
+    // warning) to what a record holds, so that the list reads back whole.
+    static std::string RecordedName(const char* name);
     // What a list in listDir records for a picture: its file name when it
     // lies beside the list (or is found nowhere), else its full path.
     static std::string RecordedPath(const std::string& listDir, const std::string& picture);

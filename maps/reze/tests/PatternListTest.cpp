@@ -129,6 +129,34 @@ TEST_F(PatternListTest, WhatTheWriterWritesReadsBackEveryPatternOnce)
     EXPECT_EQ(ReadFile(dirs.Icons() + "userpatterns.cfg"), list);
 }
 
+// A name longer than a record holds (plain, with a blank, with a character of several bytes at
+// the cut) is saved cut to what a record holds, with a warning; the list reads back whole, every
+// pattern after the long names included.
+TEST_F(PatternListTest, LongNamesAreCutWhenWrittenAndTheListReadsBackWhole)
+{
+    const std::string plain(300, 'a'), blank = std::string(150, 'b') + " " + std::string(150, 'b'),
+                      wide = std::string(298, 'c') + "\xc3\xa9" + "d";
+    std::vector<std::string> names;
+    for (int i = 0; i < 12; ++i) names.push_back("p" + std::to_string(i));
+    names[3] = plain, names[5] = blank, names[8] = wide;
+    WriteFile(dirs.Icons() + "userpatterns.cfg", "");
+    MKPatternCollection c(&node);
+    for (size_t i = 0; i < names.size(); ++i) {
+        c.AddPattern()->SetFile((dirs.Icons() + "dots.png").c_str());
+        c.GetItem(int(i))->SetName(names[i].c_str());
+    }
+    ASSERT_TRUE(c.WriteConfig("userpatterns.cfg"));
+    int warned = 0;
+    for (const std::string& w : session->lines(reze::testing::Line::kWarning))
+        warned += w.find("is longer than a pattern list record holds") != std::string::npos;
+    EXPECT_EQ(warned, 3);
+    std::vector<std::string> expected = names;
+    expected[3] = plain.substr(0, 299), expected[5] = blank.substr(0, 299), expected[8] = wide.substr(0, 298);
+    MKPatternCollection back(&node);
+    ASSERT_TRUE(back.LoadDefaultLists());
+    EXPECT_EQ(Names(back), expected);
+}
+
 TEST_F(PatternListTest, ListsAreFoundInTheLanguagePathAndMissingOnesReported)
 {
     WriteFile(dirs.Xbm() + "xbm.cfg", "[num_patterns] 1 [/num_patterns] [pattern] x ### x.png [/pattern]");
