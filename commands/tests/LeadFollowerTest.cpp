@@ -195,7 +195,8 @@ struct PathRow {
     // The path runs once, on the node the tool works on (an undo, a scene's save).
     bool once = false;
     // The path saves the scene as "$f" with this extension, while the tool is up or just after:
-    // each node is then compared as a new process that opens the file finds it.
+    // each node is then compared as the file opened anew finds it (in the test's session; the
+    // lead's file saved in its session also in a new process, which must find the same).
     const char* reopen = nullptr;
     // The warning by which the lead refuses the path in its session, keeping its work: its lone
     // twin is not given the path then.
@@ -398,6 +399,16 @@ struct LeadFollower : ::testing::Test {
         std::vector<MPoint> area;
     };
     State state(const std::string& n) { return {run("lfReport(\"" + n + "\")"), items(n), workArea(n)}; }
+    // Two nodes' states alike: the work area and the output's vertices within the tolerance, the
+    // visibility, counts and names exactly.
+    static void expectSameState(const State& got, const State& want) {
+        EXPECT_EQ(differing(got.area, want.area), 0) << moved(got.area) << " moved, against " << moved(want.area);
+        EXPECT_EQ(got.items, want.items);
+        const std::vector<double> a = numbers(got.report), b = numbers(want.report);
+        bool same = a.size() == b.size() && a.size() > 3;
+        for (size_t i = 0; same && i < a.size(); ++i) same = std::fabs(a[i] - b[i]) <= (i < 3 ? 0.0 : 1e-3);
+        EXPECT_TRUE(same) << got.report.substr(0, 160) << "\nagainst: " << want.report.substr(0, 160);
+    }
     // The states of `nodes` in a new process that opens `scene`, as lfPrintState prints them.
     std::map<std::string, State> reopened(const std::string& scene, const std::vector<std::string>& nodes) {
         std::string print;
@@ -444,6 +455,12 @@ struct LeadFollower : ::testing::Test {
                     std::vector<std::string> nodes;
                 } groups[] = {{lead, {follower, lead}}, {soloLead, {soloLead}}, {soloFollower, {soloFollower}}};
                 std::map<std::string, State> states;
+                struct Saved {
+                    std::string scene;
+                    std::vector<std::string> nodes;
+                    bool lead;
+                };
+                std::vector<Saved> saved;
                 for (const auto& g : groups) {
                     // The scene file a path that leaves the process saves for this tool's nodes.
                     const std::string scene = shelltest::tempDir() + "/lead_follower_" + g.tool + (row.reopen ? row.reopen : "");
@@ -468,20 +485,25 @@ struct LeadFollower : ::testing::Test {
                             EXPECT_TRUE(s.saw(reze::testing::Line::kWarning, row.leadRefuses)) << row.leadRefuses;
                     }
                     if (open) run(end);
-                    if (row.reopen) states.merge(reopened(scene, g.nodes));
+                    if (row.reopen) saved.push_back({scene, g.nodes, g.tool == lead});
+                }
+                // Each saved scene opened anew in this session, in place of the live one; the
+                // lead's, saved in its session, also in a new process, which must find the same.
+                for (const Saved& f : saved) {
+                    run("file -f -open \"" + f.scene + "\"");
+                    for (const std::string& n : f.nodes) states[n] = state(n);
+                    if (!open || !f.lead) continue;
+                    std::map<std::string, State> fresh = reopened(f.scene, f.nodes);
+                    for (const std::string& n : f.nodes) {
+                        SCOPED_TRACE(n + " in a new process");
+                        expectSameState(fresh[n], states[n]);
+                    }
                 }
                 const std::pair<std::string, std::string> twins[] = {{lead, soloLead}, {follower, soloFollower}};
                 for (const auto& [n, solo] : twins) {
                     if (!row.reopen) states[n] = state(n), states[solo] = state(solo);
-                    const State &got = states[n], &want = states[solo];
-                    EXPECT_EQ(differing(got.area, want.area), 0)
-                        << n << ": " << moved(got.area) << " moved, alone " << moved(want.area);
-                    EXPECT_EQ(got.items, want.items) << n;
-                    // Visibility and counts exactly, the output's vertices within the tolerance.
-                    const std::vector<double> a = numbers(got.report), b = numbers(want.report);
-                    bool same = a.size() == b.size() && a.size() > 3;
-                    for (size_t i = 0; same && i < a.size(); ++i) same = std::fabs(a[i] - b[i]) <= (i < 3 ? 0.0 : 1e-3);
-                    EXPECT_TRUE(same) << n << ": " << got.report.substr(0, 160) << "\nalone: " << want.report.substr(0, 160);
+                    SCOPED_TRACE(n);
+                    expectSameState(states[n], states[solo]);
                     if (!row.writes) continue;
                     // A lead that refused the path wrote nothing, and neither did its twin.
                     const bool refused = open && row.leadRefuses && n == lead;
