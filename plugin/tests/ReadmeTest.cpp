@@ -81,21 +81,22 @@ TEST_F(Readme, EveryCommandShownRunsAsWritten) {
     // No file of the README's MEL goes to a fixed folder of the machine.
     for (const std::string& l : mel()) EXPECT_EQ(l.find("/tmp"), std::string::npos) << l;
 
-    // The reopened scene: the sculpt went into the new pose (a new node has 6 poses, pose 0 stays
-    // empty), and the track grows it from the NEUTRAL at frame 0 to target 0 at frame 12, so the
-    // face sinks further at each of frames 0, 6 and 12 (the pull brush sinks).
+    // The reopened scene: pose 0 holds the rest, empty, and pose 1 the correction sculpted with the
+    // jaw open (a new node has 6 poses); the track grows the sculpt from the NEUTRAL at frame 0 to
+    // target 0 at frame 12, so the face sinks further at each of frames 0, 6 and 12 (the pull brush
+    // sinks).
     const std::string out = launch(
         "scripts/rezebatch -file " + files + "head.mb -command '"
         "string $n[] = `ls -type MorvekND`; select -r $n[0];"
         "print (\"levels \" + `MorvekSubdivs -q -total` + \" neutral empty \" + `MorvekNeutral -q -iszero`"
         " + \" target empty \" + `MorvekTarget -q -iszero 0` + \" poses \" + `MorvekPose -q -total`"
-        " + \" pose 0 empty \" + `MorvekPose -q -iszero 0` + \" pose 6 empty \" + `MorvekPose -q -iszero 6` + \"\\n\");"
+        " + \" pose 0 empty \" + `MorvekPose -q -iszero 0` + \" pose 1 empty \" + `MorvekPose -q -iszero 1` + \"\\n\");"
         "int $count = `polyEvaluate -v head`;"
         "for ($t in {0, 6, 12}) { currentTime $t; float $sum = 0;"
         " float $p[] = `getAttr (\"head.vt[0:\" + ($count - 1) + \"]\")`;"
         " for ($i = 0; $i + 2 < size($p); $i += 3) $sum += sqrt($p[$i] * $p[$i] + $p[$i + 1] * $p[$i + 1] + $p[$i + 2] * $p[$i + 2]);"
         " print (\"frame \" + $t + \" radius \" + ($sum / $count) + \"\\n\"); }'");
-    EXPECT_NE(out.find("levels 3 neutral empty 0 target empty 0 poses 7 pose 0 empty 1 pose 6 empty 0\n"),
+    EXPECT_NE(out.find("levels 3 neutral empty 0 target empty 0 poses 6 pose 0 empty 1 pose 1 empty 0\n"),
               std::string::npos)
         << out;
     double radius[3] = {0, 0, 0};
