@@ -214,6 +214,8 @@ MStatus MorvekPoseCmd::edit(const MArgDatabase& db, const MFnDependencyNode& fn,
         const unsigned int iterations = indexOf(db, "-uw", kNoParameter);
         MPlug blur = FindNodePlug(fn, "poseWeightsBlurIter", settingOf("-bi").noPlug, st);
         if (!st) return st;
+        // Not a stored setting, so not part of the content the command keeps: kept on its own.
+        keepPlug(blur);
         blur.setValue(static_cast<int>(iterations));
         p.send(150, p.execute, 0);   // eUpdatePoseDeltas
     } else if (db.isFlagSet("-iv")) {

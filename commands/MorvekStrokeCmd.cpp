@@ -4,23 +4,12 @@
 #include <reze/MGlobal.h>
 #include <reze/MPxNode.h>
 #include "commands/MorvekToolContextLink.h"
+#include "commands/NodeState.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "nodes/common/MorvekWorkArea.h"
 #include "nodes/sculpt/MorvekNode2Codes.h"
 #include "reze/binding/MKNode.h"
 #include "reze/util/NodeQueries.h"
-
-namespace {
-
-// The engine of a sculpt node of either kind.
-MKNode* engineOf(const MObject& node) {
-    if (node.isNull()) return nullptr;
-    MStatus st;
-    MFnDependencyNode fn(node, &st);
-    return st ? dynamic_cast<MKNode*>(fn.userNode()) : nullptr;
-}
-
-}  // namespace
 
 void* MorvekStrokeCmd::creator() { return new MorvekStrokeCmd; }
 
@@ -31,7 +20,7 @@ MStatus MorvekStrokeCmd::doIt(const MArgList& args) {
         // The node runs it as its code starts a list operation; the operation runs here, once its
         // content is kept, with the graph edits it makes kept too.
         MObject node;
-        if (!FindNodeByName(args.asString(1), node) || !engineOf(node) || !keepContent(node)) {
+        if (!FindNodeByName(args.asString(1), node) || !NodeState::engineOf(node) || !keepContent(node)) {
             MGlobal::displayError(MString("MorvekStroke: ") + args.asString(1) +
                                   " is no sculpt node whose content can be kept outside a sculpt session");
             return MStatus::kFailure;
@@ -46,7 +35,7 @@ MStatus MorvekStrokeCmd::doIt(const MArgList& args) {
         m_fill = filled;
         for (unsigned int i = 1; i < args.length(); ++i) {
             Kept k;
-            MKNode* engine = FindNodeByName(args.asString(i), k.node) ? engineOf(k.node) : nullptr;
+            MKNode* engine = FindNodeByName(args.asString(i), k.node) ? NodeState::engineOf(k.node) : nullptr;
             if (engine) k.replaced = MorvekCopyWorkArea(*engine, &k.unstored);
             if (!k.replaced) {
                 MGlobal::displayError(MString("MorvekStroke: ") + args.asString(i) + " is no sculpt node with a work area");
@@ -86,7 +75,7 @@ MStatus MorvekStrokeCmd::redoIt() {
         // Each node whose fill is lost says so; the others are filled again all the same.
         MStatus st;
         for (const Kept& k : m_kept) {
-            MKNode* engine = engineOf(k.node);
+            MKNode* engine = NodeState::engineOf(k.node);
             if (!engine || !k.filled || !MorvekPutFilledWorkArea(*engine, k.node, *k.filled)) {
                 MGlobal::displayError(kFillLost);
                 st = MStatus::kFailure;
@@ -96,7 +85,7 @@ MStatus MorvekStrokeCmd::redoIt() {
     }
     if (!m_kept.empty()) {
         for (const Kept& k : m_kept)
-            if (MKNode* engine = engineOf(k.node)) MorvekReplaceWorkAreaByTracks(*engine, k.node);
+            if (MKNode* engine = NodeState::engineOf(k.node)) MorvekReplaceWorkAreaByTracks(*engine, k.node);
         return MStatus::kSuccess;
     }
     // The host reports the redo as done; the user must learn that the stroke stays undone.
@@ -109,7 +98,7 @@ MStatus MorvekStrokeCmd::undoIt() {
     if (!m_kept.empty()) {
         MStatus st;
         for (Kept& k : m_kept) {
-            MKNode* engine = engineOf(k.node);
+            MKNode* engine = NodeState::engineOf(k.node);
             // A fill's entry takes what the work area holds then, for its redo.
             if (!engine ||
                 !MorvekPutBackWorkArea(*engine, k.node, *k.replaced, m_fill ? &k.filled : nullptr, k.unstored)) {
@@ -141,6 +130,6 @@ MStatus MorvekStrokeCmd::undoIt() {
     execute.setValue(kUndoChange);
     if (undone) undone->UndoStrokeEntry(0, false);
     // Taken back at another time, what the stroke was made on may be another frame's shape.
-    if (MKNode* engine = engineOf(m_node)) MorvekShowStrokeUndone(*engine, m_node, m_time);
+    if (MKNode* engine = NodeState::engineOf(m_node)) MorvekShowStrokeUndone(*engine, m_node, m_time);
     return m_modifier.undoIt();
 }

@@ -1,0 +1,286 @@
+#include "commands/NodeState.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include <reze/MFnAnimCurve.h>
+#include <reze/MFnAttribute.h>
+#include <reze/MFnDependencyNode.h>
+#include <reze/MFnTypedAttribute.h>
+#include <reze/MPlugArray.h>
+#include <reze/MPxNode.h>
+#include "core/foundation/KChunkStream.h"
+#include "nodes/common/MorvekEntryReferrers.h"
+#include "nodes/common/MorvekNodeServices.h"
+
+using DorvantaSDK::KChunkStream;
+
+MKNode* NodeState::engineOf(const MObject& node) {
+    if (node.isNull()) return nullptr;
+    MStatus st;
+    MFnDependencyNode fn(node, &st);
+    return st ? dynamic_cast<MKNode*>(fn.userNode()) : nullptr;
+}
+
+namespace {
+
+std::unique_ptr<KChunkStream> contentOf(MKNode& n) {
+    auto s = std::make_unique<KChunkStream>();
+    if (s->BeginWrite() != 0 || n.WriteTo(*s) != 0 || s->EndWrite() != 0) return nullptr;
+    return s;
+}
+
+// A plug's name without its node's.
+std::string plugName(const MPlug& plug) {
+    const std::string full = plug.name().asChar();
+    const size_t dot = full.find('.');
+    return dot == std::string::npos ? full : full.substr(dot + 1);
+}
+
+// -------------------------------------------------------------------------------------- settings
+
+// Walks a plug down to its values: the elements of an array, the children of a compound. What a
+// connection drives is the curve's (or the other node's), not a setting.
+void settingsUnder(const MPlug& plug, std::vector<NodeState::Setting>& out) {
+    if (plug.isDestination()) return;
+    if (plug.isArray()) {
+        for (unsigned int i = 0; i < plug.numElements(); ++i) settingsUnder(plug.elementByPhysicalIndex(i), out);
+        return;
+    }
+    if (plug.numChildren() > 0) {
+        for (unsigned int i = 0; i < plug.numChildren(); ++i) settingsUnder(plug.child(i), out);
+        return;
+    }
+    const MObject attribute = plug.attribute();
+    NodeState::Setting s;
+    s.plug = plug;
+    s.name = plugName(plug);
+    if (attribute.hasFn(MFn::kNumericAttribute) || attribute.hasFn(MFn::kUnitAttribute) ||
+        attribute.hasFn(MFn::kEnumAttribute)) {
+        s.number = plug.asDouble();
+    } else if (attribute.hasFn(MFn::kTypedAttribute) &&
+               MFnTypedAttribute(attribute).attrType() == MFnData::kString) {
+        s.isText = true;
+        s.text = plug.asString().asChar();
+    } else {
+        // Meshes, matrices and data of the plug-in: the content and the graph hold them.
+        return;
+    }
+    out.push_back(std::move(s));
+}
+
+std::vector<NodeState::Setting> settingsOf(const MObject& node) {
+    std::vector<NodeState::Setting> out;
+    MFnDependencyNode fn(node);
+    for (unsigned int i = 0; i < fn.attributeCount(); ++i) {
+        const MObject attribute = fn.attribute(i);
+        MFnAttribute a(attribute);
+        if (!a.parent().isNull() || !a.isStorable() || !a.isWritable()) continue;
+        if (attribute.hasFn(MFn::kMessageAttribute) || attribute.hasFn(MFn::kGenericAttribute)) continue;
+        settingsUnder(MPlug(node, attribute), out);
+    }
+    return out;
+}
+
+bool sameSetting(const NodeState::Setting& a, const NodeState::Setting& b) {
+    return a.isText == b.isText && (a.isText ? a.text == b.text : a.number == b.number);
+}
+
+void putSettingsBack(const std::vector<NodeState::Setting>& settings) {
+    for (const NodeState::Setting& s : settings) {
+        MPlug plug = s.plug;
+        if (plug.isNull() || plug.isDestination()) continue;
+        if (s.isText) {
+            if (plug.asString().asChar() != s.text) plug.setValue(MString(s.text.c_str()));
+        } else if (plug.asDouble() != s.number) {
+            plug.setValue(s.number);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------- curves
+
+using Key = NodeState::Key;
+using Curve = NodeState::Curve;
+
+std::vector<Key> keysOf(const MObject& curve) {
+    MFnAnimCurve fn(curve);
+    std::vector<Key> keys(fn.numKeys());
+    for (unsigned int i = 0; i < keys.size(); ++i) {
+        Key& k = keys[i];
+        k.time = fn.time(i);
+        k.value = fn.value(i);
+        k.inType = fn.inTangentType(i);
+        k.outType = fn.outTangentType(i);
+        fn.getTangent(i, k.inX, k.inY, true);
+        fn.getTangent(i, k.outX, k.outY, false);
+        k.breakdown = fn.isBreakdown(i);
+    }
+    return keys;
+}
+
+// The animation curves that drive the node, by the plug each drives.
+std::vector<Curve> curvesOf(const MObject& node) {
+    std::vector<Curve> curves;
+    MPlugArray plugs;
+    MFnDependencyNode(node).getConnections(plugs);
+    for (unsigned int i = 0; i < plugs.length(); ++i) {
+        MPlugArray from;
+        plugs[i].connectedTo(from, true, false);
+        for (unsigned int k = 0; k < from.length(); ++k)
+            if (from[k].node().hasFn(MFn::kAnimCurve))
+                curves.push_back({from[k].node(), plugName(plugs[i]), keysOf(from[k].node())});
+    }
+    std::stable_sort(curves.begin(), curves.end(), [](const Curve& a, const Curve& b) { return a.plug < b.plug; });
+    return curves;
+}
+
+// Puts each curve that is still there back to its keys. The node's content is put back whole
+// right after, so the track lists are left alone (as the node's own writes into its curves are).
+void putKeysBack(const MObject& node, const std::vector<Curve>& curves) {
+    MorvekNodeOperation writing(node);
+    for (const Curve& c : curves) {
+        MFnAnimCurve fn;
+        if (!fn.setObject(c.curve) || keysOf(c.curve) == c.keys) continue;
+        for (unsigned int i = fn.numKeys(); i > 0; --i) fn.remove(i - 1);
+        for (const Key& k : c.keys) {
+            const unsigned int i = fn.addKey(k.time, k.value, MFnAnimCurve::TangentType(k.inType),
+                                             MFnAnimCurve::TangentType(k.outType));
+            if (k.inType == MFnAnimCurve::kTangentFixed) fn.setTangent(i, k.inX, k.inY, true);
+            if (k.outType == MFnAnimCurve::kTangentFixed) fn.setTangent(i, k.outX, k.outY, false);
+            if (k.breakdown) fn.setIsBreakdown(i, true);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------- words
+
+std::string number(double v) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.9g", v);
+    return text;
+}
+
+std::string membersDifference(const MKNode::Members& a, const MKNode::Members& b) {
+    const struct {
+        const char* name;
+        bool MKNode::Members::*member;
+    } kMembers[] = {{"object", &MKNode::Members::object},       {"neutral", &MKNode::Members::neutral},
+                    {"neutralC", &MKNode::Members::neutralC},   {"bases", &MKNode::Members::bases},
+                    {"bases0", &MKNode::Members::bases0},       {"parts", &MKNode::Members::parts},
+                    {"mix", &MKNode::Members::mix},             {"rbf", &MKNode::Members::rbf},
+                    {"backup", &MKNode::Members::backup},       {"colors", &MKNode::Members::colors},
+                    {"tracks", &MKNode::Members::tracks},       {"delta", &MKNode::Members::delta},
+                    {"refImages", &MKNode::Members::refImages}};
+    for (const auto& m : kMembers)
+        if (a.*m.member != b.*m.member)
+            return std::string("member ") + m.name + ": " + (a.*m.member ? "held" : "not held") + " against " +
+                   (b.*m.member ? "held" : "not held");
+    return "";
+}
+
+std::string settingsDifference(const std::vector<NodeState::Setting>& a, const std::vector<NodeState::Setting>& b) {
+    auto words = [](const NodeState::Setting& s) { return s.isText ? "\"" + s.text + "\"" : number(s.number); };
+    for (const NodeState::Setting& s : a) {
+        auto other = std::find_if(b.begin(), b.end(), [&](const NodeState::Setting& t) { return t.name == s.name; });
+        if (other == b.end()) return "setting " + s.name + ": " + words(s) + " against none";
+        if (!sameSetting(s, *other)) return "setting " + s.name + ": " + words(s) + " against " + words(*other);
+    }
+    for (const NodeState::Setting& t : b)
+        if (std::none_of(a.begin(), a.end(), [&](const NodeState::Setting& s) { return s.name == t.name; }))
+            return "setting " + t.name + ": none against " + words(t);
+    return "";
+}
+
+std::string keyWords(const Key& k) {
+    return "frame " + number(k.time.as(MTime::uiUnit())) + " value " + number(k.value) + " tangents " +
+           std::to_string(k.inType) + "/" + std::to_string(k.outType) + (k.breakdown ? " breakdown" : "");
+}
+
+std::string curvesDifference(const std::vector<Curve>& a, const std::vector<Curve>& b) {
+    for (size_t i = 0; i < a.size() || i < b.size(); ++i) {
+        if (i >= a.size()) return "curve on " + b[i].plug + ": none against one";
+        if (i >= b.size()) return "curve on " + a[i].plug + ": one against none";
+        if (a[i].plug != b[i].plug) return "curve on " + a[i].plug + " against one on " + b[i].plug;
+        const std::vector<Key>&p = a[i].keys, &q = b[i].keys;
+        for (size_t k = 0; k < p.size() || k < q.size(); ++k) {
+            const std::string where = "curve on " + a[i].plug + ", key " + std::to_string(k) + ": ";
+            if (k >= p.size()) return where + "none against " + keyWords(q[k]);
+            if (k >= q.size()) return where + keyWords(p[k]) + " against none";
+            if (!(p[k] == q[k])) return where + keyWords(p[k]) + " against " + keyWords(q[k]);
+        }
+    }
+    return "";
+}
+
+std::string contentDifference(const KChunkStream& a, const KChunkStream& b) {
+    const uint32_t n = std::min(a.GetSize(), b.GetSize());
+    const unsigned char *p = a.GetData(), *q = b.GetData();
+    uint32_t at = 0;
+    while (at < n && p[at] == q[at]) ++at;
+    if (at == n && a.GetSize() == b.GetSize()) return "";
+    return "content as a save writes it: first differs at byte " + std::to_string(at) + " (" +
+           std::to_string(a.GetSize()) + " bytes against " + std::to_string(b.GetSize()) + ")";
+}
+
+}  // namespace
+
+bool NodeState::Key::operator==(const Key& o) const {
+    return time == o.time && value == o.value && inType == o.inType && outType == o.outType && inX == o.inX &&
+           inY == o.inY && outX == o.outX && outY == o.outY && breakdown == o.breakdown;
+}
+
+NodeState::NodeState() = default;
+NodeState::~NodeState() = default;
+NodeState::NodeState(NodeState&&) noexcept = default;
+NodeState& NodeState::operator=(NodeState&&) noexcept = default;
+
+NodeState NodeState::capture(const MObject& node) {
+    NodeState state;
+    MKNode* n = engineOf(node);
+    if (!n) return state;
+    state.m_node = node;
+    state.m_content = contentOf(*n);
+    state.m_members = n->HeldMembers();
+    state.m_settings = settingsOf(node);
+    state.m_curves = curvesOf(node);
+    // Content read back and not yet taken up shows at the time it was kept with.
+    state.m_evaluatedAt = n->readBackAtTime ? n->readBackAt : n->LastSculptTimeRef();
+    return state;
+}
+
+// The settings go first: some of them (a pose space) rework the content as they are written,
+// which the content read after them replaces. The content is read back as an opened scene's is:
+// the node sets itself up from its input again at its next evaluation, which the write of "param3"
+// (an input of the output) asks for. With it goes the time it was evaluated at, so that it shows
+// as it was kept: the redo of a load over keyed tracks shows the load again, not the tracks
+// evaluated anew.
+bool NodeState::restore() const {
+    MKNode* n = engineOf(m_node);
+    if (!n || !m_content || n->IsSculpting()) return false;
+    putSettingsBack(m_settings);
+    putKeysBack(m_node, m_curves);
+    if (n->ReadFromKeeping(*m_content) != 0) return false;
+    MorvekEntryReferrers(*n).contentRead();
+    n->DropMembersNotIn(m_members);
+    n->ClearDisplayCaches();
+    n->ClearOctTrees();
+    n->TakeUpContentReadBack(m_evaluatedAt);
+    MPlug p3 = MFnDependencyNode(m_node).findPlug("param3");
+    p3.setValue(p3.asFloat());
+    return true;
+}
+
+std::string NodeState::difference(const NodeState& a, const NodeState& b) {
+    if (a.valid() != b.valid()) return a.valid() ? "a node's state against none" : "no state against a node's";
+    if (!a.valid()) return "";
+    if (!(a.m_node == b.m_node)) return "the states of two nodes";
+    std::string d = membersDifference(a.m_members, b.m_members);
+    if (d.empty()) d = settingsDifference(a.m_settings, b.m_settings);
+    if (d.empty()) d = curvesDifference(a.m_curves, b.m_curves);
+    if (d.empty() && a.m_evaluatedAt != b.m_evaluatedAt)
+        d = "evaluated at " + number(a.m_evaluatedAt.as(MTime::uiUnit())) + " against " +
+            number(b.m_evaluatedAt.as(MTime::uiUnit()));
+    if (d.empty()) d = contentDifference(*a.m_content, *b.m_content);
+    return d;
+}

@@ -1,0 +1,88 @@
+#pragma once
+// The state of a sculpt node of either kind: everything an operation on the node can change and a
+// user can see again later. One definition serves what an undo puts back and what a check
+// compares:
+//   - the content, as a save writes it (the weights the node remembers for its mix tracks without
+//     keys among it), and the optional members the node holds (a read adds the
+//     members its stream holds and takes none away, so they are kept beside it);
+//   - every stored setting: each storable, writable plug value of the node (numbers and texts,
+//     array elements and compound children included) that no connection drives;
+//   - the keys of every animation curve that drives a plug of the node (its tracks' curves on
+//     "subTracks", "mixTracks" and "groupTracks" among them), by the plug each drives;
+//   - the time its content was last evaluated at, so that it shows the frame it showed.
+// Capturing reads only: it evaluates nothing and changes nothing.
+//
+//     NodeState before = NodeState::capture(node);
+//     ... an operation, its undo ...
+//     EXPECT_EQ(NodeState::difference(before, NodeState::capture(node)), "");
+#include <memory>
+#include <string>
+#include <vector>
+#include <reze/MObject.h>
+#include <reze/MPlug.h>
+#include <reze/MTime.h>
+#include "reze/binding/MKNode.h"
+
+namespace DorvantaSDK { class KChunkStream; }
+
+class NodeState {
+public:
+    // One key of a curve: all that a key edit can change.
+    struct Key {
+        MTime time;
+        double value = 0.0;
+        int inType = 0, outType = 0;
+        float inX = 0, inY = 0, outX = 0, outY = 0;
+        bool breakdown = false;
+        bool operator==(const Key& o) const;
+    };
+    // A curve that drives a plug of the node (named without the node), with its keys.
+    struct Curve {
+        MObject curve;
+        std::string plug;
+        std::vector<Key> keys;
+    };
+    // One stored setting: a number, or a text.
+    struct Setting {
+        MPlug plug;
+        std::string name;
+        bool isText = false;
+        double number = 0.0;
+        std::string text;
+    };
+
+    NodeState();
+    ~NodeState();
+    NodeState(NodeState&&) noexcept;
+    NodeState& operator=(NodeState&&) noexcept;
+
+    // The node's state now. Not valid for a node that is no sculpt node of either kind, or whose
+    // content can not be written.
+    static NodeState capture(const MObject& node);
+    bool valid() const { return m_content != nullptr; }
+    // The engine of a sculpt node of either kind; null for any other node.
+    static MKNode* engineOf(const MObject& node);
+    const MObject& node() const { return m_node; }
+
+    // Puts the node back to this state: the settings, the keys of the curves kept that are still
+    // there, then the content (the remembered mix weights with it) with its members and the time it was
+    // evaluated at (the node sets itself up from its input again at its next evaluation). The
+    // curves made since are left to the caller. False, changing nothing, for a state that is not
+    // valid or a node in a sculpt session (whose caches are built on the content as it is).
+    bool restore() const;
+
+    // Where two states first differ, in words ("" when they are equal): a member, a setting by
+    // its plug, a curve by the plug it drives, the evaluated time, the content.
+    static std::string difference(const NodeState& a, const NodeState& b);
+
+    const std::vector<Curve>& curves() const { return m_curves; }
+    const std::vector<Setting>& settings() const { return m_settings; }
+
+private:
+    MObject m_node;
+    std::unique_ptr<DorvantaSDK::KChunkStream> m_content;
+    MKNode::Members m_members{};
+    std::vector<Setting> m_settings;
+    std::vector<Curve> m_curves;
+    MTime m_evaluatedAt;
+};
