@@ -60,7 +60,7 @@ MStatus MorvekStrokeCmd::doIt(const MArgList& args) {
     MFnDependencyNode(m_node).findPlug("inTime").getValue(m_time);
     // The stroke's texture copies carry the entry's number, so that its undo takes back this
     // stroke's paint and no other's.
-    if (MKNode* engine = engineOf(m_node)) {
+    if (MKNode* engine = NodeState::engineOf(m_node)) {
         static long long entries = 0;
         m_entry = ++entries;
         m_texture = engine->getAffectTexture(false);
@@ -124,7 +124,7 @@ MStatus MorvekStrokeCmd::undoIt() {
         MGlobal::displayError("MorvekStrokeCmd: (undo) can not find exe plug\n");
         return MStatus::kFailure;
     }
-    MKNode* undone = engineOf(m_node);
+    MKNode* undone = NodeState::engineOf(m_node);
     if (undone) undone->UndoStrokeEntry(m_entry, m_texture);
     commnad.setValue(static_cast<int>(MorvekCode::eUndo));
     execute.setValue(kUndoChange);
