@@ -5,6 +5,7 @@
 // shows, without any bake, what "n" must show once it took the tweaks in. BothKinds: one scene built
 // on a sculpt node and on a legacy node, an operation both share run on each, and the two compared.
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 #include <reze/MFnDependencyNode.h>
@@ -306,6 +307,80 @@ TEST_F(BothKinds, ALeadsListEditsReachItsFollowerAlikeOnBothKinds) {
     EXPECT_EQ(legacy.followerTargets, legacy.leadTargets);
     EXPECT_EQ(sculpt.followerGroups, legacy.followerGroups);
     EXPECT_EQ(sculpt.followerTargets, legacy.followerTargets);
+}
+
+// A sculpt node whose targets came from a mesh (1) and from an OBJ file (2), keyed at frames 12 and
+// 24, with two levels added after them: each keyed frame plays what loading its target shows, at
+// every output level, live and reopened. (At the base level the imported targets played their
+// offsets turned once a level was added: vertex 30's (0.1, 0.4, -0.2) as (0.099, 0.386, -0.227).)
+TEST_F(BothKinds, EveryKeyedFramePlaysWhatLoadingItsTargetShowsAtEveryLevel) {
+    run("polySphere -n head -r 1 -sx 12 -sy 8; currentTime 0;");
+    n = run(kSculptKind.create);
+    points("head");
+    run(playtest::replaced(playtest::replaced(kSculptKind.importTarget, "$i", "1"), "$m", raised(30)));
+    raised(20);
+    run("createNode transform -n objSource; createNode mesh -n objSourceShape -p objSource;"
+        "connectAttr raise20.outputGeometry[0] objSourceShape.inMesh");
+    const std::string obj = shelltest::tempDir() + "/shape_every_level_target.obj";
+    {
+        std::FILE* f = std::fopen(obj.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        for (const MPoint& p : points("objSource")) std::fprintf(f, "v %.9g %.9g %.9g\n", p.x, p.y, p.z);
+        std::fclose(f);
+    }
+    run("select -r $n; Morvek -iob 2 \"" + obj + "\"");
+    run(kSculptKind.addLevel);
+    run(kSculptKind.addLevel);
+    run(playtest::replaced(kSculptKind.keyNeutral, "$f", "0"));
+    const int frames[] = {12, 24};
+    for (int t = 1; t <= 2; ++t)
+        run(playtest::replaced(playtest::replaced(kSculptKind.key, "$i", std::to_string(t)), "$f",
+                               std::to_string(frames[t - 1])));
+    run("select -cl");
+    points("head");
+
+    // Per output level, each keyed frame played, then each target loaded.
+    auto shown = [&]() {
+        std::vector<std::vector<MPoint>> out;
+        for (int level = 0; level <= 2; ++level) {
+            run("setAttr $n.numRenderSubdivLvls " + std::to_string(level) + "; currentTime 3");
+            points("head");
+            for (int f : frames) {
+                run("currentTime " + std::to_string(f));
+                out.push_back(points("head"));
+            }
+            for (int t = 1; t <= 2; ++t) {
+                run("select -r $n; MorvekTarget -d " + std::to_string(t));
+                out.push_back(points("head"));
+            }
+            run("select -r $n; MorvekTarget -d 5");
+        }
+        return out;
+    };
+    auto expectPlaysAsLoaded = [&](const std::vector<std::vector<MPoint>>& got, const char* when) {
+        ASSERT_EQ(got.size(), 12u);
+        for (int level = 0; level <= 2; ++level)
+            for (int t = 0; t < 2; ++t) {
+                const auto& played = got[static_cast<size_t>(4 * level + t)];
+                const auto& loaded = got[static_cast<size_t>(4 * level + 2 + t)];
+                ASSERT_EQ(played.size(), loaded.size());
+                size_t at = 0;
+                EXPECT_LT(playtest::apart(played, loaded, at), 1e-4)
+                    << when << ", level " << level << ", target " << t + 1 << ", vertex " << at;
+            }
+    };
+    const auto live = shown();
+    expectPlaysAsLoaded(live, "live");
+    const std::string file = shelltest::tempDir() + "/shape_every_level_targets.rzb";
+    run("file -rename \"" + file + "\"; file -save; file -f -open \"" + file + "\"");
+    const auto reopened = shown();
+    expectPlaysAsLoaded(reopened, "reopened");
+    for (size_t k = 0; k < live.size() && k < reopened.size(); ++k) {
+        size_t at = 0;
+        EXPECT_LT(playtest::apart(live[k], reopened[k], at), 1e-4) << "row " << k << ", vertex " << at;
+    }
+    std::remove(obj.c_str());
+    std::remove(file.c_str());
 }
 
 }  // namespace

@@ -287,7 +287,9 @@ bool KNode::SubdivideAll(bool quiet)
     if (sculpting && !quiet) UpdateOctTreeRebuild();
     KStepSplit::Mark("octree");
     progress.Set(0.9f);
-    RebuildTargets();
+    // The targets' cages stay what the base level showed (the new level leaves the base level's
+    // frames as they were); only the neutral's is made again, so that the base level keeps its
+    // shift past the finest offsets.
     if (!shift.empty()) SetBaseLevelShift(shift);
     KStepSplit::Mark("rebuild targets");
     if (sculpting && !quiet) {

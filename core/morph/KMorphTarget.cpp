@@ -508,6 +508,7 @@ bool KMorphTarget::SubdivideXfn(KSubdivMesh* scratch, KMeshBasesUV2* objectBases
                                 KSubdivMesh** shapeOut)
 {
     if (!HasDeltas()) return true;
+    KeptCage cage = KeepCage();
     if (!baseVerts && objectBases) {
         int n = objectBases->GetLevelVertCount(0);
         std::vector<KPoint3> cage(static_cast<size_t>(n));
@@ -535,6 +536,7 @@ bool KMorphTarget::SubdivideXfn(KSubdivMesh* scratch, KMeshBasesUV2* objectBases
     }
     ClearGeometry();
     SetFromSubdivMesh(scratch);
+    PutBackCage(std::move(cage));
     delete shape;
     return true;
 }
@@ -544,6 +546,7 @@ bool KMorphTarget::SubdivideXfnPosed(KSubdivMesh* oldNeutral, KSubdivMesh* newNe
 {
     if (!HasDeltas()) return true;
     if (!baseVerts) return false;
+    KeptCage cage = KeepCage();
     KSubdivMesh* shape = MakeShape(*oldNeutral, caches, oldNeutral->GetLevelCount() - 1);
     KSubdivMesh* work = MakeWork(*oldNeutral);
     if (objectBases) {
@@ -562,7 +565,18 @@ bool KMorphTarget::SubdivideXfnPosed(KSubdivMesh* oldNeutral, KSubdivMesh* newNe
         KMeshBasesUV2 frames(&posedNew, objectBases->GetUVSource(), 0);
         TurnByFrames(*work, &frames, 1);
     }
-    return TakeOffsets(work, shape);
+    const bool taken = TakeOffsets(work, shape);
+    PutBackCage(std::move(cage));
+    return taken;
+}
+
+KMorphTarget::KeptCage KMorphTarget::KeepCage() const { return KeptCage{proxyMap, proxyDeltas}; }
+
+void KMorphTarget::PutBackCage(KeptCage&& cage)
+{
+    if (cage.map.empty()) return;
+    proxyMap = std::move(cage.map);
+    proxyDeltas = std::move(cage.deltas);
 }
 
 bool KMorphTarget::SubdivideColors(KColorDelta* scratch)
