@@ -165,6 +165,11 @@ void MorvekKeepWorkBeforeFill(const MObject& node, const char* who, const char* 
     keepWorkBeforeFill(one, who, what, contentKept, reach == MorvekFillReach::kWholeLink, true);
 }
 
+void MorvekKeepWorkBeforeEdit(const MObject& node) {
+    if (node.isNull() || g_fillSender != kNoSay) return;
+    keepWorkInEntry(MFnDependencyNode(node).name(), "-filled");
+}
+
 void MorvekKeepWorkBeforeFill(const MObjectArray& nodes, const char* who, const char* what) {
     keepWorkBeforeFill(nodes, who, what, false, true);
 }

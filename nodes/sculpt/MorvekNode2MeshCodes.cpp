@@ -153,7 +153,10 @@ void MorvekNode2::ClearDelta(MorvekCodeCall& call) {
 
 void MorvekNode2::InvertDelta(MorvekCodeCall& call) {
     KColorDelta* colors = GetColorDelta();
-    if (getAffectGeometry()) rewriteGeometry(*this, true);
+    if (getAffectGeometry()) {
+        MorvekKeepWorkBeforeEdit(thisMObject());
+        rewriteGeometry(*this, true);
+    }
     if (getAffectStencil() && colors) colors->InvertStencil();
     if (getAffectVertColor()) {
         if (colors) colors->InvertColors();
