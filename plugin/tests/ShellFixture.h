@@ -3,6 +3,7 @@
 // directories beside the module, the plug-in's MEL scripts), set for the life of a fixture.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -66,17 +67,36 @@ inline std::string shellOutput(const std::string& command) {
     return out;
 }
 
-// MEL lines that print "@TAG N M SX SY SZ" for the mesh head: its vertex count, the largest
-// radius and three sums that weigh every coordinate by its vertex (the body of a procedure with a
-// string $tag; a literal, so that tests can join it to their own lines).
+// MEL lines that print the points of the mesh head under "@TAG" (the body of a procedure with a
+// string $tag; a literal, so that tests can join it to their own lines): taggedReports turns them
+// into the report " N M SX SY SZ", its vertex count, the largest radius and three sums that weigh
+// every coordinate by its vertex. The sums are made in the test, where a loop over every vertex in
+// MEL took seconds under the sanitizers.
 #define SHELLTEST_HEAD_REPORT_LINES \
-    "  int $n[] = `polyEvaluate -v head`; float $m = 0; float $sx = 0; float $sy = 0; float $sz = 0;" \
-    "  float $p[] = `getAttr (\"headShape.vt[0:\" + ($n[0] - 1) + \"]\")`;" \
-    "  for ($i = 0; $i < $n[0]; $i++) {" \
-    "    float $x = $p[3 * $i]; float $y = $p[3 * $i + 1]; float $z = $p[3 * $i + 2];" \
-    "    float $r = sqrt($x * $x + $y * $y + $z * $z); if ($r > $m) $m = $r;" \
-    "    $sx += $x * ($i % 7 + 1); $sy += $y * ($i % 11 + 1); $sz += $z * ($i % 13 + 1); }" \
-    "  print(\"@\" + $tag + \" \" + $n[0] + \" \" + $m + \" \" + $sx + \" \" + $sy + \" \" + $sz + \"\\n\");"
+    "  int $n[] = `polyEvaluate -v head`; float $p[] = `getAttr (\"headShape.vt[0:\" + ($n[0] - 1) + \"]\")`;" \
+    "  print(\"@\" + $tag + \" #points \" + $n[0] + \"\\n\"); print $p;"
+
+// The report of a mesh's points, x y z a vertex (see SHELLTEST_HEAD_REPORT_LINES), in the text MEL
+// gives its numbers. Each step is a statement of its own, so that no two fuse into one rounding.
+inline std::string headReport(const std::vector<double>& p) {
+    const size_t n = p.size() / 3;
+    double m = 0, sx = 0, sy = 0, sz = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double x = p[3 * i], y = p[3 * i + 1], z = p[3 * i + 2];
+        const double xx = x * x, yy = y * y, zz = z * z;
+        double s = xx + yy;
+        s = s + zz;
+        const double r = std::sqrt(s);
+        if (r > m) m = r;
+        const int k = static_cast<int>(i);
+        const double wx = x * double(k % 7 + 1), wy = y * double(k % 11 + 1), wz = z * double(k % 13 + 1);
+        sx = sx + wx;
+        sy = sy + wy;
+        sz = sz + wz;
+    }
+    return " " + std::to_string(n) + " " + MString::formatNumber(m) + " " + MString::formatNumber(sx) + " " +
+           MString::formatNumber(sy) + " " + MString::formatNumber(sz);
+}
 
 // A 16 x 12 sphere "head" with two levels above its base and one push stroke across its front
 // through the sculpt tool, the tool put down after it; "$n" names its node (a literal, so that
@@ -117,6 +137,15 @@ inline std::map<std::string, std::string> taggedReports(const std::string& out) 
         std::string tag;
         words >> tag;
         tagged[tag] = line.substr(at + 1 + tag.size());
+        // A head's points, one number a line after this one: their report.
+        std::string mark;
+        size_t count = 0;
+        if (words >> mark >> count && mark == "#points") {
+            std::vector<double> p;
+            for (std::string number; p.size() < 3 * count && std::getline(lines, number);)
+                p.push_back(std::strtod(number.c_str(), nullptr));
+            tagged[tag] = headReport(p);
+        }
     }
     return tagged;
 }
