@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include <reze/MFnAnimCurve.h>
+#include <reze/MSelectionList.h>
+#include <reze/MDGModifier.h>
 #include <reze/MFnAttribute.h>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MFnTypedAttribute.h>
@@ -153,6 +155,44 @@ void putKeysBack(const MObject& node, const std::vector<Curve>& curves) {
     }
 }
 
+// The plug of the node a curve drove, by its name without the node; null when there is none.
+MPlug nodePlug(const MObject& node, const std::string& name) {
+    MSelectionList list;
+    MPlug plug;
+    if (!list.add((MFnDependencyNode(node).name() + "." + name.c_str()).asChar()) || !list.getPlug(0, plug))
+        return MPlug();
+    return plug;
+}
+
+// Connects the curves kept to the plugs they drove, each curve taken off a plug it did not drive
+// first: an operation that moved curves between elements (a track deleted moves the later tracks'
+// curves down one) has them back where they were. Curves no longer there are left out.
+void rewire(const MObject& node, const std::vector<Curve>& curves) {
+    auto kept = [&curves](const MObject& curve, const std::string& plug) {
+        return std::any_of(curves.begin(), curves.end(),
+                           [&](const Curve& c) { return c.curve == curve && c.plug == plug; });
+    };
+    const std::vector<Curve> now = curvesOf(node);
+    auto there = [&now](const Curve& c) {
+        return std::any_of(now.begin(), now.end(), [&](const Curve& o) { return o.curve == c.curve && o.plug == c.plug; });
+    };
+    MDGModifier modifier;
+    bool change = false;
+    for (const Curve& c : now)
+        if (!kept(c.curve, c.plug)) {
+            const MPlug to = nodePlug(node, c.plug);
+            change = (!to.isNull() && modifier.disconnect(MFnDependencyNode(c.curve).findPlug("output"), to)) || change;
+        }
+    for (const Curve& c : curves) {
+        if (there(c) || c.curve.isNull() || !MFnAnimCurve().setObject(c.curve)) continue;
+        const MPlug to = nodePlug(node, c.plug);
+        change = (!to.isNull() && modifier.connect(MFnDependencyNode(c.curve).findPlug("output"), to)) || change;
+    }
+    if (!change) return;
+    MorvekNodeOperation writing(node);
+    modifier.doIt();
+}
+
 // ---------------------------------------------------------------------------------------- words
 
 std::string number(double v) {
@@ -259,6 +299,7 @@ bool NodeState::restore() const {
     MKNode* n = engineOf(m_node);
     if (!n || !m_content || n->IsSculpting()) return false;
     putSettingsBack(m_settings);
+    rewire(m_node, m_curves);
     putKeysBack(m_node, m_curves);
     if (n->ReadFromKeeping(*m_content) != 0) return false;
     MorvekEntryReferrers(*n).contentRead();

@@ -64,8 +64,9 @@ public:
     static MKNode* engineOf(const MObject& node);
     const MObject& node() const { return m_node; }
 
-    // Puts the node back to this state: the settings, the keys of the curves kept that are still
-    // there, then the content (the remembered mix weights with it) with its members and the time it was
+    // Puts the node back to this state: the settings, the curves kept that are still there
+    // connected to the plugs they drove (a curve on another plug of the node taken off it) and
+    // their keys, then the content (the remembered mix weights with it) with its members and the time it was
     // evaluated at (the node sets itself up from its input again at its next evaluation). The
     // curves made since are left to the caller. False, changing nothing, for a state that is not
     // valid or a node in a sculpt session (whose caches are built on the content as it is).

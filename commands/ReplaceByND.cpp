@@ -250,7 +250,7 @@ bool ReplaceByND(MObject legacy, MObject& newNode) {
         // tracks' key edits are attached to them. The keys written are the lists' own, not edits.
         {
             MorvekNodeOperation writing(node);
-            morvekcodes::keyEveryTrackCurve(*sculpt);
+            morvekcodes::rewriteCurves(*sculpt);
         }
         sculpt->registerKeyEditCallbacks(false);
     }

@@ -33,8 +33,8 @@ TEST_F(KeyEdits, TrackMovesAndBlocksKeepTheListInTimeOrder) {
         MObject delta;
         std::vector<int> ticks;
     } rows[] = {
-        {"move 1 s to 2.5 s", move(1.0, 2.5), {8000, 10000, 12000}},
-        {"a key one tick from the previous time moves too", move(4001.0 / 4000.0, 0.25), {1000, 8000, 12000}},
+        {"move 1 s to 2.5 s", move(1.0, 2.5, 5.0), {8000, 10000, 12000}},
+        {"a key one tick from the previous time moves too", move(4001.0 / 4000.0, 0.25, 5.0), {1000, 8000, 12000}},
         {"block 1 s .. 3 s keeps its ends", block(false, 1.0, 3.0), {4000, 12000}},
         {"block 0.5 s .. 2.5 s", block(false, 0.5, 2.5), {12000}},
         {"block add", block(true, 0, 0, {0.5, 2.5}, {7.9, 3.0}), {2000, 4000, 8000, 10000, 12000}},
@@ -54,7 +54,7 @@ TEST_F(KeyEdits, TrackRefusalsShowTheirMessagesAndChangeNothing) {
     s.clearJournal();
     MObjectArray keys;
     keys.append(scaled());
-    keys.append(move(5.0, 6.0));
+    keys.append(move(5.0, 6.0, 3.0));
     keys.append(removed(7.0));
     keys.append(MObject(std::make_shared<KeyDeltaRec>(MFn::kKeyframeDeltaBreakdown)));
     MObject none;
@@ -150,7 +150,7 @@ TEST_F(KeyEdits, GroupKeysUnpackThePadPointAndBlocksCloseTheGap) {
     EXPECT_EQ(g->GetFirst()->time, 2000);
     EXPECT_EQ(g->GetLast()->time, 12000 - (8000 - 4000 - 1));
 
-    edit(*g, {move(0.5, 0.75)});
+    edit(*g, {move(0.5, 0.75, packed(0.5f, -0.25f))});
     EXPECT_EQ(g->GetFirst()->time, 3000);
     edit(*g, {removed(0.75)});
     EXPECT_EQ(g->GetCount(), 1);
@@ -233,7 +233,7 @@ TEST_F(KeyEdits, OlderTracksMirrorEditsWithoutFlexorCopies) {
         MObjectArray keys;
         keys.append(added(1.0, id));
         keys.append(added(2.0, id));
-        keys.append(move(2.0, 3.0));
+        keys.append(move(2.0, 3.0, id));
         if (track == &master) MorvekMasterMorphControl::onKeyframeEdited(none, keys, track);
         else MorvekMorphSubControl::onKeyframeEdited(none, keys, track);
     }

@@ -18,10 +18,12 @@ namespace keyedittest {
 
 using reze::KeyDeltaRec;
 
-inline MObject move(double fromSeconds, double toSeconds) {
+// A key moved, with the value it has (a value change is a move to the same time).
+inline MObject move(double fromSeconds, double toSeconds, double value) {
     auto d = std::make_shared<KeyDeltaRec>(MFn::kKeyframeDeltaMove);
     d->prevTime = fromSeconds;
     d->curTime = toSeconds;
+    d->prevValue = d->curValue = value;
     return MObject(d);
 }
 inline MObject added(double seconds, double value) {

@@ -19,7 +19,9 @@ void walkMove(const MObject& o, const KeyEditTexts& texts, KeyEditHandler& handl
     if (failed(st, texts.previousTime)) return;
     const MTime to = move.currentTime(&st);
     if (failed(st, texts.currentTime)) return;
-    if (!handler.moveKey(from, to)) MGlobal::displayError(texts.noKey);
+    const double value = move.currentValue(&st);
+    if (failed(st, texts.currentTime)) return;
+    if (!handler.moveKey(from, to, value)) MGlobal::displayError(texts.noKey);
 }
 
 void walkAddRemove(const MObject& o, const KeyEditTexts& texts, KeyEditHandler& handler) {

@@ -28,8 +28,9 @@ struct KeyEditTexts {
 class KeyEditHandler {
 public:
     virtual ~KeyEditHandler() {}
-    // false when no key lies at (or one tick from) the time.
-    virtual bool moveKey(const MTime& from, const MTime& to) = 0;
+    // false when no key lies at (or one tick from) the time. The host tells a key's new value as a
+    // move too (to the same time): `value` is the key's value after the edit.
+    virtual bool moveKey(const MTime& from, const MTime& to, double value) = 0;
     virtual void addKey(const MTime& time, double value) = 0;
     virtual bool removeKey(const MTime& time) = 0;
     // A key of the curve that took a new value at its time.

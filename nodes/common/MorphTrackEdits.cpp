@@ -83,6 +83,7 @@ void RefuseTrackKeys(const MObject& curveNode, const std::vector<RefusedTrackKey
         if (!found) continue;
         if (r.replaced) {
             curve.setValue(index, r.keptId);
+            if (r.movedFrom != r.time) curve.setTime(index, r.movedFrom);
         } else {
             refusedRemovals().push_back(r.time);
             curve.remove(index);

@@ -47,11 +47,13 @@ private:
 // Whether a key's value can be a target id: whether an int holds its whole part.
 bool IsTargetIdValue(double value);
 
-// A key the list left out: its time, and the id of the list's key it would have replaced.
+// A key the list left out: its time, and the id of the list's key it would have replaced; for a
+// refused move, the time the key came from.
 struct RefusedTrackKey {
     MTime time;
     bool replaced = false;
     int keptId = 0;
+    MTime movedFrom = time;
 };
 // Shows each refusal and takes the key from the curve again (or gives the key it replaced its
 // value back); the removals' own edits then find no key in the list, as they should.
@@ -65,11 +67,19 @@ class MorphTrackEdits : public KeyEditHandler {
 public:
     MorphTrackEdits(Track& track, MKNode* correctiveNode) : m_track(track), m_node(correctiveNode) {}
 
-    bool moveKey(const MTime& from, const MTime& to) override {
+    bool moveKey(const MTime& from, const MTime& to, double value) override {
         DorvantaSDK::KMorphKey* key = m_track.FindKey(from, kFindTolerance);
         if (!key) return false;
+        // A value no target id can be stays out of the list: the key goes back where it was.
+        if (!IsTargetIdValue(value)) {
+            m_refused.push_back({to, true, key->GetValue(), from});
+            return true;
+        }
         m_track.UnlinkKey(key);
         key->SetTime(MKKeyTime::Ceiling(to));
+        const int id = static_cast<int>(value);
+        if (m_node && id != key->GetValue()) RestoreNodeFlexor(*m_node, id);
+        key->SetValue(id);
         m_track.InsertKey(key);
         return true;
     }

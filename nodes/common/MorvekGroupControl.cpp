@@ -71,11 +71,12 @@ public:
     // Every key made during one call takes the same value, drawn once.
     explicit GroupEdits(MorvekGroupControl& control) : m_control(control), m_value(std::rand() % 32768) {}
 
-    bool moveKey(const MTime& from, const MTime& to) override {
+    bool moveKey(const MTime& from, const MTime& to, double value) override {
         DorvantaSDK::KGroupKey* key = m_control.FindKey(from, kFindTolerance);
         if (!key) return false;
         m_control.RemoveKey(key);
         key->SetTime(MKKeyTime::Ceiling(to));
+        unpackPadPoint(value, key->x, key->y);
         m_control.InsertKey(key);
         return true;
     }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 #include <reze/MFnAnimCurve.h>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MGlobal.h>
@@ -88,54 +89,94 @@ void MorvekShiftTrackCurves(const MPlug& subTracks, const MPlug& removed, int in
 
 namespace {
 
-// Writes the keys of track `index` onto its element of `subTracks` (see MorvekRekeyActiveTrack).
-void keyTrackCurve(DorvantaSDK::KControlCollection& tracks, int index, const MPlug& subTracks, const char* who) {
+// The element `index` of a track array, the array grown to `count` elements when it is missing;
+// null after the error.
+MPlug trackElement(const MPlug& subTracks, int index, int count, const char* who) {
     MPlug array = subTracks;
     MStatus st;
     MPlug element = array.elementByLogicalIndex(index, &st);
     if (!st || element.isNull()) {
-        array.setNumElements(tracks.GetCount());
+        array.setNumElements(count);
         element = array.elementByLogicalIndex(index, &st);
         if (!st || element.isNull()) {
             showError(who, "can not find active track plug.");
-            return;
+            return MPlug();
         }
     }
+    return element;
+}
+
+// One key as the curve shows it and the list holds it: its tick and value.
+struct ListKey {
+    int ticks;
+    double value;
+    bool operator==(const ListKey& o) const {
+        return ticks == o.ticks && std::memcmp(&value, &o.value, sizeof value) == 0;
+    }
+};
+
+std::vector<ListKey> curveKeys(MFnAnimCurve& curve) {
+    std::vector<ListKey> keys;
+    for (unsigned int i = 0; i < curve.numKeys(); ++i)
+        keys.push_back({MKKeyTime::Ceiling(curve.time(i)), curve.value(i)});
+    return keys;
+}
+
+// Makes the curve on `element` hold exactly `keys`: left alone (its tangents too) when it does,
+// else emptied and written again with global tangents. The element gets a curve when it has none
+// and `make` is set or there are keys to write.
+void writeCurve(MPlug element, const std::vector<ListKey>& keys, bool make, const char* who,
+                const char* attachError) {
+    MStatus st;
     if (!element.isConnected()) {
+        if (keys.empty() && !make) return;
         MorvekCreateTrackCurve(element, &st);
         if (!st) showError(who, "can not create animation node for sub track.");
     }
     MFnAnimCurve curve(element, &st);
     if (!st) {
-        showError(who, "can not attach MFnAnimCurve function set to track plug.");
+        showError(who, attachError);
         return;
     }
-    DorvantaSDK::KMorphControl2* track = tracks.GetControl(index);
-    if (!track) return;
-    for (DorvantaSDK::KMorphKey* key = track->FirstKey(); key; key = track->NextKey()) {
-        curve.addKey(keyTime(key->GetTime()), static_cast<double>(key->GetValue()), MFnAnimCurve::kTangentGlobal,
-                     MFnAnimCurve::kTangentGlobal, nullptr, &st);
+    if (curveKeys(curve) == keys) return;
+    for (unsigned int k = curve.numKeys(); k > 0; --k) curve.remove(k - 1);
+    for (const ListKey& key : keys) {
+        curve.addKey(keyTime(key.ticks), key.value, MFnAnimCurve::kTangentGlobal, MFnAnimCurve::kTangentGlobal, nullptr,
+                     &st);
         if (!st) showError(who, "can not add key MFnAnimCurve\n");
     }
 }
 
+std::vector<ListKey> trackKeys(DorvantaSDK::KMorphControl2* track) {
+    std::vector<ListKey> keys;
+    if (track)
+        for (DorvantaSDK::KMorphKey* key = track->GetFirst(); key; key = key->next)
+            keys.push_back({key->GetTime(), static_cast<double>(key->GetValue())});
+    return keys;
+}
+
 }  // namespace
 
-int MorvekRekeyActiveTrack(DorvantaSDK::KControlCollection* tracks, const MPlug& subTracks, const char* who) {
+int MorvekRewriteTrackCurves(DorvantaSDK::KControlCollection* tracks, const MPlug& subTracks, const char* who) {
     if (!tracks) {
         showError(who, "null animation controller collection.");
         return 0;
     }
-    const int active = tracks->GetActive();
-    if (active < 0) return -1;
-    keyTrackCurve(*tracks, active, subTracks, who);
-    return 0;
-}
-
-void MorvekKeyEveryTrackCurve(DorvantaSDK::KControlCollection* tracks, const MPlug& subTracks, const char* who) {
-    for (int i = 0; tracks && i < tracks->GetCount(); ++i)
-        if (DorvantaSDK::KMorphControl2* track = tracks->GetControl(i); track && track->GetCount() > 0)
-            keyTrackCurve(*tracks, i, subTracks, who);
+    const int count = tracks->GetCount();
+    for (int i = 0; i < count; ++i) {
+        MPlug element = trackElement(subTracks, i, count, who);
+        if (element.isNull()) continue;
+        writeCurve(element, trackKeys(tracks->GetControl(i)), tracks->IsActive(i), who,
+                   "can not attach MFnAnimCurve function set to track plug.");
+    }
+    // A curve past the last track belongs to no track and plays nothing.
+    const unsigned int elements = subTracks.numElements();
+    for (unsigned int p = 0; p < elements; ++p) {
+        MPlug element = subTracks.elementByPhysicalIndex(p);
+        if (!element.isNull() && static_cast<int>(element.logicalIndex()) >= count && element.isConnected())
+            writeCurve(element, {}, false, who, "can not attach MFnAnimCurve function set to track plug.");
+    }
+    return tracks->GetActive() < 0 ? -1 : 0;
 }
 
 double MorvekPackPadPoint(float x, float y) {
@@ -173,6 +214,24 @@ void MorvekRekeyGroupTrack(const DorvantaSDK::KNode& node, const MPlug& groupTra
         curve.addKey(keyTime(key->GetTime()), MorvekPackPadPoint(key->x, key->y), MFnAnimCurve::kTangentGlobal,
                      MFnAnimCurve::kTangentGlobal, nullptr, &st);
         if (!st) showError(who, "can not add key MFnAnimCurve\n");
+    }
+}
+
+void MorvekRewriteGroupCurves(const DorvantaSDK::KNode& node, const MPlug& groupTracks, const char* who) {
+    for (int group = 0; group < node.GetMorphGroupCount(); ++group) {
+        DorvantaSDK::KGroupControl* control = node.GetGroupControl(group);
+        if (!control) continue;
+        MStatus st;
+        MPlug element = MPlug(groupTracks).elementByLogicalIndex(static_cast<unsigned int>(group), &st);
+        if (!st || element.isNull() || (!element.isConnected() && !control->HasKeys())) continue;
+        if (!element.isConnected()) {
+            MorvekRekeyGroupTrack(node, groupTracks, group, who);
+            continue;
+        }
+        std::vector<ListKey> keys;
+        for (DorvantaSDK::KGroupKey* key = control->GetFirst(); key; key = key->next)
+            keys.push_back({key->GetTime(), MorvekPackPadPoint(key->x, key->y)});
+        writeCurve(element, keys, false, who, "can not attach MFnAnimCurve function set to subtrack plug\n");
     }
 }
 

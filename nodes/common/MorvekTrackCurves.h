@@ -29,19 +29,21 @@ void MorvekClearArrayCurves(const MPlug& arrayPlug);
 // element, following its track. Failures are reported and the loop goes on or stops as each says.
 void MorvekShiftTrackCurves(const MPlug& subTracks, const MPlug& removed, int index, int count, const char* who);
 
-// Writes the keys of the active track of `tracks` onto its element of `subTracks` (the array grows
-// to the track count, and the element gets a new curve, when missing): -1 when no track is active,
-// else 0. Existing keys stay; callers clear the curves first.
-int MorvekRekeyActiveTrack(DorvantaSDK::KControlCollection* tracks, const MPlug& subTracks, const char* who);
-
-// The same for every track of `tracks` that holds keys, active or not: a node that takes its key
-// lists from elsewhere (a converted legacy node) gets the curves the key edits work on.
-void MorvekKeyEveryTrackCurve(DorvantaSDK::KControlCollection* tracks, const MPlug& subTracks, const char* who);
+// Makes the curve of each track of `tracks` on its element of `subTracks` hold exactly the
+// track's keys, as every track plays whether active or not: a curve that already does is left
+// alone (tangents and all), any other is emptied and keyed again; a track with keys, or the active
+// one, whose element has no curve gets one (the array grows to the track count), and a curve on an
+// element past the last track is emptied. -1 when no track is active, else 0.
+int MorvekRewriteTrackCurves(DorvantaSDK::KControlCollection* tracks, const MPlug& subTracks, const char* who);
 
 // Writes the keys of group control `group` onto the curve of `groupTracks`[group], each key's value
 // the pad point packed into one double. An index outside the groups in use names no controller and
 // is refused with the controller error before anything runs.
 void MorvekRekeyGroupTrack(const DorvantaSDK::KNode& node, const MPlug& groupTracks, int group, const char* who);
+
+// The same for the group controls in use: each group curve holds exactly its control's keys; a
+// control with keys whose element has no curve gets one (through the group command).
+void MorvekRewriteGroupCurves(const DorvantaSDK::KNode& node, const MPlug& groupTracks, const char* who);
 
 // Empties the curve of `groupTracks`[group] once its controller was cleared: an unconnected element
 // is reconnected by the group command first (after the warning); key 0 goes while keys remain,

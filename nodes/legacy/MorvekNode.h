@@ -389,9 +389,11 @@ public:
     // Every key of every connected "subTracks" / "groupTracks" curve removed, last key first.
     void clearSubTrackCurves();
     void clearGroupTrackCurves();
-    // The active track's keys added to its "subTracks" curve (made when missing): -1 when no track
-    // is active (nothing touched), else 0.
+    // Every "subTracks" curve made to hold exactly its track's keys (see MorvekRewriteTrackCurves):
+    // -1 when no track is active, else 0.
     int updateActiveSubTrackCurve();
+    // The same, and every "groupTracks" curve its group's keys.
+    void rewriteCurves();
     // Group control `group`'s keys added to its "groupTracks" curve (the group command reconnects a
     // missing curve first); an index without a controller is refused.
     void updateGroupTrackCurve(int group);

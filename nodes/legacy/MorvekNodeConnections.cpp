@@ -26,10 +26,16 @@ MStatus MorvekNode::connectionMade(const MPlug& own, const MPlug& other, bool as
     if (name == "br") {
         InitTransform();
     } else if (isElementOf(own, aSubTracks)) {
-        // The active track takes the curve, whatever element it is connected to.
+        // Element i is track i's: its curve's key edits go to that track (every track plays, so
+        // each curve holds its own track's keys). An element past the tracks goes to the active one.
         DorvantaSDK::KControlCollection* controls = GetControls();
         const int active = controls ? controls->GetActive() : -1;
-        DorvantaSDK::KMorphControl2* control = active >= 0 ? controls->GetActiveControl() : nullptr;
+        const int index = static_cast<int>(own.logicalIndex());
+        DorvantaSDK::KMorphControl2* control =
+            !controls ? nullptr
+            : index < controls->GetCount() ? controls->GetControl(index)
+            : active >= 0                  ? controls->GetActiveControl()
+                                           : nullptr;
         if (control && MorvekNodeServiceSlots().addTrackKeyEditCallback)
             MorvekNodeServiceSlots().addTrackKeyEditCallback(control, own);
     } else if (isElementOf(own, aGroupTracks)) {

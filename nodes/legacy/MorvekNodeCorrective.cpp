@@ -16,6 +16,7 @@
 #include "nodes/common/MorvekTargetDataSteps.h"
 #include "nodes/legacy/MorvekNode.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
+#include "reze/binding/MKKeyTime.h"
 #include "reze/binding/MKMorphControl2.h"
 #include "reze/binding/MKMorphKey.h"
 
@@ -80,7 +81,7 @@ void MorvekNode::CreateCSKeys(MPlugArray&) {
     // A declined rename leaves the new corrective sculpt empty, without joints and unkeyed.
     if (!MorvekRecordSkinJoints(thisMObject(), flexor)) return;
 
-    const int ticks = static_cast<int>(MAnimControl::currentTime().as(MTime::kSeconds) * 4000.0);
+    const int ticks = MKKeyTime::Ceiling(MAnimControl::currentTime());
     KControlCollection* tracks = getControlCollection();
     if (tracks) ensureCorrectiveTrack();
     KMorphControl2* active = tracks ? tracks->GetActiveControl() : nullptr;
@@ -113,15 +114,13 @@ void MorvekNode::CreateCSKeys(MPlugArray&) {
                 MString line("key at ");
                 line += now.as(MTime::kSeconds);
                 MGlobal::displayInfo(line);
-                // At the tick the corrective sculpt was taken at, which is the tick this frame plays at: a
-                // key at the frame's later tick lay past it, so the corrective did not show at its own frame.
+                // At the tick the corrective sculpt was taken at, which is the tick this frame plays at.
                 track->InsertKey(new MKMorphKey(KMorphKey(ticks, flexor->GetFlexorId())));
             }
         }
     }
     changeStamp += MTime(100.0, changeStamp.unit());
     storeBlindData();
-    clearSubTrackCurves();
     updateActiveSubTrackCurve();
     sendToFollowers(MorvekLegacyCode::eCreateCSKeys, "execute", 456);
 }

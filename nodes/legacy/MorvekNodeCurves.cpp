@@ -15,7 +15,12 @@ void MorvekNode::clearSubTrackCurves() { MorvekClearArrayCurves(plug(aSubTracks)
 void MorvekNode::clearGroupTrackCurves() { MorvekClearArrayCurves(plug(aGroupTracks)); }
 
 int MorvekNode::updateActiveSubTrackCurve() {
-    return MorvekRekeyActiveTrack(getControlCollection(), plug(aSubTracks), kWho);
+    return MorvekRewriteTrackCurves(getControlCollection(), plug(aSubTracks), kWho);
+}
+
+void MorvekNode::rewriteCurves() {
+    updateActiveSubTrackCurve();
+    MorvekRewriteGroupCurves(*this, plug(aGroupTracks), kWho);
 }
 
 void MorvekNode::updateGroupTrackCurve(int group) { MorvekRekeyGroupTrack(*this, plug(aGroupTracks), group, kWho); }

@@ -332,9 +332,9 @@ void MorvekNode::GroupToFollowers(MPlugArray&) {
 }
 
 void MorvekNode::SelectGroupController(MPlugArray&) {
-    // A bad index is reported by the curve update; the sub-track curves are cleared all the same.
+    // A bad index is reported by the curve update; the sub-track curves are written all the same.
     updateGroupTrackCurve(plug(aParam0).asInt());
-    clearSubTrackCurves();
+    updateActiveSubTrackCurve();
 }
 
 void MorvekNode::SetGroupWeight(MPlugArray& affected) {
@@ -404,8 +404,7 @@ void MorvekNode::KeyGroup(MPlugArray&) {
 }
 
 void MorvekNode::SyncGroupFollowers(MPlugArray&) {
-    clearGroupTrackCurves();
-    updateActiveSubTrackCurve();
+    rewriteCurves();
     EndRenderEvaluation();
     sendToFollowers(MorvekLegacyCode::eSyncGroupFollowers, "execute", kFollowerPadPoint);
 }

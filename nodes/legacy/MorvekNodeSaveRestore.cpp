@@ -166,8 +166,7 @@ void MorvekNode::RestoreNode(MPlugArray& affected) {
     unreadState.clear();
 
     if (KChunkStream::GetCurrentVersion() >= 4 && dataVersion < 4) {
-        clearGroupTrackCurves();
-        updateActiveSubTrackCurve();
+        rewriteCurves();
     }
     auto* rbf = dynamic_cast<MKJointRBFdelta*>(GetRbfDelta());
     if (KChunkStream::GetCurrentVersion() >= 6 && dataVersion < 6) {

@@ -174,8 +174,7 @@ void MorvekNode::SetActiveTrack(MPlugArray&) {
     tracks->Activate(value);
     sendToFollowers(MorvekLegacyCode::eSetActiveTrack, "execute0", kFollowerTrackSwitch,
                     [value](MFnDependencyNode& f) { f.findPlug("param0").setValue(value); });
-    // Only the active track's curve holds keys.
-    clearSubTrackCurves();
+    // Every track plays, active or not: each curve holds its own track's keys.
     updateActiveSubTrackCurve();
     storeBlindData();
 }

@@ -32,15 +32,13 @@ MObject createTrackCurve(const MPlug& element, MStatus* status, MDGModifier* mod
 
 void clearArrayCurves(const MPlug& arrayPlug) { MorvekClearArrayCurves(arrayPlug); }
 
-int rekeyActiveTrack(MorvekNode2& node) {
-    return MorvekRekeyActiveTrack(node.getControlCollection(), node.plug(aSubTracks), kWho);
+int rewriteTrackCurves(MorvekNode2& node) {
+    return MorvekRewriteTrackCurves(node.getControlCollection(), node.plug(aSubTracks), kWho);
 }
 
-void keyEveryTrackCurve(MorvekNode2& node) {
-    MorvekKeyEveryTrackCurve(node.getControlCollection(), node.plug(aSubTracks), kWho);
-    for (int group = 0; group < node.GetMorphGroupCount(); ++group)
-        if (DorvantaSDK::KGroupControl* control = node.GetGroupControl(group); control && control->HasKeys())
-            rekeyGroupTrack(node, group);
+void rewriteCurves(MorvekNode2& node) {
+    rewriteTrackCurves(node);
+    MorvekRewriteGroupCurves(node, node.plug(aGroupTracks), kWho);
 }
 
 double packPadPoint(float x, float y) { return MorvekPackPadPoint(x, y); }

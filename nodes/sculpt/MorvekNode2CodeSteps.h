@@ -30,11 +30,11 @@ MObject createTrackCurve(const MPlug& element, MStatus* status = nullptr, MDGMod
 // first); elements without a curve are skipped.
 void clearArrayCurves(const MPlug& arrayPlug);
 
-// Writes the keys of the active track onto its "subTracks" curve (made when missing): -1 when no
-// track is active, else 0. Existing keys stay; callers clear the curves first.
-int rekeyActiveTrack(MorvekNode2& node);
-// The same for every track that holds keys, active or not.
-void keyEveryTrackCurve(MorvekNode2& node);
+// Makes every "subTracks" curve hold exactly its track's keys (see MorvekRewriteTrackCurves): -1
+// when no track is active, else 0.
+int rewriteTrackCurves(MorvekNode2& node);
+// The same, and every "groupTracks" curve its group's keys.
+void rewriteCurves(MorvekNode2& node);
 
 // Writes the keys of group control `group` onto the curve of "groupTracks"[group]: each key's
 // value is the pad point's two floats packed into one double. An index outside the groups in use

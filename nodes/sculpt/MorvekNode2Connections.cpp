@@ -30,11 +30,17 @@ MStatus MorvekNode2::connectionMade(const MPlug& plug, const MPlug& otherPlug, b
             LogStepIfOpen("!!! exception in InitTransform !!!");
         }
     } else if (isElementOf(plug, aSubTracks)) {
-        // The active track takes the curve, whatever element it is connected to.
+        // Element i is track i's: its curve's key edits go to that track (every track plays, so
+        // each curve holds its own track's keys). An element past the tracks goes to the active one.
         DorvantaSDK::KControlCollection* controls = GetControls();
-        DorvantaSDK::KMorphControl2* active = controls ? controls->GetActiveControl() : nullptr;
-        if (active && controls->GetActive() >= 0 && MorvekNodeServiceSlots().addTrackKeyEditCallback)
-            MorvekNodeServiceSlots().addTrackKeyEditCallback(active, plug);
+        const int index = static_cast<int>(plug.logicalIndex());
+        DorvantaSDK::KMorphControl2* track =
+            !controls ? nullptr
+            : index < controls->GetCount() ? controls->GetControl(index)
+            : controls->GetActive() >= 0   ? controls->GetActiveControl()
+                                           : nullptr;
+        if (track && MorvekNodeServiceSlots().addTrackKeyEditCallback)
+            MorvekNodeServiceSlots().addTrackKeyEditCallback(track, plug);
     } else if (isElementOf(plug, aGroupTracks)) {
         const int group = static_cast<int>(plug.logicalIndex());
         DorvantaSDK::KGroupControl* control = group >= 0 ? GetGroupControl(group) : nullptr;

@@ -19,6 +19,7 @@
 #include "nodes/sculpt/MorvekNode2.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
 #include "reze/util/GraphWalks.h"
+#include "reze/binding/MKKeyTime.h"
 #include "reze/binding/MKMorphControl2.h"
 #include "reze/binding/MelQuoted.h"
 #include "reze/binding/MKMorphKey.h"
@@ -176,7 +177,7 @@ void MorvekNode2::CreateCSKeys(MorvekCodeCall&) {
 
     const MTime now = MAnimControl::currentTime();
     const double seconds = now.as(MTime::kSeconds);
-    const int ticks = static_cast<int>(seconds * 4000.0);
+    const int ticks = MKKeyTime::Ceiling(now);
     KControlCollection* tracks = getControlCollection();
     const int skip = tracks ? ensureCorrectiveTrack() : -1;
     if (deltaMesh) {
@@ -203,8 +204,7 @@ void MorvekNode2::CreateCSKeys(MorvekCodeCall&) {
                 MString line("key at ");
                 line += seconds;
                 MGlobal::displayInfo(line);
-                // At the tick the corrective sculpt was taken at, which is the tick this frame plays at: a
-                // key at the frame's later tick lay past it, so the corrective did not show at its own frame.
+                // At the tick the corrective sculpt was taken at, which is the tick this frame plays at.
                 track->InsertKey(new MKMorphKey(KMorphKey(ticks, flexor->GetFlexorId())));
             }
         }
@@ -214,7 +214,6 @@ void MorvekNode2::CreateCSKeys(MorvekCodeCall&) {
     MGlobal::getActiveSelectionList(selected);
     if (!selected.hasItem(thisMObject()))
         runMel("select -addFirst " + MelQuoted(MFnDependencyNode(thisMObject()).name()));
-    morvekcodes::clearArrayCurves(plug(aSubTracks));
-    morvekcodes::rekeyActiveTrack(*this);
+    morvekcodes::rewriteTrackCurves(*this);
     morvekcodes::sendToFollowers(*this, MorvekCode::eCreateCSKeys, "execute", 456);
 }

@@ -389,7 +389,7 @@ void MorvekNode2::CodeBeginGroupBlend(MorvekCodeCall&) {
 
 void MorvekNode2::SelectGroupController(MorvekCodeCall&) {
     morvekcodes::rekeyGroupTrack(*this, plugInt(aParam0));
-    morvekcodes::clearArrayCurves(plug(aSubTracks));
+    morvekcodes::rewriteTrackCurves(*this);
 }
 
 void MorvekNode2::sendPadPointToFollowers(int code, int k, float x, float y) {
@@ -481,8 +481,7 @@ void MorvekNode2::KeyGroup(MorvekCodeCall&) {
 }
 
 void MorvekNode2::CodeEndGroupBlend(MorvekCodeCall&) {
-    morvekcodes::clearArrayCurves(plug(aGroupTracks));
-    morvekcodes::rekeyActiveTrack(*this);
+    morvekcodes::rewriteCurves(*this);
     EndGroupBlend();
     sendToFollowers(*this, MorvekCode::eEndGroupBlend, "execute", kFollowerBlend);
 }

@@ -232,7 +232,7 @@ void MorvekNode2::HideJointHighlight(MorvekCodeCall& call) {
 
 void MorvekNode2::ClearTrackCurves(MorvekCodeCall&) { morvekcodes::clearArrayCurves(plug(aSubTracks)); }
 
-void MorvekNode2::CreateTrackCurves(MorvekCodeCall&) { morvekcodes::rekeyActiveTrack(*this); }
+void MorvekNode2::CreateTrackCurves(MorvekCodeCall&) { morvekcodes::rewriteTrackCurves(*this); }
 
 void MorvekNode2::ReleasePatternImages(MorvekCodeCall&) { morvekmaps::releaseStencilPattern(*this); }
 

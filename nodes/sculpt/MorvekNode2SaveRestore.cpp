@@ -222,8 +222,7 @@ void MorvekNode2::RestoreNode(MorvekCodeCall& call) {
 
     if (KChunkStream::GetCurrentVersion() >= 4 && dataVersion < 4) {
         LogStepIfOpen("IO: updating timeline\n");
-        morvekcodes::clearArrayCurves(plug(aGroupTracks));
-        morvekcodes::rekeyActiveTrack(*this);
+        morvekcodes::rewriteCurves(*this);
     }
 
     auto* rbf = dynamic_cast<MKJointRBFdelta*>(GetRbfDelta());

@@ -168,8 +168,7 @@ void MorvekNode2::SetActiveTrack(MorvekCodeCall&) {
     tracks->Activate(index);
     sendToFollowers(*this, MorvekCode::eSetActiveTrack, "execute0", kFollowerTrackSwitch,
                     [index](MFnDependencyNode& f) { f.findPlug("param0").setValue(index); });
-    morvekcodes::clearArrayCurves(plug(aSubTracks));
-    morvekcodes::rekeyActiveTrack(*this);
+    morvekcodes::rewriteTrackCurves(*this);
     refreshBlindData();
 }
 

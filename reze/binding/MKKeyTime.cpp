@@ -19,9 +19,11 @@ float SecondsOf(const MTime& time) { return (float)time.as(MTime::kSeconds); }
 
 } // namespace
 
-int MKKeyTime::Ceiling(const MTime& time)
+int MKKeyTime::Ceiling(const MTime& time) { return CeilingOfSeconds(SecondsOf(time)); }
+
+int MKKeyTime::CeilingOfSeconds(float seconds)
 {
-    const float f = (float)((double)SecondsOf(time) * 4000.0);
+    const float f = (float)((double)seconds * 4000.0);
     return ToTicks((double)(float)std::ceil((double)f));
 }
 

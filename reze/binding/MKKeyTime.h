@@ -13,6 +13,9 @@ struct MKKeyTime {
     // ceil of seconds x 4000 taken as a float, through double and back to
     // float; limited to the tick range (NaN gives 0).
     static int Ceiling(const MTime& time);
+    // The same rule on a time in seconds: the tick a frame is played at is the tick a key set at
+    // that frame holds, so that a frame with a key plays it.
+    static int CeilingOfSeconds(float seconds);
     // seconds x 4000 in double precision, toward zero; limited likewise.
     static int Truncation(const MTime& time);
     static int Ticks(const MTime& time, MKTimeRule rule)

@@ -12,7 +12,6 @@
 #include <reze/MGlobal.h>
 #include <reze/MString.h>
 
-#include "core/foundation/KWhole.h"
 #include "core/engine/KMeshObject.h"
 #include "maps/core/KProgressCallback.h"
 #include "core/foundation/KCoreSettings.h"
@@ -40,6 +39,7 @@
 #include "maps/core/KTexture.h"
 #include "reze/util/MorvekFiles.h"
 #include "reze/binding/MKGeomDelta.h"
+#include "reze/binding/MKKeyTime.h"
 #include "reze/binding/MKPreferences.h"
 
 using namespace DorvantaSDK;
@@ -439,8 +439,9 @@ bool MKNode::CreateMorphDelta()
 
 KSubdivMesh* MKNode::GetSubdivMesh() const { return meshObject ? meshObject->GetMesh() : nullptr; }
 
-// A time beyond the ticks' range is held to it; a time that is not a number is tick 0.
-int MKNode::SecondsToTicks(float seconds) { return DorvantaSDK::SaturatedWhole<int>(4000.0 * static_cast<double>(seconds)); }
+// The keys' own rule (see MKKeyTime): a time beyond the ticks' range is held to it; a time that is
+// not a number is tick 0.
+int MKNode::SecondsToTicks(float seconds) { return MKKeyTime::CeilingOfSeconds(seconds); }
 
 void MKNode::EvaluateAtTime(float seconds, int level)
 {

@@ -84,7 +84,7 @@ struct CurveKeys : BoundNode {};
 
 TEST_F(CurveKeys, NoActiveTrackAnswersMinusOneAndMakesNoCurve) {
     ASSERT_EQ(n->getControlCollection()->GetActive(), -1);
-    EXPECT_EQ(morvekcodes::rekeyActiveTrack(*n), -1);
+    EXPECT_EQ(morvekcodes::rewriteTrackCurves(*n), -1);
     EXPECT_EQ(n->plug(MorvekAttr::aSubTracks).numConnectedElements(), 0u);
 }
 

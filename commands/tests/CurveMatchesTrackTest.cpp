@@ -1,0 +1,167 @@
+// A track's curve and what the node plays stay one, end to end with the module loaded: after key
+// edits on the curve (a value changed, odd values, frames that are not whole ticks) and after the
+// track operations (a switch, a delete, an activation), live, after undo and redo, and reopened.
+#include <cmath>
+#include <cstdio>
+#include <reze/MAnimControl.h>
+#include "commands/tests/CommandFixture.h"
+
+using namespace commandtest;
+
+namespace {
+
+// Sculpt node "n" on the cube "box" (output "outShape", wired to time) with two targets: target 0
+// raises corner 2 by 0.5, target 1 raises corner 3 by 0.5. Track 0 keys target 0 at frame 0 and
+// target 1 at frame 12.
+struct CurveMatchesTrack : Commands {
+    void SetUp() override {
+        Commands::SetUp();
+        run("global proc MorvekUpdateMixTargSliders() {}");
+        for (int target : {0, 1}) {
+            const std::string t = std::to_string(target);
+            run("polyCube -n shaped" + t + "; createNode tweak -n tw" + t + "; connectAttr shaped" + t +
+                "Shape.outMesh tw" + t + ".input[0].inputGeometry; setAttr tw" + t + ".vlist[0].vertex[" +
+                std::to_string(2 + target) + "] 0 0.5 0; connectAttr tw" + t + ".outputGeometry[0] n.param2; " +
+                "setAttr n.param0 " + t + "; setAttr n.commnad 16; setAttr n.execute 1; disconnectAttr tw" + t +
+                ".outputGeometry[0] n.param2");
+        }
+        run("select -r n; MorvekTarget -keyframe 0 0; MorvekTarget -keyframe 1 12");
+    }
+    // The heights of corners 2 and 3 at `frame`, reached from another frame.
+    std::pair<double, double> cornersAt(double frame) {
+        MAnimControl::setCurrentTime(MTime(frame + 1.5, MTime::uiUnit()));
+        evaluate();
+        MAnimControl::setCurrentTime(MTime(frame, MTime::uiUnit()));
+        evaluate();
+        std::vector<std::string> a = list("pointPosition outShape.vtx[2]"), b = list("pointPosition outShape.vtx[3]");
+        return {a.size() == 3 ? std::stod(a[1]) : -1.0, b.size() == 3 ? std::stod(b[1]) : -1.0};
+    }
+    // The keys of a curve: "frame=value" each.
+    std::vector<std::string> curve(const std::string& plug) {
+        std::vector<std::string> t = list("keyframe -q -tc " + plug), v = list("keyframe -q -vc " + plug), out;
+        for (size_t i = 0; i < t.size() && i < v.size(); ++i) out.push_back(t[i] + "=" + v[i]);
+        return out;
+    }
+    // Every key of the track's curve plays its target at its own frame (the target's corner at
+    // full height, the other at rest).
+    void keysPlay(const std::string& plug) {
+        std::vector<std::string> t = list("keyframe -q -tc " + plug), v = list("keyframe -q -vc " + plug);
+        ASSERT_EQ(t.size(), v.size());
+        for (size_t i = 0; i < t.size(); ++i) {
+            SCOPED_TRACE("key at frame " + t[i] + ", value " + v[i]);
+            const auto [c2, c3] = cornersAt(std::stod(t[i]));
+            const bool first = std::stod(v[i]) == 0.0;
+            EXPECT_NEAR(first ? c2 : c3, 1.0, 1e-4);
+            EXPECT_NEAR(first ? c3 : c2, 0.5, 1e-4);
+        }
+    }
+    // The node's key lists written onto the curves again (activating the active track) change no
+    // curve: each holds what its track holds.
+    void curvesHoldTheLists(int tracks) {
+        std::vector<std::vector<std::string>> before;
+        for (int i = 0; i < tracks; ++i) before.push_back(curve("n.subTracks[" + std::to_string(i) + "]"));
+        run("MorvekTracks -ac " + run("MorvekTracks -q -ac"));
+        for (int i = 0; i < tracks; ++i)
+            EXPECT_EQ(curve("n.subTracks[" + std::to_string(i) + "]"), before[i]) << "track " << i;
+    }
+    // The scene saved and opened again in this session.
+    void reopen(const std::string& name) {
+        const std::string scene = shelltest::tempDir() + "/curve_matches_" + name + ".rzb";
+        run("file -rename \"" + scene + "\"; file -save; file -f -open \"" + scene + "\"");
+        run("select -r n");
+        std::remove(scene.c_str());
+    }
+};
+
+const std::vector<std::string> kKeyed = {"0=0", "12=1"};
+
+}  // namespace
+
+// A mix-target key switches the node to its mix tracks; a new track and activations switch
+// between tracks. Track 0 goes on playing its keys through every switch, and its curve keeps
+// them, live and reopened.
+TEST_F(CurveMatchesTrack, EveryTrackKeepsItsCurveThroughTheSwitches) {
+    ASSERT_EQ(curve("n.subTracks[0]"), kKeyed);
+    for (const char* step : {"MorvekMixTarget -nt; MorvekMixTarget -k 0", "MorvekTracks -nt 1",
+                             "MorvekTracks -ac 1", "MorvekTracks -ac 0", "MorvekTracks -ac 1"}) {
+        SCOPED_TRACE(step);
+        run(step);
+        EXPECT_EQ(curve("n.subTracks[0]"), kKeyed);
+        keysPlay("n.subTracks[0]");
+    }
+    // A key set on the inactive track's curve reaches that track, not the active one.
+    run("setKeyframe -t 6 -v 1 n.subTracks[0]");
+    EXPECT_NEAR(cornersAt(6).second, 1.0, 1e-4);
+    EXPECT_EQ(curve("n.subTracks[1]"), std::vector<std::string>{});
+    curvesHoldTheLists(2);
+    reopen("switches");
+    EXPECT_EQ(curve("n.subTracks[0]"), (std::vector<std::string>{"0=0", "6=1", "12=1"}));
+    keysPlay("n.subTracks[0]");
+}
+
+// The track deleted and the delete undone: the track comes back with its curve, and redo takes it
+// again; a second, empty track keeps its curve too.
+TEST_F(CurveMatchesTrack, AnUndoneTrackDeleteBringsBackItsCurve) {
+    run("MorvekTracks -nt 1");
+    ASSERT_EQ(run("MorvekTracks -q -tl"), "2");
+    const std::string second = run("listConnections -s 1 -d 0 n.subTracks[1]");
+    ASSERT_FALSE(second.empty());
+    run("MorvekTracks -dt 0");
+    EXPECT_EQ(run("MorvekTracks -q -tl"), "1");
+    EXPECT_EQ(run("listConnections -s 1 -d 0 n.subTracks[0]"), second);
+    for (const char* step : {"undo", "redo", "undo"}) {
+        SCOPED_TRACE(step);
+        run(step);
+        const bool back = std::string(step) == "undo";
+        EXPECT_EQ(run("MorvekTracks -q -tl"), back ? "2" : "1");
+        EXPECT_EQ(curve("n.subTracks[0]"), back ? kKeyed : std::vector<std::string>{});
+        EXPECT_EQ(run("listConnections -s 1 -d 0 n.subTracks[" + std::string(back ? "1" : "0") + "]"), second);
+        if (back) keysPlay("n.subTracks[0]");
+    }
+    curvesHoldTheLists(2);
+    reopen("delete");
+    EXPECT_EQ(curve("n.subTracks[0]"), kKeyed);
+    EXPECT_FALSE(run("listConnections -s 1 -d 0 n.subTracks[1]").empty());
+    keysPlay("n.subTracks[0]");
+}
+
+// A key's value changed on the curve plays at once, and its undo and redo too. A value no target
+// id can be is refused in words and leaves the curve and the track as they were.
+TEST_F(CurveMatchesTrack, AValueChangedOnTheCurvePlaysAndAnOddOneIsRefused) {
+    run("keyframe -e -t 12 -vc 0 n.subTracks[0]");
+    EXPECT_EQ(curve("n.subTracks[0]"), (std::vector<std::string>{"0=0", "12=0"}));
+    keysPlay("n.subTracks[0]");
+    EXPECT_NEAR(cornersAt(13).first, 1.0, 1e-4);
+    run("undo");
+    EXPECT_EQ(curve("n.subTracks[0]"), kKeyed);
+    keysPlay("n.subTracks[0]");
+    run("redo");
+    keysPlay("n.subTracks[0]");
+    run("undo");
+    for (const char* odd : {"1e30", "5e9", "-3e9"}) {
+        SCOPED_TRACE(odd);
+        s.clearJournal();
+        s.mel(std::string("keyframe -e -t 12 -vc ") + odd + " n.subTracks[0]");
+        EXPECT_FALSE(s.lines(Line::kError).empty());
+        EXPECT_EQ(curve("n.subTracks[0]"), kKeyed);
+        keysPlay("n.subTracks[0]");
+    }
+    curvesHoldTheLists(1);
+    reopen("values");
+    EXPECT_EQ(curve("n.subTracks[0]"), kKeyed);
+    keysPlay("n.subTracks[0]");
+}
+
+// At 24 frames a second most frames are no whole number of ticks: a key at such a frame plays
+// there, set through the node or on the curve, and moved there.
+TEST_F(CurveMatchesTrack, AKeyAtAFrameThatIsNoWholeTickPlaysThere) {
+    run("select -r n; MorvekTarget -keyframe 1 5");
+    run("setKeyframe -t 2 -v 0 n.subTracks[0]");
+    run("setKeyframe -t 17 -v 1 n.subTracks[0]; keyframe -e -t 17 -tc 19 n.subTracks[0]");
+    EXPECT_EQ(curve("n.subTracks[0]"), (std::vector<std::string>{"0=0", "2=0", "5=1", "12=1", "19=1"}));
+    keysPlay("n.subTracks[0]");
+    curvesHoldTheLists(1);
+}
+
+// The track operations of the legacy node that write its curves (a switch to its mix tracks)
+// leave every track's curve holding the track's keys.
