@@ -877,6 +877,12 @@ TEST_F(SceneTest, DamagedKeysAreRefusedNamingTheScene) {
         {"in-tangent 1.5", {0.5, 1, 1.5, 1, 1, 0, 1, 0, 0}, false},
         {"out-tangent NaN", {0.5, 1, 1, std::nan(""), 1, 0, 1, 0, 0}, false},
         {"keys out of order", {0.5, 1, 1, 1, 1, 0, 1, 0, 0, 0.25, 2, 1, 1, 1, 0, 1, 0, 0}, false},
+        {"value inf", {0.5, HUGE_VAL, 1, 1, 1, 0, 1, 0, 0}, false},
+        {"value -inf", {0.5, -HUGE_VAL, 1, 1, 1, 0, 1, 0, 0}, false},
+        {"value NaN", {0.5, std::nan(""), 1, 1, 1, 0, 1, 0, 0}, false},
+        {"time NaN", {std::nan(""), 1, 1, 1, 1, 0, 1, 0, 0}, false},
+        {"time inf", {HUGE_VAL, 1, 1, 1, 1, 0, 1, 0, 0}, false},
+        {"tangent weight inf", {0.5, 1, 1, 1, HUGE_VAL, 0, 1, 0, 0}, false},
         {"not whole keys", {0.5, 1, 1, 1, 1, 0, 1, 0}, false},
     };
     for (const Row& r : rows)

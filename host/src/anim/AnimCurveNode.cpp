@@ -147,6 +147,10 @@ bool AnimCurveNode::keyDataSound(const double* data, size_t count) {
     for (size_t i = 0; i < count; i += kFieldsPerKey) {
         const double* f = data + i;
         if (!tangent(f[2]) || !tangent(f[3])) return false;
+        // A time or value that is no number would put the key before none and after none (the
+        // evaluation then reads past the last key), and the curve can take no such key.
+        for (int field : {0, 1, 4, 5, 6, 7})
+            if (!std::isfinite(f[field])) return false;
         if (i > 0 && !(f[0] > f[0 - kFieldsPerKey])) return false;
     }
     return true;
@@ -178,7 +182,7 @@ void AnimCurveNode::load() {
     MFnDoubleArrayData fd(o);
     MDoubleArray d = o.isNull() ? MDoubleArray() : fd.array();
     // A damaged array (not a whole number of keys, keys out of order, a tangent type that is
-    // none) leaves the keys alone.
+    // none, a time, value or tangent that is not finite) leaves the keys alone.
     if (d.length() > 0 && !keyDataSound(&d[0], d.length())) return;
     std::vector<AnimKey> k(d.length() / kFieldsPerKey);
     for (size_t i = 0; i < k.size(); ++i) {

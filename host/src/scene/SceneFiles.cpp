@@ -1984,8 +1984,8 @@ bool checkScene(const SceneDoc& doc, bool import, std::string& err) {
                              (boolean ? " (a boolean takes 0 or 1)" : ""),
                        false;
             }
-            // An anim curve's keys are damaged as a whole: not whole keys, out of time order, or a
-            // tangent type that is none.
+            // An anim curve's keys are damaged as a whole: not whole keys, out of time order, a
+            // tangent type that is none, or a time, value or tangent that is not finite.
             const bool keys = v.kind == SceneValue::kDoubleArray && t->creator == AnimCurveNode::creator &&
                               a->longName == "keyData";
             if ((v.kind == SceneValue::kPointArray && v.numbers.size() % 4) ||
