@@ -138,14 +138,24 @@ TEST_F(CurveMatchesTrack, AValueChangedOnTheCurvePlaysAndAnOddOneIsRefused) {
     run("redo");
     keysPlay("n.subTracks[0]");
     run("undo");
-    for (const char* odd : {"1e30", "5e9", "-3e9"}) {
+    for (const std::string odd : {"keyframe -e -t 12 -vc 1e30", "keyframe -e -t 12 -vc 5e9",
+                                  "keyframe -e -t 12 -vc -3e9", "setKeyframe -t 12 -v 1e30",
+                                  "setKeyframe -t 7 -v 5e9", "setKeyframe -t 7 -v inf", "setKeyframe -t 7 -v nan"}) {
         SCOPED_TRACE(odd);
         s.clearJournal();
-        s.mel(std::string("keyframe -e -t 12 -vc ") + odd + " n.subTracks[0]");
+        EXPECT_FALSE(s.mel(odd + " n.subTracks[0]"));
         EXPECT_FALSE(s.lines(Line::kError).empty());
         EXPECT_EQ(curve("n.subTracks[0]"), kKeyed);
         keysPlay("n.subTracks[0]");
     }
+    // A key taken, then one refused: the undo takes back the one taken and says nothing.
+    run("keyframe -e -t 12 -vc 0 n.subTracks[0]");
+    EXPECT_FALSE(s.mel("setKeyframe -t 3 -v 1e30 n.subTracks[0]"));
+    s.clearJournal();
+    run("undo");
+    EXPECT_EQ(s.lines(Line::kError), std::vector<std::string>{});
+    EXPECT_EQ(curve("n.subTracks[0]"), kKeyed);
+    keysPlay("n.subTracks[0]");
     curvesHoldTheLists(1);
     reopen("values");
     EXPECT_EQ(curve("n.subTracks[0]"), kKeyed);

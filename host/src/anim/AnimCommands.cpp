@@ -7,6 +7,8 @@
 #include <reze/MFnAnimCurve.h>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MFnUnitAttribute.h>
+#include <reze/MPlugArray.h>
+#include <reze/MDGModifier.h>
 #include "anim/Anim.h"
 #include "anim/AnimCommands.h"
 #include "core/Host.h"
@@ -124,14 +126,85 @@ MFnAnimCurve::TangentType tangentNamed(const std::string& s) {
     return MFnAnimCurve::kTangentGlobal;
 }
 
-// The plug's curve in `fn`, made and connected when the plug has none; false when a connection
-// drives the plug, so that no curve can key it.
-static bool curveToKey(MPlug& p, MFnAnimCurve& fn) {
-    if (!fn.object().isNull()) return true;
-    MStatus st;
-    fn.create(p, nullptr, &st);
-    return bool(st);
+// Whether the plug is there: an array element goes when its curve is taken off it (the delete
+// disconnect behaviour), and a write would make it again.
+bool plugExists(const MPlug& p) {
+    if (!p.isElement()) return true;
+    MPlug array = p.array();
+    for (unsigned int i = 0; i < array.numElements(); ++i)
+        if (array.elementByPhysicalIndex(i).logicalIndex() == p.logicalIndex()) return true;
+    return false;
 }
+
+// What a key command changes, undone and redone as one: the keys (in `change`) and the curves it
+// made for plugs that had none (in `made`; their undo gives each plug its value back). The keys
+// it set are remembered, so that a key a key-edit listener refused (took away or gave another
+// value) fails the command.
+struct KeyEdit {
+    std::shared_ptr<MAnimCurveChange> change = std::make_shared<MAnimCurveChange>();
+    std::shared_ptr<MDGModifier> made = std::make_shared<MDGModifier>();
+    std::vector<std::pair<MPlug, double>> valuesBefore;
+    struct Set {
+        MObject curve;
+        std::string plug;
+        double seconds, value;
+    };
+    std::vector<Set> set;
+
+    // The plug's curve in `fn`, made and connected when the plug has none; false when a
+    // connection drives the plug, so that no curve can key it.
+    bool curveFor(MPlug& p, MFnAnimCurve& fn) {
+        if (!fn.object().isNull()) return true;
+        const double before = p.asDouble();
+        MStatus st;
+        fn.create(p, made.get(), &st);
+        if (!st) return false;
+        made->doIt();   // the creation is done already: this marks it done for undo
+        valuesBefore.push_back({p, before});
+        return bool(st);
+    }
+    void keySet(const MFnAnimCurve& fn, const MPlug& p, const MTime& t, double value) {
+        set.push_back({fn.object(), p.name().str(), t.as(MTime::kSeconds), value});
+    }
+    // The first key set that its curve does not hold as it was set, as "frame F on P".
+    bool refused(std::string& which) const {
+        for (const Set& s : set) {
+            MFnAnimCurve fn;
+            unsigned int i = 0;
+            if (fn.setObject(s.curve) && fn.find(MTime(s.seconds, MTime::kSeconds), i) && fn.value(i) == s.value)
+                continue;
+            which = "frame " + MString::formatNumber(secondsToUi(s.seconds)) + " on " + s.plug;
+            return true;
+        }
+        return false;
+    }
+    MStatus undo() {
+        change->undoIt();
+        made->undoIt();
+        for (auto& [p, value] : valuesBefore)
+            if (plugExists(p)) p.setValue(value);
+        return MStatus::kSuccess;
+    }
+    MStatus redo() {
+        made->doIt();
+        return change->redoIt();
+    }
+    // Recorded for undo; or, when a key was refused or could not be set, taken back whole and
+    // the command failed with `why`.
+    MStatus finish(Mel& m, const char* cmd, const std::string& failure) {
+        std::string which;
+        const std::string why = !failure.empty() ? failure
+                                : refused(which) ? std::string(cmd) + ": The key at " + which + " was refused."
+                                                 : std::string();
+        if (!why.empty()) {
+            undo();
+            return m.fail(why);
+        }
+        auto edit = std::make_shared<KeyEdit>(*this);
+        recordEdit(m.host(), cmd, [edit] { return edit->redo(); }, [edit] { return edit->undo(); });
+        return MStatus::kSuccess;
+    }
+};
 
 MStatus setKeyframeCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
     MelArgs a;
@@ -145,24 +218,35 @@ MStatus setKeyframeCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
         times.push_back(t0);
     }
     if (times.empty()) times.push_back(MAnimControl::currentTime().as(MTime::uiUnit()));
-    auto ch = std::make_shared<MAnimCurveChange>();
+    KeyEdit edit;
     long long n = 0;
+    std::string failure;
     for (MPlug& p : plugs) {
         MFnAnimCurve fn(p);
-        if (!curveToKey(p, fn))
-            return m.fail("setKeyframe: Cannot key " + p.name().str() + ": it is driven by a connection.");
+        if (!edit.curveFor(p, fn)) {
+            failure = "setKeyframe: Cannot key " + p.name().str() + ": it is driven by a connection.";
+            break;
+        }
         // A value given in MEL is in the UI unit (degrees for a rotation); the plug's own is stored.
         double value = a.has("value") ? (angular(fn) ? m.angleFromUi(a.num("value")) : a.num("value")) : p.asDouble();
         MFnAnimCurve::TangentType it = tangentNamed(a.str("inTangentType")), ot = tangentNamed(a.str("outTangentType"));
         for (double t : times) {
-            unsigned idx = fn.addKey(MTime(t, MTime::uiUnit()), value, it, ot, ch.get());
-            if (a.has("breakdown") && a.values("breakdown")[0].truth()) fn.setIsBreakdown(idx, true, ch.get());
+            MStatus st;
+            const MTime at(t, MTime::uiUnit());
+            unsigned idx = fn.addKey(at, value, it, ot, edit.change.get(), &st);
+            if (!st) {
+                failure = "setKeyframe: The key on " + p.name().str() + " must have a finite time and value.";
+                break;
+            }
+            if (a.has("breakdown") && a.values("breakdown")[0].truth()) fn.setIsBreakdown(idx, true, edit.change.get());
+            edit.keySet(fn, p, at, value);
             ++n;
         }
+        if (!failure.empty()) break;
     }
-    recordChange(m.host(), "setKeyframe", ch);
-    r = MelValue::ofInt(n);
-    return MStatus::kSuccess;
+    MStatus done = edit.finish(m, "setKeyframe", failure);
+    if (done) r = MelValue::ofInt(n);
+    return done;
 }
 
 // In query mode -timeChange and -valueChange name what to answer and take no value.
@@ -205,10 +289,16 @@ MStatus keyframeCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
         return MStatus::kSuccess;
     }
     if (!a.has("edit")) return m.fail("keyframe: Use -query or -edit.");
-    auto ch = std::make_shared<MAnimCurveChange>();
+    KeyEdit edit;
+    MAnimCurveChange* ch = edit.change.get();
     long long n = 0;
+    std::string failure;
     for (MObject& c : curves) {
         MFnAnimCurve fn(c);
+        // A refused key is told by the plug the curve drives (the curve's output when none).
+        MPlug output = fn.findPlug("output");
+        MPlugArray driven;
+        if (output.connectedTo(driven, false, true) && driven.length()) output = driven[0];
         // Collect first: moving keys renumbers them.
         std::vector<double> when;
         for (unsigned i = 0; i < fn.numKeys(); ++i)
@@ -216,25 +306,34 @@ MStatus keyframeCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
         for (double s : when) {
             unsigned i;
             if (!fn.find(MTime(s, MTime::kSeconds), i)) continue;
+            double value = fn.value(i);
+            MTime when = fn.time(i);
             if (a.has("valueChange")) {
                 double v = angular(fn) ? m.angleFromUi(a.num("valueChange")) : a.num("valueChange");
-                fn.setValue(i, a.has("relative") ? fn.value(i) + v : v, ch.get());
+                value = a.has("relative") ? fn.value(i) + v : v;
+                if (!fn.setValue(i, value, ch)) {
+                    failure = "keyframe: A key's value must be a finite number.";
+                    break;
+                }
             }
             if (a.has("timeChange")) {
                 double t = a.num("timeChange");
                 double nt = a.has("relative") ? secondsToUi(s) + t : t;
-                MStatus st = fn.setTime(i, MTime(nt, MTime::uiUnit()), ch.get());
+                when = MTime(nt, MTime::uiUnit());
+                MStatus st = fn.setTime(i, when, ch);
                 if (!st) {
-                    ch->undoIt();
-                    return m.fail("keyframe: A key already exists at time " + MString::formatNumber(nt));
+                    failure = "keyframe: A key already exists at time " + MString::formatNumber(nt);
+                    break;
                 }
             }
+            edit.keySet(fn, output, when, value);
             ++n;
         }
+        if (!failure.empty()) break;
     }
-    recordChange(m.host(), "keyframe", ch);
-    r = MelValue::ofInt(n);
-    return MStatus::kSuccess;
+    MStatus done = edit.finish(m, "keyframe", failure);
+    if (done) r = MelValue::ofInt(n);
+    return done;
 }
 
 MStatus cutKeyCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
@@ -336,21 +435,26 @@ MStatus pasteKeyCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
     double at = MAnimControl::currentTime().as(MTime::uiUnit()), end = at;
     if (a.has("time") && (!timeRange(a.str("time"), at, end) || at != end || !std::isfinite(at)))
         return m.fail("pasteKey: Invalid time " + a.str("time"));
-    auto ch = std::make_shared<MAnimCurveChange>();
+    KeyEdit edit;
     long long n = 0;
+    std::string failure;
     for (MPlug& p : plugs) {
         MFnAnimCurve fn(p);
-        if (!curveToKey(p, fn))
-            return m.fail("pasteKey: Cannot key " + p.name().str() + ": it is driven by a connection.");
+        if (!edit.curveFor(p, fn)) {
+            failure = "pasteKey: Cannot key " + p.name().str() + ": it is driven by a connection.";
+            break;
+        }
         for (const AnimKey& k : keyClipboard()) {
-            fn.addKey(MTime(uiToSeconds(at) + k.time, MTime::kSeconds), k.value,
-                      (MFnAnimCurve::TangentType)k.inType, (MFnAnimCurve::TangentType)k.outType, ch.get());
+            const MTime when(uiToSeconds(at) + k.time, MTime::kSeconds);
+            fn.addKey(when, k.value, (MFnAnimCurve::TangentType)k.inType, (MFnAnimCurve::TangentType)k.outType,
+                      edit.change.get());
+            edit.keySet(fn, p, when, k.value);
             ++n;
         }
     }
-    recordChange(m.host(), "pasteKey", ch);
-    r = MelValue::ofInt(n);
-    return MStatus::kSuccess;
+    MStatus done = edit.finish(m, "pasteKey", failure);
+    if (done) r = MelValue::ofInt(n);
+    return done;
 }
 
 MStatus currentTimeCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {

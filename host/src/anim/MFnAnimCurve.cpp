@@ -239,6 +239,8 @@ double MFnAnimCurve::value(unsigned int index, MStatus* st) const {
 }
 
 MStatus MFnAnimCurve::setValue(unsigned int index, double value, MAnimCurveChange* change) {
+    // A key holds a number: the curve could not be saved and opened with anything else.
+    if (!std::isfinite(value)) return MStatus::kInvalidParameter;
     KEY_EDIT
     auto d = std::make_shared<KeyDeltaRec>(MFn::kKeyframeDeltaMove);
     d->index = d->prevIndex = index;
@@ -257,6 +259,7 @@ MStatus MFnAnimCurve::setTime(unsigned int index, const MTime& time, MAnimCurveC
     MStatus* st = &s;
     KEY_OR(s)
     double t = secondsOf(time);
+    if (!std::isfinite(t)) return MStatus::kInvalidParameter;
     int other = c->find(t);
     if (other >= 0 && (unsigned)other != index) return MStatus(MStatus::kInvalidParameter, "a key exists at that time");
     CurveEdit e(c, obj_, change);
@@ -530,9 +533,11 @@ void applyCurveChange(const CurveChange& change, bool redo) {
         d->curve = change.curve;
         return d;
     };
+    // A key already gone (a listener refused it) is not reported gone again.
     auto take = [c](const AnimKey& k) {
         const int at = c->find(k.time);
         if (at >= 0) c->keys.erase(c->keys.begin() + at);
+        return at >= 0;
     };
     auto put = [c](const AnimKey& k) {
         const int at = c->find(k.time);
@@ -555,10 +560,7 @@ void applyCurveChange(const CurveChange& change, bool redo) {
             }
             continue;
         }
-        if (goes) {
-            take(from);
-            Anim::get().queue(delta(1, from));
-        }
+        if (goes && take(from)) Anim::get().queue(delta(1, from));
         if (comes) {
             put(to);
             Anim::get().queue(delta(0, to));
