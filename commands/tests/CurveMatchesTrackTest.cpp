@@ -175,3 +175,63 @@ TEST_F(CurveMatchesTrack, AKeyAtAFrameThatIsNoWholeTickPlaysThere) {
 
 // The track operations of the legacy node that write its curves (a switch to its mix tracks)
 // leave every track's curve holding the track's keys.
+namespace {
+
+// Legacy node "lg" on the cube "box", driven by its codes: track 0 (phonemes) keyed on its curve
+// at 0 (target 0) and 12 (target 1), and group 0 keyed on its curve at 5 with a pad point.
+struct LegacyCurveMatchesTrack : shelltest::Loaded {
+    void SetUp() override {
+        Loaded::SetUp();
+        run(uiStubs());
+        run("polyCube -n box; deformer -type Morvek -n lg box; connectAttr -f time1.outTime lg.inTime");
+        code(36, 1);
+        code(46, 0);
+        run("setKeyframe -t 0 -v 0 lg.subTracks[0]; setKeyframe -t 12 -v 1 lg.subTracks[0]");
+        // The value packs the pad point (0.5, 0.25).
+        run("setKeyframe -t 5 -v 1.1920931752840147e-07 lg.groupTracks[0]");
+    }
+    void code(int c, int param0) {
+        run("setAttr lg.param0 " + std::to_string(param0) + "; setAttr lg.commnad " + std::to_string(c) +
+            "; setAttr lg.execute 1");
+    }
+    std::vector<std::string> curve(const std::string& plug) {
+        std::vector<std::string> t, v, out;
+        EXPECT_TRUE(s.melArray("keyframe -q -tc " + plug, t));
+        EXPECT_TRUE(s.melArray("keyframe -q -vc " + plug, v));
+        for (size_t i = 0; i < t.size() && i < v.size(); ++i) out.push_back(t[i] + "=" + v[i]);
+        return out;
+    }
+};
+
+}  // namespace
+
+// The codes that write the legacy node's curves again (a switch to the mix tracks and back, a
+// second track activated, the corrective keys, the group followers brought in step) leave the
+// track's and the group's curves holding their keys, written back from the node's own lists; and
+// the scene reopened (as a sculpt node) holds them too.
+TEST_F(LegacyCurveMatchesTrack, TheCodesThatRewriteCurvesKeepEveryTracksKeys) {
+    const std::vector<std::string> track = {"0=0", "12=1"}, group = curve("lg.groupTracks[0]");
+    ASSERT_EQ(curve("lg.subTracks[0]"), track);
+    ASSERT_EQ(group.size(), 1u);
+    const struct {
+        const char* what;
+        int code, param0;
+    } steps[] = {{"mix switch", 38, 1001}, {"track 0 active", 38, 0}, {"a second track", 36, 1},
+                 {"track 1 active", 38, 1},  {"corrective keys", 168, 0}, {"group followers", 60, 0}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        code(step.code, step.param0);
+        EXPECT_EQ(curve("lg.subTracks[0]"), track);
+        EXPECT_EQ(curve("lg.groupTracks[0]"), group);
+    }
+    // Written again from the lists: what the curves held was the lists.
+    code(38, 0);
+    EXPECT_EQ(curve("lg.subTracks[0]"), track);
+    const std::string scene = shelltest::tempDir() + "/curve_matches_legacy.rzb";
+    run("file -rename \"" + scene + "\"; file -save; file -f -open \"" + scene + "\"");
+    std::remove(scene.c_str());
+    std::vector<std::string> nodes;
+    ASSERT_TRUE(s.melArray("ls -type MorvekND", nodes));
+    ASSERT_EQ(nodes.size(), 1u);
+    EXPECT_EQ(curve(nodes[0] + ".subTracks[0]"), track);
+}

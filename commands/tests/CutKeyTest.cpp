@@ -220,8 +220,8 @@ TEST_F(CutKey, KeyEditsReachTheNodeAfterTheUndoOfACommandThatKeepsItsContent) {
 }
 
 // A key whose value no int holds names no target: set where the track has no key (5) or where it
-// has one (12), or pasted from another curve, and undone and redone, it is refused with a message
-// naming its frame, the curve keeps its keys, the node's list is the curve's and frame 12 still
+// has one (12), or pasted from another curve, it is refused with a message naming its frame and
+// the command fails, the curve keeps its keys, the node's list is the curve's and frame 12 still
 // plays target 0. The value was cast to an int: undefined, and an empty target in play.
 TEST_F(CutKey, AKeyWhoseValueNamesNoTargetIsRefused) {
     const std::vector<std::string> before = curveKeys();
@@ -235,15 +235,13 @@ TEST_F(CutKey, AKeyWhoseValueNamesNoTargetIsRefused) {
         {"setKeyframe -t 1 -v 1e30 box.translateX; copyKey -t 1 box.translateX; pasteKey -t 12 n.subTracks[0]", "12"},
     };
     for (const auto& row : rows) {
-        for (const char* step : {"", "undo", "redo"}) {
-            SCOPED_TRACE(row.edit + " " + step);
-            s.clearJournal();
-            run(*step ? std::string(step) : row.edit);
-            if (std::string(step) != "undo")
-                EXPECT_TRUE(s.saw(Line::kError, "MorvekMorphControl2: the key at frame " + row.frame + " "));
-            EXPECT_EQ(curveKeys(), before);
-            EXPECT_NEAR(cornerAt(12), 1.0, 1e-4);
-        }
+        SCOPED_TRACE(row.edit);
+        s.clearJournal();
+        refuse(row.edit);
+        EXPECT_TRUE(s.saw(Line::kError, "MorvekMorphControl2: the key at frame " + row.frame + " "));
+        EXPECT_NE(s.lastError().find("was refused"), std::string::npos) << s.lastError();
+        EXPECT_EQ(curveKeys(), before);
+        EXPECT_NEAR(cornerAt(12), 1.0, 1e-4);
     }
     run("MorvekTracks -activate 0");
     EXPECT_EQ(curveKeys(), before) << "the node's key list is not the curve's";

@@ -85,7 +85,7 @@ public:
     }
     void addKey(const MTime& time, double value) override {
         // A curve holds one key per time: a key added where the list has one replaces its value.
-        DorvantaSDK::KMorphKey* existing = m_track.FindKey(time, 0);
+        DorvantaSDK::KMorphKey* existing = m_track.KeyAtTime(time);
         if (!IsTargetIdValue(value)) {
             m_refused.push_back({time, existing != nullptr, existing ? existing->GetValue() : 0});
             return;
@@ -115,7 +115,7 @@ public:
                 m_track.InsertKey(new MKMorphKey(times[i], static_cast<int>(values[i])));
                 continue;
             }
-            DorvantaSDK::KMorphKey* existing = m_track.FindKey(times[i], 0);
+            DorvantaSDK::KMorphKey* existing = m_track.KeyAtTime(times[i]);
             m_refused.push_back({times[i], existing != nullptr, existing ? existing->GetValue() : 0});
         }
     }

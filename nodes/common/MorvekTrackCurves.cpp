@@ -106,6 +106,16 @@ MPlug trackElement(const MPlug& subTracks, int index, int count, const char* who
     return element;
 }
 
+// The element of `array` with that logical index when it exists (asking for one makes it).
+MPlug existingElement(const MPlug& array, int logical) {
+    const unsigned int n = array.numElements();
+    for (unsigned int p = 0; p < n; ++p) {
+        MPlug element = array.elementByPhysicalIndex(p);
+        if (!element.isNull() && static_cast<int>(element.logicalIndex()) == logical) return element;
+    }
+    return MPlug();
+}
+
 // One key as the curve shows it and the list holds it: its tick and value.
 struct ListKey {
     int ticks;
@@ -164,10 +174,13 @@ int MorvekRewriteTrackCurves(DorvantaSDK::KControlCollection* tracks, const MPlu
     }
     const int count = tracks->GetCount();
     for (int i = 0; i < count; ++i) {
-        MPlug element = trackElement(subTracks, i, count, who);
+        const std::vector<ListKey> keys = trackKeys(tracks->GetControl(i));
+        MPlug element = existingElement(subTracks, i);
+        // A track without keys or a curve, and not the active one, needs no element.
+        if (element.isNull() && keys.empty() && !tracks->IsActive(i)) continue;
+        if (element.isNull()) element = trackElement(subTracks, i, count, who);
         if (element.isNull()) continue;
-        writeCurve(element, trackKeys(tracks->GetControl(i)), tracks->IsActive(i), who,
-                   "can not attach MFnAnimCurve function set to track plug.");
+        writeCurve(element, keys, tracks->IsActive(i), who, "can not attach MFnAnimCurve function set to track plug.");
     }
     // A curve past the last track belongs to no track and plays nothing.
     const unsigned int elements = subTracks.numElements();
@@ -221,10 +234,9 @@ void MorvekRewriteGroupCurves(const DorvantaSDK::KNode& node, const MPlug& group
     for (int group = 0; group < node.GetMorphGroupCount(); ++group) {
         DorvantaSDK::KGroupControl* control = node.GetGroupControl(group);
         if (!control) continue;
-        MStatus st;
-        MPlug element = MPlug(groupTracks).elementByLogicalIndex(static_cast<unsigned int>(group), &st);
-        if (!st || element.isNull() || (!element.isConnected() && !control->HasKeys())) continue;
-        if (!element.isConnected()) {
+        const MPlug element = existingElement(groupTracks, group);
+        if (element.isNull() || !element.isConnected()) {
+            if (!control->HasKeys()) continue;
             MorvekRekeyGroupTrack(node, groupTracks, group, who);
             continue;
         }

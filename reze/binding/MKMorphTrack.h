@@ -33,6 +33,14 @@ public:
     {
         return Core::FindKey(MKKeyTime::Ticks(time, FindRule), toleranceTicks);
     }
+    // The key exactly at the time (the find rule), looked for from the last key back: keys put
+    // back in time order (the undo of a cut) each find their place at once.
+    Key* KeyAtTime(const MTime& time) const
+    {
+        const int ticks = MKKeyTime::Ticks(time, FindRule);
+        Key* key = this->FindKeyAtOrBefore(ticks);
+        return key && key->GetTime() == ticks ? key : nullptr;
+    }
     Key* NearestKey(const MTime& time) const { return this->FindNearestKey(MKKeyTime::Ticks(time, FindRule)); }
 
     Key* UnlinkKey(Key* key) { return this->RemoveKey(key); }

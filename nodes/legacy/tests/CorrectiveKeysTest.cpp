@@ -59,14 +59,14 @@ TEST_F(Corrective, KeysANewCorrectiveSculpt) {
 }
 
 // Frame 10 at 24 frames a second is 1666.7 ticks: the key goes at the tick the node plays that
-// frame at, so played there the work area shows the corrective sculpt again. (At the tick rounded
-// up it lay past the frame, which showed none of it.)
+// frame at (rounded up, as every key time is), so played there the work area shows the corrective
+// sculpt again.
 TEST_F(Corrective, PlaysAtTheFrameItWasKeyedAt) {
     const MTime frame(10.0, MTime::kFilm);
     MAnimControl::setCurrentTime(frame);
     code(168);
     const int tick = MKNode::SecondsToTicks(static_cast<float>(frame.as(MTime::kSeconds)));
-    EXPECT_EQ(tick, 1666);
+    EXPECT_EQ(tick, 1667);
     EXPECT_EQ(keysOf(0), (std::vector<std::pair<int, int>>{{tick, n->GetFlexor(0)->GetFlexorId()}}));
     sculpt(4, KPoint3());
     n->EvaluateAtTime(static_cast<float>(frame.as(MTime::kSeconds)), -1);

@@ -185,8 +185,8 @@ TEST_F(Groups, DeletingAKeyKeepsTheCurrentPass) {
     EXPECT_EQ(keysOn(aGroupTracks, 0), 0u);
 }
 
-// Code 62 empties the controller and the curve; code 60 empties every group curve and writes the
-// active track's keys again.
+// Code 62 empties the controller and the curve; code 60 writes every group curve and every track
+// curve from the node's lists again.
 TEST_F(Groups, ClearingAndSyncingTheCurves) {
     GetGroupRecorder().recording = true;
     for (double t : {1.0, 2.0}) {
@@ -203,13 +203,13 @@ TEST_F(Groups, ClearingAndSyncingTheCurves) {
     n->getControlCollection()->GetControl(0)->InsertKey(new DorvantaSDK::KMorphKey(4000, 2));
     n->getControlCollection()->Activate(0);
     code(60);
-    EXPECT_EQ(keysOn(aGroupTracks, 0), 0u);
+    EXPECT_EQ(keysOn(aGroupTracks, 0), 1u);
     EXPECT_EQ(keysOn(aSubTracks, 0), 1u);
     EXPECT_EQ(control(0).GetCount(), 1);  // the controller keeps its keys
 }
 
-// Code 57 with an index naming no controller says so, and still empties the track curves.
-TEST_F(Groups, SelectingANonexistentControllerStillClearsTheTrackCurves) {
+// Code 57 with an index naming no controller says so, and still writes the track curves again.
+TEST_F(Groups, SelectingANonexistentControllerStillWritesTheTrackCurves) {
     code(36, 1);
     n->getControlCollection()->GetControl(0)->InsertKey(new DorvantaSDK::KMorphKey(4000, 2));
     for (int bad : {-1, 1, 40}) {
@@ -221,11 +221,11 @@ TEST_F(Groups, SelectingANonexistentControllerStillClearsTheTrackCurves) {
         EXPECT_TRUE(s.saw(Line::kError, "MorvekNode: no group conroller with such index\n"));
         EXPECT_FALSE(s.saw(Line::kError, "there is no group with this index"));
         EXPECT_FALSE(s.saw(Line::kMel, "MorvekGroups"));
-        EXPECT_EQ(keysOn(aSubTracks, 0), 0u);
+        EXPECT_EQ(keysOn(aSubTracks, 0), 1u);
     }
 }
 
-// Code 57 writes the group's keys onto its curve and empties the track curves.
+// Code 57 writes the group's keys onto its curve; the track curves keep their tracks' keys.
 TEST_F(Groups, SelectingAGroupControllerRewritesItsCurve) {
     ASSERT_FALSE(MorvekCreateTrackCurve(n->plug(aGroupTracks).elementByLogicalIndex(0)).isNull());
     control(0).InsertKey(new DorvantaSDK::KGroupKey(6000, 0.25f, 0.75f, 1));
@@ -234,7 +234,7 @@ TEST_F(Groups, SelectingAGroupControllerRewritesItsCurve) {
     code(38, 0);
     ASSERT_EQ(keysOn(aSubTracks, 0), 1u);
     code(57, 0);
-    EXPECT_EQ(keysOn(aSubTracks, 0), 0u);
+    EXPECT_EQ(keysOn(aSubTracks, 0), 1u);
     ASSERT_EQ(keysOn(aGroupTracks, 0), 1u);
     // x's bytes in the low half of the key value, y's in the high half.
     const double value = MFnAnimCurve(n->plug(aGroupTracks).elementByLogicalIndex(0)).value(0);

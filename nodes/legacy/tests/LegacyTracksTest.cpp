@@ -120,8 +120,9 @@ TEST_F(Tracks, SwitchesAndTheActiveTrack) {
     EXPECT_EQ(switches(), "0000");
 }
 
-// Activating a track writes its keys onto its curve and empties every other track's curve.
-TEST_F(Tracks, OnlyTheActiveTracksCurveHoldsKeys) {
+// Activating a track (or a switch) writes every track's keys onto its own curve: each track plays,
+// active or not.
+TEST_F(Tracks, EveryTracksCurveHoldsItsKeys) {
     addTrack(1);
     addTrack(1);
     tracks().GetControl(0)->InsertKey(new DorvantaSDK::KMorphKey(4000, 3));
@@ -129,13 +130,14 @@ TEST_F(Tracks, OnlyTheActiveTracksCurveHoldsKeys) {
     code(38, 0);
     EXPECT_EQ(keysOn(aSubTracks, 0), 1u);
     code(38, 1);
-    EXPECT_EQ(keysOn(aSubTracks, 0), 0u);
+    EXPECT_EQ(keysOn(aSubTracks, 0), 1u);
     ASSERT_EQ(keysOn(aSubTracks, 1), 1u);
     MFnAnimCurve curve(n->plug(aSubTracks).elementByLogicalIndex(1));
     EXPECT_DOUBLE_EQ(curve.time(0).as(MTime::kSeconds), 1.5);
     EXPECT_EQ(curve.value(0), 5.0);
     code(38, 999);
-    EXPECT_EQ(keysOn(aSubTracks, 1), 0u);
+    EXPECT_EQ(keysOn(aSubTracks, 0), 1u);
+    EXPECT_EQ(keysOn(aSubTracks, 1), 1u);
 }
 
 // Disabling a track is answered by code 41 and moves the evaluation time on by 100.
