@@ -207,8 +207,9 @@ struct LegacyCurveMatchesTrack : shelltest::Loaded {
 
 // The codes that write the legacy node's curves again (a switch to the mix tracks and back, a
 // second track activated, the corrective keys, the group followers brought in step) leave the
-// track's and the group's curves holding their keys, written back from the node's own lists; and
-// the scene reopened (as a sculpt node) holds them too.
+// track's and the group's curves holding their keys, written back from the node's own lists; a
+// group key's value changed on its curve reaches the group; and the scene reopened (as a sculpt
+// node) holds the track's keys too.
 TEST_F(LegacyCurveMatchesTrack, TheCodesThatRewriteCurvesKeepEveryTracksKeys) {
     const std::vector<std::string> track = {"0=0", "12=1"}, group = curve("lg.groupTracks[0]");
     ASSERT_EQ(curve("lg.subTracks[0]"), track);
@@ -227,6 +228,13 @@ TEST_F(LegacyCurveMatchesTrack, TheCodesThatRewriteCurvesKeepEveryTracksKeys) {
     // Written again from the lists: what the curves held was the lists.
     code(38, 0);
     EXPECT_EQ(curve("lg.subTracks[0]"), track);
+    // A group key's value changed on the curve (the pad point (0.25, -0.5)) is the group's: the
+    // group's keys written again (selecting its controller) leave it.
+    run("keyframe -e -t 5 -vc -3.051758523042736e-05 lg.groupTracks[0]");
+    const std::vector<std::string> moved = curve("lg.groupTracks[0]");
+    ASSERT_NE(moved, group);
+    code(57, 0);
+    EXPECT_EQ(curve("lg.groupTracks[0]"), moved);
     const std::string scene = shelltest::tempDir() + "/curve_matches_legacy.rzb";
     run("file -rename \"" + scene + "\"; file -save; file -f -open \"" + scene + "\"");
     std::remove(scene.c_str());
