@@ -76,7 +76,11 @@ public:
         if (!key) return false;
         m_control.RemoveKey(key);
         key->SetTime(MKKeyTime::Ceiling(to));
-        unpackPadPoint(value, key->x, key->y);
+        // The new pad point, held to the pad as a key added there is.
+        float x, y;
+        unpackPadPoint(value, x, y);
+        key->x = MKGroupKey::Limit(x);
+        key->y = MKGroupKey::Limit(y);
         m_control.InsertKey(key);
         return true;
     }

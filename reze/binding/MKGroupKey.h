@@ -18,6 +18,6 @@ public:
 
     void SetTime(const MTime& t) { KGroupKey::SetTime(MKKeyTime::Ceiling(t)); }
 
-private:
+    // A pad coordinate held to the pad (NaN gives 0), as the constructor holds x and y.
     static float Limit(float v) { return !(v == v) ? 0.0f : v < -1.0f ? -1.0f : v > 1.0f ? 1.0f : v; }
 };
