@@ -249,7 +249,6 @@ void MorvekNode2::MixTargetSpace(MorvekCodeCall&) {
 
 void MorvekNode2::LoadMixTarget(MorvekCodeCall& call) {
     KMorphDelta* delta = GetMorphDelta();
-    if (delta) delta->SetFilled();
     KMeshObject* object = GetMeshObject();
     if (KMeshBasesUV2* own = object ? object->GetBases() : nullptr)
         own->Rebuild(object->GetMesh(), object->GetUVChannel(getUVchannel()));
@@ -257,6 +256,8 @@ void MorvekNode2::LoadMixTarget(MorvekCodeCall& call) {
     const int i = plugInt(aParam0);
     KMixTarget* target = operandMixTarget();
     KMixTargetSet* set = GetMixTargets();
+    // Only a load made fills the work area: a refused one leaves its relation to the tracks.
+    if (target && delta) delta->SetFilled();
     if (target) {
         if (plugInt(aMixJointsOn) != 0) {
             applyTargetJoints(target);

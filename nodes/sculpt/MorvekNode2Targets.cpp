@@ -251,22 +251,23 @@ void MorvekNode2::CreateTargetFromDelta(MorvekCodeCall&) {
 }
 
 void MorvekNode2::LoadTargetToWorkArea(MorvekCodeCall& call) {
+    const int i = plugInt(aParam0);
+    // A refused load changes nothing: not the work area's relation to the tracks, nor the next
+    // evaluation.
+    if (i < 0 || i >= GetTargetCount()) {
+        MGlobal::displayError(kNoSuchTargetNl);
+        return;
+    }
     const bool session = IsSculpting();
     if (session) surfaceChanged = true;
     m_skipTimeUpdate = true;
-    const int i = plugInt(aParam0);
     // Asked here, so that the code sent through MEL warns and keeps the strokes as the command does.
-    if (i >= 0 && i < GetTargetCount()) MorvekKeepWorkBeforeFill(thisMObject(), "MorvekNode2: ", "the load", false);
+    MorvekKeepWorkBeforeFill(thisMObject(), "MorvekNode2: ", "the load", false);
     KMorphDelta* delta = GetMorphDelta();
     if (delta) delta->SetFilled();
     KSubdivMesh* deltaMesh = delta ? delta->GetDeltaMesh() : nullptr;
     const bool composite = composed();
     KMeshObject* object = GetMeshObject();
-
-    if (i < 0 || i >= GetTargetCount()) {
-        MGlobal::displayError(kNoSuchTargetNl);
-        return;
-    }
     KMorphTarget* t = GetTarget(i);
     if (!t) {
         MGlobal::displayError(kNullTargetNl);
