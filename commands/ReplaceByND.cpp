@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <reze/MDGModifier.h>
+#include <reze/MDagModifier.h>
+#include <reze/MFnDagNode.h>
 #include <reze/MFnAnimCurve.h>
 #include <reze/MFnAttribute.h>
 #include <reze/MFnDependencyNode.h>
@@ -14,6 +16,7 @@
 #include "commands/MorvekCommandSteps.h"
 #include "commands/SceneNodeProtocol.h"
 #include "nodes/common/MorvekNodeServices.h"
+#include "nodes/common/MorvekSessionDisplay.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
 #include "nodes/sculpt/MorvekNode2Codes.h"
@@ -183,6 +186,28 @@ void carrySettings(const MObject& legacy, const MObject& node) {
     }
 }
 
+// The surface shape a legacy node draws its sculpt session through goes with the node: the new node
+// makes its own when a session opens. A scene saved in such a session opens as one saved after it:
+// the mesh the shape stood in for is shown again.
+void dropSessionShape(const MObject& legacy, const MObject& mesh) {
+    MPlugArray fed;
+    MFnDependencyNode(legacy).findPlug("displayCbk").connectedTo(fed, false, true);
+    bool shown = false;
+    for (unsigned int i = 0; i < fed.length(); ++i) {
+        const MObject shape = fed[i].node();
+        MFnDagNode dag(shape);
+        const MPlug visibility = dag.findPlug("visibility");
+        shown = shown || (!visibility.isNull() && visibility.asBool());
+        const MObject transform = dag.parentCount() ? dag.parent(0) : MObject();
+        // The session made the shape's transform for it alone.
+        const bool alone = !transform.isNull() && transform.hasFn(MFn::kTransform) && MFnDagNode(transform).childCount() == 1;
+        MDagModifier modifier;
+        modifier.deleteNode(alone ? transform : shape);
+        modifier.doIt();
+    }
+    if (shown && !mesh.isNull()) MorvekSetVisibility(mesh, true);
+}
+
 }  // namespace
 
 bool ReplaceByND(MObject legacy, MObject& newNode) {
@@ -234,6 +259,7 @@ bool ReplaceByND(MObject legacy, MObject& newNode) {
     fn.findPlug("versionInt").setValue(GetVersionInt());
     fn.findPlug("versionStr").setValue(MString(GetVersionStr()));
     carrySettings(legacy, node);
+    dropSessionShape(legacy, wiring.destination.node());
     takeOverMixTracks(legacy, node);
     if (!modifier.deleteNode(legacy)) MGlobal::displayError("ReplaceByND: can not delete obsolete morvek node.");
 

@@ -1,12 +1,14 @@
 // A scene saved and opened again (in either form, in a fresh scene of the same session) shows what
 // the live scene showed when it was saved, and plays every frame as the live one did, on both node
-// kinds (a legacy node's scene opens converted to a sculpt node). Each row builds a small keyed
-// sphere (targets 1 and 2, each one raised vertex, the NEUTRAL keyed at frame 0 and target 1 at
-// frame 12), runs what a user runs at frame 12, reads the frame shown and frames 0, 6, 12 and 24,
-// and reads them again after each reopen.
+// kinds (a legacy node's scene opens converted to a sculpt node). The table's rows build a small
+// keyed sphere (targets 1 and 2, each one raised vertex, the NEUTRAL keyed at frame 0 and target 1
+// at frame 12), run what a user runs there, read the frame shown and frames 0, 6, 12 and 24, and
+// read them again after each reopen. Beside the table: the settings a user changed, a picture
+// shown with the tool up, and a legacy scene saved in a sculpt session.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 #include <reze/MPlug.h>
@@ -27,15 +29,10 @@ struct Kind {
     const char* importTarget;
     const char* key;
     const char* keyNeutral;
-    const char* loadTarget;
     const char* makeMix;   // a mix target from the work area holding target $i; the work area emptied
     const char* blendMix;  // mix target $i weighed $w on its track without keys
-    // Group 0 with member 0 made from the work area holding target $i; the work area emptied.
-    const char* makeGroup;
     // No command writes the weight: the test writes the curve's value as a slider does first.
     bool weighCurve = false;
-    // A load of a target the node does not hold.
-    const char* loadMissing = "select -r $n; MorvekTarget -d 99;";
 };
 
 const Kind kSculpt{
@@ -46,10 +43,8 @@ const Kind kSculpt{
     "setAttr $n.execute 1; disconnectAttr $m.outputGeometry[0] $n.param2;",
     "select -r $n; MorvekTarget -keyframe $i $f;",
     "select -r $n; MorvekNeutral -keyframe $f;",
-    "select -r $n; MorvekTarget -d $i;",
     "select -r $n; MorvekTarget -d $i; setAttr $n.mixTargComp 0; MorvekMixTarget -nt; MorvekTarget -d 5;",
     "select -r $n; MorvekMixTarget -b $i $w;",
-    "select -r $n; MorvekGroups -ng; MorvekTarget -d $i; MorvekGroups -lo 0 0; MorvekTarget -d 5;",
 };
 
 const Kind kLegacy{
@@ -60,16 +55,11 @@ const Kind kLegacy{
     "setAttr $n.execute 1; disconnectAttr $m.outputGeometry[0] $n.param2;",
     "setAttr $n.param0 $i; setAttr $n.param1 $f; setAttr $n.commnad 11; setAttr $n.execute 1;",
     "setAttr $n.param1 $f; setAttr $n.commnad 173; setAttr $n.execute 1;",
-    "setAttr $n.param0 $i; setAttr $n.commnad 10; setAttr $n.execute 1;",
     "setAttr $n.param0 $i; setAttr $n.commnad 10; setAttr $n.execute 1; setAttr $n.mixTargComp 0;"
     "setAttr $n.commnad 204; setAttr $n.execute 1; setAttr $n.param0 5; setAttr $n.commnad 10; setAttr $n.execute 1;",
     // The slider writes the curve's value (weighCurve); the code has the node remember it.
     "setAttr $n.param0 $i; setAttr $n.commnad 222; setAttr $n.execute 1;",
-    "setAttr $n.commnad 46; setAttr $n.execute0 1; setAttr $n.param0 $i; setAttr $n.commnad 10; setAttr $n.execute 1;"
-    "setAttr $n.param0 0; setAttr $n.param1 0; setAttr $n.commnad 49; setAttr $n.execute 1;"
-    "setAttr $n.param0 5; setAttr $n.commnad 10; setAttr $n.execute 1;",
     true,
-    "setAttr $n.param0 99; setAttr $n.commnad 10; setAttr $n.execute 1;",
 };
 
 const Kind* const kKinds[] = {&kSculpt, &kLegacy};
@@ -210,3 +200,51 @@ TEST_F(ReopenMatchesLive, ChangedSettingsComeBack) {
     }
 }
 
+
+// A scene saved with the sculpt tool up and reference picture 0 shown opens as one saved with the
+// tool put down: no picture is shown, and the first click on picture 0 shows it with its locator.
+TEST_F(ReopenMatchesLive, APictureShownWithTheToolUpOpensAsWithTheToolDown) {
+    kind = &kSculpt;
+    build();
+    const char* root = std::getenv("DORVANTA_SOURCE_DIR");
+    const std::string picture = std::string(root ? root : ".") + "/resources/patterns/mvpat_ring.png";
+    run("select -r head; MorvekSculpt -mode 1;");
+    const std::string ctx = run("currentCtx");
+    const std::string tool = " " + ctx + ";";
+    run("MorvekToolContext -e -ril 0 \"" + picture + "\"" + tool + "MorvekToolContext -e -rit 0" + tool);
+    ASSERT_EQ(run("MorvekToolContext -q -rit" + tool), "0");
+    save();
+    run("setToolTo selectSuperContext;");
+    for (const char* form : {".rzb", ".rza"}) {
+        SCOPED_TRACE(form);
+        open(form);
+        run("select -r head; MorvekSculpt -mode 1;");
+        const std::string up = " " + run("currentCtx") + ";";
+        EXPECT_EQ(run("MorvekToolContext -q -rit" + up), "-1");
+        run("MorvekToolContext -e -rit 0" + up);
+        EXPECT_EQ(run("MorvekToolContext -q -rit" + up), "0");
+        EXPECT_EQ(run("size(`ls -type morvekRefImage`)"), "1");
+        run("setToolTo selectSuperContext;");
+    }
+}
+
+// A legacy scene saved while its node is sculpting opens as one saved after the session: the mesh
+// is shown, and no surface shape of the session is left to draw nothing with errors.
+TEST_F(ReopenMatchesLive, ALegacySceneSavedSculptingOpensWithItsMeshShown) {
+    kind = &kLegacy;
+    build();
+    run("setAttr $n.sculptMode 0; setAttr $n.commnad 0; setAttr $n.execute 1;");
+    ASSERT_EQ(run("getAttr headShape.visibility"), "0");
+    save();
+    run("setAttr $n.commnad 1; setAttr $n.execute 1;");
+    for (const char* form : {".rzb", ".rza"}) {
+        SCOPED_TRACE(form);
+        open(form);
+        EXPECT_EQ(run("getAttr headShape.visibility"), "1");
+        EXPECT_EQ(run("size(`ls -type MorvekSurface`)"), "0");
+        s.clearJournal();
+        run("setAttr persp.translate 0 0 3.6; writeViewImage \"" + shelltest::tempDir() + "/reopen_session.png\";");
+        for (const auto& line : s.journal()) EXPECT_NE(line.kind, reze::testing::Line::kError) << line.text;
+    }
+    std::remove((shelltest::tempDir() + "/reopen_session.png").c_str());
+}

@@ -457,6 +457,9 @@ int MKNode::ReadMember(KChunkStream& s, uint16_t tag, int& groupControlsRead, bo
             delete images;
             return rc;
         }
+        // No tool is up over content read back, and a picture is shown only while one is: it
+        // opens as it would had it been saved with the tool put down, which hides the picture.
+        images->ShowImage(-1);
         delete refImages;
         refImages = images;
         return 0;
