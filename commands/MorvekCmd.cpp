@@ -182,12 +182,19 @@ MStatus MorvekCmd::undoIt() {
     MStatus st = MorvekModifierCmd::undoIt();
     m_newElements.doIt();
     m_elementsRemoved = true;
+    if (!m_text.isNull()) {
+        m_textAfter = m_text.asString();
+        m_text.setValue(m_textBefore);
+        m_textUndone = true;
+    }
     return st;
 }
 
 MStatus MorvekCmd::redoIt() {
     if (m_elementsRemoved) m_newElements.undoIt();
     m_elementsRemoved = false;
+    if (m_textUndone) m_text.setValue(m_textAfter);
+    m_textUndone = false;
     return MorvekModifierCmd::redoIt();
 }
 

@@ -9,7 +9,7 @@
 // replacements by tweaks (-purgeall, -purgethis, -purge: the tweak node, its offsets, the rewiring
 // and the deletion). The operations that change the node's content (-importObj, -importFile,
 // -importdisp, -fixTopo, -clearshots, -zerowork, -neutralize) keep it, and the attribute -neutralize
-// sets, for their undo. Other plug writes, operations sent to the node, MEL run by the command and
+// sets, for their undo; the seven displacement-import settings keep their value. Other plug writes, operations sent to the node, MEL run by the command and
 // the proxy shape take effect at once and stay.
 //
 // The files: MorvekCmd.cpp (syntax, dispatch, the informational flags),
@@ -20,6 +20,8 @@
 #include <cstddef>
 #include <reze/MArgDatabase.h>
 #include <reze/MObject.h>
+#include <reze/MPlug.h>
+#include <reze/MString.h>
 #include <reze/MSyntax.h>
 #include "commands/MorvekModifierCmd.h"
 
@@ -135,4 +137,9 @@ private:
     // back before its redo.
     MDGModifier m_newElements;
     bool m_elementsRemoved = false;
+    // A text setting the command set (a displacement import's picture), with its value before the
+    // command and after it.
+    MPlug m_text;
+    MString m_textBefore, m_textAfter;
+    bool m_textUndone = false;
 };

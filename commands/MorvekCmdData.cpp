@@ -164,6 +164,16 @@ MStatus MorvekCmd::displacementSetting(const MArgDatabase& db) {
     MPlug plug = NodePlug(node, setting->attribute);
     if (plug.isNull()) return MStatus::kInvalidParameter;
     const char* flag = setting->flag;
+    // A setting changed is kept for the undo: a number as a plug the command keeps, a text here.
+    if (!db.isQuery()) {
+        m_recorded = true;
+        if (setting->kind == SettingKind::kString) {
+            m_text = plug;
+            m_textBefore = plug.asString();
+        } else {
+            keepPlug(plug);
+        }
+    }
     switch (setting->kind) {
     case SettingKind::kString: {
         if (db.isQuery()) {
