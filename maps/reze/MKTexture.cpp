@@ -488,21 +488,27 @@ bool MKTexture::Undo()
 
 // ------------------------------------------------------------- whole-image operations
 
+// A whole-image edit makes the texels the picture: the view and the file show them, not what the
+// card drew for the last stroke.
 void MKTexture::Fill(const KPoint3& color)
 {
     KTexture::Fill(color);
+    m_colorOnGpu = false;
     UploadColor();
 }
 
 void MKTexture::Clear()
 {
     KTexture::Clear();
+    m_colorOnGpu = false;
     UploadColor();
 }
 
 void MKTexture::Invert()
 {
+    if (m_colorOnGpu) ReadBackColor();
     KTexture::Invert();
+    m_colorOnGpu = false;
     UploadColor();
 }
 
