@@ -4,6 +4,7 @@
 // Every setting is a plug of the sculpt node; the context keeps none of them.
 #include <reze/MDagModifier.h>
 #include <reze/MFnDependencyNode.h>
+#include <reze/MGlobal.h>
 #include <reze/MTypeId.h>
 #include "reze/util/MorvekTypeIds.h"
 #include "tools/MorvekToolContext.h"
@@ -142,6 +143,20 @@ MPlug refimageChild(const MPlug& size, unsigned int k) {
 // found are still written.
 void plainAction(const MorvekToolContext& tool, int code, int value) {
     S::exchange(tool, {}, code, "execute", value, S::kNoCommand, S::kNoExe, Missing::kWriteFound);
+}
+
+// A whole edit of a painted channel (its clear, fill or invert) gets an undo entry as a stroke
+// does, made before the node edits, so that the node keeps what the edit replaces under it. The
+// geometry's clear keeps its own entry.
+void paintEditEntry(const MorvekToolContext& tool) {
+    auto on = [&tool](const char* name) {
+        bool value = false;
+        MPlug p = tool.nodePlug(name);
+        return !p.isNull() && p.getValue(value) && value;
+    };
+    if (on("affectGeometry")) return;
+    if (on("affectVertColor") || on("affectStencil") || on("affectTexture") || on("affectTexStencil"))
+        MGlobal::executeCommand("MorvekStroke", true, true);
 }
 
 void bake(const MorvekToolContext& tool, int code) {
@@ -304,9 +319,18 @@ void MorvekToolContext::importVertColor(const MString& file) {
                 Missing::kWriteFound);
 }
 
-void MorvekToolContext::clearDelta() { plainAction(*this, eClearDelta, 10001); }
-void MorvekToolContext::invertDelta() { plainAction(*this, eInvertDelta, 10002); }
-void MorvekToolContext::fillDelta() { plainAction(*this, eFillDelta, 10010); }
+void MorvekToolContext::clearDelta() {
+    paintEditEntry(*this);
+    plainAction(*this, eClearDelta, 10001);
+}
+void MorvekToolContext::invertDelta() {
+    paintEditEntry(*this);
+    plainAction(*this, eInvertDelta, 10002);
+}
+void MorvekToolContext::fillDelta() {
+    paintEditEntry(*this);
+    plainAction(*this, eFillDelta, 10010);
+}
 void MorvekToolContext::colorToStencil() { plainAction(*this, eColorToStencil, 10003); }
 void MorvekToolContext::stencilToColor() { plainAction(*this, eStencilToColor, 10004); }
 void MorvekToolContext::hideSelected() { plainAction(*this, eHideSelected, 10014); }

@@ -320,5 +320,65 @@ TEST_F(PaintRoundTrip, ImportAndReferenceKeepTheUsersToolNodes) {
     }
 }
 
+// Vertex colours: the tool's fill and clear each have one undo entry that gives back the colours
+// before them, and the undo of the only stroke gives back the mesh's look from before it, in the
+// view, at another frame and in the scene saved and opened again.
+TEST_F(PaintRoundTrip, ColourFillClearAndStrokeUndosGiveBackWhatWasThere) {
+    run("polySphere -n ball -r 1 -sx 16 -sy 12; string $n = `Morvek -create -node ball`;"
+        "setAttr ($n + \".vertexPaintColor\") 0 0 1; setAttr persp.translate 0 0 3.6; setAttr persp.rotate 0 0 0");
+    const std::string plain = view("plain");
+    run("tool(4); setAttr (`ballNode` + \".toolSize[8]\") 0.3");
+    stroke(0.0, -0.6, 0.6);
+    run("setToolTo selectSuperContext");
+    const std::vector<MColor> painted = colours("ballShape");
+    ASSERT_GT(blueVertices(painted), 10);
+    said("");
+    for (const char* edit : {"-filldelta", "-cleardelta"}) {
+        SCOPED_TRACE(edit);
+        run(std::string("tool(4); MorvekToolContext -e ") + edit + " MorvekToolContext1; setToolTo selectSuperContext");
+        EXPECT_NE(colours("ballShape"), painted);
+        undoStroke();
+        EXPECT_EQ(colours("ballShape"), painted);
+    }
+    undoStroke();
+    EXPECT_EQ(said(""), 0) << s.lastError();
+    auto same = [&](const std::string& picture) {
+        MImage a, b;
+        EXPECT_TRUE(a.readFromFile(MString(plain.c_str())) && b.readFromFile(MString(picture.c_str())));
+        unsigned w = 0, h = 0;
+        a.getSize(w, h);
+        const size_t n = size_t(w) * h * 4;
+        return shelltest::differingPixels(std::vector<unsigned char>(a.pixels(), a.pixels() + n),
+                                          std::vector<unsigned char>(b.pixels(), b.pixels() + n), 8);
+    };
+    EXPECT_LT(same(view("undone")), 50u);
+    run("currentTime 5");
+    EXPECT_LT(same(view("undoneAt5")), 50u);
+    const std::string scene = saveAs("undone.rzb");
+    run("file -f -new; file -open \"" + scene + "\"");
+    EXPECT_LT(same(view("undoneReopened")), 50u);
+}
+
+// The tool's clear of a texture shows in the view at once, the file holds what the view showed,
+// and its undo gives back the stroke under it.
+TEST_F(PaintRoundTrip, ATextureClearShowsAndIsWrittenAsShown) {
+    run("ball(); tool(2)");
+    stroke(0.0, -0.3, 0.3, 2);
+    ASSERT_GT(red(view("beforeClear")), 1000);
+    run("setAttr (`ballNode` + \".vertexPaintColor\") 0.2 0.2 0.9; MorvekToolContext -e -cleardelta MorvekToolContext1");
+    const std::string cleared = view("cleared");
+    EXPECT_EQ(red(cleared), 0);
+    EXPECT_GT(blue(cleared), 1000);
+    run("setToolTo selectSuperContext");
+    const std::string file = fileOf("file1");
+    EXPECT_EQ(red(file), 0);
+    EXPECT_EQ(blue(file), 64 * 64);
+    said("");
+    undoStroke();
+    EXPECT_EQ(said(kLost), 0);
+    EXPECT_GT(red(file), 10);
+    EXPECT_EQ(blue(file), 0);
+}
+
 }  // namespace paintroundtrip
 

@@ -838,6 +838,7 @@ void KColorDelta::ResizeUndoBuffer()
 {
     int n = GetVertCount(-1);
     undoVerts.resize(n > 0 ? (size_t)n : 0, UndoVert{0, 0, 0, 0, 0, 0});
+    colorsEmptyBeforeEdit = IsColorsEmpty();
 }
 
 void KColorDelta::PushSnapshot(UndoData* snap)
@@ -867,6 +868,7 @@ void KColorDelta::PushUndo(bool wholeLevel)
         delete snap;
         return;
     }
+    snap->colorsEmptyBefore = wholeLevel ? IsColorsEmpty() : colorsEmptyBeforeEdit;
     PushSnapshot(snap);
 }
 
@@ -886,6 +888,10 @@ bool KColorDelta::Undo()
         const UndoVert& e = snap->verts[k];
         SetColorAndAlpha(e.index, KPoint4(e.r, e.g, e.b, e.alpha));
         SetStencil(e.index, e.stencil);
+    }
+    if (snap->colorsEmptyBefore) {
+        SetColorsEmpty(true);
+        SetEdited(false);
     }
     delete snap;
     return true;

@@ -83,6 +83,9 @@ public:
         UndoVert* verts;
         int count;
         bool valid;
+        // Nothing was painted before the edit: its undo leaves the store unpainted again, so that
+        // the mesh shows its own look instead of the base colours.
+        bool colorsEmptyBefore = false;
 
         UndoData() : verts(nullptr), count(0), valid(true) {}
         // The touched vertices with their values from the per-vertex buffer.
@@ -243,7 +246,10 @@ public:
     // RecordUndoVertex for every listed vertex, in list order (the same
     // record); a long list is looked up and copied on the worker pool.
     void RecordUndoVertices(const std::vector<int>& verts);
+    // At a stroke's start: sizes the per-vertex undo buffer and notes whether anything is painted.
     void ResizeUndoBuffer();
+    // The record of the stroke that ends, or with wholeLevel of every vertex as it is now (taken
+    // before a whole-store edit).
     void PushUndo(bool wholeLevel);
     void PushEmptyUndo();
     bool Undo();
@@ -391,6 +397,7 @@ protected:
     std::vector<UndoData*> undoList;
     KIndexCache* touched;
     std::vector<UndoVert> undoVerts;
+    bool colorsEmptyBeforeEdit = false;
     std::vector<int32_t> undoAdded;  // RecordUndoVertices' newly kept vertices
 
 private:

@@ -324,12 +324,14 @@ void KTexture::Fill(const KPoint3& color)
                                     static_cast<unsigned char>(ColorByte(color.z)), 255};
     const size_t n = static_cast<size_t>(width) * height;
     for (size_t k = 0; k < n; ++k) std::memcpy(pixels + 4 * k, texel, 4);
+    painted = true;
 }
 
 void KTexture::Clear()
 {
     if (!pixels || width <= 0 || height <= 0) return;
     std::memset(pixels, 0, GetByteCount());
+    painted = true;
 }
 
 void KTexture::Invert()
@@ -338,6 +340,7 @@ void KTexture::Invert()
     const size_t n = static_cast<size_t>(width) * height;
     for (size_t k = 0; k < n; ++k)
         for (int c = 0; c < 3; ++c) pixels[4 * k + c] = static_cast<unsigned char>(255 - pixels[4 * k + c]);
+    painted = true;
 }
 
 void KTexture::ClearStencil()

@@ -173,6 +173,24 @@ void MorvekDropMtlSet(KNode& node, const std::function<bool()>& saveTextures) {
     *node.MtlSetRef() = nullptr;
 }
 
+void MorvekKeepBeforePaintEdit(KNode& node, long long entry, bool colours, bool textures) {
+    if (entry == 0) return;
+    if (textures)
+        if (KMaterialSet* set = node.GetMtlSet())
+            for (int i = 0; i < set->GetMaterialCount(); ++i) {
+                KMaterial* material = set->GetMaterial(i);
+                KTexture* texture = material ? material->GetTexture(0) : nullptr;
+                if (!texture) continue;
+                texture->SetUndoTag(entry);
+                texture->PushUndo();
+            }
+    if (KColorDelta* c = node.GetColorDelta()) {
+        if (colours) c->PushUndo(true);
+        else c->PushEmptyUndo();
+    }
+    if (KMorphDelta* delta = node.GetMorphDelta()) delta->PushEmptyUndo();
+}
+
 void MorvekDropTextureStrokeRecords(KNode& node) {
     if (KMorphDelta* delta = node.GetMorphDelta()) delta->Undo();
     if (KColorDelta* colors = node.GetColorDelta()) colors->Undo();

@@ -35,6 +35,12 @@ bool MorvekUndoKeptTextureStroke(DorvantaSDK::KNode& node, const MObject& object
 // stroke made, in the set's textures or kept for files a dropped set wrote, and no other stroke's;
 // the words of kTextureStrokeLost where there is none.
 void MorvekUndoTextureStrokeEntry(DorvantaSDK::KNode& node, const MObject& object, long long entry);
+// Before a whole edit of a painted channel (a clear, a fill, an invert) that has the sculpt tool's
+// undo entry `entry` (0, as for a script's code, keeps nothing): the records that entry's undo
+// takes back, as a stroke's are kept: every vertex colour as it is with `colours`, a copy of each
+// painted picture with `textures`, empty records otherwise, so that each undo stays with its own
+// entry.
+void MorvekKeepBeforePaintEdit(DorvantaSDK::KNode& node, long long entry, bool colours, bool textures);
 // A texture stroke leaves empty records in the shape and colour undo lists: its undo takes them
 // too, so that the next undo finds the stroke before it.
 void MorvekDropTextureStrokeRecords(DorvantaSDK::KNode& node);

@@ -21,6 +21,7 @@
 #include "nodes/common/MorvekDeltaPoints.h"
 #include "nodes/common/MorvekFaceSelection.h"
 #include "nodes/common/MorvekWorkArea.h"
+#include "nodes/common/MorvekMaterialSteps.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "display/reze/MKFalloffCache.h"
 
@@ -135,24 +136,34 @@ static void rewriteGeometry(MorvekNode2& node, bool negate) {
 
 void MorvekNode2::ClearDelta(MorvekCodeCall& call) {
     KColorDelta* colors = GetColorDelta();
+    const long long entry = TakeStrokeEntry();
     if (getAffectGeometry()) {
+        MorvekKeepBeforePaintEdit(*this, entry, false, false);
         MorvekKeepWorkBeforeFill(thisMObject(), "MorvekNode2: ", "the clear", false);
         rewriteGeometry(*this, false);
     } else if (getAffectStencil() && colors) {
+        MorvekKeepBeforePaintEdit(*this, entry, true, false);
         colors->ClearStencil();
     } else if (getAffectVertColor()) {
+        MorvekKeepBeforePaintEdit(*this, entry, true, false);
         if (colors) colors->ClearColors();
     } else if (getAffectTexture(false)) {
+        MorvekKeepBeforePaintEdit(*this, entry, false, true);
         const KPoint3 c = getVertexPaintColor();
         forEachTexture(this, GetMtlSet(), [&](KTexture& t) { t.Fill(c); });
-    } else if (getAffectTexStencil(false)) {
-        forEachTexture(this, GetMtlSet(), [](KTexture& t) { t.ClearStencil(); });
+    } else {
+        MorvekKeepBeforePaintEdit(*this, entry, false, false);
+        if (getAffectTexStencil(false)) forEachTexture(this, GetMtlSet(), [](KTexture& t) { t.ClearStencil(); });
     }
     channelChanged(call.affected, true);
 }
 
 void MorvekNode2::InvertDelta(MorvekCodeCall& call) {
     KColorDelta* colors = GetColorDelta();
+    const long long entry = TakeStrokeEntry();
+    const bool painted = !getAffectGeometry() && ((getAffectStencil() && colors) || getAffectVertColor());
+    MorvekKeepBeforePaintEdit(*this, entry, painted,
+                              !getAffectGeometry() && !getAffectVertColor() && getAffectTexture(false));
     if (getAffectGeometry()) {
         MorvekKeepWorkBeforeEdit(thisMObject());
         rewriteGeometry(*this, true);
@@ -171,6 +182,7 @@ void MorvekNode2::InvertDelta(MorvekCodeCall& call) {
 void MorvekNode2::FillDelta(MorvekCodeCall& call) {
     const KPoint3 c = getVertexPaintColor();
     KColorDelta* colors = GetColorDelta();
+    MorvekKeepBeforePaintEdit(*this, TakeStrokeEntry(), colors && (getAffectStencil() || getAffectVertColor()), false);
     if (getAffectStencil() && colors) colors->FillStencil((c.x + c.y + c.z) / 3.0f);
     if (getAffectVertColor() && colors) colors->FillColors(c);
     channelChanged(call.affected, true);

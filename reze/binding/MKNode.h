@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 #include <reze/MMatrix.h>
@@ -283,6 +284,9 @@ public:
     // colour store: the node's content stores these, and the highlight's end puts them back.
     std::unique_ptr<DorvantaSDK::KColorDelta>& PaintUnderHighlightRef() { return paintUnderHighlight; }
     void BeginStrokeEntry(long long entry) { strokeEntry = entry; }
+    // The entry made for the whole edit of a painted channel that follows (0 when none was made),
+    // taken once.
+    long long TakeStrokeEntry() { return std::exchange(strokeEntry, 0); }
     void UndoStrokeEntry(long long entry, bool texture) { undoingEntry = entry, undoingTexture = texture; }
     long long UndoingEntry() const { return undoingEntry; }
     bool UndoingTextureEntry() const { return undoingTexture; }
