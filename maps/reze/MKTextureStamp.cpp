@@ -417,6 +417,16 @@ void MKTexture::DrawStampQuads(KNode* node, const StampSettings& s, bool restore
     const long cells = static_cast<long>(screenSize) * screenSize;
     const int minX = rect[0], minY = rect[1], maxX = rect[2], maxY = rect[3];
     MKPattern* hostPattern = dynamic_cast<MKPattern*>(s.pattern);
+    // Two corners more than 0.2 apart in UV lie in different UV islands (or across a wrap): a
+    // quad between them would smear the paint across the texture between the islands.
+    auto apart = [](const KPoint2& a, const KPoint2& b) {
+        return std::fabs(a.x - b.x) > 0.2f || std::fabs(a.y - b.y) > 0.2f;
+    };
+    auto texel = [&](int x, int y) -> const KScreenTexel* {
+        if (x < 0 || y < 0 || x >= W || y >= H) return nullptr;
+        const long n = static_cast<long>(y) * W + x;
+        return n >= 0 && n < cells && screenTexels[n].selected ? &screenTexels[n] : nullptr;
+    };
     for (int y = minY; y <= maxY; y += step)
         for (int x = minX; x <= maxX; x += step) {
             const int x2 = std::min(x + step, W - 1);
@@ -432,10 +442,38 @@ void MKTexture::DrawStampQuads(KNode* node, const StampSettings& s, bool restore
             }
             if (!all) continue;
             bool seam = false;
-            for (int i = 0; i < 4; ++i) {
-                const KPoint2& a = k[i]->surfaceUV;
-                const KPoint2& b = k[(i + 1) % 4]->surfaceUV;
-                if (std::fabs(a.x - b.x) > 0.2f || std::fabs(a.y - b.y) > 0.2f) seam = true;
+            for (int i = 0; i < 4; ++i)
+                if (apart(k[i]->surfaceUV, k[(i + 1) % 4]->surfaceUV)) seam = true;
+            // The UVs the quad is drawn at, once for each island among its corners: a corner of
+            // another island takes the UV it would have in this one, carried on from the
+            // island's corner along the island's UV steps per screen pixel (from a neighbour on
+            // the same side); an island with no such neighbour draws nothing.
+            KPoint2 uv[4][4];
+            int islands = 0;
+            for (int a = 0; a < 4; ++a) {
+                if (!seam && a > 0) break;
+                bool seen = false;
+                for (int b = 0; b < a && !seen; ++b) seen = !apart(k[a]->surfaceUV, k[b]->surfaceUV);
+                if (seen) continue;
+                const KPoint2 at = k[a]->surfaceUV;
+                auto gradient = [&](int dx, int dy, KPoint2& g) {
+                    for (int sign : {1, -1}) {
+                        const KScreenTexel* t = texel(cx[a] + sign * dx * step, cy[a] + sign * dy * step);
+                        if (!t || apart(t->surfaceUV, at)) continue;
+                        const float d = static_cast<float>(sign * step);
+                        g = KPoint2((t->surfaceUV.x - at.x) / d, (t->surfaceUV.y - at.y) / d);
+                        return true;
+                    }
+                    return false;
+                };
+                KPoint2 gx, gy;
+                if (seam && (!gradient(1, 0, gx) || !gradient(0, 1, gy))) continue;
+                for (int c = 0; c < 4; ++c)
+                    uv[islands][c] = !seam || !apart(k[c]->surfaceUV, at)
+                                         ? k[c]->surfaceUV
+                                         : KPoint2(at.x + gx.x * (cx[c] - cx[a]) + gy.x * (cy[c] - cy[a]),
+                                                   at.y + gx.y * (cx[c] - cx[a]) + gy.y * (cy[c] - cy[a]));
+                ++islands;
             }
             glEnable(GL_BLEND);
             if (restore) {
@@ -454,13 +492,14 @@ void MKTexture::DrawStampQuads(KNode* node, const StampSettings& s, bool restore
                         host->bindBrushTexture(0);
                 }
             }
-            if (!seam) {
-                const bool tinted = s.mask || s.stencilFactor || s.pressure != 1.0f;
+            const bool tinted = s.mask || s.stencilFactor || s.pressure != 1.0f;
+            for (int island = 0; island < islands; ++island) {
                 glBegin(GL_QUADS);
                 for (int i = 0; i < 4; ++i) {
                     const KScreenTexel& c = *k[i];
+                    const KPoint2& at = uv[island][i];
                     if (restore) {
-                        glTexCoord2f(c.surfaceUV.x, c.surfaceUV.y);
+                        glTexCoord2f(at.x, at.y);
                         glColor4f(1.0f, 1.0f, 1.0f, c.strength);
                     } else if (s.projection) {
                         KPoint2 st;
@@ -468,14 +507,14 @@ void MKTexture::DrawStampQuads(KNode* node, const StampSettings& s, bool restore
                         glTexCoord2f(1.0f - st.x, 1.0f - st.y);
                         glColor4f(s.colour.x, s.colour.y, s.colour.z, c.strength);
                     } else if (s.pattern && s.mode == 2) {
-                        glTexCoord2f(c.surfaceUV.x, c.surfaceUV.y);
+                        glTexCoord2f(at.x, at.y);
                         glColor4f(s.colour.x, s.colour.y, s.colour.z, c.strength);
                         if (tinted) glColor4f(1.0f, 1.0f, 1.0f, c.strength);
                     } else {
                         glTexCoord2f(c.patternUV.x, c.patternUV.y);
                         if (tinted) glColor4f(1.0f, 1.0f, 1.0f, c.strength);
                     }
-                    glVertex3f(width * c.surfaceUV.x, height * c.surfaceUV.y, -0.5f);
+                    glVertex3f(width * at.x, height * at.y, -0.5f);
                 }
                 glEnd();
             }

@@ -12,6 +12,9 @@
 #include <vector>
 
 #include <reze/M3dView.h>
+#include <reze/MFloatArray.h>
+#include <reze/MFnMesh.h>
+#include <reze/MIntArray.h>
 
 #include "core/engine/KBrushVolume.h"
 #include "core/engine/KSculptMode.h"
@@ -34,10 +37,14 @@ class PaintScene {
 public:
     static const int kSide = 64;
 
-    explicit PaintScene(reze::testing::HostSession& session, float uvScale = 0.25f, int side = kSide)
+    // With `seam` the UVs split at x = 2 into two islands: the left half at u = 0.1 x, the right
+    // half at u = 0.6 + 0.1 (x - 2), both at v = 0.05 + 0.2 y.
+    explicit PaintScene(reze::testing::HostSession& session, float uvScale = 0.25f, int side = kSide,
+                        bool seam = false)
     {
         MObject mesh = binding_test::MakeMesh(binding_test::Grid(4));
         binding_test::AddVertexUVs(mesh, "map1", uvScale);
+        if (seam) SplitAtSeam(mesh);
         node.reset(new binding_test::HostNode);
         EXPECT_EQ(node->Bind(new MKMeshObject(node.get(), mesh)), 0);
         EXPECT_TRUE(binding_test::AimDefaultCamera(session, 12));
@@ -79,6 +86,28 @@ public:
     {
         node.reset();
         if (gl) view.endGL();
+    }
+
+    static void SplitAtSeam(MObject& mesh)
+    {
+        MFnMesh fn(mesh);
+        MString set("map1");
+        MFloatArray u, v;
+        for (int island = 0; island < 2; ++island)
+            for (int j = 0; j <= 4; ++j)
+                for (int i = 0; i <= 4; ++i) {
+                    u.append(island ? 0.6f + 0.1f * float(i - 2) : 0.1f * float(i));
+                    v.append(0.05f + 0.2f * float(j));
+                }
+        ASSERT_TRUE(fn.setUVs(u, v, &set));
+        MIntArray counts, loops, uvCounts, uvIds;
+        fn.getVertices(counts, loops);
+        for (unsigned p = 0, k = 0; p < counts.length(); ++p) {
+            uvCounts.append(counts[p]);
+            const bool right = (p % 4) >= 2;   // quad (i, j) is polygon 4 j + i
+            for (int c = 0; c < counts[p]; ++c, ++k) uvIds.append(loops[k] + (right ? 25 : 0));
+        }
+        ASSERT_TRUE(fn.assignUVs(uvCounts, uvIds, &set));
     }
 
     // Every face of the current level.

@@ -106,6 +106,24 @@ TEST_F(StampTest, SeamQuadsAreSkipped)
     EXPECT_EQ(PaintScene::PaintedCount(s.Target()), 0);
 }
 
+// A stroke across a seam between two UV islands (u 0 to 0.2 and 0.6 to 0.8): each island is
+// painted up to its edge, and nothing between the islands.
+TEST_F(StampTest, AStrokeAcrossASeamPaintsBothIslandsToTheirEdges)
+{
+    PaintScene s(*session, 0.25f, PaintScene::kSide, true);
+    ASSERT_TRUE(Step(s, KPoint3(1, 2, 0), true));
+    ASSERT_TRUE(Step(s, KPoint3(3, 2, 0), false));
+    const auto px = s.Target();
+    const int side = PaintScene::kSide;
+    for (float v : {0.44f, 0.45f, 0.46f}) {
+        EXPECT_GT(PaintScene::RedAt(px, side, 0.15f, v), 200) << v;
+        EXPECT_GT(PaintScene::RedAt(px, side, 0.195f, v), 200) << v;   // the left island's edge
+        EXPECT_GT(PaintScene::RedAt(px, side, 0.602f, v), 200) << v;   // the right island's edge
+        EXPECT_GT(PaintScene::RedAt(px, side, 0.65f, v), 200) << v;
+        for (float between : {0.3f, 0.4f, 0.5f}) EXPECT_EQ(PaintScene::RedAt(px, side, between, v), 0) << v;
+    }
+}
+
 // With a chained pattern each call stamps once, at its own point: the start
 // of the segment stays unpainted.
 TEST_F(StampTest, ChainedPatternStampsOnce)
