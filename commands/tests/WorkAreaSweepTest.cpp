@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -656,25 +657,42 @@ TEST(UndoEntrySweep, EachUndoGivesBackTheStateBeforeItsOperation) {
 
 namespace {
 
-// "@<tag> <sum of radii> <x y z of every vertex>": the head as shown.
+// "@<tag> #shown <vertex count>", then the head's coordinates as shown, one a line (summed in the
+// test: a loop over every vertex in MEL took most of a second a shape under the sanitizers).
 const char* const kPointsProc =
     "global proc points(string $tag) { int $k[] = `polyEvaluate -v head`;"
-    "  float $p[] = `getAttr (\"headShape.vt[0:\" + ($k[0] - 1) + \"]\")`; float $s = 0; string $r;"
-    "  for ($i = 0; $i < $k[0]; $i++) $s += sqrt($p[3 * $i] * $p[3 * $i] + $p[3 * $i + 1] * $p[3 * $i + 1] +"
-    "    $p[3 * $i + 2] * $p[3 * $i + 2]);"
-    "  for ($x in $p) $r += \" \" + $x; print(\"@\" + $tag + \" \" + $s + $r + \"\\n\"); }\n";
+    "  float $p[] = `getAttr (\"headShape.vt[0:\" + ($k[0] - 1) + \"]\")`;"
+    "  print(\"@\" + $tag + \" #shown \" + $k[0] + \"\\n\"); print $p; }\n";
 
 struct Shown {
     double radii = 0.0;
     std::vector<double> coordinates;
 };
 
-Shown shownFrom(const std::string& report) {
-    Shown s;
-    std::istringstream words(report);
-    words >> s.radii;
-    for (double c; words >> c;) s.coordinates.push_back(c);
-    return s;
+// The shapes printed by kPointsProc in a process's output, by tag: the coordinates and the sum of
+// the vertices' radii.
+std::map<std::string, Shown> shownIn(const std::string& out) {
+    std::map<std::string, Shown> shapes;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find('@');
+        if (at == std::string::npos) continue;
+        std::istringstream words(line.substr(at + 1));
+        std::string tag, mark;
+        size_t count = 0;
+        if (!(words >> tag >> mark >> count) || mark != "#shown") continue;
+        Shown& s = shapes[tag];
+        for (std::string number; s.coordinates.size() < 3 * count && std::getline(lines, number);)
+            s.coordinates.push_back(std::strtod(number.c_str(), nullptr));
+        for (size_t i = 0; i + 2 < s.coordinates.size(); i += 3) {
+            const double x = s.coordinates[i], y = s.coordinates[i + 1], z = s.coordinates[i + 2];
+            const double xx = x * x, yy = y * y, zz = z * z;
+            double q = xx + yy;
+            q = q + zz;
+            s.radii = s.radii + std::sqrt(q);
+        }
+    }
+    return shapes;
 }
 
 }  // namespace
@@ -712,6 +730,7 @@ TEST(SmoothingChange, TheNeutralTheTargetAndEachKeyedFrameKeepTheirShapeAtEveryL
     const std::string out = runScript(mel, script);
     std::map<std::string, std::string> r = shelltest::taggedReports(out);
     ASSERT_EQ(r.count("end"), 1u) << out;
+    std::map<std::string, Shown> shown = shownIn(out);
 
     struct Stage {
         std::string name, count;
@@ -723,13 +742,13 @@ TEST(SmoothingChange, TheNeutralTheTargetAndEachKeyedFrameKeepTheirShapeAtEveryL
     for (const char* shape : {"neutral", "target", "frame0", "frame6", "frame12"})
         for (const char* level : {"0", "1"}) {
             const std::string tag = std::string(shape) + "." + level;
-            const Shown before = shownFrom(r["before." + tag]);
+            const Shown before = shown["before." + tag];
             ASSERT_FALSE(before.coordinates.empty()) << tag << out;
             for (const auto& [stage, count, finest] : stages) {
                 if (!finest && std::string(level) != "0") continue;
                 SCOPED_TRACE(stage + " " + tag);
                 EXPECT_EQ(r[stage + ".count"], count);
-                const Shown after = shownFrom(r[stage + "." + tag]);
+                const Shown after = shown[stage + "." + tag];
                 ASSERT_EQ(after.coordinates.size(), before.coordinates.size());
                 // The sums of radii agree to a ten-thousandth of themselves, and no coordinate
                 // moves by more than 0.004 (under a tenth of what the base level moved).
