@@ -105,11 +105,14 @@ const char* const kProcs =
     "  if (`nodeType $n` == \"Morvek\") { lc($n, 0, 0, 0); lc($n, 10, 0, 0); lc($n, 1, 0, 0); }"
     "  else { select -r $n; MorvekTarget -d 0; } }\n"
     // Undo, as often as it takes (up to nine times) to change the head: each code of the legacy
-    // protocol is a few attribute writes on the undo queue.
-    "global proc string shown() { int $k[] = `polyEvaluate -v head`;"
-    "  float $p[] = `getAttr (\"headShape.vt[0:\" + ($k[0] - 1) + \"]\")`; string $r; for ($x in $p) $r += $x + \" \";"
-    "  return $r; }\n"
-    "global proc undoToChange() { string $a = shown(); for ($i = 0; $i < 9; $i++) { undo; if (shown() != $a) break; } }\n"
+    // protocol is a few attribute writes on the undo queue. (The coordinates are compared as
+    // numbers: written out as text for each look, they took half a second a look.)
+    "global proc float[] shown() { int $k[] = `polyEvaluate -v head`;"
+    "  return `getAttr (\"headShape.vt[0:\" + ($k[0] - 1) + \"]\")`; }\n"
+    "global proc int stillShown(float $a[]) { float $p[] = shown(); int $k = size($a); if (size($p) != $k) return 0;"
+    "  for ($i = 0; $i < $k; $i++) if ($p[$i] != $a[$i]) return 0;"
+    "  return 1; }\n"
+    "global proc undoToChange() { float $a[] = shown(); for ($i = 0; $i < 9; $i++) { undo; if (!stillShown($a)) break; } }\n"
     "string $n;\n";
 
 // The head of set-up K, smaller.
