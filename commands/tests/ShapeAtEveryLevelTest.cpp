@@ -18,6 +18,7 @@ namespace {
 
 using commandtest::uiStubs;
 using DorvantaSDK::KPoint3;
+using DorvantaSDK::KSubdivMesh;
 
 struct TwinSpheres : shelltest::Loaded {
     void SetUp() override {
@@ -309,78 +310,132 @@ TEST_F(BothKinds, ALeadsListEditsReachItsFollowerAlikeOnBothKinds) {
     EXPECT_EQ(sculpt.followerTargets, legacy.followerTargets);
 }
 
-// A sculpt node whose targets came from a mesh (1) and from an OBJ file (2), keyed at frames 12 and
-// 24, with two levels added after them: each keyed frame plays what loading its target shows, at
-// every output level, live and reopened. (At the base level the imported targets played their
-// offsets turned once a level was added: vertex 30's (0.1, 0.4, -0.2) as (0.099, 0.386, -0.227).)
-TEST_F(BothKinds, EveryKeyedFramePlaysWhatLoadingItsTargetShowsAtEveryLevel) {
-    run("polySphere -n head -r 1 -sx 12 -sy 8; currentTime 0;");
-    n = run(kSculptKind.create);
-    points("head");
-    run(playtest::replaced(playtest::replaced(kSculptKind.importTarget, "$i", "1"), "$m", raised(30)));
-    raised(20);
-    run("createNode transform -n objSource; createNode mesh -n objSourceShape -p objSource;"
-        "connectAttr raise20.outputGeometry[0] objSourceShape.inMesh");
-    const std::string obj = shelltest::tempDir() + "/shape_every_level_target.obj";
-    {
+// Target t keyed at frame f: a row of the tables below.
+struct Keyed {
+    int target, frame;
+};
+
+// The sculpt node "$n" on a 12 x 8 sphere "head", with the node's work area reachable from C++.
+struct EveryWay : BothKinds {
+    void SetUp() override {
+        BothKinds::SetUp();
+        run("polySphere -n head -r 1 -sx 12 -sy 8; currentTime 0;");
+        n = run(kSculptKind.create);
+        points("head");
+    }
+    MorvekNode2& node() { return *static_cast<MorvekNode2*>(MFnDependencyNode(sculpttest::obj(n)).userNode()); }
+    void importTarget(int t, int raisedVertex) {
+        run(playtest::replaced(playtest::replaced(kSculptKind.importTarget, "$i", std::to_string(t)), "$m",
+                               raised(raisedVertex)));
+    }
+    void importNeutral(int raisedVertex) { run(playtest::replaced(kSculptKind.importNeutral, "$m", raised(raisedVertex))); }
+    // Target t read from an OBJ file holding the sphere with vertex v raised.
+    void importObj(int t, int v) {
+        raised(v);
+        const std::string src = "objSource" + std::to_string(v);
+        run("createNode transform -n " + src + "; createNode mesh -n " + src + "Shape -p " + src + ";connectAttr raise" +
+            std::to_string(v) + ".outputGeometry[0] " + src + "Shape.inMesh");
+        const std::string obj = shelltest::tempDir() + "/shape_every_level_target" + std::to_string(v) + ".obj";
         std::FILE* f = std::fopen(obj.c_str(), "w");
         ASSERT_NE(f, nullptr);
-        for (const MPoint& p : points("objSource")) std::fprintf(f, "v %.9g %.9g %.9g\n", p.x, p.y, p.z);
+        for (const MPoint& p : points(src)) std::fprintf(f, "v %.9g %.9g %.9g\n", p.x, p.y, p.z);
         std::fclose(f);
+        run("select -r $n; Morvek -iob " + std::to_string(t) + " \"" + obj + "\"");
+        std::remove(obj.c_str());
     }
-    run("select -r $n; Morvek -iob 2 \"" + obj + "\"");
-    run(kSculptKind.addLevel);
-    run(kSculptKind.addLevel);
-    run(playtest::replaced(kSculptKind.keyNeutral, "$f", "0"));
-    const int frames[] = {12, 24};
-    for (int t = 1; t <= 2; ++t)
-        run(playtest::replaced(playtest::replaced(kSculptKind.key, "$i", std::to_string(t)), "$f",
-                               std::to_string(frames[t - 1])));
-    run("select -cl");
-    points("head");
-
-    // Per output level, each keyed frame played, then each target loaded.
-    auto shown = [&]() {
+    void keyAll(const std::vector<Keyed>& keys) {
+        run(playtest::replaced(kSculptKind.keyNeutral, "$f", "0"));
+        for (const Keyed& k : keys)
+            run(playtest::replaced(playtest::replaced(kSculptKind.key, "$i", std::to_string(k.target)), "$f",
+                                   std::to_string(k.frame)));
+        run("select -cl");
+        points("head");
+    }
+    // Per output level 0 .. top, each keyed frame played, then each target loaded.
+    std::vector<std::vector<MPoint>> shown(const std::vector<Keyed>& keys, int top) {
         std::vector<std::vector<MPoint>> out;
-        for (int level = 0; level <= 2; ++level) {
+        for (int level = 0; level <= top; ++level) {
             run("setAttr $n.numRenderSubdivLvls " + std::to_string(level) + "; currentTime 3");
             points("head");
-            for (int f : frames) {
-                run("currentTime " + std::to_string(f));
+            for (const Keyed& k : keys) {
+                run("currentTime " + std::to_string(k.frame));
                 out.push_back(points("head"));
             }
-            for (int t = 1; t <= 2; ++t) {
-                run("select -r $n; MorvekTarget -d " + std::to_string(t));
+            for (const Keyed& k : keys) {
+                run("select -r $n; MorvekTarget -d " + std::to_string(k.target));
                 out.push_back(points("head"));
             }
             run("select -r $n; MorvekTarget -d 5");
         }
         return out;
-    };
-    auto expectPlaysAsLoaded = [&](const std::vector<std::vector<MPoint>>& got, const char* when) {
-        ASSERT_EQ(got.size(), 12u);
-        for (int level = 0; level <= 2; ++level)
-            for (int t = 0; t < 2; ++t) {
-                const auto& played = got[static_cast<size_t>(4 * level + t)];
-                const auto& loaded = got[static_cast<size_t>(4 * level + 2 + t)];
-                ASSERT_EQ(played.size(), loaded.size());
-                size_t at = 0;
-                EXPECT_LT(playtest::apart(played, loaded, at), 1e-4)
-                    << when << ", level " << level << ", target " << t + 1 << ", vertex " << at;
-            }
-    };
-    const auto live = shown();
-    expectPlaysAsLoaded(live, "live");
-    const std::string file = shelltest::tempDir() + "/shape_every_level_targets.rzb";
-    run("file -rename \"" + file + "\"; file -save; file -f -open \"" + file + "\"");
-    const auto reopened = shown();
-    expectPlaysAsLoaded(reopened, "reopened");
-    for (size_t k = 0; k < live.size() && k < reopened.size(); ++k) {
-        size_t at = 0;
-        EXPECT_LT(playtest::apart(live[k], reopened[k], at), 1e-4) << "row " << k << ", vertex " << at;
     }
-    std::remove(obj.c_str());
-    std::remove(file.c_str());
+    // Each keyed frame plays what loading its target shows at every output level 0 .. top, live and
+    // after a reopen, and the reopened scene shows what the live one did.
+    void expectEveryKeyedFramePlaysAsLoaded(const std::vector<Keyed>& keys, int top, const std::string& name) {
+        auto expectPlaysAsLoaded = [&](const std::vector<std::vector<MPoint>>& got, const char* when) {
+            const size_t k = keys.size();
+            ASSERT_EQ(got.size(), 2 * k * static_cast<size_t>(top + 1));
+            for (int level = 0; level <= top; ++level)
+                for (size_t t = 0; t < k; ++t) {
+                    const auto& played = got[2 * k * static_cast<size_t>(level) + t];
+                    const auto& loaded = got[2 * k * static_cast<size_t>(level) + k + t];
+                    ASSERT_EQ(played.size(), loaded.size());
+                    size_t at = 0;
+                    EXPECT_LT(playtest::apart(played, loaded, at), 1e-4)
+                        << when << ", level " << level << ", target " << keys[t].target << ", vertex " << at;
+                }
+        };
+        const auto live = shown(keys, top);
+        expectPlaysAsLoaded(live, "live");
+        const std::string file = shelltest::tempDir() + "/shape_every_level_" + name + ".rzb";
+        run("file -rename \"" + file + "\"; file -save; file -f -open \"" + file + "\"");
+        const auto reopened = shown(keys, top);
+        expectPlaysAsLoaded(reopened, "reopened");
+        for (size_t k = 0; k < live.size() && k < reopened.size(); ++k) {
+            size_t at = 0;
+            EXPECT_LT(playtest::apart(live[k], reopened[k], at), 1e-4) << "row " << k << ", vertex " << at;
+        }
+        std::remove(file.c_str());
+    }
+};
+
+// Targets from a mesh (1) and from an OBJ file (2), keyed at frames 12 and 24, with two levels added
+// after them. (At the base level the imported targets played their offsets turned once a level was
+// added: vertex 30's (0.1, 0.4, -0.2) as (0.099, 0.386, -0.227).)
+TEST_F(EveryWay, ImportedTargetsWithLevelsAddedAfterThem) {
+    importTarget(1, 30);
+    importObj(2, 20);
+    run(kSculptKind.addLevel);
+    run(kSculptKind.addLevel);
+    const std::vector<Keyed> keys{{1, 12}, {2, 24}};
+    keyAll(keys);
+    expectEveryKeyedFramePlaysAsLoaded(keys, 2, "imported");
+}
+
+// The same targets with three levels added and the top one deleted again: the delete leaves what the
+// base level shows of each target as it was.
+TEST_F(EveryWay, ImportedTargetsWithALevelDeleted) {
+    importTarget(1, 30);
+    importObj(2, 20);
+    for (int l = 0; l < 3; ++l) run(kSculptKind.addLevel);
+    run("select -r $n; MorvekSubdivs -delsubdiv");
+    const std::vector<Keyed> keys{{1, 12}, {2, 24}};
+    keyAll(keys);
+    expectEveryKeyedFramePlaysAsLoaded(keys, 2, "deleted");
+}
+
+// A target stored from the work area of a session at level 1 (a stroke's offsets written there).
+TEST_F(EveryWay, ATargetStoredFromSessionWorkAtLevelOne) {
+    run(kSculptKind.addLevel);
+    run("setAttr $n.commnad 0; setAttr $n.execute 1; select -r $n; MorvekSubdivs -active 1");
+    KSubdivMesh* work = node().GetDeltaMesh();
+    ASSERT_NE(work, nullptr);
+    const int first = work->GetLevelVertCount(0);
+    for (int v = first + 40; v < first + 60; ++v) work->AddToGlobalVert(v, KPoint3(0.02f, 0.05f, -0.03f));
+    run("select -r $n; MorvekTarget -load 1; setAttr $n.commnad 1; setAttr $n.execute 1");
+    const std::vector<Keyed> keys{{1, 12}};
+    keyAll(keys);
+    expectEveryKeyedFramePlaysAsLoaded(keys, 1, "session");
 }
 
 }  // namespace

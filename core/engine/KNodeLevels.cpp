@@ -449,7 +449,9 @@ bool KNode::DropTopLevel(bool quiet, bool tangentSpace)
             if (weights && !weights->RemoveTopLevel()) return false;
         }
     BuildBases(nullptr);
-    RebuildTargets();
+    // As when a level is added: the top level going leaves the base level's frames as they were,
+    // so each target keeps the cage it had (derived again, an imported target's offsets would come
+    // out turned at the base level).
     if (!shift.empty()) SetBaseLevelShift(shift);
     if (!quiet) {
         // The display caches outlive the session that made them: the one of the removed level

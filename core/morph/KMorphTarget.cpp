@@ -606,6 +606,7 @@ bool KMorphTarget::DeleteTopLevel(KSubdivMesh* objectMesh, KMeshBasesUV2* object
 {
     if (!HasDeltas()) return true;
     if (!baseVerts) return CropFinestLevel(*objectMesh);
+    KeptCage cage = KeepCage();
     int levels = objectMesh->GetLevelCount();
     KSubdivMesh* work = MakeWork(*objectMesh);
     KSubdivMesh* shape = MakeShape(*objectMesh, caches, levels - 1);
@@ -620,7 +621,9 @@ bool KMorphTarget::DeleteTopLevel(KSubdivMesh* objectMesh, KMeshBasesUV2* object
         KMeshBasesUV2 frames(shape, objectBases->GetUVSource(), 0);
         TurnByFrames(*work, &frames, 1);
     }
-    return TakeOffsets(work, shape);
+    const bool taken = TakeOffsets(work, shape);
+    PutBackCage(std::move(cage));
+    return taken;
 }
 
 bool KMorphTarget::DeleteTopLevelXfn(KSubdivMesh* neutralOffsets, KSubdivMesh* objectMesh,
@@ -628,6 +631,7 @@ bool KMorphTarget::DeleteTopLevelXfn(KSubdivMesh* neutralOffsets, KSubdivMesh* o
 {
     if (!HasDeltas()) return true;
     if (!baseVerts) return CropFinestLevel(*objectMesh);
+    KeptCage cage = KeepCage();
     int levels = objectMesh->GetLevelCount();
     KSubdivMesh* work = MakeWork(*objectMesh);
     KSubdivMesh* shape = MakeShape(*objectMesh, caches, levels - 1);
@@ -650,7 +654,9 @@ bool KMorphTarget::DeleteTopLevelXfn(KSubdivMesh* neutralOffsets, KSubdivMesh* o
         TurnByFrames(*work, frames, 1);
         delete frames;
     }
-    return TakeOffsets(work, shape);
+    const bool taken = TakeOffsets(work, shape);
+    PutBackCage(std::move(cage));
+    return taken;
 }
 
 void KMorphTarget::RebuildProxy(KMeshBasesUV2* fineBases, KMeshBasesUV2* cageBases)

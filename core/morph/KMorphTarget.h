@@ -293,10 +293,11 @@ protected:
     std::vector<KPoint3> deltas;
     std::vector<int> proxyMap;
     std::vector<KPoint3> proxyDeltas;
-    // A level added on top leaves the base level's frames, and so what the base level shows, as
-    // they were: the cage store is kept over the step and put back after it (taken from the new
-    // finest level, its offsets would be that level's tangent offsets, which the base level's
-    // frames turn another way). A store that held no cage takes the one the step derived.
+    // A level added on top, or the top one dropped, leaves the base level's frames, and so what
+    // the base level shows, as they were: the cage store is kept over the step and put back after
+    // it (derived again from the finest level, its offsets would be that level's tangent offsets,
+    // which the base level's frames turn another way). A store that held no cage takes the one the
+    // step derived.
     struct KeptCage {
         std::vector<int> map;
         std::vector<KPoint3> deltas;
