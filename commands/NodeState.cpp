@@ -131,19 +131,24 @@ std::vector<Curve> curvesOf(const MObject& node) {
         plugs[i].connectedTo(from, true, false);
         for (unsigned int k = 0; k < from.length(); ++k)
             if (from[k].node().hasFn(MFn::kAnimCurve))
-                curves.push_back({from[k].node(), plugName(plugs[i]), keysOf(from[k].node())});
+                curves.push_back({from[k].node(), plugName(plugs[i]), keysOf(from[k].node()),
+                                  MFnDependencyNode(from[k].node()).name().asChar()});
     }
     std::stable_sort(curves.begin(), curves.end(), [](const Curve& a, const Curve& b) { return a.plug < b.plug; });
     return curves;
 }
 
-// Puts each curve that is still there back to its keys. The node's content is put back whole
-// right after, so the track lists are left alone (as the node's own writes into its curves are).
+// Puts each curve that is still there back to its name (a renamed track renames its curve) and its
+// keys. The node's content is put back whole right after, so the track lists are left alone (as
+// the node's own writes into its curves are).
 void putKeysBack(const MObject& node, const std::vector<Curve>& curves) {
     MorvekNodeOperation writing(node);
     for (const Curve& c : curves) {
         MFnAnimCurve fn;
-        if (!fn.setObject(c.curve) || keysOf(c.curve) == c.keys) continue;
+        if (!fn.setObject(c.curve)) continue;
+        MFnDependencyNode named(c.curve);
+        if (!c.name.empty() && named.name().asChar() != c.name) named.setName(c.name.c_str());
+        if (keysOf(c.curve) == c.keys) continue;
         for (unsigned int i = fn.numKeys(); i > 0; --i) fn.remove(i - 1);
         for (const Key& k : c.keys) {
             const unsigned int i = fn.addKey(k.time, k.value, MFnAnimCurve::TangentType(k.inType),
@@ -242,6 +247,7 @@ std::string curvesDifference(const std::vector<Curve>& a, const std::vector<Curv
         if (i >= a.size()) return "curve on " + b[i].plug + ": none against one";
         if (i >= b.size()) return "curve on " + a[i].plug + ": one against none";
         if (a[i].plug != b[i].plug) return "curve on " + a[i].plug + " against one on " + b[i].plug;
+        if (a[i].name != b[i].name) return "curve on " + a[i].plug + ": named " + a[i].name + " against " + b[i].name;
         const std::vector<Key>&p = a[i].keys, &q = b[i].keys;
         for (size_t k = 0; k < p.size() || k < q.size(); ++k) {
             const std::string where = "curve on " + a[i].plug + ", key " + std::to_string(k) + ": ";

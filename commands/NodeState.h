@@ -36,11 +36,12 @@ public:
         bool breakdown = false;
         bool operator==(const Key& o) const;
     };
-    // A curve that drives a plug of the node (named without the node), with its keys.
+    // A curve that drives a plug of the node (named without the node), with its name and keys.
     struct Curve {
         MObject curve;
         std::string plug;
         std::vector<Key> keys;
+        std::string name;
     };
     // One stored setting: a number, or a text.
     struct Setting {
