@@ -441,9 +441,12 @@ TEST_F(WithHolder, ShadingTextureOfAMeshsFileNode) {
     MString made, madeUv;
     ASSERT_TRUE(GetAmbientColorTextureFile(groups[0], made, madeUv));
     std::string path = made.asChar();
-    EXPECT_NE(path.find(nameOf(ambient) + "_outAmbientColor.png"), std::string::npos) << path;
+    // Named after the node and the channel, numbered past a file an earlier run left there.
+    EXPECT_NE(path.find(nameOf(ambient) + "_outAmbientColor"), std::string::npos) << path;
+    EXPECT_EQ(path.substr(path.size() - 4), ".png") << path;
     struct stat st;
     EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    std::remove(path.c_str());
 }
 
 // What the channel queries refuse, and what they say: a shading group without a shader, a shader
@@ -504,10 +507,10 @@ TEST_F(WithHolder, ShadingQueriesRefuseWhatTheyCannotUse) {
         const char* suffix;
         int grey;
     } kChannels[] = {
-        {GetDiffuseTextture, GetDiffuseTextureFile, "_outColor.png", 185},
-        {GetSpecularColorTextture, GetSpecularColorTextureFile, "_outSpecColor.png", 255},
-        {GetTransparencyTextture, GetTransparencyTextureFile, "_outTransp.png", 0},
-        {GetAmbientColorTextture, GetAmbientColorTextureFile, "_outAmbientColor.png", 0},
+        {GetDiffuseTextture, GetDiffuseTextureFile, "_outColor", 185},
+        {GetSpecularColorTextture, GetSpecularColorTextureFile, "_outSpecColor", 255},
+        {GetTransparencyTextture, GetTransparencyTextureFile, "_outTransp", 0},
+        {GetAmbientColorTextture, GetAmbientColorTextureFile, "_outAmbientColor", 0},
     };
     for (const auto& c : kChannels) {
         ASSERT_TRUE(c.make(sg, 4, 4)) << c.suffix;
@@ -516,6 +519,7 @@ TEST_F(WithHolder, ShadingQueriesRefuseWhatTheyCannotUse) {
         ASSERT_TRUE(c.fileOf(sg, made, uv)) << c.suffix;
         const std::string path = made.asChar();
         EXPECT_NE(path.find(c.suffix), std::string::npos) << path;
+        EXPECT_EQ(path.substr(path.size() - 4), ".png") << path;
         MImage image;
         ASSERT_TRUE(image.readFromFile(made)) << path;
         unsigned int w = 0, h = 0;
@@ -523,6 +527,7 @@ TEST_F(WithHolder, ShadingQueriesRefuseWhatTheyCannotUse) {
         ASSERT_EQ(w * h, 16u) << path;
         // Written losslessly: the grey exactly.
         for (int k = 0; k < 3; ++k) EXPECT_EQ(image.pixels()[k], c.grey) << path << " channel " << k;
+        std::remove(path.c_str());
     }
 }
 
