@@ -50,7 +50,7 @@ struct PaintRoundTrip : ::testing::Test {
     }
     void TearDown() override {
         std::error_code ignored;
-        if (!std::getenv("PAINT_KEEP")) std::filesystem::remove_all(folder(), ignored);
+        std::filesystem::remove_all(folder(), ignored);
     }
     std::string run(const std::string& mel) { return shelltest::runIn(s, mel); }
     static std::string path(const std::string& name) { return folder() + "/" + name; }
