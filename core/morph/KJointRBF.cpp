@@ -144,8 +144,7 @@ void KJointRBF::SampleChain(int sample, KJoint* first, std::vector<KPoint3>& cha
 {
     chain.assign(1, first->rotate);
     KJointRBFdelta* delta = owner ? owner->GetRbfDelta() : nullptr;
-    std::vector<KPoseTarget*>& poses = owner->GetPoses();
-    KPoseTarget* pose = poses[sample];
+    KPoseTarget* pose = samplePoses[sample];
     if (!delta) return;
     const int limit = delta->GetJointCount();
     KJoint* cur = first;
@@ -178,10 +177,9 @@ bool KJointRBF::ComputeWeights(float exponent, float /*scale*/)
     if (owner && owner->getPsdSpace() == eSpaceObject) {
         std::vector<KPoint3> current, sample;
         CurrentChain(current);
-        const int poseCount = static_cast<int>(owner->GetPoses().size());
         for (int i = 0; i < S; ++i) {
             KJoint* J = sampleJoints[i];
-            if (!J || i >= poseCount || !owner->GetPoses()[i]) continue;
+            if (!J || !samplePoses[i]) continue;
             SampleChain(i, J, sample);
             weights[i] = ChainKernel(sample, current, exponent);
         }
@@ -190,8 +188,11 @@ bool KJointRBF::ComputeWeights(float exponent, float /*scale*/)
             if (sampleJoints[i]) weights[i] = Kernel(sampleJoints[i]->rotate, rotate, exponent);
     }
 
+    // A joint whose samples all sit at its present angle cannot tell the
+    // poses apart and stays out of their weights; a single sample always
+    // tells how near the joint is to it, so its joint always takes part.
     const double threshold = static_cast<double>(0.9999f);
-    active = false;
+    active = S == 1;
     for (float w : weights)
         if (static_cast<double>(w) < threshold) active = true;
     if (!active) {
@@ -209,9 +210,11 @@ bool KJointRBF::ComputeWeights(float exponent, float /*scale*/)
     }
     rotLengthRange = maxRotLength - minRotLength;
 
+    // One sample keeps its kernel value: divided by itself it would weigh 1
+    // at every angle.
     float sum = 0.0f;
     for (float w : weights) sum += w;
-    if (sum > 0.0f)
+    if (sum > 0.0f && S > 1)
         for (float& w : weights) w /= sum;
     return true;
 }

@@ -65,6 +65,17 @@ void Inform(const std::string& text)
 
 bool Usable(const KPoseTarget* pose) { return pose && pose->IsEnabled(); }
 
+// The sample of joint j that stands for pose, or -1. Each joint holds its
+// samples in the order the poses were taught to it, which need not be the
+// order of the pose list nor that of another joint.
+int SampleOf(const KJointRBF* j, const KPoseTarget* pose)
+{
+    if (!j || !pose) return -1;
+    for (int k = 0; k < j->GetSampleCount(); ++k)
+        if (j->GetSamplePose(k) == pose) return k;
+    return -1;
+}
+
 } // namespace
 
 KJointRBFdelta::KJointRBFdelta(KNode* owner_) : owner(owner_), deltaMesh(nullptr)
@@ -110,9 +121,9 @@ KJointRBF* KJointRBFdelta::FindJoint(const char* name) const
     return nullptr;
 }
 
-// Samples are the first joint object's; sample k stands for pose k of the
-// list. A joint holding fewer samples than the first leaves the samples it
-// lacks alone, and only samples with a pose in the list are weighed.
+// Samples are the first joint object's: sample k weighs that joint's sample
+// pose k, and every other joint adds its own sample of the same pose. A
+// joint holding no sample of a pose leaves that pose's weight alone.
 void KJointRBFdelta::SampleWeights(KPoseParts* part, bool skipDisabled, float scale, std::vector<float>& w) const
 {
     const int S = joints.empty() || !joints[0] ? 0 : joints[0]->GetSampleCount();
@@ -120,21 +131,31 @@ void KJointRBFdelta::SampleWeights(KPoseParts* part, bool skipDisabled, float sc
     std::vector<int> count(static_cast<size_t>(S), 0);
     std::vector<bool> counted(static_cast<size_t>(S), true);
     for (int k = 0; k < S; ++k) {
+        KPoseTarget* pose = joints[0]->GetSamplePose(k);
         if (skipDisabled) {
-            counted[k] = Usable(joints[0]->GetSamplePose(k));
+            counted[k] = Usable(pose);
             if (!counted[k]) continue;
         }
         for (KJointRBF* j : joints) {
-            if (!j || !j->IsActive() || k >= j->GetSampleCount()) continue;
+            if (!j || !j->IsActive()) continue;
             if (part && !part->HasJoint(j->name)) continue;
-            w[k] *= j->GetWeight(k);
+            const int own = j == joints[0] ? k : SampleOf(j, pose);
+            if (own < 0) continue;
+            w[k] *= j->GetWeight(own);
             ++count[k];
         }
     }
+    // A single pose has nothing to share its weight with: divided by itself
+    // it would weigh 1 at every angle. It keeps its own weight, which falls
+    // off as the joints turn away from where it was stored.
     float total = 0.0f;
+    int shared = 0;
     for (int k = 0; k < S; ++k)
-        if (counted[k]) total += w[k];
-    if (total != 0.0f)
+        if (counted[k]) {
+            total += w[k];
+            ++shared;
+        }
+    if (total != 0.0f && shared > 1)
         for (float& x : w) x /= total;
     // The setting takes any float, but a pose weighed past this carries its offsets out of the
     // float range once they are added up (inf and NaN in the shape), so it acts as this one does.
@@ -144,12 +165,23 @@ void KJointRBFdelta::SampleWeights(KPoseParts* part, bool skipDisabled, float sc
         if (count[k] > 0) w[k] *= scale;
 }
 
+KPoseTarget* KJointRBFdelta::SamplePose(const std::vector<KPoseTarget*>& list, int k) const
+{
+    KPoseTarget* pose = joints.empty() || !joints[0] ? nullptr : joints[0]->GetSamplePose(k);
+    if (!pose || !owner) return nullptr;
+    // The list is the pose list or its cached twin, entry for entry.
+    const std::vector<KPoseTarget*>& poses = owner->GetPoses();
+    for (size_t i = 0; i < poses.size(); ++i)
+        if (poses[i] == pose) return i < list.size() ? list[i] : nullptr;
+    return nullptr;
+}
+
 void KJointRBFdelta::ApplyPoses(const std::vector<KPoseTarget*>& list, const std::vector<float>& w,
                                 KSubdivMesh* mask, int level)
 {
     const int m = deltaMesh->GetLevelVertCount(level);
     for (size_t k = 0; k < w.size(); ++k) {
-        KPoseTarget* pose = k < list.size() ? list[k] : nullptr;
+        KPoseTarget* pose = SamplePose(list, static_cast<int>(k));
         Log("pose xx %i  %p\n", static_cast<int>(k), static_cast<void*>(pose));
         if (!pose || !pose->IsEnabled() || !pose->HasDeltas()) continue;
         KMorphTarget::KApplyPoseByMaskProxyCbk apply(w[k], mask, deltaMesh, level);
@@ -344,8 +376,8 @@ void KJointRBFdelta::PartReport(int partIndex)
     for (int i = 0; i < part->GetJointCount(); ++i)
         if (KPartJoint* j = part->GetJoint(i)) Inform(j->GetName());
     Inform("RBFs: ");
-    for (size_t k = 0; k < w.size() && k < poses.size(); ++k) {
-        KPoseTarget* pose = poses[k];
+    for (size_t k = 0; k < w.size(); ++k) {
+        KPoseTarget* pose = SamplePose(poses, static_cast<int>(k));
         if (!pose || !pose->IsEnabled() || !pose->HasDeltas()) continue;
         const char* name = pose->GetName() ? pose->GetName() : "";
         char number[64];

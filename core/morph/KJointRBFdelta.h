@@ -51,6 +51,9 @@ protected:
     // joint took part. skipDisabled leaves disabled poses out of products and
     // sum.
     void SampleWeights(KPoseParts* part, bool skipDisabled, float scale, std::vector<float>& w) const;
+    // The entry of list (the pose list or its cached twin) for the pose of
+    // sample k of the first joint object; null when that pose is not listed.
+    KPoseTarget* SamplePose(const std::vector<KPoseTarget*>& list, int k) const;
     void ApplyPoses(const std::vector<KPoseTarget*>& list, const std::vector<float>& w, KSubdivMesh* mask,
                     int level);
     // Turns the object-space sum into tangent space through the rest frames

@@ -145,6 +145,37 @@ TEST(CorrectivePoseDeltaParallel, JointWithFewerSamplesLeavesTheRestAlone)
     EXPECT_EQ(rig.At(1), KPoint3(0.0f, 2.0f, 0.0f));
 }
 
+// Poses are taught to the joints in the order they were stored, and a pose
+// holding no joints is no sample: each weight goes to the pose its sample
+// stands for, and each joint adds its own sample of that pose.
+TEST(CorrectivePoseDeltaParallel, EachSampleWeighsItsOwnPose)
+{
+    PoseRig rig;
+    TestPose* first = rig.AddPose(0, KPoint3(1.0f, 0.0f, 0.0f));
+    rig.AddPose(1, KPoint3(0.0f, 1.0f, 0.0f));  // never stored with joints
+    TestPose* last = rig.AddPose(2, KPoint3(0.0f, 0.0f, 1.0f));
+    const auto joint = [&](const char* name, std::vector<TestPose*> order, std::vector<float> weights) {
+        KJointRBF* j = new KJointRBF(&rig.node);
+        j->SetName(name);
+        for (TestPose* pose : order) {
+            DorvantaSDK::testing::AddJoint(*pose, name, KPoint3());
+            EXPECT_TRUE(j->AddPose(pose));
+        }
+        j->weights = weights;
+        j->active = true;
+        j->baseWeights.assign(static_cast<size_t>(rig.count), 0.5f);
+        rig.delta->AddJoint(j);
+    };
+    joint("a", {last, first}, {0.75f, 0.25f});
+    joint("b", {first, last}, {0.5f, 0.5f});
+    // Products 0.375 (pose 2) and 0.125 (pose 0), normalised to 0.75 and
+    // 0.25, times scale 2; the skin sums to 1.
+    ASSERT_TRUE(rig.delta->ComputeDeltaXfn(-1));
+    EXPECT_EQ(rig.At(0), KPoint3(0.5f, 0.0f, 0.0f));
+    EXPECT_EQ(rig.At(1), KPoint3());
+    EXPECT_EQ(rig.At(2), KPoint3(0.0f, 0.0f, 1.5f));
+}
+
 TEST(CorrectivePoseDeltaParallel, PartsApplyThroughTheirOwnMasks)
 {
     PoseRig rig;
@@ -162,17 +193,18 @@ TEST(CorrectivePoseDeltaParallel, PartsApplyThroughTheirOwnMasks)
     parts->Add(upper);
     parts->Add(lower);
 
-    // Each part normalises the single pose to 1 and scales it by 2; the
-    // masks are 0.5 and 0.25, and the two contributions add.
+    // A single pose has nothing to share its weight with: each part keeps
+    // its joint's weight 0.5 and scales it by 2; the masks are 0.5 and 0.25,
+    // and the two contributions add.
     ASSERT_TRUE(rig.delta->ComputeDeltaXfn(-1));
-    EXPECT_EQ(rig.At(0), KPoint3(1.5f, 0.0f, 0.0f));
+    EXPECT_EQ(rig.At(0), KPoint3(0.75f, 0.0f, 0.0f));
     ASSERT_NE(upper->GetWeightMesh(), nullptr);
     EXPECT_EQ(upper->GetWeightMesh()->GetGlobalVert(3).x, 0.5f);
 
     // A part that is off takes no part.
     lower->SetEnabled(false);
     ASSERT_TRUE(rig.delta->ComputeDeltaXfn(-1));
-    EXPECT_EQ(rig.At(0), KPoint3(1.0f, 0.0f, 0.0f));
+    EXPECT_EQ(rig.At(0), KPoint3(0.5f, 0.0f, 0.0f));
 }
 
 // The scale takes any float: past the largest one it acts as, the pose weights no longer carry
@@ -313,7 +345,7 @@ TEST(CorrectivePoseDeltaParallel, PartReportShowsTheWeightsOfAPart)
     EXPECT_EQ(host.commands.back(), "warning \"This part is exluded form computations. Switch it ON.\"");
     arm->SetEnabled(true);
     rig.delta->PartReport(0);
-    EXPECT_EQ(host.info, (std::vector<std::string>{"Part: arm", "Joints:", "a", "RBFs: ", "Pose bend 2"}));
+    EXPECT_EQ(host.info, (std::vector<std::string>{"Part: arm", "Joints:", "a", "RBFs: ", "Pose bend 1"}));
     KHostHook::Install(nullptr);
 }
 

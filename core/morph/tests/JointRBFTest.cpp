@@ -109,14 +109,17 @@ TEST(JointRBF, ChainKernelInObjectSpaceFollowsParents)
     ASSERT_TRUE(child->AddPose(pose));
     ASSERT_TRUE(child->ComputeWeights(1.0f, 1.0f));
     EXPECT_TRUE(child->IsActive());
-    // Single sample: normalised to 1, but the kernel itself was 0.25.
-    EXPECT_NEAR(child->GetWeight(0), 1.0f, 1e-6f);
+    // A single sample keeps its kernel value (divided by itself it would weigh
+    // 1 at every angle).
+    EXPECT_NEAR(child->GetWeight(0), 0.25f, 1e-5f);
     EXPECT_NEAR(KJointRBF::ChainKernel({KPoint3(), KPoint3()}, {KPoint3(), parent->rotate}, 1.0f), 0.25f, 1e-5f);
 
-    // In tangent space the joint alone counts: rest against rest gives 1.
+    // In tangent space the joint alone counts: rest against rest gives 1, and
+    // the joint still takes part, so that the sample plays in full at its own angle.
     node.settings.psdSpace = eSpaceTangent;
     ASSERT_TRUE(child->ComputeWeights(1.0f, 1.0f));
-    EXPECT_FALSE(child->IsActive());
+    EXPECT_TRUE(child->IsActive());
+    EXPECT_NEAR(child->GetWeight(0), 1.0f, 1e-6f);
 }
 
 TEST(JointRBF, SamplesAddUpdateAndRemove)
