@@ -58,6 +58,7 @@ struct PoseWeights : shelltest::Loaded {
         }
         rest = at(1);
         ASSERT_EQ(rest.size(), 27u);
+        ASSERT_LT(lift(rest), 1e-9) << "the middle vertex is not at the origin";
     }
 
     void addPose() {
@@ -120,6 +121,18 @@ struct PoseWeights : shelltest::Loaded {
         return corrected;
     }
 
+    // How far the middle vertex (the skull's, which the skin leaves at the origin) stands from
+    // its rest place: the length of the correction there.
+    static double lift(const std::vector<double>& v) {
+        return v.size() == 27 ? std::sqrt(v[12] * v[12] + v[13] * v[13] + v[14] * v[14]) : -1.0;
+    }
+    // The jaw's present turn about x, in radians.
+    double jawAngle() {
+        std::string r;
+        EXPECT_TRUE(s.mel("getAttr jaw.rx", &r)) << s.lastError();
+        return std::stod(r) * 3.14159265358979 / 180.0;
+    }
+
     static double furthest(const std::vector<double>& a, const std::vector<double>& b) {
         if (a.size() != b.size() || a.empty()) return INFINITY;
         double d = 0;
@@ -135,9 +148,11 @@ struct PoseWeights : shelltest::Loaded {
 
 // With the rest pose 0 deleted, pose 1 is the one pose left. It still shows in full at frame 10,
 // where it was stored (what frame 10 showed before the delete), and not at rest, live, after the
-// frame changes and reopened.
+// frame changes and reopened. In between it shows by its own kernel: at a turn a about x the jaw
+// keeps the x axis it had at 90 degrees and its z axis lies 90 - a degrees from that one, so the
+// pose weighs cos(90 - a) = sin(a) to the power rbfExponent (4.7).
 TEST_F(PoseWeights, DeletingTheRestPoseKeepsTheOtherAtItsOwnAngle) {
-    for (const bool kind : {false, true}) {
+    for (const bool kind : {true, false}) {
         SCOPED_TRACE(kind ? "legacy node" : "sculpt node");
         const std::vector<double> corrected = restAndCorrection(kind, 1, false);
         ASSERT_LT(furthest(at(1), skin(1)), 1e-5) << "the correction shows at rest with both poses";
@@ -146,9 +161,12 @@ TEST_F(PoseWeights, DeletingTheRestPoseKeepsTheOtherAtItsOwnAngle) {
         EXPECT_LT(furthest(at(10), corrected), 1e-5) << "live at the pose";
         EXPECT_LT(furthest(at(1), skin(1)), 1e-5) << "live at rest";
         EXPECT_LT(furthest(at(10), corrected), 1e-5) << "live at the pose again";
+        const std::vector<double> between = at(5);
+        EXPECT_NEAR(lift(between), std::pow(std::sin(jawAngle()), 4.7) * lift(corrected), 1e-4) << "live between";
         reopen("rest_deleted");
         EXPECT_LT(furthest(at(10), corrected), 1e-5) << "reopened at the pose";
         EXPECT_LT(furthest(at(1), skin(1)), 1e-5) << "reopened at rest";
+        EXPECT_LT(furthest(at(5), between), 1e-5) << "reopened between";
     }
 }
 
