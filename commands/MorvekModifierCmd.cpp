@@ -14,6 +14,7 @@ MorvekModifierCmd::~MorvekModifierCmd() = default;
 // modifier, the steps, then the content (whose undo deletes only the curves the node made itself)
 // and the plugs the node wrote; redo goes forward again.
 MStatus MorvekModifierCmd::undoIt() {
+    m_sending.release();
     MStatus st = m_modifier.undoIt();
     MStatus made = m_made.doIt();
     for (auto it = m_steps.rbegin(); it != m_steps.rend(); ++it) (*it)->undoIt();
@@ -29,6 +30,8 @@ MStatus MorvekModifierCmd::undoIt() {
 // Commands also end their doIt with a redo of what the modifier holds; only after an undo is
 // there more to do again.
 MStatus MorvekModifierCmd::redoIt() {
+    // The end of doIt (or a redo): what the node is sent from now on is no longer this doIt's.
+    m_sending.release();
     MStatus made;
     if (m_undone) {
         for (KeptPlug& k : m_plugs) k.plug.setValue(k.after);
@@ -41,7 +44,11 @@ MStatus MorvekModifierCmd::redoIt() {
     return st ? made : st;
 }
 
-bool MorvekModifierCmd::isUndoable() const { return m_undoable; }
+// Asked as doIt ends (also of a command that did not end it with a redo).
+bool MorvekModifierCmd::isUndoable() const {
+    m_sending.release();
+    return m_undoable;
+}
 
 bool MorvekModifierCmd::keepContent(const MObject& node) {
     if (!m_content) m_content = std::make_unique<NodeContentUndo>();

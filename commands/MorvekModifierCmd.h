@@ -12,6 +12,7 @@
 #include <reze/MObject.h>
 #include <reze/MPlug.h>
 #include <reze/MPxCommand.h>
+#include "nodes/common/MorvekCodeUndo.h"
 #include "nodes/common/MorvekEntryReferrers.h"
 #include "nodes/common/MorvekWorkArea.h"
 
@@ -56,6 +57,9 @@ protected:
 
 private:
     std::unique_ptr<NodeContentUndo> m_content;
+    // The codes the command sends while it runs are its own (see MorvekCodeUndo): their undo is
+    // the command's. Made with the command, which the host runs at once; let go as its doIt ends.
+    mutable MorvekCodeUndo::OwnSend m_sending;
     struct KeptPlug {
         MPlug plug;
         double before = 0.0, after = 0.0;

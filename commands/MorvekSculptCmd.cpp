@@ -8,6 +8,7 @@
 #include <reze/MSelectionList.h>
 #include "commands/MorvekToolContextLink.h"
 #include "commands/NodeProtocolPlugs.h"
+#include "nodes/common/MorvekCodeUndo.h"
 #include "nodes/common/MorvekMeshUVs.h"
 #include "nodes/common/StartSelection.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
@@ -175,6 +176,8 @@ MStatus MorvekSculptCmd::doIt(const MArgList& args) {
 
 // The session ends before its node and surface go; redo starts it again.
 MStatus MorvekSculptCmd::undoIt() {
+    // The tool's end sends its codes as it would.
+    const MorvekCodeUndo::ReplaySend toolCodes;
     MString current;
     MGlobal::executeCommand("contextInfo -q -c `currentCtx`", current, false, false);
     if (m_toolSet && current == "MorvekToolContext") runMel("setToolTo selectSuperContext");
@@ -183,6 +186,7 @@ MStatus MorvekSculptCmd::undoIt() {
 }
 
 MStatus MorvekSculptCmd::redoIt() {
+    const MorvekCodeUndo::ReplaySend toolCodes;
     MStatus st = MorvekModifierCmd::redoIt();
     if (!m_toolSet || !m_undoneOnce) return st;
     runMel(MString("setToolTo ") + kToolInstance + ";");

@@ -6,6 +6,7 @@
 #include "commands/MorvekToolContextLink.h"
 #include "commands/NodeState.h"
 #include "core/subdiv/KSubdivMesh.h"
+#include "nodes/common/MorvekCodeUndo.h"
 #include "nodes/common/MorvekWorkArea.h"
 #include "nodes/sculpt/MorvekNode2Codes.h"
 #include "reze/binding/MKNode.h"
@@ -27,7 +28,10 @@ MStatus MorvekStrokeCmd::doIt(const MArgList& args) {
         }
         m_content = true;
         const MorvekEntryReferrers::EditsKept edits = keepReferrerEdits();
-        MorvekEntryReferrers::RunOperationInHand();
+        // The content kept holds the work area: a load or clear that fills it says so and makes
+        // no entry of its own.
+        const MorvekFillSent fill = sendingFill(true);
+        MorvekCodeUndo::RunOperationInHand();
         return MStatus::kSuccess;
     }
     const bool filled = args.length() >= 2 && args.asString(0) == "-filled";
@@ -126,6 +130,7 @@ MStatus MorvekStrokeCmd::undoIt() {
     }
     MKNode* undone = NodeState::engineOf(m_node);
     if (undone) undone->UndoStrokeEntry(m_entry, m_texture);
+    const MorvekCodeUndo::ReplaySend undoing;
     commnad.setValue(static_cast<int>(MorvekCode::eUndo));
     execute.setValue(kUndoChange);
     if (undone) undone->UndoStrokeEntry(0, false);

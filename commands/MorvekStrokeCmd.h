@@ -10,11 +10,10 @@
 // a blend) replaced with what it filled the work area with, on each node it names (a lead's blend
 // fills its followers' work areas too): undo puts each node's strokes back, redo what its work
 // area held before that undo.
-// "MorvekStroke -content NODE" is the entry of a list operation (a delete, an import over an
-// entry, the NEUTRAL's fold) that a code written by a script asks of the node: the node runs it as
-// the code starts, and it keeps the node's content (see NodeContentUndo) and the graph edits the
-// operation makes, which it runs then; undo puts all of it back, redo gives the operation's result
-// back.
+// "MorvekStroke -content NODE" is the entry of a code that changes the node, written by a script
+// (see MorvekCodeUndo): the node runs it as the code starts, and it keeps the node's state (see
+// NodeContentUndo) and the graph edits the operation makes, which it runs then; undo puts all of it
+// back, redo gives the operation's result back.
 #include <memory>
 #include <vector>
 #include <reze/MArgList.h>

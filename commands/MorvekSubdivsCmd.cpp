@@ -4,6 +4,7 @@
 #include <reze/MArgDatabase.h>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MGlobal.h>
+#include "nodes/common/MorvekCodeUndo.h"
 #include "nodes/sculpt/MorvekNode2Codes.h"
 #include "reze/util/NodeFinders.h"
 
@@ -253,6 +254,7 @@ MStatus MorvekSubdivsCmd::doIt(const MArgList& args) {
 
 // Sends one level operation again: `code` with `level` in "param0" when it takes one.
 void MorvekSubdivsCmd::sendAgain(int code, int change, int level) {
+    const MorvekCodeUndo::ReplaySend again;
     MFnDependencyNode fn(m_node);
     MPlug param0 = fn.findPlug("param0");
     if (level >= 0) param0.setValue(level);

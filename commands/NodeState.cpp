@@ -8,10 +8,12 @@
 #include <reze/MDGModifier.h>
 #include <reze/MFnAttribute.h>
 #include <reze/MFnDependencyNode.h>
+#include <reze/MFnNumericAttribute.h>
 #include <reze/MFnTypedAttribute.h>
 #include <reze/MPlugArray.h>
 #include <reze/MPxNode.h>
 #include "core/foundation/KChunkStream.h"
+#include "core/morph/KPosePartsCollection.h"
 #include "nodes/common/MorvekEntryReferrers.h"
 #include "nodes/common/MorvekNodeServices.h"
 
@@ -28,7 +30,8 @@ namespace {
 
 std::unique_ptr<KChunkStream> contentOf(MKNode& n) {
     auto s = std::make_unique<KChunkStream>();
-    if (s->BeginWrite() != 0 || n.WriteTo(*s) != 0 || s->EndWrite() != 0) return nullptr;
+    // Kept in memory: no pattern list file beside it, no progress of a save.
+    if (s->BeginWrite() != 0 || n.WriteTo(*s, false) != 0 || s->EndWrite() != 0) return nullptr;
     return s;
 }
 
@@ -60,6 +63,10 @@ void settingsUnder(const MPlug& plug, std::vector<NodeState::Setting>& out) {
     if (attribute.hasFn(MFn::kNumericAttribute) || attribute.hasFn(MFn::kUnitAttribute) ||
         attribute.hasFn(MFn::kEnumAttribute)) {
         s.number = plug.asDouble();
+        double deflt = 0.0;
+        s.elementAtDefault = s.name.find('[') != std::string::npos && attribute.hasFn(MFn::kNumericAttribute) &&
+                             MFnNumericAttribute(attribute).getDefault(deflt) &&
+                             static_cast<float>(deflt) == static_cast<float>(s.number);
     } else if (attribute.hasFn(MFn::kTypedAttribute) &&
                MFnTypedAttribute(attribute).attrType() == MFnData::kString) {
         s.isText = true;
@@ -74,7 +81,8 @@ void settingsUnder(const MPlug& plug, std::vector<NodeState::Setting>& out) {
 std::vector<NodeState::Setting> settingsOf(const MObject& node) {
     std::vector<NodeState::Setting> out;
     MFnDependencyNode fn(node);
-    for (unsigned int i = 0; i < fn.attributeCount(); ++i) {
+    const unsigned int count = fn.attributeCount();
+    for (unsigned int i = 0; i < count; ++i) {
         const MObject attribute = fn.attribute(i);
         MFnAttribute a(attribute);
         if (!a.parent().isNull() || !a.isStorable() || !a.isWritable()) continue;
@@ -226,13 +234,16 @@ std::string membersDifference(const MKNode::Members& a, const MKNode::Members& b
 
 std::string settingsDifference(const std::vector<NodeState::Setting>& a, const std::vector<NodeState::Setting>& b) {
     auto words = [](const NodeState::Setting& s) { return s.isText ? "\"" + s.text + "\"" : number(s.number); };
+    // An array element at its default is no setting of its own: reading a plug may make one.
     for (const NodeState::Setting& s : a) {
         auto other = std::find_if(b.begin(), b.end(), [&](const NodeState::Setting& t) { return t.name == s.name; });
+        if (other == b.end() && s.elementAtDefault) continue;
         if (other == b.end()) return "setting " + s.name + ": " + words(s) + " against none";
         if (!sameSetting(s, *other)) return "setting " + s.name + ": " + words(s) + " against " + words(*other);
     }
     for (const NodeState::Setting& t : b)
-        if (std::none_of(a.begin(), a.end(), [&](const NodeState::Setting& s) { return s.name == t.name; }))
+        if (!t.elementAtDefault &&
+            std::none_of(a.begin(), a.end(), [&](const NodeState::Setting& s) { return s.name == t.name; }))
             return "setting " + t.name + ": none against " + words(t);
     return "";
 }
@@ -288,6 +299,8 @@ NodeState NodeState::capture(const MObject& node) {
     state.m_node = node;
     state.m_content = contentOf(*n);
     state.m_members = n->HeldMembers();
+    // Empty pose parts are not written: read back, the node holds none.
+    if (state.m_members.parts && n->GetPoseParts() && n->GetPoseParts()->GetCount() == 0) state.m_members.parts = false;
     state.m_settings = settingsOf(node);
     state.m_curves = curvesOf(node);
     // Content read back and not yet taken up shows at the time it was kept with.
@@ -325,9 +338,6 @@ std::string NodeState::difference(const NodeState& a, const NodeState& b) {
     std::string d = membersDifference(a.m_members, b.m_members);
     if (d.empty()) d = settingsDifference(a.m_settings, b.m_settings);
     if (d.empty()) d = curvesDifference(a.m_curves, b.m_curves);
-    if (d.empty() && a.m_evaluatedAt != b.m_evaluatedAt)
-        d = "evaluated at " + number(a.m_evaluatedAt.as(MTime::uiUnit())) + " against " +
-            number(b.m_evaluatedAt.as(MTime::uiUnit()));
     if (d.empty()) d = contentDifference(*a.m_content, *b.m_content);
     return d;
 }

@@ -10,7 +10,8 @@
 //   - the keys of every animation curve that drives a plug of the node (its tracks' curves on
 //     "subTracks", "mixTracks" and "groupTracks" among them), by the plug each drives;
 //   - the time its content was last evaluated at, so that it shows the frame it showed.
-// Capturing reads only: it evaluates nothing and changes nothing.
+// Capturing reads only: it evaluates nothing and changes nothing (neither the pattern list file a
+// save writes beside the content nor a save's progress).
 //
 //     NodeState before = NodeState::capture(node);
 //     ... an operation, its undo ...
@@ -50,6 +51,8 @@ public:
         bool isText = false;
         double number = 0.0;
         std::string text;
+        // An element of an array at its attribute's default.
+        bool elementAtDefault = false;
     };
 
     NodeState();
@@ -74,7 +77,10 @@ public:
     bool restore() const;
 
     // Where two states first differ, in words ("" when they are equal): a member, a setting by
-    // its plug, a curve by the plug it drives, the evaluated time, the content.
+    // its plug, a curve by the plug it drives, the content. The evaluated time is left
+    // out: the evaluation moves it by steps of its own that show nothing different (an element
+    // of "mixTracks" written has it evaluate anew). An array element at its default and a
+    // missing one are the same.
     static std::string difference(const NodeState& a, const NodeState& b);
 
     const std::vector<Curve>& curves() const { return m_curves; }

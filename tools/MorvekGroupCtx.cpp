@@ -7,6 +7,7 @@
 #include <reze/MDagPath.h>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MGlobal.h>
+#include "nodes/common/MorvekCodeUndo.h"
 #include "nodes/common/MorvekWorkArea.h"
 #include "nodes/sculpt/MorvekGroupRecorder.h"
 #include "nodes/sculpt/MorvekNode2.h"
@@ -55,6 +56,7 @@ void PadPoint(short x, short y, short x0, short y0, float& u, float& v) {
 
 void SendPadPoint(MPlug& param0, MPlug& param1, MPlug& param3, MPlug& commnad, MPlug& trigger, int group, short x,
                   short y, short x0, short y0, int code, int value) {
+    const MorvekCodeUndo::OwnSend own;
     float u = 0.0f, v = 0.0f;
     PadPoint(x, y, x0, y0, u, v);
     param0.setValue(group);
@@ -99,11 +101,13 @@ void MorvekGroupCtx::toolOnSetup(MEvent&) {
         *r.plug = fn.findPlug(r.name, true, &st);
         if (!st || r.plug->isNull()) MGlobal::displayError(r.missing);
     }
+    const MorvekCodeUndo::OwnSend own;
     m_commnad.setValue(static_cast<int>(eBeginGroupBlend));
     m_execute.setValue(static_cast<int>(kToFollowersValue));
 }
 
 void MorvekGroupCtx::toolOffCleanup() {
+    const MorvekCodeUndo::OwnSend own;
     m_dragging = false;
     for (int slot = 0; slot < kMemberSlots; ++slot) {
         m_param0.setValue(m_groupIndex);
@@ -169,6 +173,7 @@ MStatus MorvekGroupCtx::doRelease(MEvent& event) {
 }
 
 void MorvekGroupCtx::writeMemberSwatches(int code) {
+    const MorvekCodeUndo::OwnSend own;
     for (int slot = 0; slot < kMemberSlots; ++slot) {
         m_param0.setValue(m_groupIndex);
         m_param1.setValue(static_cast<float>(slot));
@@ -195,6 +200,7 @@ void MorvekGroupCtx::startRecorder() {
 }
 
 void MorvekGroupCtx::selectGroup(int g, int selectValue, int swatchCode) {
+    const MorvekCodeUndo::OwnSend own;
     m_groupIndex = g;
     m_param0.setValue(g);
     m_commnad.setValue(static_cast<int>(eSelectGroupController));

@@ -9,6 +9,7 @@
 #include <reze/MAnimControl.h>
 #include <reze/MGlobal.h>
 #include <reze/MTimerMessage.h>
+#include "nodes/common/MorvekCodeUndo.h"
 #include "nodes/sculpt/MorvekNode2Codes.h"
 #include "tools/KQtRecMouseWatcher.h"
 #include "tools/MorvekGroupCtx.h"
@@ -75,6 +76,7 @@ void MorvekGroupTimerTick(float, float, void* clientData) {
             r.padY = static_cast<short>(watcher->viewPos().y());
             ViewportCentreOffset(r.padX, r.padY);
         }
+        const MorvekCodeUndo::OwnSend own;
         r.param0.setValue(r.groupIndex);
         r.commnad.setValue(static_cast<int>(MorvekCode::eClearGroupKeys));
         r.execute0.setValue(static_cast<int>(kClearKeysValue));

@@ -1,12 +1,14 @@
 #include "tools/MorvekPickSteps.h"
 
 #include <reze/MFnDependencyNode.h>
+#include "nodes/common/MorvekCodeUndo.h"
 #include "nodes/sculpt/MorvekNode2Codes.h"
 
 int AskBaseLevelCount(const MObject& node, int code, int value) {
     MFnDependencyNode fn(node);
     MPlug param0 = fn.findPlug("param0"), commnad = fn.findPlug("commnad"), execute0 = fn.findPlug("execute0");
     if (param0.isNull() || commnad.isNull() || execute0.isNull()) return -1;
+    const MorvekCodeUndo::OwnSend own;
     param0.setValue(0);
     commnad.setValue(code);
     execute0.setValue(value);

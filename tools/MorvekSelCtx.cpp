@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <reze/MGlobal.h>
 #include <reze/MPlug.h>
+#include "nodes/common/MorvekCodeUndo.h"
 #include "nodes/sculpt/MorvekNode2Codes.h"
 #include "reze/util/NodeFinders.h"
 #include "tools/MorvekNodePlug.h"
@@ -31,6 +32,7 @@ MorvekSelCtx::~MorvekSelCtx() { ForgetSelContext(this); }
 void MorvekSelCtx::getClassName(MString& name) const { name = "MorvekSelectContext"; }
 
 void MorvekSelCtx::sendCode(int code, int trigger) const {
+    const MorvekCodeUndo::OwnSend own;
     MPlug commnad = ToolNodePlug(m_node, "commnad", "MorvekSelCtx: can not find command plug\n");
     MPlug execute = ToolNodePlug(m_node, "execute", "MorvekSelCtx: can not find the exe plug\n");
     if (!commnad.isNull()) commnad.setValue(code);

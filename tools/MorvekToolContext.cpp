@@ -17,6 +17,7 @@
 #include <reze/MTypeId.h>
 #include "commands/MorvekToolContextLink.h"
 #include "core/engine/KNode.h"
+#include "nodes/common/MorvekCodeUndo.h"
 #include "reze/binding/MKNode.h"
 #include "reze/binding/MKProgressStep.h"
 #include <reze/MPxNode.h>
@@ -93,6 +94,7 @@ MPlug MorvekToolContext::nodePlug(const char* name, const char* missing) const {
 
 void MorvekToolContext::send(int code, const char* trigger, int value, const char* missingCommand,
                              const char* missingTrigger) {
+    const MorvekCodeUndo::OwnSend own;
     MPlug commnad = nodePlug("commnad", missingCommand);
     MPlug exe = nodePlug(trigger, missingTrigger);
     if (!commnad.isNull()) commnad.setValue(code);

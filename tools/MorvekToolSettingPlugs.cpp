@@ -1,3 +1,4 @@
+#include "nodes/common/MorvekCodeUndo.h"
 #include "tools/MorvekToolSettingPlugs.h"
 
 #include <vector>
@@ -61,6 +62,7 @@ bool exchange(const MorvekToolContext& tool, std::initializer_list<Operand> oper
         if (o.text) p.setValue(MString(o.text));
         else p.setValue(o.number);
     }
+    const MorvekCodeUndo::OwnSend own;
     if (!commnad.isNull()) commnad.setValue(code);
     if (!exe.isNull()) exe.setValue(value);
     return complete;

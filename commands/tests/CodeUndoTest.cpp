@@ -1,13 +1,20 @@
 // One undo entry per operation, and no code run again by undo or redo: the node's state (see
 // NodeState) after an operation's undo equals the state before it, and after its redo the state
-// after it, on both node kinds.
+// after it, on both node kinds: the codes of both tables written by setAttr, the issue's cases,
+// and the setting commands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
+#include <reze/MFnDependencyNode.h>
 #include <reze/MGlobal.h>
+#include <reze/MImage.h>
 #include "commands/NodeState.h"
 #include "commands/tests/CommandFixture.h"
+#include "commands/tests/PlayEqualsLoadFixture.h"
+#include "nodes/legacy/MorvekNode.h"
+#include "nodes/sculpt/MorvekNode2.h"
 #include "plugin/tests/ShellFixture.h"
 
 namespace codeundotest {
@@ -22,8 +29,16 @@ struct CodeUndo : ::testing::Test {
         ASSERT_TRUE(s.loadPlugin(MORVEK_MODULE)) << s.lastError();
         shelltest::runIn(s, commandtest::uiStubs());
     }
-    std::string run(const std::string& mel) { return shelltest::runIn(s, mel); }
+    std::string run(const std::string& mel) { return shelltest::runIn(s, playtest::onNode(mel, n)); }
     NodeState state() { return NodeState::capture(obj(n)); }
+    double y(int vertex) { return playtest::shapePoints(s, "headShape")[vertex].y; }
+    // The number of targets, asked through the plugs (no setAttr, so nothing joins the undo queue).
+    int targets() {
+        MFnDependencyNode fn(obj(n));
+        fn.findPlug("commnad").setValue(19);
+        fn.findPlug("execute0").setValue(1);
+        return fn.findPlug("param0").asInt();
+    }
 };
 
 // The plane "head" (2 x 2, 4 x 4 faces) with a node of the kind made by `create`, its time the
@@ -72,6 +87,109 @@ void doUndoRedo(CodeUndo& t, const Kind& kind, const Row& row) {
     EXPECT_EQ(NodeState::difference(after, t.state()), "") << "after redo";
     if (*row.plug) EXPECT_EQ(t.run(plug), valueAfter) << "after redo";
     t.run("undo");
+}
+
+// A code written by setAttr runs once: its undo gives back what was there before, its redo what
+// the code left, and neither runs it again.
+TEST_F(CodeUndo, DisplacementImportIsUndoneNotImportedAgain) {
+    MImage image;
+    image.create(8, 8, 4, MImage::kByte);
+    unsigned char* p = image.pixels();
+    for (unsigned int i = 0; i < 64; ++i) p[4 * i] = p[4 * i + 1] = p[4 * i + 2] = 0, p[4 * i + 3] = 255;
+    const std::string black = shelltest::tempDir() + "/codeUndoBlack" + std::to_string(getpid()) + ".png";
+    image.writeToFile(black.c_str(), "png");
+    for (const Kind& kind : kKinds) {
+        SCOPED_TRACE(kind.name);
+        buildScene(*this, kind);
+        ASSERT_NEAR(y(12), 0.0, 1e-6);
+        const int code = std::string(kind.name) == "sculpt node" ? 129 : 123;
+        run("setAttr -type \"string\" $n.dimpDispFile \"" + black + "\"; setAttr $n.dispImpCenter 1;"
+            "setAttr $n.dispImpStrength 1; setAttr $n.commnad " + std::to_string(code) + "; setAttr $n.execute 1;");
+        EXPECT_NEAR(y(12), -0.5, 1e-4);
+        run("undo");
+        EXPECT_NEAR(y(12), 0.0, 1e-4) << "after undo";
+        run("redo");
+        EXPECT_NEAR(y(12), -0.5, 1e-4) << "after redo";
+    }
+    std::remove(black.c_str());
+}
+
+TEST_F(CodeUndo, TargetCodesAreUndoneOnce) {
+    struct Case {
+        const Kind& kind;
+        const char* mel;
+        int change;   // what the code does to the number of targets
+    };
+    const Case cases[] = {
+        {kKinds[0], "setAttr $n.param0 2; setAttr $n.commnad 23; setAttr $n.execute 1;", -1},
+        {kKinds[1], "setAttr $n.commnad 22; setAttr $n.execute0 1;", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind.name) + ": " + c.mel);
+        buildScene(*this, c.kind);
+        const int before = targets();
+        run(c.mel);
+        EXPECT_EQ(targets(), before + c.change);
+        s.clearJournal();
+        run("undo");
+        EXPECT_EQ(targets(), before) << "after undo";
+        y(0);
+        run("redo");
+        EXPECT_EQ(targets(), before + c.change) << "after redo";
+        // The content read back is the node's own: no word of an older version as it is taken up.
+        y(0);
+        for (const std::string& warning : s.lines(reze::testing::Line::kWarning)) ADD_FAILURE() << warning;
+    }
+}
+
+// Codes of both node kinds' tables that change the node, written by setAttr as a script writes
+// them: one undo gives back the state before, its redo the state after, and neither prints a thing
+// (no code runs again). Each content undo sets the node up again from its input, so the row costs
+// a good part of a second: the rows are every sixth such code of each table (a different sixth on
+// each kind) and the codes the issue names.
+TEST_F(CodeUndo, EveryCodeThatChangesTheNodeIsUndoneByOneUndo) {
+    struct Table {
+        const Kind& kind;
+        bool (*has)(int);
+        const MorvekUnreadStateCodes& (*codes)();
+    };
+    const Table tables[] = {{kKinds[0], &MorvekNode2::hasOperation, &MorvekNode2::contentCodes},
+                            {kKinds[1], &MorvekNode::hasOperation, &MorvekNode::contentCodes}};
+    for (const Table& table : tables) {
+        buildScene(*this, table.kind);
+        // The scene settles at its first undo (the node's first evaluation after a read back
+        // sets what it sets once); from then on each row starts from the state the previous row's
+        // undo gave back.
+        run("setAttr $n.commnad 3; setAttr $n.execute 1; undo; getAttr head.vt[0]");
+        NodeState before = state();
+        int rows = 0;
+        const std::vector<int> named = {4, 10, 16, 18, 22, 23, 47, 92, 123, 129};
+        int changing = 0;
+        for (int code = 0; code < 512; ++code) {
+            if (!table.has(code) || !table.codes().changesContent(code)) continue;
+            const bool sampled = (changing++ + (&table == tables ? 0 : 3)) % 6 == 0;
+            if (!sampled && std::find(named.begin(), named.end(), code) == named.end()) continue;
+            ++rows;
+            SCOPED_TRACE(std::string(table.kind.name) + ": code " + std::to_string(code));
+            // A code that refuses (no operands given) must leave the node as it was all the same.
+            s.mel(playtest::onNode("setAttr $n.commnad " + std::to_string(code) + "; setAttr $n.execute 1;", n));
+            const NodeState after = state();
+            s.clearJournal();
+            run("undo");
+            NodeState undone = state();
+            EXPECT_EQ(NodeState::difference(before, undone), "") << "after undo";
+            run("redo");
+            EXPECT_EQ(NodeState::difference(after, state()), "") << "after redo";
+            run("undo");
+            before = std::move(undone);
+            for (const reze::testing::Line& line : s.journal())
+                EXPECT_TRUE(line.kind == reze::testing::Line::kMel || line.text.rfind("// Undo: ", 0) == 0 ||
+                            line.text.rfind("// Redo: ", 0) == 0)
+                    << line.text;
+        }
+        EXPECT_GT(changing, 100);
+        EXPECT_GT(rows, 25);
+    }
 }
 
 TEST_F(CodeUndo, StateComparesSettingsAndContent) {

@@ -139,6 +139,26 @@ TEST_F(StrokeCmdOnPlane, MelUndoTakesTheStrokeBackAndRedoLeavesItUndone) {
     send(MorvekCode::eFinishSculpt);
 }
 
+// A code a script writes between two strokes of a session (a query): undoing its write runs no
+// code, so that undo, after the second stroke's, leaves the work area as it was.
+TEST_F(StrokeCmdOnPlane, UndoOfACodeWrittenBetweenStrokesRunsNoCode) {
+    run("setAttr n.sculptMode 9; setAttr n.paintPressMult[9] 1");
+    send(MorvekCode::eStartSculpt);
+    for (double y : {-1.0, 1.0}) {
+        ASSERT_TRUE(MGlobal::executeCommand("MorvekStroke", true, true));
+        ASSERT_TRUE(beginStroke(MPoint(-3, 0, y), 1.2f));
+        for (int i = 0; i < 10; ++i) ASSERT_TRUE(sample(MPoint(-3 + 6.0 * i / 9, 0, y)));
+        endStroke();
+        if (y < 0) run("setAttr n.commnad 19; setAttr n.execute 1");
+    }
+    send(MorvekCode::eFinishSculpt);
+    run("undo");
+    const std::vector<DorvantaSDK::KPoint3> afterFirstUndo = delta();
+    ASSERT_FALSE(flat());
+    run("undo");
+    EXPECT_TRUE(delta() == afterFirstUndo);
+}
+
 }  // namespace
 
 namespace {

@@ -20,6 +20,7 @@
 #include "core/subdiv/KSubdivMesh.h"
 #include "core/subdiv/KSubdivMeshComp.h"
 #include "core/subdiv/KTopoCaches.h"
+#include "nodes/common/MorvekCodeUndo.h"
 #include "nodes/common/MorvekEngineHooks.h"
 #include "nodes/common/MorvekLinkShares.h"
 #include "reze/binding/MKNode.h"
@@ -142,6 +143,7 @@ bool MorvekFollowerLevelsMatch(const MPlug& followers, int code, int levels) {
         MPlug command = follower.findPlug("commnad");
         MPlug trigger = follower.findPlug("execute0");
         // A node that cannot be asked cannot answer the lead's count either.
+        const MorvekCodeUndo::OwnSend own;
         int count = -1;
         if (answer.isNull() || command.isNull() || trigger.isNull() || !command.setValue(code) ||
             !trigger.setValue(kFollowerLevelQuery) || !answer.getValue(count) || count != levels)
@@ -151,6 +153,7 @@ bool MorvekFollowerLevelsMatch(const MPlug& followers, int code, int levels) {
 }
 
 void MorvekSendCode(const MObject& follower, int code, const char* trigger, int value) {
+    const MorvekCodeUndo::OwnSend own;
     MFnDependencyNode fn(follower);
     fn.findPlug("commnad").setValue(code);
     fn.findPlug(trigger).setValue(value);

@@ -12,6 +12,7 @@
 #include "core/morph/KMorphDelta.h"
 #include "core/foundation/KSubdivMeshI.h"
 #include "display/reze/MKDisplayCache.h"
+#include "nodes/common/MorvekCodeUndo.h"
 #include "nodes/common/MorvekComposition.h"
 #include "nodes/common/MorvekNodeServices.h"
 #include "reze/util/DependencyWalk.h"
@@ -146,6 +147,7 @@ void MorvekFollowersToReach(const MPlug& followers, MObjectArray& out, bool* pas
 
 void MorvekSendToFollowers(const MPlug& followers, int code, const char* trigger, int value,
                            const std::function<void(MFnDependencyNode&)>& operands) {
+    const MorvekCodeUndo::OwnSend own;
     MObjectArray reached;
     MorvekFollowersToReach(followers, reached);
     for (unsigned int i = 0; i < reached.length(); ++i) {

@@ -177,39 +177,6 @@ bool MorvekEntryReferrers::poseDeleting(int index) {
     return MorvekRemovePoseFromDriver(m_node, pose);
 }
 
-namespace {
-
-// The list operation waiting for its entry, and whether one runs.
-const std::function<void()>* g_inHand = nullptr;
-bool g_keptRunning = false;
-
-}  // namespace
-
-void MorvekEntryReferrers::RunKept(MKNode& node, const std::function<void()>& operation) {
-    if (MGlobal::isUndoing() || MGlobal::isRedoing()) return;
-    MObject self;
-    node.getNodeObject(self);
-    if (g_keptRunning || g_inHand || node.IsSculpting() || self.isNull()) {
-        operation();
-        return;
-    }
-    g_inHand = &operation;
-    MGlobal::executeCommand(MString("MorvekStroke -content ") + MFnDependencyNode(self).name(), false, true);
-    const bool ran = !g_inHand;
-    g_inHand = nullptr;
-    if (!ran) operation();
-}
-
-bool MorvekEntryReferrers::RunOperationInHand() {
-    const std::function<void()>* operation = g_inHand;
-    if (!operation) return false;
-    g_inHand = nullptr;
-    g_keptRunning = true;
-    (*operation)();
-    g_keptRunning = false;
-    return true;
-}
-
 void MorvekEntryReferrers::flexorAdded(KFlexorTarget& flexor) {
     MorvekGiveUniqueFlexorId(m_node, &flexor, [this](int id) { return m_node.HasFlexorSetAside(id); });
 }

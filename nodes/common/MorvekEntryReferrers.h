@@ -10,7 +10,6 @@
 // and import of both node classes reports here, and this class alone mends what refers to the
 // entry: a keyed frame goes on playing the shape it was keyed on, and what referred to an entry
 // that is gone goes with it. Main thread only.
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -81,19 +80,6 @@ public:
     private:
         std::vector<std::unique_ptr<MDGModifier>>* m_graph;
     };
-
-    // A list operation that a code written by a script asks of the node (a plug write that no
-    // command sends, such as the legacy node's MEL UI makes): `operation` runs inside the undo
-    // entry that keeps the node's content and the graph edits made here ("MorvekStroke -content
-    // NODE"), so that the one undo of the write brings all of it back and its redo gives the
-    // operation's result back. The write of the undo (its old value) and of the redo reach the
-    // node again: there the operation does not run, as the entry undoes or redoes it. Where no
-    // entry can be made (a sculpt session, a queue that does not record), and inside an operation
-    // already kept (a lead's code passed on to its followers, which its entry keeps too), it runs
-    // alone.
-    static void RunKept(MKNode& node, const std::function<void()>& operation);
-    // For the entry: runs the operation in hand, once; false when none waits.
-    static bool RunOperationInHand();
 
 private:
     // The frame shown is played again at the next evaluation, over the lists as they now are,

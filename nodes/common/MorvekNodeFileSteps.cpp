@@ -7,6 +7,7 @@
 #include <reze/MFnAnimCurve.h>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MGlobal.h>
+#include <reze/MPlugArray.h>
 #include <reze/MStringArray.h>
 #include "core/foundation/KChunkStream.h"
 #include "core/morph/KControlCollection.h"
@@ -181,7 +182,9 @@ void MorvekAttachKeyCallbacks(MKNode& node, const MPlug& subTracks, const MPlug&
         if (!control) continue;
         MStatus st;
         MPlug element = groupTracks.elementByPhysicalIndex(static_cast<unsigned int>(i), &st);
-        if (st && !element.isNull() && services.addGroupKeyEditCallback)
-            services.addGroupKeyEditCallback(control, element);
+        // A group without keys has no curve to watch.
+        MPlugArray curve;
+        if (!st || element.isNull() || !element.connectedTo(curve, true, false) || curve.length() == 0) continue;
+        if (services.addGroupKeyEditCallback) services.addGroupKeyEditCallback(control, element);
     }
 }

@@ -45,6 +45,11 @@ void MorvekUnreadState::clear() {
     m_atSessionStart.clear();
 }
 
+bool MorvekUnreadStateCodes::changesContent(int code) const {
+    if (code == startSculpt || code == finishSculpt || code == finishSculptAndMark) return false;
+    return std::find(keepContent, keepContent + keepContentCount, code) == keepContent + keepContentCount;
+}
+
 bool MorvekUnreadState::noteOperation(int code, MKNode& engine, const MObject& node,
                                       const MorvekUnreadStateCodes& codes) {
     if (m_bytes.empty()) return false;
@@ -56,8 +61,7 @@ bool MorvekUnreadState::noteOperation(int code, MKNode& engine, const MObject& n
     } else if (code == codes.finishSculpt || code == codes.finishSculptAndMark) {
         changed = stateBytes(engine) != m_atSessionStart;
     } else {
-        const int* end = codes.keepContent + codes.keepContentCount;
-        changed = std::find(codes.keepContent, end, code) == end;
+        changed = codes.changesContent(code);
     }
     if (!changed) return false;
     MString text("Morvek: node \"");

@@ -19,6 +19,9 @@ struct MorvekUnreadStateCodes {
     int startSculpt, finishSculpt, finishSculptAndMark;
     const int* keepContent;
     size_t keepContentCount;
+    // True for a code that changes the content by itself: neither one that leaves it as it is nor
+    // a session's start or end (the session's strokes change it).
+    bool changesContent(int code) const;
 };
 
 class MorvekUnreadState {

@@ -123,7 +123,8 @@ void MorvekNode::Init(MObject& mesh, bool keepContent) {
     MKFalloffCache::Refresh(FalloffRef(), plug(aFalloff));
     MKFalloffCache::Refresh(Falloff2Ref(), plug(aFalloff2));
 
-    if (keepContent) MorvekWarnOlderVersion(plug(aVersionInt), plug(aVersionStr));
+    // Content an undo or redo read back is the node's own, not an older file's.
+    if (keepContent && !readBackAtTime) MorvekWarnOlderVersion(plug(aVersionInt), plug(aVersionStr));
 
     // A node that was saved keeps its per-mode values: only arrays without elements are filled.
     for (const ModeDefaults& d : kModeDefaults) {

@@ -97,6 +97,8 @@ public:
     // that dirty the output.
     using CodeOp = void (MorvekNode::*)(MPlugArray& affected);
     static const CodeOp* codeTable();
+    // Whether `code` names an operation of the table.
+    static bool hasOperation(int code);
     // How each code meets a multi-mesh link the node belongs to.
     static const MorvekCodeShareUses& shareUses();
     // Sets "displayColors" on every node downstream that has it.
@@ -370,6 +372,9 @@ public:
     // back unchanged, until operation `code` changes the node: then one warning, and a value owned
     // by the node takes its place.
     void noteOperationForUnreadState(int code);
+    // The codes that leave the node's content as it is, and the session's start and ends: what
+    // a kept saved state and a code's undo entry ask of a code.
+    static const MorvekUnreadStateCodes& contentCodes();
     // True while the node keeps a saved state it could not read (see noteOperationForUnreadState).
     bool keepsUnreadState() const { return unreadState.held(); }
 
@@ -752,7 +757,6 @@ private:
     void reactToInputMesh();
     void reactToTime();
     void runCode(MPlugArray& affected);
-    static bool changesAList(int code);
 
     static MObject s_attrs[MorvekLegacyAttr::kAttrCount];
 };

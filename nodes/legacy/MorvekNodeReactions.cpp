@@ -24,7 +24,7 @@
 #include "nodes/common/MorvekWorkArea.h"
 #include "nodes/common/MorvekBrushSample.h"
 #include "nodes/common/MorvekEngineHooks.h"
-#include "nodes/common/MorvekEntryReferrers.h"
+#include "nodes/common/MorvekCodeUndo.h"
 #include "nodes/common/MorvekSessionDisplay.h"
 #include "nodes/legacy/MorvekNode.h"
 #include "nodes/sculpt/MorvekNode2.h"
@@ -132,7 +132,8 @@ void MorvekNode::reactToPlug(const MPlug& dirtied, const MString& name, MPlugArr
     } else if (dirtied.isElement() && attribute == attr(aMixTracks)) {
         changeStamp += MTime(100.0, changeStamp.unit());
         dirtyOutputGeom(affected);
-    } else if (name == "ex" || name == "ex0") {
+    } else if ((name == "ex" || name == "ex0") && MorvekCodeUndo::RunsNow()) {
+        // The host's undo and redo of a trigger write run no code: the code's own entry does.
         runCode(affected);
     }
 }
@@ -302,38 +303,28 @@ void MorvekNode::reactToTime() {
     displayCachesStale = true;
 }
 
-// The command entry: the code in "commnad" runs at once. Codes above the highest (and negative
-// ones) and the codes without an operation do nothing.
+bool MorvekNode::hasOperation(int code) {
+    return static_cast<unsigned int>(code) <= kLastCode && codeTable()[code] != nullptr;
+}
+
+// The command entry: the code in "commnad" runs at once (in an undo entry of its own where a
+// script wrote a code that changes the node, see MorvekCodeUndo). Codes above the highest (and
+// negative ones) and the codes without an operation do nothing.
 void MorvekNode::runCode(MPlugArray& affected) {
     int code = -1;
     plug(aCommnad).getValue(code);
-    if (static_cast<unsigned int>(code) > kLastCode) return;
-    // The key-edit callbacks leave the node's own curve writes alone while it runs.
-    MorvekNodeOperation running(thisMObject());
-    MorvekOwnShares shares(this, shareUses()[code]);
-    if (CodeOp op = codeTable()[code]) {
+    if (!hasOperation(code)) return;
+    CodeOp op = codeTable()[code];
+    const bool nested = MorvekNodeOperationDepth() > 0;
+    MorvekCodeUndo::Run(*this, contentCodes().changesContent(code), nested, [this, op, code, &affected] {
+        // The key-edit callbacks leave the node's own curve writes alone while it runs.
+        MorvekNodeOperation running(thisMObject());
+        MorvekOwnShares shares(this, shareUses()[code]);
         initBeforeCode(code);
-        const std::function<void()> operation = [this, op, code, &affected] {
-            (this->*op)(affected);
-            if (EvaluatesAnewNext()) dirtyOutputGeom(affected);
-            noteOperationForUnreadState(code);
-        };
-        if (changesAList(code))
-            MorvekEntryReferrers::RunKept(*this, operation);
-        else
-            operation();
-    }
-}
-
-// The codes that change a list of the node, and with it what refers to its entries: a write of
-// one has an undo entry that brings all of it back.
-bool MorvekNode::changesAList(int code) {
-    using namespace MorvekLegacyCode;
-    for (int listCode : {eImportTarget, eImportTargetFromObj, eDeletePhonemeTarget, eRemoveGroup, eClearGroupTargets,
-                         eTogglePoseEnabled, eDeletePose, eFoldNeutralIntoTargets, eImportNeutral, eImportNeutralFromFile,
-                         eDeleteMixTarget})
-        if (code == listCode) return true;
-    return false;
+        (this->*op)(affected);
+        if (EvaluatesAnewNext()) dirtyOutputGeom(affected);
+        noteOperationForUnreadState(code);
+    });
 }
 
 const MorvekCodeShareUses& MorvekNode::shareUses() {

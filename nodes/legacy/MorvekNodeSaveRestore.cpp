@@ -101,7 +101,7 @@ void MorvekNode::SaveNode(MPlugArray&) {
     plug(aBlindData).setValue(value);
 }
 
-void MorvekNode::noteOperationForUnreadState(int code) {
+const MorvekUnreadStateCodes& MorvekNode::contentCodes() {
     using namespace MorvekLegacyCode;
     // Operations that leave the node's content as it is: queries, pictures and swatches, display
     // upkeep, the scene's own save and restore steps.
@@ -125,7 +125,11 @@ void MorvekNode::noteOperationForUnreadState(int code) {
     };
     static const MorvekUnreadStateCodes kCodes = {eStartSculpt, eFinishSculpt, eFinishSculptAndMark, kKeepContent,
                                                   std::size(kKeepContent)};
-    if (!unreadState.noteOperation(code, *this, thisMObject(), kCodes)) return;
+    return kCodes;
+}
+
+void MorvekNode::noteOperationForUnreadState(int code) {
+    if (!unreadState.noteOperation(code, *this, thisMObject(), contentCodes())) return;
     // The kept bytes are on "blindData" still: the node's own value replaces them, so that the
     // next save writes the present state.
     MObject value;

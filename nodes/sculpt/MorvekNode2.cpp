@@ -105,7 +105,8 @@ void MorvekNode2::Init(MObject& inputMesh, bool restored) {
     delete Falloff2Ref();
     Falloff2Ref() = new MKFalloffCache(plug(aFalloff2), MKFalloffCache::kNodeSamples);
 
-    if (restored) MorvekWarnOlderVersion(plug(aVersionInt), plug(aVersionStr));
+    // Content an undo or redo read back is the node's own, not an older file's.
+    if (restored && !readBackAtTime) MorvekWarnOlderVersion(plug(aVersionInt), plug(aVersionStr));
 
     // The polygon-to-triangles map fills itself only while it is empty.
     if (auto* object = static_cast<MKMeshObject*>(GetMeshObject())) object->StorePoly2Faces(inputMesh);

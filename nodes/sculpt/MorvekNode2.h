@@ -436,6 +436,9 @@ public:
     void keepUnreadState(const MorvekBlindData& stored);
     // After operation `code` ran: whether it changed the node, for a node that keeps such bytes.
     void noteOperationForUnreadState(int code);
+    // The codes that leave the node's content as it is, and the session's start and ends: what
+    // a kept saved state and a code's undo entry ask of a code.
+    static const MorvekUnreadStateCodes& contentCodes();
     // True when the kept bytes were put on "blindData" for this save.
     bool saveUnreadState();
     // Gives the per-mode arrays that hold no element their defaults.

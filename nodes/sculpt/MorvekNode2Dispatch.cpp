@@ -8,6 +8,7 @@
 #include <reze/MString.h>
 #include "core/foundation/KLog.h"
 #include "nodes/sculpt/MorvekNode2.h"
+#include "nodes/common/MorvekCodeUndo.h"
 #include "nodes/common/MorvekLinkShares.h"
 #include "nodes/common/MorvekNodeServices.h"
 
@@ -98,18 +99,22 @@ bool MorvekNode2::hasOperation(int code) {
 
 bool MorvekNode2::runCode(int code, MorvekCodeCall& call) {
     if (!hasOperation(code)) return false;
-    MorvekNodeOperation running(thisMObject());
-    MorvekOwnShares shares(this, shareUses()[code]);
-    initBeforeCode(code);
-    (this->*codeTable()[code])(call);
-    if (EvaluatesAnewNext()) dirtyOutputGeom(call.affected);
-    noteOperationForUnreadState(code);
+    const bool nested = MorvekNodeOperationDepth() > 0;
+    MorvekCodeUndo::Run(*this, contentCodes().changesContent(code), nested, [this, code, &call] {
+        MorvekNodeOperation running(thisMObject());
+        MorvekOwnShares shares(this, shareUses()[code]);
+        initBeforeCode(code);
+        (this->*codeTable()[code])(call);
+        if (EvaluatesAnewNext()) dirtyOutputGeom(call.affected);
+        noteOperationForUnreadState(code);
+    });
     return true;
 }
 
 MStatus MorvekNode2::setDependentsDirty(const MPlug& dirtied, MPlugArray& affected) {
     reactToPlug(dirtied, affected);
-    if (isTrigger(dirtied)) {
+    // The host's undo and redo of a trigger write run no code: the code's own entry does.
+    if (isTrigger(dirtied) && MorvekCodeUndo::RunsNow()) {
         int code = 0;
         plug(aCommnad).getValue(code);
         char step[16];

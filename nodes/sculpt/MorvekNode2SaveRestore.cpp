@@ -138,7 +138,7 @@ int MorvekNode2::readStateKeeping(KChunkStream& in) { return ReadFromKeeping(in)
 
 void MorvekNode2::keepUnreadState(const MorvekBlindData& stored) { m_unreadState.keep(stored, thisMObject()); }
 
-void MorvekNode2::noteOperationForUnreadState(int code) {
+const MorvekUnreadStateCodes& MorvekNode2::contentCodes() {
     using namespace MorvekCode;
     // Operations that leave the node's content as it is: queries, pictures and swatches, display
     // upkeep, the scene's own save and restore steps.
@@ -164,7 +164,11 @@ void MorvekNode2::noteOperationForUnreadState(int code) {
     };
     static const MorvekUnreadStateCodes kCodes = {eStartSculpt, eFinishSculpt, eFinishSculptAndMark, kKeepContent,
                                                   std::size(kKeepContent)};
-    m_unreadState.noteOperation(code, *this, thisMObject(), kCodes);
+    return kCodes;
+}
+
+void MorvekNode2::noteOperationForUnreadState(int code) {
+    m_unreadState.noteOperation(code, *this, thisMObject(), contentCodes());
 }
 
 bool MorvekNode2::saveUnreadState() { return m_unreadState.saveTo(plug(aBlindData), "Morvek: Save failed"); }

@@ -21,6 +21,7 @@
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "display/core/KDisplayCache.h"
+#include "nodes/common/MorvekCodeUndo.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
 #include "reze/util/GraphWalks.h"
@@ -100,6 +101,7 @@ MMatrix MorvekNode2::swatchMatrix(bool withShapeFallback) {
 
 void MorvekNode2::sendCode(const MObject& follower, int code, const char* trigger, int value, const int* param0,
                            const float* param1) {
+    const MorvekCodeUndo::OwnSend own;
     MFnDependencyNode fn(follower);
     if (param0) fn.findPlug("param0").setValue(*param0);
     if (param1) fn.findPlug("param1").setValue(*param1);

@@ -221,9 +221,10 @@ public:
 
     // ------------------------------------- persistence (MKNodePersistence.cpp)
     // Writes the node's whole state as one chunk; 0 or the code of the first
-    // failed step, shown as a host error. The pattern list file is written
-    // beside it.
-    int WriteTo(DorvantaSDK::KChunkStream& stream);
+    // failed step, shown as a host error. A save (`asSave`) writes the pattern
+    // list file beside it and shows its progress; a copy kept in memory (an
+    // undo's) does neither.
+    int WriteTo(DorvantaSDK::KChunkStream& stream, bool asSave = true);
     // Reads a node chunk written by any build, then repairs older data; 0 or
     // the first failing code. A failed read leaves the content lists empty.
     int ReadFrom(DorvantaSDK::KChunkStream& stream);

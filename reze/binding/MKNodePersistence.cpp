@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include <reze/MGlobal.h>
 
@@ -189,10 +190,12 @@ void DeleteAll(std::vector<T*>& list)
 
 // ------------------------------------------------------------------ writing
 
-int MKNode::WriteTo(KChunkStream& s)
+int MKNode::WriteTo(KChunkStream& s, bool asSave)
 {
     // Members go out in a fixed order: how far down the list a save is tells how far it got.
-    MKProgressStep progress("Saving the sculpt state");
+    // A copy kept in memory (an undo's) shows no progress of a save.
+    std::optional<MKProgressStep> progress;
+    if (asSave) progress.emplace("Saving the sculpt state");
     int rc = s.BeginChunk(kTagNode);
     if (rc) {
         MGlobal::displayError("MKNode: can not begin write node chunk\n");
@@ -202,7 +205,7 @@ int MKNode::WriteTo(KChunkStream& s)
     do {                                               \
         rc = WriteMember(s, tag, msgs, [&] { body; }); \
         if (rc) return rc;                             \
-        progress.Report(WrittenShare(tag));            \
+        if (progress) progress->Report(WrittenShare(tag)); \
     } while (0)
 
     if (auto* object = dynamic_cast<MKMeshObject*>(meshObject)) MEMBER(kTagObject, kObjectMsgs, return object->WriteTo(s));
@@ -227,7 +230,7 @@ int MKNode::WriteTo(KChunkStream& s)
         MEMBER(kTagColors, kDeltaMsgs, return painted->WriteTo(s));
     }
     // The pattern list lives beside the chunk; its outcome is its own.
-    WriteUserPatterns();
+    if (asSave) WriteUserPatterns();
     if (refImages) MEMBER(kTagRefImages, kRefImagesMsgs, return refImages->Write(s));
     for (KPoseTarget* p : poses)
         if (auto* m = dynamic_cast<MKPoseTarget*>(p)) MEMBER(kTagPose, kPoseMsgs, return m->WriteTo(s));
@@ -243,7 +246,7 @@ int MKNode::WriteTo(KChunkStream& s)
 
     rc = s.EndChunk();
     if (rc) MGlobal::displayError("MKNode: can not finish to write class chunk\n");
-    else progress.Report(1.0f);
+    else if (progress) progress->Report(1.0f);
     return rc;
 }
 

@@ -61,7 +61,7 @@ int MKNode::ReadFromKeeping(KChunkStream& in, const std::function<bool()>& accep
     // failed read may have made them, and they go again with the rest of what it read.
     KChunkStream before;
     before.BeginWrite();
-    const int kept = WriteTo(before);
+    const int kept = WriteTo(before, false);
     before.EndWrite();
     const Members had = HeldMembers();
 
