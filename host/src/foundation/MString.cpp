@@ -1,11 +1,28 @@
 #include <reze/MString.h>
 #include <reze/MStringArray.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ostream>
+
+namespace {
+// How many significant digits the shortest text that reads back to v holds (1 to most): no fewer
+// digits can read back, so a search for the shortest %g text may start there.
+template <typename T>
+int shortestDigits(T v, int most) {
+    if (!std::isfinite(v)) return 1;
+    char digits[64];
+    const auto r = std::to_chars(digits, digits + sizeof digits, v, std::chars_format::scientific);
+    if (r.ec != std::errc()) return 1;
+    int n = 0;
+    for (const char* c = digits; c != r.ptr && *c != 'e'; ++c)
+        if (*c >= '0' && *c <= '9') ++n;
+    return n < 1 ? 1 : (n > most ? most : n);
+}
+}  // namespace
 
 std::string MString::formatNumber(double v) {
     char buf[64];
@@ -14,8 +31,10 @@ std::string MString::formatNumber(double v) {
         if (std::strcmp(buf, "-0") == 0) return "0";
         return buf;
     }
-    // The shortest text that reads back to the same double.
-    for (int p = 1; p <= 17; ++p) {
+    // The shortest text that reads back to the same double, in %g's form. The digit count comes
+    // from the shortest round-trip conversion, so that a number takes one formatting instead of up
+    // to seventeen; the loop still confirms it and goes on where %g's rounding does not read back.
+    for (int p = shortestDigits(v, 17); p <= 17; ++p) {
         std::snprintf(buf, sizeof buf, "%.*g", p, v);
         if (std::strtod(buf, nullptr) == v) break;
     }
@@ -27,7 +46,7 @@ MString& MString::operator+=(double v) { s_ += formatNumber(v); return *this; }
 MString& MString::operator+=(float v) {
     char buf[64];
     if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 1e15f) return *this += (double)v;
-    for (int p = 1; p <= 9; ++p) {
+    for (int p = shortestDigits(v, 9); p <= 9; ++p) {
         std::snprintf(buf, sizeof buf, "%.*g", p, (double)v);
         if (std::strtof(buf, nullptr) == v) break;
     }
