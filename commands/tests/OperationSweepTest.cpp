@@ -446,8 +446,7 @@ const char* const kLoadReopened = "issue 148 item 2: a load into the work area a
 // The sculpt node's rows, in the order they run.
 std::vector<Row> sculptRows() {
     return {
-        {"target from an OBJ file", "MorvekSubdivs -ac 0;", "Morvek -importObj 4 \"$d/raised.obj\"", {},
-         "found by this sweep: after the undo the mix targets are saved two bytes longer"},
+        {"target from an OBJ file", "MorvekSubdivs -ac 0;", "Morvek -importObj 4 \"$d/raised.obj\""},
         {"target renamed", "", "MorvekTarget -n 1 \"Smile\""},
         {"target added", "", "MorvekTarget -nt"},
         {"target keyed", "", "MorvekTarget -k 2 18"},

@@ -345,9 +345,14 @@ void MorvekNode2::strikeMaterialIds() {
     if (set && meshObject) meshObject->ClearMaterialFaces(set->GetUntexturedGroups());
 }
 
+// The pose driver's weights are per level: a level change drops them, and the next evaluation
+// weighs the poses again on the levels as they are now (as it does content read back), so that the
+// poses keep correcting the frame shown and the driver a save writes is the one a reopen makes.
 void MorvekNode2::dropRbfDelta() {
+    if (!GetRbfDelta()) return;
     delete GetRbfDelta();
     *RbfDeltaRef() = nullptr;
+    m_rebuildInput = true;
 }
 
 void MorvekNode2::refreshHandOff() {
