@@ -1497,15 +1497,18 @@ TEST_F(LeadFollower, ANewTargetOnALeadGoesIntoEachFollowersOwnNewTarget) {
                 if (followerAhead) EXPECT_EQ(differing(loaded(followerTargets - 1), sunk), 0) << "its extra target";
             };
             unqueued = true;
-            expectStored("done");
+            // A target loaded into a work area is an operation of its own with its own undo entry,
+            // so the sculpt node's undo and redo are checked by the counts (queries make no entry)
+            // before the loads look at what the new targets hold.
             if (!kind->legacy) {
+                EXPECT_EQ(answer(lead, kind->targets), leadTargets + 1) << "done";
+                EXPECT_EQ(answer(follower, kind->targets), followerTargets + 1) << "done";
                 run("undo");
                 EXPECT_EQ(answer(lead, kind->targets), leadTargets) << "undone";
                 EXPECT_EQ(answer(follower, kind->targets), followerTargets) << "undone";
-                if (followerAhead) EXPECT_EQ(differing(loaded(followerTargets - 1), sunk), 0) << "undone";
                 run("redo");
-                expectStored("redone");
             }
+            expectStored(kind->legacy ? "done" : "redone");
             unqueued = false;
         }
 }
