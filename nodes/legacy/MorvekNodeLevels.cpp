@@ -300,8 +300,13 @@ void MorvekNode::DeleteTopLevelFollower(MPlugArray& affected) {
 
 // ------------------------------------------------------------------- the engine's level changes
 
+// The legacy node's files hold no base-level cage for its targets: a scene of it opened (and
+// converted) derives each cage from the finest offsets. A level added or deleted on the live node
+// derives them the same way, so that what it shows is what its scene opens to; the sculpt node
+// keeps its targets' cages over the step, since its files keep them.
 bool MorvekNode::SubdivideAll(bool quiet) {
     if (!KNode::SubdivideAll(quiet)) return false;
+    RebuildTargets();
     dropRbfDelta(*this);
     if (quiet) return true;
     strikeMaterialFaces(*this);
@@ -319,6 +324,7 @@ bool MorvekNode::SetActiveLevel(int level) {
 
 bool MorvekNode::DeleteTopLevel(bool quiet) {
     if (!KNode::DeleteTopLevel(quiet)) return false;
+    RebuildTargets();
     strikeMaterialFaces(*this);
     dropRbfDelta(*this);
     if (!quiet) refreshHandOff(*this, true);
