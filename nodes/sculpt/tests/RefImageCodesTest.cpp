@@ -142,8 +142,9 @@ TEST_F(RefImageCodes, BadFilesKeepTheList) {
     }
 }
 
-// The node's saved state keeps names, files and the shown picture; reading it back loads each file
-// again. A reopened node set up from its mesh keeps the pictures it read.
+// The node's saved state keeps names and files; reading it back loads each file again and shows no
+// picture, as after the tool that showed one is put down (a scene saved with the tool up opens as
+// one saved with it down). A reopened node set up from its mesh keeps the pictures it read.
 TEST_F(RefImageCodes, SavedStateKeepsThePictures) {
     load(1, red);
     answer(173, 1);
@@ -159,8 +160,10 @@ TEST_F(RefImageCodes, SavedStateKeepsThePictures) {
     ASSERT_EQ(b.GetRefImages()->GetCount(), 3);
     EXPECT_STREQ(b.GetRefImages()->GetImage(1)->GetPath(), red.c_str());
     EXPECT_NE(b.GetRefImages()->GetImage(1)->GetPixels(), nullptr);
-    EXPECT_EQ(b.GetRefImages()->GetVisibleIndex(), 1);
+    EXPECT_EQ(b.GetRefImages()->GetVisibleIndex(), -1);
     EXPECT_STREQ(b.GetRefImages()->GetImage(2)->GetName(), "side view");
+    // With its picture hidden, the node written holds what the node read back holds.
+    n->GetRefImages()->ShowImage(-1);
     EXPECT_EQ(stateOf(b), stateOf(*n));
 
     DorvantaSDK::KRefImageCollection* kept = b.GetRefImages();
