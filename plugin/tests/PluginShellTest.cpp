@@ -377,6 +377,7 @@ TEST_F(Loaded, RegisteredTypesAndCommandsAreThoseOfTheTable) {
         ASSERT_NE(t, nullptr) << context;
         EXPECT_TRUE(t->isContext) << context;
     }
+    // The pose-part and mask commands keep what their edits change for one undo entry each.
     const struct {
         const char* name;
         bool syntax, undoable;
@@ -386,8 +387,8 @@ TEST_F(Loaded, RegisteredTypesAndCommandsAreThoseOfTheTable) {
         {"MorvekSculpt", true, true},        {"MorvekSel", false, true},        {"MorvekPick", false, false},
         {"MorvekOutlinerPick", true, false}, {"MorvekImport", true, true},      {"MorvekExport", true, true},
         {"MorvekNeutral", true, true},       {"MorvekTarget", true, true},      {"MorvekGroups", true, true},
-        {"MorvekMixTarget", true, true},     {"MorvekTracks", true, true},      {"MorvekPoseParts", true, false},
-        {"MorvekMasks", true, false},        {"MorvekScrub", true, false},      {"MorvekStroke", false, true},
+        {"MorvekMixTarget", true, true},     {"MorvekTracks", true, true},      {"MorvekPoseParts", true, true},
+        {"MorvekMasks", true, true},         {"MorvekScrub", true, false},      {"MorvekStroke", false, true},
         {"MorvekSubdivs", true, true},       {"MorvekRender", true, false},     {"MorvekPose", true, true},
         {"MorvekFlexor", true, true},        {"MorvekBlendShape", true, false}, {"MorvekFollow", true, true},
     };
