@@ -121,14 +121,15 @@ TEST_F(HostTest, PreferenceFailureStopsTheRead)
     EXPECT_EQ(MKPrefs::rehashMaterials, 0);
 }
 
-TEST(MKNodeTicks, SecondsTruncateTowardZero)
+TEST(MKNodeTicks, SecondsRoundUpToTheTickAsKeyTimesDo)
 {
     struct Row {
         float seconds;
         int ticks;
     };
-    // Times beyond the ticks' range are held to it, and a time that is no number is tick 0.
-    const Row rows[] = {{1.0f, 4000},        {0.00049f, 1},       {-0.00049f, -1},
+    // A frame is played at the tick a key set at it holds: rounded up (1/24 s is 167 ticks, not
+    // 166). Times beyond the ticks' range are held to it, and a time that is no number is tick 0.
+    const Row rows[] = {{1.0f, 4000},        {0.00049f, 2},       {-0.00049f, -1},   {1.0f / 24, 167},
                         {-1.0f, -4000},      {0.0f, 0},           {13000000.0f, 2147483647},
                         {-1e30f, -2147483647 - 1}, {__builtin_inff(), 2147483647}, {__builtin_nanf(""), 0}};
     for (const Row& r : rows) EXPECT_EQ(MKNode::SecondsToTicks(r.seconds), r.ticks) << r.seconds;
