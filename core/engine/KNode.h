@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/engine/KMeshPieces.h"
+#include "core/engine/KMeshExtents.h"
 #include "core/engine/KPatternMode.h"
 #include "core/engine/KPushPullMode.h"
 #include "core/engine/KSculptMode.h"
@@ -1096,9 +1096,9 @@ protected:
     // The sizes of the brushed meshes (each of a multi-mesh sculpt on its
     // own), taken once a stroke for the brushes that scale by them: attract,
     // repel, sharpen, erase and restore's snap.
-    KMeshPieces strokePieces;
+    KMeshExtents strokePieces;
     bool strokePiecesTaken = false;
-    const KMeshPieces& StrokePieces();
+    const KMeshExtents& StrokePieces();
 
 public:
     // While either flag is set, refreshing the sculpt object from the host

@@ -43,7 +43,7 @@ namespace {
 
 // Below this distance from the point it is drawn to or pushed from, a vertex
 // has no direction to move in (on a mesh of the reference size, that of
-// KMeshPieces::Scale: the distance follows the mesh's size).
+// KMeshExtents::Scale: the distance follows the mesh's size).
 const float kMinDirection = 0.00001f;
 
 // Squared distance from the pose skin below which erase leaves a vertex (on a
@@ -381,10 +381,10 @@ struct KNode::InStepFrame {
 // The sizes of the brushed meshes, measured at the stroke's first use, so
 // that neither the stroke's own moves change them nor does every step walk
 // the mesh. Attract's pull and sharpen's amount take their strength from a
-// mesh's size against the reference size (KMeshPieces::Scale), so that a
+// mesh's size against the reference size (KMeshExtents::Scale), so that a
 // stroke moves the same share of a mesh modelled in any unit, and a mesh of
 // that size moves as it always did.
-const KMeshPieces& KNode::StrokePieces()
+const KMeshExtents& KNode::StrokePieces()
 {
     if (!strokePiecesTaken && octTree) {
         strokePieces.Measure(*octTree, GetCompMesh());
@@ -405,7 +405,7 @@ bool KNode::StepAttractRepel(int mode)
     const KStrokeSettings& s = f.s;
     const float strength = mode == eSculptAttract ? s.paintPressMult * 10.0f : s.paintPressMult;
     const float big = f.R * strength * 3.0f;
-    const KMeshPieces& sizes = StrokePieces();
+    const KMeshExtents& sizes = StrokePieces();
     const std::vector<float> scaledOf = sizes.PerPiece([&](int k) { return strength * sizes.Scale(k); });
     const std::vector<float> minDirectionOf = sizes.PerPiece([&](int k) { return kMinDirection * sizes.Scale(k); });
     const float rSquared = stepRadiusSquared;
@@ -515,7 +515,7 @@ bool KNode::SharpenOnWorkers(InStepFrame& f, int iterations, const std::vector<f
                              bool& changed)
 {
     const int least = GetStrokeRangeItems();
-    const KMeshPieces& sizes = strokePieces;
+    const KMeshExtents& sizes = strokePieces;
     const int vertCount = static_cast<int>(f.verts.size());
     const int faceCount = static_cast<int>(f.faces.size());
     const int* verts = f.verts.data();
@@ -634,7 +634,7 @@ bool KNode::StepSharpen()
     // larger units would be torn apart.
     // Each mesh of a multi-mesh sculpt on its own scale; a mesh with no
     // extent is not moved.
-    const KMeshPieces& sizes = StrokePieces();
+    const KMeshExtents& sizes = StrokePieces();
     bool extended = false;
     const std::vector<float> amounts = sizes.PerPiece([&](int k) {
         const float scale = sizes.Scale(k);
@@ -735,7 +735,7 @@ bool KNode::StepErase()
     if (s.affectGeometry && !poseSkin) return false;
     const float colorStrength = s.vertColorStrength;
     const float strength = s.paintPressMult;
-    const KMeshPieces& sizes = StrokePieces();
+    const KMeshExtents& sizes = StrokePieces();
     const std::vector<float> atPoseSkinOf =
         sizes.PerPiece([&](int k) { return kAtPoseSkin * sizes.Scale(k) * sizes.Scale(k); });
 

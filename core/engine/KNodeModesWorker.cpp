@@ -69,14 +69,14 @@ struct Segment {
 // other margins): a depth taken from it made a stroke after an undo differ
 // from the same stroke as the session's first.
 template <class Depth>
-std::vector<float> PieceDepths(const KMeshPieces& pieces, Depth depth)
+std::vector<float> PieceDepths(const KMeshExtents& pieces, Depth depth)
 {
     return pieces.PerPiece([&](int k) { return depth(pieces.Extent(k)); });
 }
 
 // Gives a record the per-mesh values of a step over several meshes; one
 // mesh's are the record's plain strength and snap.
-void SetPieceValues(KStrokeThreadData& d, const KMeshPieces& pieces, const std::vector<float>& strength,
+void SetPieceValues(KStrokeThreadData& d, const KMeshExtents& pieces, const std::vector<float>& strength,
                     const std::vector<float>* snap = nullptr)
 {
     d.strength = strength[0];
@@ -405,7 +405,7 @@ bool KNode::StepPushPull(int mode)
     const KUVSubdivChannel* patternChannel = StepPatternChannel(s);
     const float strength = s.paintPressMult;
     const float colorStrength = std::min(s.vertColorStrength * 10.0f, 1.0f);
-    KMeshPieces pieces;
+    KMeshExtents pieces;
     pieces.Measure(*octTree, GetCompMesh());
     const std::vector<float> depths = PieceDepths(pieces, [&](float extent) { return extent * strength * 0.5f; });
     KFalloffCache* curve = s.useFalloff2 ? falloff2 : nullptr;
@@ -893,11 +893,11 @@ bool KNode::StepRestore()
     const KUVSubdivChannel* patternChannel = StepPatternChannel(s);
     const Segment g = StepSegment(*this);
     const float R = g.radius;
-    KMeshPieces pieces;
+    KMeshExtents pieces;
     pieces.Measure(*octTree, GetCompMesh());
     const std::vector<float> depths =
         PieceDepths(pieces, [&](float extent) { return std::min(extent * 0.05f, R * 0.2f) * s.paintPressMult; });
-    const KMeshPieces& sizes = StrokePieces();
+    const KMeshExtents& sizes = StrokePieces();
     const std::vector<float> snaps = sizes.PerPiece([&](int k) { return kRestoreSnap * sizes.Scale(k) * sizes.Scale(k); });
     KFalloffCache* curve = s.useFalloff2 ? falloff2 : nullptr;
 

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/engine/KMeshPieces.h"
+#include "core/engine/KMeshExtents.h"
 #include "core/engine/KSmoothFacePairs.h"
 #include "core/foundation/KMeshFace.h"
 #include "core/foundation/KPoint3.h"
@@ -86,7 +86,7 @@ struct KStrokeThreadData {
     // A multi-mesh stroke's strength and snap for each brushed mesh, indexed
     // by pieces->PieceOf(v); null (strength and restoreSnap for every vertex)
     // for one mesh.
-    const KMeshPieces* pieces = nullptr;
+    const KMeshExtents* pieces = nullptr;
     const float* pieceStrength = nullptr;
     const float* pieceSnap = nullptr;
     float StrengthOf(int v) const { return pieceStrength ? pieceStrength[pieces->PieceOf(v)] : strength; }

@@ -1,4 +1,4 @@
-#include "core/engine/KMeshPieces.h"
+#include "core/engine/KMeshExtents.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,7 +27,7 @@ const float kPointMargin = 0.001f;
 
 }  // namespace
 
-void KMeshPieces::Measure(const KOctTree& tree, const KSubdivMeshComp* comp)
+void KMeshExtents::Measure(const KOctTree& tree, const KSubdivMeshComp* comp)
 {
     pieces.clear();
     treeExtent = tree.GetExtent().Length();
@@ -62,7 +62,7 @@ void KMeshPieces::Measure(const KOctTree& tree, const KSubdivMeshComp* comp)
     }
 }
 
-float KMeshPieces::Scale(int k) const
+float KMeshExtents::Scale(int k) const
 {
     if (k < 0 || k >= static_cast<int>(pieces.size())) return 0.0f;
     const Piece& p = pieces[static_cast<size_t>(k)];
@@ -70,7 +70,7 @@ float KMeshPieces::Scale(int k) const
     return std::isfinite(diagonal) ? diagonal / kReferenceDiagonal : 0.0f;
 }
 
-float KMeshPieces::Extent(int k) const
+float KMeshExtents::Extent(int k) const
 {
     if (k < 0 || k >= static_cast<int>(pieces.size())) return 0.0f;
     const Piece& p = pieces[static_cast<size_t>(k)];

@@ -16,7 +16,7 @@ namespace DorvantaSDK {
 class KOctTree;
 class KSubdivMeshComp;
 
-class KMeshPieces {
+class KMeshExtents {
 public:
     // Measures the tree's mesh as it is now: one piece per mesh of `comp`
     // when the tree's mesh is the composite's current level, else one piece.
