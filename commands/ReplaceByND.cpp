@@ -1,6 +1,7 @@
 #include "commands/ReplaceByND.h"
 
 #include <cstdio>
+#include <unistd.h>
 #include <reze/MDGModifier.h>
 #include <reze/MDagModifier.h>
 #include <reze/MFnDagNode.h>
@@ -225,12 +226,29 @@ bool ReplaceByND(MObject legacy, MObject& newNode) {
 
     MString tmpDir;
     MGlobal::executeCommand("internalVar -userTmpDir", tmpDir, false, false);
-    const MString path = tmpDir + "conversion.mvk";
+    // Every session's conversions leave their node file under one name in the user's temporary
+    // directory. Another session converting a scene at the same time would write that name between
+    // this export and its import, and the new node would take that session's state: the state goes
+    // through a file of this session's own, which takes the shared name once it has been read.
+    const MString shared = tmpDir + "conversion.mvk";
+    MString path = tmpDir + "conversion.";
+    path += static_cast<int>(getpid());
+    path += ".mvk";
     // The file of an earlier conversion is removed first: should this export write nothing, the new
     // node must not take another node's state, and the legacy node is kept.
     std::remove(path.asChar());
     sendFileCode(legacy, path, kLegacyExportNodeFile);
-    if (!fileWritten(path)) return fail("ReplaceByND: can not export Morvek node.");
+    if (!fileWritten(path)) {
+        std::remove(path.asChar());
+        return fail("ReplaceByND: can not export Morvek node.");
+    }
+    // However the conversion ends, this session's file then takes the shared name.
+    struct LeaveUnderSharedName {
+        const MString &own, &shared;
+        ~LeaveUnderSharedName() {
+            if (std::rename(own.asChar(), shared.asChar()) != 0) std::remove(own.asChar());
+        }
+    } leave{path, shared};
 
     MDGModifier modifier;
     MStatus st;

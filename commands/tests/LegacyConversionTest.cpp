@@ -2,6 +2,7 @@
 // takes its wiring, its state through the node file, its mix-track animation and the per-mode
 // defaults; and the legacy nodes that cannot be converted.
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <vector>
 #include <reze/MDGMessage.h>
@@ -230,4 +231,43 @@ TEST_F(Conversion, ANodeThatExportsNothingStays) {
     EXPECT_FALSE(obj("old").isNull());
     EXPECT_TRUE(sculptNodes().empty());
     EXPECT_TRUE(s.saw(Line::kError, "ReplaceByND: can not export Morvek node."));
+}
+
+namespace {
+
+// Where the conversions of every session write their node file, and what another session's
+// conversion writes there while this one converts.
+std::string g_sharedFile, g_otherSession;
+void otherSessionConverts(MObject&, void*) {
+    std::ofstream out(g_sharedFile, std::ios::binary);
+    out << g_otherSession;
+}
+
+}  // namespace
+
+// Another session converting a scene at the same time writes its own node file into the same
+// temporary directory: the new node still takes the state its own legacy node exported (here the
+// other state holds one target more), and the file left behind holds that state.
+TEST_F(Conversion, TheNewNodeTakesItsOwnLegacyNodesState) {
+    const std::string tmp = run("internalVar -userTmpDir");
+    const int targets = exportedState(path("own_state.mvk"));
+    LegacyProbe::exportBytes = readFile(path("own_state.mvk"));
+    run("setAttr src.commnad 22; setAttr src.execute0 1;");
+    run("setAttr -type \"string\" src.param2 \"" + path("other_state.mvk") + "\"; setAttr src.commnad 32; setAttr src.execute 1");
+    run("setAttr src.commnad 19; setAttr src.execute 1");
+    ASSERT_EQ(std::stoi(run("getAttr src.param0")), targets + 1);
+    g_otherSession = readFile(path("other_state.mvk"));
+    g_sharedFile = tmp + "conversion.mvk";
+    run("file -new -force");
+    legacyNode("old");
+
+    MCallbackId id = MDGMessage::addNodeAddedCallback(otherSessionConverts, "MorvekND");
+    MObject made;
+    const bool converted = ReplaceByND(obj("old"), made);
+    MMessage::removeCallback(id);
+    ASSERT_TRUE(converted);
+    const std::string nd = MFnDependencyNode(made).name().asChar();
+    run("setAttr " + nd + ".commnad 19; setAttr " + nd + ".execute 1");
+    EXPECT_EQ(std::stoi(run("getAttr " + nd + ".param0")), targets);
+    EXPECT_TRUE(readFile(g_sharedFile) == LegacyProbe::exportBytes) << "the file left behind holds another state";
 }
