@@ -152,7 +152,7 @@ struct PoseWeights : shelltest::Loaded {
 // keeps the x axis it had at 90 degrees and its z axis lies 90 - a degrees from that one, so the
 // pose weighs cos(90 - a) = sin(a) to the power rbfExponent (4.7).
 TEST_F(PoseWeights, DeletingTheRestPoseKeepsTheOtherAtItsOwnAngle) {
-    for (const bool kind : {true, false}) {
+    for (const bool kind : {false, true}) {
         SCOPED_TRACE(kind ? "legacy node" : "sculpt node");
         const std::vector<double> corrected = restAndCorrection(kind, 1, false);
         ASSERT_LT(furthest(at(1), skin(1)), 1e-5) << "the correction shows at rest with both poses";
