@@ -9,6 +9,7 @@
 #include <reze/MPlugArray.h>
 #include "core/foundation/KLog.h"
 #include "core/engine/KMeshObject.h"
+#include "core/morph/KControlCollection.h"
 #include "core/morph/KMorphDelta.h"
 #include "core/foundation/KSubdivMeshI.h"
 #include "display/reze/MKDisplayCache.h"
@@ -155,6 +156,23 @@ void MorvekSendToFollowers(const MPlug& followers, int code, const char* trigger
         if (operands) operands(follower);
         follower.findPlug("commnad").setValue(code);
         follower.findPlug(trigger).setValue(value);
+    }
+}
+
+void MorvekFollowersDeleteTrack(const MPlug& followers, int code, int index) {
+    // The change value of the follower protocol's track delete, the same on both node types.
+    const int kDeleteTrackValue = 321;
+    const MorvekCodeUndo::OwnSend own;
+    MObjectArray reached;
+    MorvekFollowersToReach(followers, reached);
+    for (unsigned int i = 0; i < reached.length(); ++i) {
+        MFnDependencyNode follower(reached[i]);
+        const auto* engine = dynamic_cast<const MKNode*>(follower.userNode());
+        const DorvantaSDK::KControlCollection* tracks = engine ? engine->GetControls() : nullptr;
+        if (!tracks || index < 0 || index >= tracks->GetCount()) continue;
+        follower.findPlug("param0").setValue(index);
+        follower.findPlug("commnad").setValue(code);
+        follower.findPlug("execute0").setValue(kDeleteTrackValue);
     }
 }
 

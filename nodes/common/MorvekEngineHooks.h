@@ -51,6 +51,10 @@ void MorvekFollowersToReach(const MPlug& followers, MObjectArray& out, bool* pas
 // follower runs the operation inside that write, so all are done when this returns.
 void MorvekSendToFollowers(const MPlug& followers, int code, const char* trigger, int value,
                            const std::function<void(MFnDependencyNode& follower)>& operands);
+// A track deleted on every follower that holds one at `index` (`code`, the node type's own
+// track delete, with "param0" = `index` through "execute0"): a follower with fewer tracks has no
+// track of that place and is left as it is.
+void MorvekFollowersDeleteTrack(const MPlug& followers, int code, int index);
 // A new target on every follower: each appends one of its own (code 22 through "execute0", which
 // it passes on to its own followers), is sent `between` through "execute", and stores its work
 // area (code 9 through "execute") into the target it has just appended, whatever index the

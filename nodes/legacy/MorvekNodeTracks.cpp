@@ -4,6 +4,7 @@
 // multi-mesh sculpt repeat every change.
 #include <reze/MGlobal.h>
 #include <reze/MPlugArray.h>
+#include "nodes/common/MorvekEngineHooks.h"
 #include "nodes/common/MorvekMorphControl2.h"
 #include "core/morph/KControlCollection.h"
 #include "core/morph/KMorphControl2.h"
@@ -18,7 +19,6 @@ namespace {
 
 // The change values a leader writes into its followers' "execute0" for each track code.
 const int kFollowerAddTrack = 123;
-const int kFollowerDeleteTrack = 321;
 const int kFollowerTrackSwitch = 454;
 
 // The active-track values that select one of the four switches instead of a track, in the order
@@ -153,8 +153,7 @@ void MorvekNode::DeleteTrack(MPlugArray&) {
     }
 
     MorvekShiftTrackCurves(subTracks, element, index, before, "MorvekNode: ");
-    sendToFollowers(MorvekLegacyCode::eDeleteTrack, "execute0", kFollowerDeleteTrack,
-                    [index](MFnDependencyNode& f) { f.findPlug("param0").setValue(index); });
+    MorvekFollowersDeleteTrack(plug(aFollowers), MorvekLegacyCode::eDeleteTrack, index);
     runMel(kRefreshTrackList);
     storeBlindData();
 }

@@ -20,7 +20,6 @@ namespace {
 
 // The change values a leader writes into its followers' "execute0" for each track code.
 const int kFollowerAddTrack = 123;
-const int kFollowerDeleteTrack = 321;
 const int kFollowerTrackSwitch = 454;
 
 // The indices of code 41 that activate no track but one of the four switches.
@@ -147,8 +146,7 @@ void MorvekNode2::DeleteTrack(MorvekCodeCall& call) {
         return;
     }
     MorvekShiftTrackCurves(subTracks, removed, index, before, "MorvekNode2: ");
-    sendToFollowers(*this, MorvekCode::eDeleteTrack, "execute0", kFollowerDeleteTrack,
-                    [index](MFnDependencyNode& f) { f.findPlug("param0").setValue(index); });
+    MorvekFollowersDeleteTrack(plug(aFollowers), MorvekCode::eDeleteTrack, index);
     runMel(kRefreshTrackList);
     refreshBlindData();
 }

@@ -1,0 +1,110 @@
+// Operations whose undo or redo gave back other than what the user had, each on a small scene:
+// the undo gives back what was there before and the redo what was there after, on every node the
+// operation reached, and nothing false is said.
+#include <string>
+#include <vector>
+#include <reze/MGlobal.h>
+#include <reze/MPoint.h>
+#include "commands/tests/CommandFixture.h"
+#include "commands/tests/PlayEqualsLoadFixture.h"
+
+namespace {
+
+struct SweepFaults : shelltest::Loaded {
+    std::string n;
+
+    void SetUp() override {
+        Loaded::SetUp();
+        run(commandtest::uiStubs());
+        run("global proc MorvekUpdatePartsList() {} global proc MorvekUpdatePoseSwatches() {}");
+    }
+    std::string on(const std::string& mel) { return run(playtest::onNode(mel, n)); }
+
+    // A tweaked copy of the sphere with `vertex` raised, named "raise<vertex>".
+    std::string raised(int vertex) {
+        const std::string m = "raise" + std::to_string(vertex);
+        return "polySphere -n " + m + "src -r 1 -sx 12 -sy 8; createNode tweak -n " + m + "; connectAttr " + m +
+               "srcShape.outMesh " + m + ".input[0].inputGeometry; setAttr " + m + ".vlist[0].vertex[" +
+               std::to_string(vertex) + "] 0.1 0.4 -0.2;";
+    }
+
+    // A 12 x 8 sphere whose upper half the skull weighs and whose lower half the jaw, the jaw
+    // turning about x from 0 degrees at frame 0 to 20 at frame 24; a sculpt node with a target
+    // raised at vertex 20, a pose of that shape stored at the open jaw and a second level.
+    void build() {
+        run("file -f -new; polySphere -n head -r 1 -sx 12 -sy 8; currentTime 0;"
+            "createNode joint -n skull; createNode joint -n jaw -p skull; deformer -type skinCluster head;"
+            "connectAttr skull.worldMatrix[0] skinCluster1.matrix[0]; connectAttr jaw.worldMatrix[0] skinCluster1.matrix[1];"
+            "int $count[] = `polyEvaluate -v head`;"
+            "for ($v = 0; $v < $count[0]; $v++) { float $x[] = `getAttr (\"head.vt[\" + $v + \"]\")`;"
+            " float $w = 1.0; if ($x[1] < -0.01) $w = 0.0;"
+            " setAttr (\"skinCluster1.weightList[\" + $v + \"].weights[0]\") $w;"
+            " setAttr (\"skinCluster1.weightList[\" + $v + \"].weights[1]\") (1.0 - $w); }"
+            "setKeyframe -t 0 -v 0 jaw.rx; setKeyframe -t 24 -v 20 jaw.rx;");
+        n = run("Morvek -create -node head");
+        ASSERT_FALSE(n.empty());
+        playtest::pulledPoints(s, "head");
+        on("select -r $n; MorvekNeutral -l 0;" + raised(20) +
+           "connectAttr -f raise20.outputGeometry[0] $n.param2; setAttr $n.param0 2; setAttr $n.commnad 16;"
+           "setAttr $n.execute 1; disconnectAttr raise20.outputGeometry[0] $n.param2;");
+        // The pose: target 2's shape at the open jaw, the work area emptied again.
+        on("currentTime 24; getAttr head.vt[0]; select -r $n; MorvekTarget -d 2;"
+           "setAttr $n.sculptMode 0; setAttr $n.commnad 0; setAttr $n.execute 1; MorvekPose -l 0;"
+           "setAttr $n.commnad 1; setAttr $n.execute 1; MorvekTarget -d 5;");
+        on("select -r $n; MorvekSubdivs -newsubdiv; currentTime 12; select -r $n;");
+    }
+
+    // How far the head's points lie from `want`, and where.
+    std::string off(const std::vector<MPoint>& want) {
+        const std::vector<MPoint> now = playtest::pulledPoints(s, "head");
+        if (now.size() != want.size()) return std::to_string(now.size()) + " points against " + std::to_string(want.size());
+        size_t at = 0;
+        const double d = playtest::apart(now, want, at);
+        return d > 1e-5 ? std::to_string(d) + " off at vertex " + std::to_string(at) : "";
+    }
+    // Runs `mel`; the frame shown after its undo is the one before, and after its redo the one after.
+    void undoRedoShow(const std::string& mel) {
+        const std::vector<MPoint> before = playtest::pulledPoints(s, "head");
+        on(mel);
+        const std::vector<MPoint> after = playtest::pulledPoints(s, "head");
+        run("undo");
+        EXPECT_EQ(off(before), "") << "after the undo of " << mel;
+        run("redo");
+        EXPECT_EQ(off(after), "") << "after the redo of " << mel;
+    }
+};
+
+// A track deleted on a lead goes from each follower that holds one at its place, and from no
+// other: a follower with fewer tracks is left as it is, and nothing is said. One undo gives every
+// node its track back.
+TEST_F(SweepFaults, ATrackDeletedOnALeadGoesOnlyFromFollowersThatHoldIt) {
+    run("polySphere -n head -r 1 -sx 12 -sy 8; polySphere -n few -r 1 -sx 12 -sy 8; polySphere -n all -r 1 -sx 12 -sy 8;");
+    n = run("Morvek -create -node head");
+    const std::string few = run("Morvek -create -node few");
+    // The follower that joins before the lead's new track gets one of its own; the other not.
+    const std::string all = run("Morvek -create -node all");
+    run("select -r " + all + "; MorvekFollow -c " + n + "; select -r " + n + "; MorvekTracks -nt 1;");
+    run("select -r " + few + "; MorvekFollow -c " + n + ";");
+    // Asked outside the undo queue, so that the selection made for it is no entry of its own.
+    auto tracks = [&](const std::string& node) {
+        int count = -1;
+        MGlobal::executeCommand(("select -r " + node + "; MorvekTracks -q -tl").c_str(), count, false, false);
+        return count;
+    };
+    const int lead = tracks(n), withFew = tracks(few), withAll = tracks(all);
+    ASSERT_EQ(withAll, lead);
+    ASSERT_EQ(withFew, lead - 1);
+
+    s.clearJournal();
+    run("select -r " + n + "; MorvekTracks -dt " + std::to_string(lead - 1));
+    EXPECT_TRUE(s.lines(reze::testing::Line::kError).empty()) << s.lines(reze::testing::Line::kError)[0];
+    EXPECT_EQ(tracks(n), lead - 1);
+    EXPECT_EQ(tracks(all), withAll - 1);
+    EXPECT_EQ(tracks(few), withFew);
+    run("undo");
+    EXPECT_EQ(tracks(n), lead);
+    EXPECT_EQ(tracks(all), withAll);
+    EXPECT_EQ(tracks(few), withFew);
+}
+
+}  // namespace
