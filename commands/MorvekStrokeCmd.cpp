@@ -70,6 +70,7 @@ MStatus MorvekStrokeCmd::doIt(const MArgList& args) {
         m_texture = engine->getAffectTexture(false);
         engine->BeginStrokeEntry(m_entry);
     }
+    m_keying.open();
     return MorvekModifierCmd::redoIt();
 }
 
@@ -92,8 +93,13 @@ MStatus MorvekStrokeCmd::redoIt() {
             if (MKNode* engine = NodeState::engineOf(k.node)) MorvekReplaceWorkAreaByTracks(*engine, k.node);
         return MStatus::kSuccess;
     }
+    // The corrective sculpt and key the release added come back. Outside a session the frame
+    // then plays them, the stroke with them; in a session the work area stays as the undo left it.
+    m_keying.redo();
+    MKNode* engine = NodeState::engineOf(m_node);
+    const bool playsAgain = !m_keying.empty() && engine && !engine->IsSculpting();
     // The host reports the redo as done; the user must learn that the stroke stays undone.
-    MGlobal::displayWarning(kRedoWarning);
+    if (!playsAgain) MGlobal::displayWarning(kRedoWarning);
     return MorvekModifierCmd::redoIt();
 }
 
@@ -128,6 +134,8 @@ MStatus MorvekStrokeCmd::undoIt() {
         MGlobal::displayError("MorvekStrokeCmd: (undo) can not find exe plug\n");
         return MStatus::kFailure;
     }
+    // What the release keyed goes first, so that the frame the undo shows plays without it.
+    m_keying.undo();
     MKNode* undone = NodeState::engineOf(m_node);
     if (undone) undone->UndoStrokeEntry(m_entry, m_texture);
     const MorvekCodeUndo::ReplaySend undoing;

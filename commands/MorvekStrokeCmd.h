@@ -1,7 +1,9 @@
 #pragma once
 // MorvekStroke: the undo-queue entry of one sculpt stroke. The sculpt tool runs it, with undo on,
 // when a stroke begins; the tool and the node carry the stroke out, and the entry only keeps the
-// node to ask when the stroke is undone. Redo does not apply the stroke again.
+// node to ask when the stroke is undone, with the corrective sculpts and keys the release added
+// (see MorvekStrokeKeying), which undo takes back and redo puts back. Redo does not apply the
+// stroke again.
 // "MorvekStroke -replaced NODE" is the entry of strokes no target held that a time change had the
 // node's keyed tracks replace: the node runs it at the time change, and it keeps a copy of the
 // work area; undo puts the copy back, redo has the tracks replace it again. The node learns from
@@ -20,6 +22,7 @@
 #include <reze/MObject.h>
 #include <reze/MTime.h>
 #include "commands/MorvekModifierCmd.h"
+#include "nodes/common/MorvekStrokeKeying.h"
 
 namespace DorvantaSDK { class KSubdivMesh; }
 
@@ -28,7 +31,8 @@ public:
     MStatus doIt(const MArgList& args) override;
     // Sends the node the stroke-undo code, then undoes the (empty) modifier.
     MStatus undoIt() override;
-    // Replays the (empty) modifier and warns that the stroke is not applied again.
+    // Replays the (empty) modifier and puts back what the release keyed; warns that the stroke
+    // is not applied again where nothing plays it again.
     MStatus redoIt() override;
     bool hasSyntax() const override { return false; }
 
@@ -61,6 +65,8 @@ private:
     // A stroke's entry number, which its texture copies carry, and whether it painted textures.
     long long m_entry = 0;
     bool m_texture = false;
+    // The corrective sculpts and keys the stroke's release added (automatic keying).
+    MorvekStrokeKeying m_keying;
     // A node's work area as the keyed tracks or a fill replaced it, and for a fill the work area
     // the entry's undo found (what the operation left), for its redo.
     struct Kept {

@@ -18,6 +18,7 @@
 #include "commands/MorvekToolContextLink.h"
 #include "core/engine/KNode.h"
 #include "nodes/common/MorvekCodeUndo.h"
+#include "nodes/common/MorvekStrokeKeying.h"
 #include "reze/binding/MKNode.h"
 #include "reze/binding/MKProgressStep.h"
 #include <reze/MPxNode.h>
@@ -394,7 +395,9 @@ MStatus MorvekToolContext::startStroke() {
     }
     stroking = true;
     resizeTool = false;
-    // The one command a stroke records: its undo entry takes the stroke back.
+    // The one command a stroke records: its undo entry takes the stroke back, with what the
+    // release keys (nothing an earlier stroke's entry noted is taken for this one's).
+    MorvekStrokeKeying::Close();
     MGlobal::executeCommand("MorvekStroke", true, true);
     modifier.doIt();
     return MStatus::kSuccess;
@@ -488,7 +491,6 @@ MStatus MorvekToolContext::doRelease(MEvent& event) {
             if (node.isNull()) MGlobal::displayError("MorvekToolContext: no deformer node\n");
             if (cursorLocator.isNull()) MGlobal::displayError("MorvekToolContext: no locator node\n");
         } else {
-            runAutokey();
             MPlug brush = nodePlug("brush");
             if (!brush.isNull() && brush.isConnected()) {
                 MStatus st;
@@ -498,8 +500,12 @@ MStatus MorvekToolContext::doRelease(MEvent& event) {
                     MGlobal::displayError("MorvekToolContext: can not disconnect locator\n");
                 modifier.doIt();
             }
+            // Keyed once the node has ended the stroke: the corrective sculpt then holds the
+            // finished stroke, and the work area knows that a shape holds it.
+            runAutokey();
             setVisibility2(cursorLocator, true);
         }
+        MorvekStrokeKeying::Close();
         if (!anchorLocator.isNull()) {
             MDagModifier modifier;
             if (!modifier.deleteNode(anchorLocator)) MGlobal::displayWarning("Can not delete Brush");

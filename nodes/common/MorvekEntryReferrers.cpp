@@ -19,8 +19,10 @@
 #include "core/morph/KTrackType.h"
 #include "nodes/common/MorphTrackEdits.h"
 #include "nodes/common/MorvekPoseSteps.h"
+#include "nodes/common/MorvekStrokeKeying.h"
 #include "nodes/common/MorvekTargetDataSteps.h"
 #include "reze/binding/MKJointRBFdelta.h"
+#include "reze/binding/MKMorphKey.h"
 #include "reze/binding/MKNode.h"
 #include "reze/util/GraphWalks.h"
 
@@ -179,16 +181,25 @@ bool MorvekEntryReferrers::poseDeleting(int index) {
 
 void MorvekEntryReferrers::flexorAdded(KFlexorTarget& flexor) {
     MorvekGiveUniqueFlexorId(m_node, &flexor, [this](int id) { return m_node.HasFlexorSetAside(id); });
+    if (MorvekStrokeKeying* keying = MorvekStrokeKeying::Noting()) keying->flexorAdded(m_node, flexor);
 }
 
 bool MorvekEntryReferrers::flexorIdFree(int id) const {
     return !m_node.FindFlexor(id) && !m_node.HasFlexorSetAside(id);
 }
 
-void MorvekEntryReferrers::correctiveRekeyed(KMorphKey& key, int id) {
+void MorvekEntryReferrers::correctiveRekeyed(KMorphControl2& track, KMorphKey& key, int id) {
     if (key.GetValue() == id) return;
+    // The stroke's entry keeps the sculpt the key named, for its undo.
+    if (MorvekStrokeKeying* keying = MorvekStrokeKeying::Noting()) return keying->rekeyed(m_node, track, key, id);
     m_node.DeleteFlexor(key.GetValue());
     key.SetValue(id);
+}
+
+void MorvekEntryReferrers::correctiveKeyAdded(KMorphControl2& track, int ticks, int id) {
+    auto* key = new MKMorphKey(KMorphKey(ticks, id));
+    track.InsertKey(key);
+    if (MorvekStrokeKeying* keying = MorvekStrokeKeying::Noting()) keying->keyAdded(m_node, track, *key);
 }
 
 void MorvekEntryReferrers::contentRead() {

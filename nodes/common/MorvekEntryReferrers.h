@@ -17,6 +17,7 @@ class MDGModifier;
 class MKNode;
 namespace DorvantaSDK {
 class KFlexorTarget;
+class KMorphControl2;
 class KMorphKey;
 }
 
@@ -58,9 +59,13 @@ public:
     void flexorAdded(DorvantaSDK::KFlexorTarget& flexor);
     // True when no key can name `id` already (see flexorAdded).
     bool flexorIdFree(int id) const;
-    // A corrective key is keyed again with corrective sculpt `id`, stored over the one it named:
-    // that one leaves the flexor list and the key names the new one.
-    void correctiveRekeyed(DorvantaSDK::KMorphKey& key, int id);
+    // A corrective key of `track` is keyed again with corrective sculpt `id`, stored over the one
+    // it named: that one leaves the flexor list and the key names the new one.
+    void correctiveRekeyed(DorvantaSDK::KMorphControl2& track, DorvantaSDK::KMorphKey& key, int id);
+    // A key at tick `ticks` naming corrective sculpt `id` joins `track`.
+    void correctiveKeyAdded(DorvantaSDK::KMorphControl2& track, int ticks, int id);
+    // (While a stroke's release keys a corrective sculpt, the three above are noted for the
+    // stroke's undo entry: see MorvekStrokeKeying.)
     // The node's lists were read back whole over the ones it held (an undo or redo putting back
     // what a command kept): the joints' driver, read with them, samples the poses read and follows
     // the skin's joints, as after a scene opens.

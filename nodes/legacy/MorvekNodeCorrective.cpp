@@ -18,7 +18,6 @@
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
 #include "reze/binding/MKKeyTime.h"
 #include "reze/binding/MKMorphControl2.h"
-#include "reze/binding/MKMorphKey.h"
 
 using namespace DorvantaSDK;
 using namespace MorvekLegacyAttr;
@@ -109,13 +108,13 @@ void MorvekNode::CreateCSKeys(MPlugArray&) {
         }
         if (auto* track = dynamic_cast<MKMorphControl2*>(active)) {
             if (KMorphKey* key = track->FindKey(now, 1)) {
-                MorvekEntryReferrers(*this).correctiveRekeyed(*key, flexor->GetFlexorId());
+                MorvekEntryReferrers(*this).correctiveRekeyed(*track, *key, flexor->GetFlexorId());
             } else {
                 MString line("key at ");
                 line += now.as(MTime::kSeconds);
                 MGlobal::displayInfo(line);
                 // At the tick the corrective sculpt was taken at, which is the tick this frame plays at.
-                track->InsertKey(new MKMorphKey(KMorphKey(ticks, flexor->GetFlexorId())));
+                MorvekEntryReferrers(*this).correctiveKeyAdded(*track, ticks, flexor->GetFlexorId());
             }
         }
     }

@@ -22,7 +22,6 @@
 #include "reze/binding/MKKeyTime.h"
 #include "reze/binding/MKMorphControl2.h"
 #include "reze/binding/MelQuoted.h"
-#include "reze/binding/MKMorphKey.h"
 
 using namespace DorvantaSDK;
 using namespace MorvekAttr;
@@ -199,13 +198,13 @@ void MorvekNode2::CreateCSKeys(MorvekCodeCall&) {
         }
         if (auto* track = dynamic_cast<MKMorphControl2*>(active)) {
             if (KMorphKey* key = track->FindKey(now, 1)) {
-                MorvekEntryReferrers(*this).correctiveRekeyed(*key, flexor->GetFlexorId());
+                MorvekEntryReferrers(*this).correctiveRekeyed(*track, *key, flexor->GetFlexorId());
             } else {
                 MString line("key at ");
                 line += seconds;
                 MGlobal::displayInfo(line);
                 // At the tick the corrective sculpt was taken at, which is the tick this frame plays at.
-                track->InsertKey(new MKMorphKey(KMorphKey(ticks, flexor->GetFlexorId())));
+                MorvekEntryReferrers(*this).correctiveKeyAdded(*track, ticks, flexor->GetFlexorId());
             }
         }
     }

@@ -1,0 +1,202 @@
+// A stroke keyed on its own (the node's automatic corrective keying on, a corrective track active)
+// as a user makes it: the stroke's one undo takes back the corrective sculpt it stored and the key
+// it set, so that no later frame change and no saved scene plays the undone stroke again; its redo
+// puts both back as they were. A small ball, seen from the front, in one interactive session.
+#include <reze/M3dView.h>
+#include <reze/MFnPointArrayData.h>
+#include <reze/MPoint.h>
+#include <reze/MPointArray.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+#include <algorithm>
+#include <unistd.h>
+
+#include "commands/tests/CommandFixture.h"
+#include "testing/ViewEvents.h"
+
+namespace {
+
+using reze::testing::Line;
+
+std::string folder() { return shelltest::tempDir() + "/autokeyUndo" + std::to_string(getpid()); }
+
+const char* const kBall =
+    "global proc MorvekUpdatePoseSwatches() {}"
+    "polySphere -n ball -r 1 -sx 12 -sy 8; Morvek -create -node ball;"
+    "setAttr persp.translate 0 0 3.6; setAttr persp.rotate 0 0 0;";
+
+struct AutokeyUndo : ::testing::Test {
+    shelltest::Environment env;
+    shelltest::ScopedEnv appDir{"REZE_APP_DIR", folder() + "/user"};
+    reze::testing::HostSession s{shelltest::interactiveOptions()};
+    std::string node;
+
+    void SetUp() override {
+        std::filesystem::create_directories(folder());
+        ASSERT_TRUE(s.loadPlugin(MORVEK_MODULE)) << s.lastError();
+        run(commandtest::uiStubs());
+        run(kBall);
+        node = run("string $n[] = `ls -type MorvekND`; $n[0]");
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder(), ignored);
+    }
+    std::string run(const std::string& mel) { return shelltest::runIn(s, mel); }
+
+    // A pull across the front of the ball, through the sculpt tool.
+    void stroke() {
+        M3dView view = M3dView::active3dView();
+        int x0, y0, x1, y1;
+        ASSERT_TRUE(view.worldToView(MPoint(-0.4, 0.1, 0.9), x0, y0));
+        ASSERT_TRUE(view.worldToView(MPoint(0.4, 0.1, 0.9), x1, y1));
+        using reze::testing::Mouse;
+        reze::testing::sendMouse(Mouse::Move, x0, y0, Qt::NoButton);
+        reze::testing::sendMouse(Mouse::Press, x0, y0);
+        for (int i = 1; i <= 6; ++i) reze::testing::sendMouse(Mouse::Move, x0 + (x1 - x0) * i / 6, y0 + (y1 - y0) * i / 6);
+        reze::testing::sendMouse(Mouse::Release, x1, y1);
+    }
+    // What the session shows: the work area, read through the node's plugs with no undo entry
+    // (the code that answers it is a query). Coordinate by coordinate.
+    std::vector<double> shown() {
+        MFnDependencyNode fn(commandtest::obj(node));
+        fn.findPlug("commnad").setValue(105);
+        fn.findPlug("execute").setValue(1);
+        std::vector<double> out;
+        MObject data = fn.findPlug("param2").asMObject();
+        if (data.isNull()) return out;
+        const MPointArray p = MFnPointArrayData(data).array();
+        for (unsigned int i = 0; i < p.length(); ++i)
+            for (double c : {p[i].x, p[i].y, p[i].z}) out.push_back(c);
+        return out;
+    }
+    // The ball's output, once the tool is put down.
+    std::vector<double> output() {
+        std::vector<std::string> text;
+        EXPECT_TRUE(s.melArray("int $k[] = `polyEvaluate -v ball`; getAttr (\"ballShape.vt[0:\" + ($k[0] - 1) + \"]\")", text));
+        std::vector<double> out;
+        for (const std::string& t : text) out.push_back(std::stod(t));
+        return out;
+    }
+    // How far two readings of the points lie apart at most (infinite when their counts differ).
+    static double apart(const std::vector<double>& a, const std::vector<double>& b) {
+        if (a.size() != b.size() || a.empty()) return INFINITY;
+        double most = 0;
+        for (size_t i = 0; i < a.size(); ++i) most = std::max(most, std::fabs(a[i] - b[i]));
+        return most;
+    }
+    int correctives() { return std::stoi(run("MorvekFlexor -q -tn")); }
+    // The frames of the corrective track's keys.
+    std::string keys() {
+        std::vector<std::string> frames;
+        EXPECT_TRUE(s.melArray("keyframe -q -tc " + node + ".subTracks[0]", frames));
+        std::string out;
+        for (const std::string& f : frames) out += (out.empty() ? "" : " ") + f;
+        return out;
+    }
+    // Undoes back through the stroke's entry (what the tool's start did is undone on the way).
+    void undoStroke() {
+        for (int i = 0; i < 8; ++i) {
+            s.clearJournal();
+            run("undo");
+            if (s.saw(Line::kInfo, "Undo: MorvekStroke")) return;
+        }
+        ADD_FAILURE() << "no stroke entry to undo";
+    }
+    // Another frame and back, as a user scrubs.
+    void scrubBackTo(int frame) {
+        run("currentTime " + std::to_string(frame == 1 ? 2 : 1));
+        run("currentTime " + std::to_string(frame));
+    }
+    std::string saveAndOpen(const std::string& name) {
+        const std::string file = folder() + "/" + name;
+        run("file -rename \"" + file + "\"; file -save; file -f -open \"" + file + "\"");
+        return file;
+    }
+};
+
+// A stroke at a frame the corrective track holds no key at adds a corrective sculpt and a key; at
+// a frame it holds one, the stroke's sculpt replaces the one keyed there. Either way one undo gives
+// back the sculpts and keys there were, in the view at once, at the next frame change and in the
+// saved scene; the redo gives back those the stroke left.
+TEST_F(AutokeyUndo, TheStrokesUndoTakesBackItsCorrectiveAndKey) {
+    const struct {
+        const char* label;
+        int frame;
+        int correctivesAfter;
+        const char* keysAfter;
+    } kCases[] = {
+        {"a new key", 20, 2, "10 20"},
+        {"a key made again", 10, 1, "10"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        run("file -f -new;" + std::string(kBall));
+        node = run("string $n[] = `ls -type MorvekND`; $n[0]");
+        // The corrective track, keyed at frame 10 on a sculpt that moves nothing.
+        run("currentTime 10; MorvekFlexor -kf; currentTime " + std::to_string(c.frame));
+        ASSERT_EQ(correctives(), 1);
+        const std::vector<double> outputBefore = output();
+        run("select -r ball; MorvekSculpt -mode 0; setAttr " + node + ".csAutokey 1; setAttr " + node +
+            ".toolSize[0] 0.3; setAttr " + node + ".paintPressMult[0] 1");
+        const std::vector<double> before = shown();
+        const std::string keysBefore = keys();
+        s.clearJournal();
+        stroke();
+        const std::vector<double> after = shown();
+        ASSERT_GT(apart(after, before), 0.01);
+        ASSERT_EQ(correctives(), c.correctivesAfter);
+        ASSERT_EQ(keys(), c.keysAfter);
+
+        undoStroke();
+        EXPECT_LT(apart(shown(), before), 1e-5);
+        EXPECT_EQ(correctives(), 1);
+        EXPECT_EQ(keys(), keysBefore);
+        s.clearJournal();
+        scrubBackTo(c.frame);
+        EXPECT_LT(apart(shown(), before), 1e-5);
+        // The time change ends the session, and says so; the tracks replace nothing unstored.
+        EXPECT_EQ(s.lines(Line::kWarning),
+                  std::vector<std::string>{"The time change ended the tool MorvekToolContext1; choose it again to go on."});
+
+        // Redo gives the corrective sculpt and its key back: the frame plays the stroke again.
+        run("redo");
+        EXPECT_EQ(correctives(), c.correctivesAfter);
+        EXPECT_EQ(keys(), c.keysAfter);
+        scrubBackTo(c.frame);
+        run("MorvekSculpt -mode 0");
+        EXPECT_LT(apart(shown(), after), 1e-5);
+
+        // Undone once more, and saved: the scene opened plays the frame without the stroke.
+        undoStroke();
+        run("setToolTo selectSuperContext");
+        EXPECT_LT(apart(output(), outputBefore), 1e-5);
+        saveAndOpen(std::string("autokey") + std::to_string(c.frame) + ".rza");
+        node = run("string $n[] = `ls -type MorvekND`; $n[0]");
+        run("select -r ball");
+        EXPECT_EQ(correctives(), 1);
+        EXPECT_EQ(keys(), keysBefore);
+        scrubBackTo(c.frame);
+        EXPECT_LT(apart(output(), outputBefore), 1e-5);
+    }
+}
+
+// The corrective sculpt holds the stroke it was keyed from: the next frame change replaces no
+// sculpt, and says nothing of one; back at the frame, the stroke plays.
+TEST_F(AutokeyUndo, AKeyedStrokeIsNoSculptTheTracksReplace) {
+    run("currentTime 10; MorvekFlexor -kf; currentTime 20");
+    const std::vector<double> outputBefore = output();
+    run("select -r ball; MorvekSculpt -mode 0; setAttr " + node + ".csAutokey 1; setAttr " + node +
+        ".toolSize[0] 0.3; setAttr " + node + ".paintPressMult[0] 1");
+    stroke();
+    s.clearJournal();
+    scrubBackTo(20);
+    EXPECT_EQ(s.lines(Line::kWarning),
+              std::vector<std::string>{"The time change ended the tool MorvekToolContext1; choose it again to go on."});
+    EXPECT_GT(apart(output(), outputBefore), 0.01);
+}
+
+}  // namespace
