@@ -16,6 +16,16 @@ void* MorvekStrokeCmd::creator() { return new MorvekStrokeCmd; }
 
 MorvekStrokeCmd::~MorvekStrokeCmd() = default;
 
+namespace {
+
+MStatus putBackPatterns(const PatternListState& list) {
+    if (list.restore()) return MStatus::kSuccess;
+    MGlobal::displayError(MorvekStrokeCmd::kPatternsLost);
+    return MStatus::kFailure;
+}
+
+}  // namespace
+
 MStatus MorvekStrokeCmd::doIt(const MArgList& args) {
     if (args.length() == 2 && args.asString(0) == "-content") {
         // The node runs it as its code starts a list operation; the operation runs here, once its
@@ -32,6 +42,15 @@ MStatus MorvekStrokeCmd::doIt(const MArgList& args) {
         // no entry of its own.
         const MorvekFillSent fill = sendingFill(true);
         MorvekCodeUndo::RunOperationInHand();
+        return MStatus::kSuccess;
+    }
+    if (args.length() == 2 && args.asString(0) == "-patterns") {
+        MObject node;
+        if (FindNodeByName(args.asString(1), node)) m_patterns = PatternListState::capture(node);
+        if (!m_patterns.valid()) {
+            MGlobal::displayError(MString("MorvekStroke: ") + args.asString(1) + " is no sculpt node");
+            return MStatus::kFailure;
+        }
         return MStatus::kSuccess;
     }
     const bool filled = args.length() >= 2 && args.asString(0) == "-filled";
@@ -76,6 +95,7 @@ MStatus MorvekStrokeCmd::doIt(const MArgList& args) {
 
 MStatus MorvekStrokeCmd::redoIt() {
     if (m_content) return MorvekModifierCmd::redoIt();
+    if (m_patterns.valid()) return putBackPatterns(m_patternsAfter);
     if (m_fill) {
         // Each node whose fill is lost says so; the others are filled again all the same.
         MStatus st;
@@ -105,6 +125,10 @@ MStatus MorvekStrokeCmd::redoIt() {
 
 MStatus MorvekStrokeCmd::undoIt() {
     if (m_content) return MorvekModifierCmd::undoIt();
+    if (m_patterns.valid()) {
+        m_patternsAfter = PatternListState::capture(m_patterns.node());
+        return putBackPatterns(m_patterns);
+    }
     if (!m_kept.empty()) {
         MStatus st;
         for (Kept& k : m_kept) {

@@ -16,12 +16,17 @@
 // (see MorvekCodeUndo): the node runs it as the code starts, and it keeps the node's state (see
 // NodeContentUndo) and the graph edits the operation makes, which it runs then; undo puts all of it
 // back, redo gives the operation's result back.
+// "MorvekStroke -patterns NODE" is the entry of an edit of the node's brush-pattern list (a
+// pattern added, deleted, renamed or given a picture), in a sculpt session too: the node runs it
+// as the edit starts, and it keeps the list (see PatternListState); undo puts it back, redo puts
+// back the list the edit left.
 #include <memory>
 #include <vector>
 #include <reze/MArgList.h>
 #include <reze/MObject.h>
 #include <reze/MTime.h>
 #include "commands/MorvekModifierCmd.h"
+#include "commands/PatternListState.h"
 #include "nodes/common/MorvekStrokeKeying.h"
 
 namespace DorvantaSDK { class KSubdivMesh; }
@@ -46,7 +51,7 @@ public:
     // Refusals of an entry that could not be undone: words other than "-replaced NODE", and no
     // sculpt tool working on a node.
     static constexpr const char* kArgumentsRefused =
-        "MorvekStroke: takes no arguments but -replaced, -filled or -content and a sculpt node; the sculpt tool runs it as a stroke begins.";
+        "MorvekStroke: takes no arguments but -replaced, -filled, -content or -patterns and a sculpt node; the sculpt tool runs it as a stroke begins.";
     static constexpr const char* kNoToolNode = "MorvekStroke: no sculpt tool works on a node, so there is no stroke to record.";
 
     static constexpr const char* kReplacedLost =
@@ -55,6 +60,9 @@ public:
         "MorvekStroke: the sculpt the load or clear replaced can not come back: the node's levels changed since.";
     static constexpr const char* kFillLost =
         "MorvekStroke: what the load or clear left can not come back: the node's levels changed since.";
+
+    static constexpr const char* kPatternsLost =
+        "MorvekStroke: the brush pattern list can not be put back: the node holds no pattern list any more.";
 
     ~MorvekStrokeCmd() override;
 
@@ -80,4 +88,6 @@ private:
     bool m_fill = false;
     // The entry of a list operation: the base's kept content and graph edits are its undo.
     bool m_content = false;
+    // The entry of a pattern list edit: the list before it, and as the undo found it.
+    PatternListState m_patterns, m_patternsAfter;
 };

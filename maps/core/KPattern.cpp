@@ -89,6 +89,22 @@ void KPattern::SetFile(const char* text)
 
 const char* KPattern::GetFile() { return file; }
 
+void KPattern::CopyNameAndFile(const KPattern& other)
+{
+    auto copy = [](const char* text) -> char* {
+        if (!text) return nullptr;
+        const size_t n = std::strlen(text) + 1;
+        char* s = static_cast<char*>(std::malloc(n));
+        if (s) std::memcpy(s, text, n);
+        return s;
+    };
+    if (&other == this) return;
+    std::free(name);
+    std::free(file);
+    name = copy(other.name);
+    file = copy(other.file);
+}
+
 bool KPattern::Reload() { return LoadFromFile(); }
 
 bool KPattern::Rebuild() { return RebuildFromImage(); }

@@ -36,6 +36,8 @@ public:
     virtual const char* GetName();
     virtual void SetFile(const char* text);
     virtual const char* GetFile();
+    // The name and the file of `other` as they are (one not set stays not set).
+    void CopyNameAndFile(const KPattern& other);
     virtual bool Reload();
     virtual bool Rebuild();
     virtual bool IsSelected();

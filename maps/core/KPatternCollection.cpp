@@ -16,21 +16,17 @@ enum : unsigned short {
 
 KPatternCollection::KPatternCollection(KNode* o) : owner(o) {}
 
-KPatternCollection::~KPatternCollection()
-{
-    for (KPattern* p : patterns) delete p;
-    patterns.clear();
-}
+KPatternCollection::~KPatternCollection() = default;
 
 KPattern* KPatternCollection::GetPattern(unsigned index) const
 {
-    return index < patterns.size() ? patterns[index] : nullptr;
+    return index < patterns.size() ? patterns[index].get() : nullptr;
 }
 
 KPattern* KPatternCollection::GetSelected() const
 {
-    for (KPattern* p : patterns)
-        if (p && p->IsSelected()) return p;
+    for (const auto& p : patterns)
+        if (p && p->IsSelected()) return p.get();
     return nullptr;
 }
 
@@ -44,7 +40,7 @@ int KPatternCollection::GetSelectedIndex() const
 bool KPatternCollection::Select(int index)
 {
     if (index == -1) {
-        for (KPattern* p : patterns)
+        for (const auto& p : patterns)
             if (p) p->Select(false);
         return true;
     }
@@ -60,7 +56,7 @@ bool KPatternCollection::Select(int index)
 bool KPatternCollection::ReloadAll()
 {
     bool ok = true;
-    for (KPattern* p : patterns)
+    for (const auto& p : patterns)
         if (p && !p->Reload()) ok = false;
     return ok;
 }
@@ -76,10 +72,15 @@ bool KPatternCollection::NotifyListenerA() { return listener ? listener->Listene
 
 bool KPatternCollection::NotifyListenerB() { return listener ? listener->ListenerB() : false; }
 
+void KPatternCollection::Append(KPattern* pattern) { patterns.emplace_back(pattern); }
+
+void KPatternCollection::ReplaceAt(int index, std::shared_ptr<KPattern> pattern) { patterns[index] = std::move(pattern); }
+
+void KPatternCollection::PutList(List list) { patterns = std::move(list); }
+
 bool KPatternCollection::EraseAt(int index)
 {
     if (index < 0 || index >= GetCount() || !patterns[index]) return false;
-    delete patterns[index];
     patterns.erase(patterns.begin() + index);
     return true;
 }
@@ -89,7 +90,7 @@ int KPatternCollection::Write(KChunkStream& s)
     int rc;
     if ((rc = s.BeginChunk(kTagCollection))) return rc;
     if ((rc = s.WriteMemberInt(kTagStoredFlag, storedFlag ? 1 : 0))) return rc;
-    for (KPattern* p : patterns) {
+    for (const auto& p : patterns) {
         if (!p) continue;
         if ((rc = s.BeginChunk(kTagEntry)) || (rc = p->Write(s)) || (rc = s.EndChunk())) return rc;
     }
@@ -115,7 +116,7 @@ int KPatternCollection::Read(KChunkStream& s)
                 delete p;
                 return r;
             }
-            patterns.push_back(p);
+            patterns.emplace_back(p);
             return 0;
         }
         default:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 namespace DorvantaSDK {
@@ -47,9 +48,14 @@ public:
     // Null for an index at or beyond the count.
     KPattern* GetPattern(unsigned index) const;
     // The caller guarantees 0 <= index < count.
-    KPattern* GetItem(int index) const { return patterns[index]; }
+    KPattern* GetItem(int index) const { return patterns[index].get(); }
     KPattern* GetSelected() const;
     int GetSelectedIndex() const;
+
+    // The list as it stands: the patterns themselves, in order, shared with whoever keeps them (an
+    // undo that gives a deleted pattern back keeps it whole, not its file's name).
+    using List = std::vector<std::shared_ptr<KPattern>>;
+    const List& GetList() const { return patterns; }
 
     KNode* GetOwner() const { return owner; }
     bool GetStoredFlag() const { return storedFlag; }
@@ -57,14 +63,19 @@ public:
 
 protected:
     // Appends a pattern that the collection owns from then on.
-    void Append(KPattern* pattern) { patterns.push_back(pattern); }
-    // Deletes entry i and closes up the list; false for a null entry or an
-    // index outside the list.
+    void Append(KPattern* pattern);
+    // Takes entry i out and closes up the list (the pattern goes with the
+    // list's last share of it); false for a null entry or an index outside
+    // the list.
     bool EraseAt(int index);
+    // Entry i becomes `pattern` (the old one goes with the list's share).
+    void ReplaceAt(int index, std::shared_ptr<KPattern> pattern);
+    // The whole list becomes `list`.
+    void PutList(List list);
 
     KNode* owner;
     bool storedFlag = false;
-    std::vector<KPattern*> patterns;
+    List patterns;
     Listener* listener = nullptr;
 
 private:

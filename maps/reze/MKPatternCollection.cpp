@@ -82,15 +82,60 @@ KPattern* MKPatternCollection::AddPattern()
     return p;
 }
 
-bool MKPatternCollection::RemovePattern(int index) { return EraseAt(index); }
+bool MKPatternCollection::RemovePattern(int index)
+{
+    if (auto* leaving = dynamic_cast<MKPattern*>(GetPattern(static_cast<unsigned>(index)))) {
+        leaving->ReleaseTexture();
+        leaving->Select(false);
+    }
+    return EraseAt(index);
+}
+
+bool MKPatternCollection::LoadInto(int index, const char* file)
+{
+    auto* old = static_cast<MKPattern*>(GetItem(index));
+    auto fresh = std::make_shared<MKPattern>(owner);
+    const bool loaded = fresh->Load(file);
+    fresh->CopyNameAndFile(*old);
+    if (loaded) fresh->SetFile(file);
+    const bool wasSelected = old->IsSelected();
+    old->ReleaseTexture();
+    old->Select(false);
+    ReplaceAt(index, fresh);
+    // The new picture is the selected pattern's, as a load in place leaves it.
+    if (loaded && wasSelected && fresh->Select(true)) fresh->UpdateTexture(1.0f, nullptr, nullptr);
+    return loaded;
+}
+
+void MKPatternCollection::PutBack(const List& list, KPattern* selected)
+{
+    for (const auto& p : patterns)
+        if (p && p->IsSelected() && p.get() != selected) {
+            static_cast<MKPattern*>(p.get())->ReleaseTexture();
+            p->Select(false);
+        }
+    PutList(list);
+    int chosen = -1;
+    for (int i = 0; i < GetCount(); ++i) {
+        KPattern* p = GetItem(i);
+        if (!p) continue;
+        if (p == selected) chosen = i;
+        else if (p->IsSelected()) {
+            static_cast<MKPattern*>(p)->ReleaseTexture();
+            p->Select(false);
+        }
+    }
+    if (chosen >= 0 && !selected->IsSelected()) Select(chosen);
+    else if (chosen < 0) Select(-1);
+}
 
 KPattern* MKPatternCollection::CreatePattern() { return new MKPattern(owner); }
 
 bool MKPatternCollection::WriteSwatches()
 {
     bool ok = true;
-    for (KPattern* p : patterns)
-        if (!p || !static_cast<MKPattern*>(p)->WriteSwatch()) ok = false;
+    for (const auto& p : patterns)
+        if (!p || !static_cast<MKPattern*>(p.get())->WriteSwatch()) ok = false;
     return ok;
 }
 
@@ -99,7 +144,7 @@ bool MKPatternCollection::ReadConfig(const char* listFileName, bool report) { re
 bool MKPatternCollection::Lists(const std::string& picture) const
 {
     namespace fs = std::filesystem;
-    for (KPattern* p : patterns) {
+    for (const auto& p : patterns) {
         if (!p || !p->GetFile()) continue;
         std::error_code ec;
         if (picture == p->GetFile() || fs::equivalent(picture, p->GetFile(), ec)) return true;
@@ -156,8 +201,8 @@ bool MKPatternCollection::WriteConfig(const char* listFileName)
     // and would end the list for every record after it: it is left out, and
     // the header counts the records written.
     std::vector<KPattern*> written;
-    for (KPattern* p : patterns)
-        if (p && p->GetFile() && *p->GetFile()) written.push_back(p);
+    for (const auto& p : patterns)
+        if (p && p->GetFile() && *p->GetFile()) written.push_back(p.get());
     if (!out.WriteNumPatterns(static_cast<int>(written.size()))) return false;
     for (KPattern* p : written) {
         const std::string full = p->GetFile();

@@ -28,7 +28,18 @@ public:
     bool Select(int index) override;
     DorvantaSDK::KPattern* AddPattern() override;
     // The caller keeps the index inside the list; false for a null entry.
+    // The pattern taken out lets go of its texture.
     bool RemovePattern(int index) override;
+    // Loads the picture `file` into pattern `index` (the caller keeps the
+    // index inside the list): a new pattern takes the old one's place, with
+    // its name, its selection and, when the picture loads, the file; one that
+    // fails to load is left empty with the old file, as a failed load leaves
+    // a pattern. The old pattern is left whole to whoever shares it (an undo).
+    // False when the picture did not load (the load has said so).
+    bool LoadInto(int index, const char* file);
+    // Puts `list` back as the collection's list with `selected` selected
+    // (null: none) and every other pattern of it not: the textures follow.
+    void PutBack(const List& list, DorvantaSDK::KPattern* selected);
     DorvantaSDK::KPattern* CreatePattern() override;
 
     // WriteSwatch on every pattern; true when all succeed (a null entry

@@ -3,6 +3,7 @@
 
 #include <reze/M3dView.h>
 #include <reze/MGlobal.h>
+#include <reze/MFnDependencyNode.h>
 #include "display/core/KDynMask.h"
 #include "display/reze/MKDisplayCache.h"
 #include "display/reze/MKDisplayStencilObj.h"
@@ -27,6 +28,17 @@ KPattern* checkedPattern(KPatternCollection* patterns, int index, const char* pr
     KPattern* pattern = index < 0 ? nullptr : patterns->GetPattern(static_cast<unsigned>(index));
     if (!pattern) return fail("null pattern");
     return pattern;
+}
+
+void keepPatternListForUndo(MKNode& node) {
+    if (MGlobal::isUndoing() || MGlobal::isRedoing()) return;
+    MObject self;
+    node.getNodeObject(self);
+    if (self.isNull()) return;
+    int entryKnown = 0;
+    MGlobal::executeCommand("exists MorvekStroke", entryKnown, false, false);
+    if (entryKnown)
+        MGlobal::executeCommand(MString("MorvekStroke -patterns ") + MFnDependencyNode(self).name(), false, true);
 }
 
 void writePatternPreview(KPattern& pattern, const char* prefix) {

@@ -19,6 +19,12 @@ namespace morvekmaps {
 DorvantaSDK::KPattern* checkedPattern(DorvantaSDK::KPatternCollection* patterns, int index, const char* prefix,
                                       const char* action, bool negativeIsNull);
 
+// As an edit of the node's pattern list starts (a pattern added, deleted, renamed or given a
+// picture), by whoever sent it: the undo entry that keeps the list as it is ("MorvekStroke
+// -patterns"), so that one undo gives the list back and its redo what the edit left. None while
+// the host undoes or redoes, nor without the entry's command (a node type registered alone).
+void keepPatternListForUndo(MKNode& node);
+
 // Writes the preview file of a pattern that holds a swatch; "<prefix>pattern is empty." without
 // one and "<prefix>can not write pattern swatch - IO error." when the write fails.
 void writePatternPreview(DorvantaSDK::KPattern& pattern, const char* prefix);

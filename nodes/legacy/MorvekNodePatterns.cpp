@@ -72,13 +72,17 @@ void MorvekNode::AddPattern(MPlugArray&) {
         MGlobal::displayError("MorvekNode: can not add pattern - null pattern collection\n");
         return;
     }
+    morvekmaps::keepPatternListForUndo(*this);
     patterns->AddPattern();
 }
 
 void MorvekNode::DeletePattern(MPlugArray&) {
     const int i = intOf(plug(aParam0));
     MKPatternCollection* patterns = patternCollection(false);
-    if (pattern(patterns, i, "delete pattern")) patterns->RemovePattern(i);
+    if (pattern(patterns, i, "delete pattern")) {
+        morvekmaps::keepPatternListForUndo(*this);
+        patterns->RemovePattern(i);
+    }
     // Stored whatever the outcome.
     storeBlindData();
 }
@@ -86,10 +90,11 @@ void MorvekNode::DeletePattern(MPlugArray&) {
 void MorvekNode::LoadPattern(MPlugArray&) {
     const int i = intOf(plug(aParam0));
     const MString file = stringOf(plug(aParam2));
-    KPattern* p = pattern(patternCollection(false), i, "load pattern");
-    if (!p) return;
+    MKPatternCollection* patterns = patternCollection(false);
+    if (!pattern(patterns, i, "load pattern")) return;
+    morvekmaps::keepPatternListForUndo(*this);
     // A failed load reports itself and keeps the file the pattern had.
-    if (static_cast<MKPattern*>(p)->Load(file.asChar())) p->SetFile(file.asChar());
+    patterns->LoadInto(i, file.asChar());
     MKNode::UpdateDisplayMaps();
     if (getPatternMode() == kShowPatternOnMesh)
         if (auto* cache = dynamic_cast<MKDisplayCache*>(GetDisplayCache())) cache->UpdatePatternTexture();
@@ -155,7 +160,9 @@ void MorvekNode::GetPatternName(MPlugArray&) {
 
 void MorvekNode::SetPatternName(MPlugArray&) {
     KPattern* p = pattern(patternCollection(false), intOf(plug(aParam0)), "set pattern name");
-    if (p) p->SetName(stringOf(plug(aParam2)).asChar());
+    if (!p) return;
+    morvekmaps::keepPatternListForUndo(*this);
+    p->SetName(stringOf(plug(aParam2)).asChar());
 }
 
 void MorvekNode::WritePatternSwatch(MPlugArray&) {

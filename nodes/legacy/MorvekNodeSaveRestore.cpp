@@ -104,7 +104,8 @@ void MorvekNode::SaveNode(MPlugArray&) {
 const MorvekUnreadStateCodes& MorvekNode::contentCodes() {
     using namespace MorvekLegacyCode;
     // Operations that leave the node's content as it is: queries, pictures and swatches, display
-    // upkeep, the scene's own save and restore steps.
+    // upkeep, the scene's own save and restore steps, the edits of the brush-pattern list (which
+    // the content does not hold; they keep it for their undo themselves) and the choice of pattern.
     static const int kKeepContent[] = {
         eExportDelta, eHitTest, eGetPhonemeTargetName, eUpdateTargetSwatch, eWriteTargetSwatch, eGetTargetFlag,
         eGetNumTargets, eGetNumTargetsA, eGetNumTargetsB, eIsTargetEmpty, eSaveNode, eRestoreNode,
@@ -112,7 +113,8 @@ const MorvekUnreadStateCodes& MorvekNode::contentCodes() {
         eGetTrackSwitches, eIsTrackEnabled, eGetNumGroups, eGetGroupName, eGetGroupFlag,
         eUpdateGroupTargetSwatch, eWriteGroupSwatch, eWriteGroupSwatchUnmarked, eGetGroupTargetName,
         eGetFullRecEval, eIsGroupTargetEmpty, eGetGroupColorR, eGetGroupColorG, eGetGroupColorB,
-        eGetNumPatterns, eGetSelectedPattern, eGetPatternName, eWritePatternSwatch, eGetPatternSwatchName,
+        eGetNumPatterns, eAddPattern, eDeletePattern, eLoadPattern, eSelectPattern, eTogglePattern,
+        eSetPatternName, eGetSelectedPattern, eGetPatternName, eWritePatternSwatch, eGetPatternSwatchName,
         eGetNumLevels, eGetActiveLevel, eGetLevelType, eGetLevelNumVerts, eGetLevelNumFaces, eGetLevelName,
         eGetDeltaPoints, eUpdateFalloff, eUpdateFalloff2, eRefreshOutput, eSetStencilCallback, eGetNumUVSets,
         eGetUVSetName, eGetPoseName, eUpdatePoseSwatch, eGetNumPoses, eIsPoseEmpty, eGetNumRefImages,

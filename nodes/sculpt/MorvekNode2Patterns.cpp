@@ -69,6 +69,7 @@ void MorvekNode2::AddPattern(MorvekCodeCall&) {
         MGlobal::displayError("MorvekNode2: can not add pattern - null pattern collection\n");
         return;
     }
+    morvekmaps::keepPatternListForUndo(*this);
     patterns->AddPattern();
 }
 
@@ -76,17 +77,21 @@ void MorvekNode2::DeletePattern(MorvekCodeCall&) {
     // Whatever the outcome, the saved state is refreshed.
     const int i = plugInt(aParam0);
     MKPatternCollection* patterns = patternCollection(false);
-    if (checkedPattern(patterns, i, "delete pattern", false)) patterns->RemovePattern(i);
+    if (checkedPattern(patterns, i, "delete pattern", false)) {
+        morvekmaps::keepPatternListForUndo(*this);
+        patterns->RemovePattern(i);
+    }
     refreshBlindData();
 }
 
 void MorvekNode2::LoadPattern(MorvekCodeCall&) {
     const int i = plugInt(aParam0);
     const MString file = plugString(aParam2);
-    KPattern* pattern = checkedPattern(patternCollection(false), i, "load pattern");
-    if (!pattern) return;
+    MKPatternCollection* patterns = patternCollection(false);
+    if (!checkedPattern(patterns, i, "load pattern")) return;
+    morvekmaps::keepPatternListForUndo(*this);
     // A failed load reports itself and keeps the file the pattern had.
-    if (static_cast<MKPattern*>(pattern)->Load(file.asChar())) pattern->SetFile(file.asChar());
+    patterns->LoadInto(i, file.asChar());
     UpdateDisplayMaps();
     if (getPatternMode() == kShowPatternOnMesh)
         if (auto* cache = dynamic_cast<MKDisplayCache*>(GetDisplayCache())) cache->UpdatePatternTexture();
@@ -138,7 +143,9 @@ void MorvekNode2::GetPatternName(MorvekCodeCall&) {
 
 void MorvekNode2::SetPatternName(MorvekCodeCall&) {
     KPattern* pattern = checkedPattern(patternCollection(false), plugInt(aParam0), "set pattern name");
-    if (pattern) pattern->SetName(plugString(aParam2).asChar());
+    if (!pattern) return;
+    morvekmaps::keepPatternListForUndo(*this);
+    pattern->SetName(plugString(aParam2).asChar());
 }
 
 void MorvekNode2::WritePatternSwatch(MorvekCodeCall&) {

@@ -141,7 +141,8 @@ void MorvekNode2::keepUnreadState(const MorvekBlindData& stored) { m_unreadState
 const MorvekUnreadStateCodes& MorvekNode2::contentCodes() {
     using namespace MorvekCode;
     // Operations that leave the node's content as it is: queries, pictures and swatches, display
-    // upkeep, the scene's own save and restore steps.
+    // upkeep, the scene's own save and restore steps, the edits of the brush-pattern list (which
+    // the content does not hold; they keep it for their undo themselves) and the choice of pattern.
     static const int kKeepContent[] = {
         eHitTest, eGetPhonemeTargetName, eUpdateTargetSwatch, eWriteTargetSwatch, eGetTargetFlag,
         eGetNumTargets, eGetNumTargetsA, eGetNumTargetsB, eIsTargetEmpty, eGetControlFlag, eQueryActiveControl,
@@ -149,7 +150,8 @@ const MorvekUnreadStateCodes& MorvekNode2::contentCodes() {
         eGetTrack, eGetTrackType, eGetActiveTrack, eGetTrackEnabled, eGetNumGroups, eGetGroupName, eGroupHasKeys,
         eGetGroupTargetName, eUpdateGroupSwatch, eWriteGroupSwatch, eWriteGroupSwatchAnim, eGetFullRecEval,
         eIsGroupTargetEmpty, eGetGroupColorR, eGetGroupColorG, eGetGroupColorB, eGetGroupsActive, eGetNumPatterns,
-        eHitPattern, eGetSelectedPattern, eGetPatternName, eWritePatternSwatch, eGetPatternSwatchName,
+        eAddPattern, eDeletePattern, eLoadPattern, eSelectPattern, eSetPatternName, eHitPattern,
+        eGetSelectedPattern, eGetPatternName, eWritePatternSwatch, eGetPatternSwatchName,
         eGetNumLevels, eGetActiveLevel, eGetLevelType, eGetLevelNumVerts, eGetLevelNumFaces, eGetLevelName,
         eGetBaseDeltaPoints, eUpdateFalloff, eUpdateFalloff2, ePreRender, ePostRender, eRefreshStencilCallback,
         eGetNumUVSets, eGetUVSetName, eGetPoseName, eCheckJointNames, eResetPoseSwatch, eUpdatePoseSwatch,
