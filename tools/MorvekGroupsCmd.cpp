@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 #include <reze/M3dView.h>
+#include <reze/MAnimControl.h>
 #include <reze/MArgDatabase.h>
 #include <reze/MFnAnimCurve.h>
 #include <reze/MFnDependencyNode.h>
@@ -16,6 +17,7 @@
 #include "nodes/common/MorvekWorkArea.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
 #include "nodes/sculpt/MorvekNode2Codes.h"
+#include "nodes/sculpt/MorvekGroupRecorder.h"
 #include "reze/util/NodeQueries.h"
 
 using namespace MorvekCode;
@@ -163,6 +165,30 @@ MStatus MorvekGroupsCmd::doIt(const MArgList& args) {
     if (!st) return st;
     st = m_modifier.doIt();
     m_fillSent.reset();
+    return st;
+}
+
+MStatus MorvekGroupsCmd::undoIt() {
+    if (m_records) {
+        // A recording left running would go on keying, and its first tick moves the time.
+        MorvekGroupRecorder& recorder = GetGroupRecorder();
+        if (recorder.recording) MorvekGroupTimerStop(&recorder);
+        m_timeLeft = MAnimControl::currentTime();
+    }
+    const MStatus st = MorvekModifierCmd::undoIt();
+    if (m_records) {
+        MAnimControl::setCurrentTime(m_timeBefore);
+        m_recordUndone = true;
+    }
+    return st;
+}
+
+MStatus MorvekGroupsCmd::redoIt() {
+    const MStatus st = MorvekModifierCmd::redoIt();
+    if (m_records && m_recordUndone) {
+        MAnimControl::setCurrentTime(m_timeLeft);
+        m_recordUndone = false;
+    }
     return st;
 }
 
@@ -346,6 +372,8 @@ MStatus MorvekGroupsCmd::action(Call& c) {
         bool kept = c.kept;
         for (unsigned int i = 1; i < reached.length(); ++i) kept = keepContent(reached[i]) && kept;
         m_fillSent.emplace(kept);
+        m_records = true;
+        m_timeBefore = MAnimControl::currentTime();
         toolCommand(" MorvekGroupContext -edit -groupanim ", c.arg("-rec"));
     } else if (db.isFlagSet("-fe")) {
         c.operands("-fe");

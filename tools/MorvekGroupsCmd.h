@@ -9,6 +9,7 @@
 // the group table changes (-newgroup, -clone, -delete), which the top of the link passes on.
 #include <optional>
 #include <reze/MSyntax.h>
+#include <reze/MTime.h>
 #include "commands/MorvekModifierCmd.h"
 #include "nodes/common/MorvekWorkArea.h"
 
@@ -20,6 +21,11 @@ class MorvekGroupsCmd : public MorvekModifierCmd {
 public:
     ~MorvekGroupsCmd() override;
     MStatus doIt(const MArgList& args) override;
+    // A recording's undo ends it where it still runs, and puts the time back where it was; its
+    // redo gives back what the recording left at that undo (the time with it) and records nothing
+    // again.
+    MStatus undoIt() override;
+    MStatus redoIt() override;
 
     static void* creator();
     static MSyntax newSyntax();
@@ -37,4 +43,7 @@ private:
     void toolCommand(const char* edit, int group);
     // Held from a request whose tool command fills work areas until the command has run.
     std::optional<MorvekFillSent> m_fillSent;
+    // A recording this command started: the time before it, and the time it left at the undo.
+    bool m_records = false, m_recordUndone = false;
+    MTime m_timeBefore, m_timeLeft;
 };
