@@ -1213,7 +1213,7 @@ const CoveredFlag kCommandFlags[] = {
     {"MorvekGroups", "iv", Why::kDisplay, ""},
     {"MorvekGroups", "imn", Why::kQuery, ""},
     {"MorvekGroups", "bd", Why::kSession, ""},
-    {"MorvekGroups", "rec", Why::kSession, ""},
+    {"MorvekGroups", "rec", Why::kOtherSweep, "GroupRecordUndo: a recording runs on timer ticks, which these rows do not give"},
     {"MorvekGroups", "dk", Why::kRow, "group keys cleared"},
     {"MorvekGroups", "hk", Why::kQuery, ""},
     {"MorvekGroups", "fe", Why::kNoRow, ""},
