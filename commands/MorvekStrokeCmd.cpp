@@ -113,6 +113,13 @@ MStatus MorvekStrokeCmd::redoIt() {
             if (MKNode* engine = NodeState::engineOf(k.node)) MorvekReplaceWorkAreaByTracks(*engine, k.node);
         return MStatus::kSuccess;
     }
+    // A clear, fill or invert of a painted channel: what it left comes back.
+    if (m_paintEdit) {
+        MKNode* engine = NodeState::engineOf(m_node);
+        const bool back = engine && MorvekRedoPaintEdit(*engine, m_node, m_entry, *m_paintEdit);
+        const MStatus st = MorvekModifierCmd::redoIt();
+        return back ? st : MStatus::kFailure;
+    }
     // The corrective sculpt and key the release added come back. Outside a session the frame
     // then plays them, the stroke with them; in a session the work area stays as the undo left it.
     m_keying.redo();
@@ -162,10 +169,12 @@ MStatus MorvekStrokeCmd::undoIt() {
     m_keying.undo();
     MKNode* undone = NodeState::engineOf(m_node);
     if (undone) undone->UndoStrokeEntry(m_entry, m_texture);
+    if (undone) m_paintEdit = MorvekKeepPaintEditResult(*undone, m_entry);
     const MorvekCodeUndo::ReplaySend undoing;
     commnad.setValue(static_cast<int>(MorvekCode::eUndo));
     execute.setValue(kUndoChange);
     if (undone) undone->UndoStrokeEntry(0, false);
+    if (undone && m_paintEdit) MorvekNotePaintEditUndone(*undone, *m_paintEdit);
     // Taken back at another time, what the stroke was made on may be another frame's shape.
     if (MKNode* engine = NodeState::engineOf(m_node)) MorvekShowStrokeUndone(*engine, m_node, m_time);
     return m_modifier.undoIt();

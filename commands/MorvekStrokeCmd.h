@@ -4,6 +4,8 @@
 // node to ask when the stroke is undone, with the corrective sculpts and keys the release added
 // (see MorvekStrokeKeying), which undo takes back and redo puts back. Redo does not apply the
 // stroke again.
+// The same entry serves the tool's clear, fill and invert of a painted channel: its undo keeps
+// what the edit left (see MorvekPaintEditResult), and its redo gives that back.
 // "MorvekStroke -replaced NODE" is the entry of strokes no target held that a time change had the
 // node's keyed tracks replace: the node runs it at the time change, and it keeps a copy of the
 // work area; undo puts the copy back, redo has the tracks replace it again. The node learns from
@@ -27,6 +29,7 @@
 #include <reze/MTime.h>
 #include "commands/MorvekModifierCmd.h"
 #include "commands/PatternListState.h"
+#include "nodes/common/MorvekMaterialSteps.h"
 #include "nodes/common/MorvekStrokeKeying.h"
 
 namespace DorvantaSDK { class KSubdivMesh; }
@@ -88,6 +91,9 @@ private:
     bool m_fill = false;
     // The entry of a list operation: the base's kept content and graph edits are its undo.
     bool m_content = false;
+    // For the entry of a whole edit of a painted channel (a clear, a fill, an invert), what the
+    // edit left, kept at its undo for its redo.
+    std::shared_ptr<MorvekPaintEditResult> m_paintEdit;
     // The entry of a pattern list edit: the list before it, and as the undo found it.
     PatternListState m_patterns, m_patternsAfter;
 };

@@ -382,3 +382,75 @@ TEST_F(PaintRoundTrip, ATextureClearShowsAndIsWrittenAsShown) {
 
 }  // namespace paintroundtrip
 
+
+namespace paintroundtrip {
+
+// Each warning shown since the last look that speaks of a stroke.
+int strokeWarnings(reze::testing::HostSession& s) {
+    int n = 0;
+    for (const std::string& w : s.lines(Line::kWarning)) n += w.find("stroke") != std::string::npos;
+    return n;
+}
+
+// The redo of the tool's fill, invert and clear of vertex colours gives back the colours each
+// left, with the tool put down and in its session alike, and speaks of no stroke.
+TEST_F(PaintRoundTrip, RedoGivesBackWhatAColourFillInvertOrClearLeft) {
+    run("polySphere -n ball -r 1 -sx 16 -sy 12; string $n = `Morvek -create -node ball`;"
+        "setAttr ($n + \".vertexPaintColor\") 0 0 1");
+    for (const char* edit : {"-filldelta", "-invertdelta", "-cleardelta"}) {
+        SCOPED_TRACE(edit);
+        const std::vector<MColor> before = colours("ballShape");
+        run(std::string("tool(4); MorvekToolContext -e ") + edit + " MorvekToolContext1; setToolTo selectSuperContext");
+        const std::vector<MColor> after = colours("ballShape");
+        ASSERT_NE(after, before);
+        s.clearJournal();
+        undoStroke();
+        EXPECT_EQ(colours("ballShape"), before);
+        run("redo");
+        EXPECT_EQ(colours("ballShape"), after);
+        EXPECT_EQ(strokeWarnings(s), 0);
+        EXPECT_EQ(said(""), 0) << s.lastError();
+    }
+    // In the session: the fill taken back and given back before the tool is put down.
+    run("tool(4); MorvekToolContext -e -invertdelta MorvekToolContext1; setToolTo selectSuperContext");
+    const std::vector<MColor> inverted = colours("ballShape");
+    run("tool(4); MorvekToolContext -e -filldelta MorvekToolContext1; undo; redo; setToolTo selectSuperContext");
+    const std::vector<MColor> filled = colours("ballShape");
+    EXPECT_NE(filled, inverted);
+    EXPECT_EQ(blueVertices(filled), static_cast<int>(filled.size()));
+}
+
+// The redo of the tool's clear of a texture gives the cleared picture back in the view and, with
+// the tool put down, in the file; a picture the user put in the file since the undo is kept, and
+// the redo says so, naming the clear.
+TEST_F(PaintRoundTrip, RedoGivesBackWhatATextureClearLeft) {
+    run("ball(); tool(2)");
+    stroke(0.0, -0.3, 0.3, 2);
+    run("setAttr (`ballNode` + \".vertexPaintColor\") 0.2 0.2 0.9; MorvekToolContext -e -cleardelta MorvekToolContext1;"
+        "undo; redo");
+    const std::string shown = view("clearRedone");
+    EXPECT_EQ(red(shown), 0);
+    EXPECT_GT(blue(shown), 1000);
+    run("setToolTo selectSuperContext");
+    const std::string file = fileOf("file1");
+    EXPECT_EQ(blue(file), 64 * 64);
+    said("");
+    s.clearJournal();
+    undoStroke();
+    EXPECT_GT(red(file), 10);
+    run("redo");
+    EXPECT_EQ(red(file), 0);
+    EXPECT_EQ(blue(file), 64 * 64);
+    EXPECT_EQ(strokeWarnings(s), 0);
+    EXPECT_EQ(said(""), 0) << s.lastError();
+
+    run("undo");
+    ASSERT_GT(red(file), 10);
+    picture(file, 0, 255, 0);
+    s.mel("redo");
+    EXPECT_EQ(said("MorvekStroke: the clear is not applied again by redo"), 1);
+    EXPECT_EQ(blue(file), 0);
+    EXPECT_EQ(shelltest::pixelsStandingOut(file, 1), 64 * 64);
+}
+
+}  // namespace paintroundtrip

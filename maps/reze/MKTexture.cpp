@@ -486,6 +486,15 @@ bool MKTexture::Undo()
     return true;
 }
 
+void MKTexture::ShowPicture(const unsigned char* rgba)
+{
+    if (!pixels || !rgba) return;
+    m_colorOnGpu = false;
+    std::memcpy(pixels, rgba, GetByteCount());
+    painted = true;
+    UploadColor();
+}
+
 // ------------------------------------------------------------- whole-image operations
 
 // A whole-image edit makes the texels the picture: the view and the file show them, not what the

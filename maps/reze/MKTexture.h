@@ -81,6 +81,9 @@ public:
     bool Save() override;
     bool PushUndo() override;
     bool Undo() override;
+    // The texels become `rgba` (GetByteCount() bytes) as a whole edit leaves them: painted, and on
+    // the card again (the redo of a clear, a fill or an invert).
+    void ShowPicture(const unsigned char* rgba);
     void Fill(const DorvantaSDK::KPoint3& color) override;
     void Clear() override;
     void Invert() override;

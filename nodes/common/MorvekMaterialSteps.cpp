@@ -2,8 +2,14 @@
 #include "nodes/common/MorvekMaterialSteps.h"
 
 #include <cstdio>
+#include <cstring>
+#include <map>
 #include <string>
+#include <vector>
+#include <reze/MFnDependencyNode.h>
 #include <reze/MGlobal.h>
+#include <reze/MImage.h>
+#include "display/core/KDisplayCache.h"
 #include "core/engine/KMeshObject.h"
 #include "core/engine/KNode.h"
 #include "core/subdiv/KColorDelta.h"
@@ -173,8 +179,169 @@ void MorvekDropMtlSet(KNode& node, const std::function<bool()>& saveTextures) {
     *node.MtlSetRef() = nullptr;
 }
 
-void MorvekKeepBeforePaintEdit(KNode& node, long long entry, bool colours, bool textures) {
+namespace {
+
+// The undo entries made for whole edits of a painted channel, with what each edit kept.
+struct PaintEdit {
+    bool colours = false, textures = false;
+    std::string what;
+};
+std::map<long long, PaintEdit>& paintEdits() {
+    static std::map<long long, PaintEdit> edits;
+    return edits;
+}
+
+// The picture file's texels as the host reads them (what WritePicture wrote), if they are
+// width x height RGBA.
+bool readPicture(const std::string& file, int width, int height, std::vector<unsigned char>& out) {
+    MImage image;
+    unsigned w = 0, h = 0;
+    if (!image.readFromFile(file.c_str(), MImage::kByte) || !image.pixels()) return false;
+    image.getSize(w, h);
+    if (static_cast<int>(w) != width || static_cast<int>(h) != height || image.depth() != 4) return false;
+    out.assign(image.pixels(), image.pixels() + static_cast<size_t>(width) * height * 4);
+    return true;
+}
+
+// The first texture of each material of the set painted from `file`; null when none.
+KTexture* textureOf(KNode& node, const std::string& file) {
+    if (KMaterialSet* set = node.GetMtlSet())
+        for (int i = 0; i < set->GetMaterialCount(); ++i) {
+            KMaterial* material = set->GetMaterial(i);
+            KTexture* texture = material ? material->GetTexture(0) : nullptr;
+            if (texture && file == texture->GetFileName()) return texture;
+        }
+    return nullptr;
+}
+
+}  // namespace
+
+struct MorvekPaintEditResult {
+    std::string what;
+    std::unique_ptr<KColorDelta::UndoData> colours;
+    bool coloursEmpty = false, stencilEmpty = false, edited = false;
+    struct Picture {
+        std::string file;
+        int width = 0, height = 0;
+        std::vector<unsigned char> before, after;
+    };
+    std::vector<Picture> pictures;
+};
+
+std::shared_ptr<MorvekPaintEditResult> MorvekKeepPaintEditResult(KNode& node, long long entry) {
+    auto found = paintEdits().find(entry);
+    if (entry == 0 || found == paintEdits().end()) return nullptr;
+    auto result = std::make_shared<MorvekPaintEditResult>();
+    result->what = found->second.what;
+    if (KColorDelta* c = node.GetColorDelta(); c && found->second.colours) {
+        result->colours = std::make_unique<KColorDelta::UndoData>(*c);
+        result->coloursEmpty = c->IsColorsEmpty();
+        result->stencilEmpty = c->IsStencilEmpty();
+        result->edited = c->IsEdited();
+    }
+    if (!found->second.textures) return result;
+    if (KMaterialSet* set = node.GetMtlSet()) {
+        for (int i = 0; i < set->GetMaterialCount(); ++i) {
+            KMaterial* material = set->GetMaterial(i);
+            KTexture* texture = material ? material->GetTexture(0) : nullptr;
+            if (!texture || !texture->GetPixels() || texture->GetUndoCount() == 0 || texture->NewestUndoTag() != entry)
+                continue;
+            MorvekPaintEditResult::Picture p{texture->GetFileName(), texture->GetWidth(), texture->GetHeight(), {}, {}};
+            p.after.assign(texture->GetPixels(), texture->GetPixels() + texture->GetByteCount());
+            result->pictures.push_back(std::move(p));
+        }
+    } else if (auto* engine = dynamic_cast<MKNode*>(&node)) {
+        // The tool was put down: the edit's picture is in the file, the copy from before it kept.
+        for (auto& [file, kept] : engine->KeptTextureUndoRef()) {
+            if (kept.before.empty() || kept.tags.back() != entry) continue;
+            MorvekPaintEditResult::Picture p{file, kept.width, kept.height, kept.before.back(), {}};
+            if (readPicture(file, kept.width, kept.height, p.after)) result->pictures.push_back(std::move(p));
+        }
+    }
+    return result;
+}
+
+void MorvekNotePaintEditUndone(KNode& node, MorvekPaintEditResult& result) {
+    for (MorvekPaintEditResult::Picture& p : result.pictures) {
+        if (!p.before.empty()) continue;
+        KTexture* texture = textureOf(node, p.file);
+        if (texture && texture->GetPixels() && texture->GetWidth() == p.width && texture->GetHeight() == p.height)
+            p.before.assign(texture->GetPixels(), texture->GetPixels() + texture->GetByteCount());
+    }
+}
+
+bool MorvekRedoPaintEdit(KNode& node, const MObject& object, long long entry, const MorvekPaintEditResult& result) {
+    bool whole = true;
+    if (KColorDelta* c = node.GetColorDelta(); c && result.colours && result.colours->count == c->GetVertCount(-1)) {
+        c->PushUndo(true);
+        for (int k = 0; k < result.colours->count; ++k) {
+            const KColorDelta::UndoVert& v = result.colours->verts[k];
+            c->SetColorAndAlpha(v.index, KPoint4(v.r, v.g, v.b, v.alpha));
+            c->SetStencil(v.index, v.stencil);
+        }
+        c->SetColorsEmpty(result.coloursEmpty);
+        c->SetStencilEmpty(result.stencilEmpty);
+        c->SetEdited(result.edited);
+    } else {
+        if (c) c->PushEmptyUndo();
+        whole = !result.colours;
+    }
+    if (KMorphDelta* delta = node.GetMorphDelta()) delta->PushEmptyUndo();
+    auto* engine = dynamic_cast<MKNode*>(&node);
+    bool reload = false;
+    for (const MorvekPaintEditResult::Picture& p : result.pictures) {
+        const auto notAgain = [&](const char* why) {
+            MGlobal::displayError(MString("MorvekStroke: ") + result.what.c_str() + " is not applied again by redo: " +
+                                  p.file.c_str() + why);
+            whole = false;
+        };
+        if (KTexture* texture = textureOf(node, p.file)) {
+            auto* host = dynamic_cast<MKTexture*>(texture);
+            if (!host || texture->GetWidth() != p.width || texture->GetHeight() != p.height) {
+                notAgain(" is another picture now.");
+                continue;
+            }
+            texture->SetUndoTag(entry);
+            texture->PushUndo();
+            host->ShowPicture(p.after.data());
+            texture->UpdateDisplayMap(&node);
+            continue;
+        }
+        // The tool was put down: the file holds what the undo left, unless it was replaced since.
+        std::vector<unsigned char> now;
+        if (!engine || p.before.empty() || !readPicture(p.file, p.width, p.height, now) || now != p.before) {
+            notAgain(" has changed since the undo, and the redo keeps it as it is.");
+            continue;
+        }
+        if (!MKTexture::WritePicture(p.after.data(), p.width, p.height, p.file)) {
+            notAgain(" can not be written.");
+            continue;
+        }
+        MKNode::KeptTextureUndo& kept = engine->KeptTextureUndoRef()[p.file];
+        if (kept.width != p.width || kept.height != p.height) kept = MKNode::KeptTextureUndo();
+        kept.width = p.width;
+        kept.height = p.height;
+        kept.before.push_back(p.before);
+        kept.tags.push_back(entry);
+        kept.tags.resize(kept.before.size(), 0);
+        kept.written = fileChecksum(p.file);
+        reload = true;
+    }
+    if (reload) ReloadDiffuseTextures(object);
+    if (KDisplayCache* cache = node.GetDisplayCache()) {
+        cache->Invalidate();
+        cache->CalcAll();
+    }
+    if (engine) engine->surfaceChanged = true;
+    // The outputs evaluate again with the colours back.
+    MPlug input = MFnDependencyNode(object).findPlug("param3");
+    if (!input.isNull()) input.setValue(input.asFloat());
+    return whole;
+}
+
+void MorvekKeepBeforePaintEdit(KNode& node, long long entry, bool colours, bool textures, const char* what) {
     if (entry == 0) return;
+    paintEdits()[entry] = PaintEdit{colours, textures, what ? what : "the edit"};
     if (textures)
         if (KMaterialSet* set = node.GetMtlSet())
             for (int i = 0; i < set->GetMaterialCount(); ++i) {

@@ -3,6 +3,7 @@
 // for drawing, the untextured materials' faces cleared, and a set without materials dropped with
 // the texture display switched off when no texture could be loaded. Main thread only.
 #include <functional>
+#include <memory>
 
 #include <reze/MObject.h>
 #include <reze/MPlug.h>
@@ -40,7 +41,25 @@ void MorvekUndoTextureStrokeEntry(DorvantaSDK::KNode& node, const MObject& objec
 // takes back, as a stroke's are kept: every vertex colour as it is with `colours`, a copy of each
 // painted picture with `textures`, empty records otherwise, so that each undo stays with its own
 // entry.
-void MorvekKeepBeforePaintEdit(DorvantaSDK::KNode& node, long long entry, bool colours, bool textures);
+// `what` names the edit in words ("the clear", "the fill", "the invert") for its redo.
+void MorvekKeepBeforePaintEdit(DorvantaSDK::KNode& node, long long entry, bool colours, bool textures,
+                               const char* what);
+
+// What a whole edit of a painted channel left (the vertex colours and stencil, each painted
+// picture the entry's copies take back), kept by its undo entry as the undo begins, so that the
+// redo gives it back without running the edit again.
+struct MorvekPaintEditResult;
+// Kept for undo entry `entry` of the node just before its undo takes the edit back; null when
+// the entry was made for no such edit.
+std::shared_ptr<MorvekPaintEditResult> MorvekKeepPaintEditResult(DorvantaSDK::KNode& node, long long entry);
+// Right after that undo: what it left (the pictures as they were before the edit).
+void MorvekNotePaintEditUndone(DorvantaSDK::KNode& node, MorvekPaintEditResult& result);
+// The redo: what the edit left is back, in the view and in each picture's file where the tool
+// was put down (unless the file has changed since the undo: then it is kept, and the redo says
+// so in words naming the edit), with the records the entry's next undo takes. False when some
+// part could not be put back.
+bool MorvekRedoPaintEdit(DorvantaSDK::KNode& node, const MObject& object, long long entry,
+                         const MorvekPaintEditResult& result);
 // A texture stroke leaves empty records in the shape and colour undo lists: its undo takes them
 // too, so that the next undo finds the stroke before it.
 void MorvekDropTextureStrokeRecords(DorvantaSDK::KNode& node);

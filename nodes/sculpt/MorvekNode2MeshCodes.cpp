@@ -138,21 +138,21 @@ void MorvekNode2::ClearDelta(MorvekCodeCall& call) {
     KColorDelta* colors = GetColorDelta();
     const long long entry = TakeStrokeEntry();
     if (getAffectGeometry()) {
-        MorvekKeepBeforePaintEdit(*this, entry, false, false);
+        MorvekKeepBeforePaintEdit(*this, entry, false, false, "the clear");
         MorvekKeepWorkBeforeFill(thisMObject(), "MorvekNode2: ", "the clear", false);
         rewriteGeometry(*this, false);
     } else if (getAffectStencil() && colors) {
-        MorvekKeepBeforePaintEdit(*this, entry, true, false);
+        MorvekKeepBeforePaintEdit(*this, entry, true, false, "the clear");
         colors->ClearStencil();
     } else if (getAffectVertColor()) {
-        MorvekKeepBeforePaintEdit(*this, entry, true, false);
+        MorvekKeepBeforePaintEdit(*this, entry, true, false, "the clear");
         if (colors) colors->ClearColors();
     } else if (getAffectTexture(false)) {
-        MorvekKeepBeforePaintEdit(*this, entry, false, true);
+        MorvekKeepBeforePaintEdit(*this, entry, false, true, "the clear");
         const KPoint3 c = getVertexPaintColor();
         forEachTexture(this, GetMtlSet(), [&](KTexture& t) { t.Fill(c); });
     } else {
-        MorvekKeepBeforePaintEdit(*this, entry, false, false);
+        MorvekKeepBeforePaintEdit(*this, entry, false, false, "the clear");
         if (getAffectTexStencil(false)) forEachTexture(this, GetMtlSet(), [](KTexture& t) { t.ClearStencil(); });
     }
     channelChanged(call.affected, true);
@@ -163,7 +163,7 @@ void MorvekNode2::InvertDelta(MorvekCodeCall& call) {
     const long long entry = TakeStrokeEntry();
     const bool painted = !getAffectGeometry() && ((getAffectStencil() && colors) || getAffectVertColor());
     MorvekKeepBeforePaintEdit(*this, entry, painted,
-                              !getAffectGeometry() && !getAffectVertColor() && getAffectTexture(false));
+                              !getAffectGeometry() && !getAffectVertColor() && getAffectTexture(false), "the invert");
     if (getAffectGeometry()) {
         MorvekKeepWorkBeforeEdit(thisMObject());
         rewriteGeometry(*this, true);
@@ -182,7 +182,8 @@ void MorvekNode2::InvertDelta(MorvekCodeCall& call) {
 void MorvekNode2::FillDelta(MorvekCodeCall& call) {
     const KPoint3 c = getVertexPaintColor();
     KColorDelta* colors = GetColorDelta();
-    MorvekKeepBeforePaintEdit(*this, TakeStrokeEntry(), colors && (getAffectStencil() || getAffectVertColor()), false);
+    MorvekKeepBeforePaintEdit(*this, TakeStrokeEntry(), colors && (getAffectStencil() || getAffectVertColor()), false,
+                              "the fill");
     if (getAffectStencil() && colors) colors->FillStencil((c.x + c.y + c.z) / 3.0f);
     if (getAffectVertColor() && colors) colors->FillColors(c);
     channelChanged(call.affected, true);
