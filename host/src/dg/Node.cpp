@@ -170,32 +170,42 @@ MPlug MFnDependencyNode::findPlug(const MObject& attr, bool, MStatus* st) const 
     return MPlug(obj_, attr);
 }
 
-static void allAttrs(NodeRec* n, std::vector<Attribute*>& out) {
-    std::vector<Attribute*> tops(n->type->slots);
-    for (auto& d : n->dynAttrs) tops.push_back(d.get());
-    std::function<void(Attribute*)> add = [&](Attribute* a) {
-        out.push_back(a);
-        for (auto& c : a->children) add(c.get());
-    };
-    for (Attribute* a : tops) add(a);
+// Every attribute of the node, each followed by its children, in the order the index of
+// attribute(i) counts them. `visit` returns true to stop the walk; so does walkAttrs then.
+template <class Visit>
+static bool walkAttr(Attribute* a, Visit& visit) {
+    if (visit(a)) return true;
+    for (auto& c : a->children)
+        if (walkAttr(c.get(), visit)) return true;
+    return false;
+}
+template <class Visit>
+static bool walkAttrs(NodeRec* n, Visit visit) {
+    for (Attribute* a : n->type->slots)
+        if (walkAttr(a, visit)) return true;
+    for (auto& d : n->dynAttrs)
+        if (walkAttr(d.get(), visit)) return true;
+    return false;
 }
 
 unsigned int MFnDependencyNode::attributeCount(MStatus* st) const {
     NodeRec* n = rec(obj_);
     if (st) *st = n ? MStatus::kSuccess : MStatus::kFailure;
     if (!n) return 0;
-    std::vector<Attribute*> all;
-    allAttrs(n, all);
-    return (unsigned int)all.size();
+    unsigned int count = 0;
+    walkAttrs(n, [&](Attribute*) { return ++count, false; });
+    return count;
 }
 
+// A caller that lists the attributes asks for each index in turn: the walk stops at the one asked
+// for and builds no list, so a pass over a node of a few hundred attributes stays cheap.
 MObject MFnDependencyNode::attribute(unsigned int index, MStatus* st) const {
     NodeRec* n = rec(obj_);
-    std::vector<Attribute*> all;
-    if (n) allAttrs(n, all);
-    bool ok = index < all.size();
-    if (st) *st = ok ? MStatus::kSuccess : MStatus::kFailure;
-    return ok ? objectOf(all[index]) : MObject();
+    Attribute* found = nullptr;
+    unsigned int at = 0;
+    if (n) walkAttrs(n, [&](Attribute* a) { return at++ == index ? (found = a, true) : false; });
+    if (st) *st = found ? MStatus::kSuccess : MStatus::kFailure;
+    return found ? objectOf(found) : MObject();
 }
 
 MObject MFnDependencyNode::attribute(const MString& name, MStatus* st) const {
