@@ -142,54 +142,57 @@ TEST_F(CodeUndo, TargetCodesAreUndoneOnce) {
     }
 }
 
-// Codes of both node kinds' tables that change the node, written by setAttr as a script writes
-// them: one undo gives back the state before, its redo the state after, and neither prints a thing
-// (no code runs again). Each content undo sets the node up again from its input, so the row costs
-// a good part of a second: the rows are every sixth such code of each table (a different sixth on
-// each kind) and the codes the issue names.
-TEST_F(CodeUndo, EveryCodeThatChangesTheNodeIsUndoneByOneUndo) {
-    struct Table {
-        const Kind& kind;
-        bool (*has)(int);
-        const MorvekUnreadStateCodes& (*codes)();
-    };
-    const Table tables[] = {{kKinds[0], &MorvekNode2::hasOperation, &MorvekNode2::contentCodes},
-                            {kKinds[1], &MorvekNode::hasOperation, &MorvekNode::contentCodes}};
-    for (const Table& table : tables) {
-        buildScene(*this, table.kind);
-        // The scene settles at its first undo (the node's first evaluation after a read back
-        // sets what it sets once); from then on each row starts from the state the previous row's
-        // undo gave back.
-        run("setAttr $n.commnad 3; setAttr $n.execute 1; undo; getAttr head.vt[0]");
-        NodeState before = state();
-        int rows = 0;
-        const std::vector<int> named = {4, 10, 16, 18, 22, 23, 47, 92, 123, 129};
-        int changing = 0;
-        for (int code = 0; code < 512; ++code) {
-            if (!table.has(code) || !table.codes().changesContent(code)) continue;
-            const bool sampled = (changing++ + (&table == tables ? 0 : 3)) % 6 == 0;
-            if (!sampled && std::find(named.begin(), named.end(), code) == named.end()) continue;
-            ++rows;
-            SCOPED_TRACE(std::string(table.kind.name) + ": code " + std::to_string(code));
-            // A code that refuses (no operands given) must leave the node as it was all the same.
-            s.mel(playtest::onNode("setAttr $n.commnad " + std::to_string(code) + "; setAttr $n.execute 1;", n));
-            const NodeState after = state();
-            s.clearJournal();
-            run("undo");
-            NodeState undone = state();
-            EXPECT_EQ(NodeState::difference(before, undone), "") << "after undo";
-            run("redo");
-            EXPECT_EQ(NodeState::difference(after, state()), "") << "after redo";
-            run("undo");
-            before = std::move(undone);
-            for (const reze::testing::Line& line : s.journal())
-                EXPECT_TRUE(line.kind == reze::testing::Line::kMel || line.text.rfind("// Undo: ", 0) == 0 ||
-                            line.text.rfind("// Redo: ", 0) == 0)
-                    << line.text;
-        }
-        EXPECT_GT(changing, 100);
-        EXPECT_GT(rows, 25);
+// Every code of a node kind's table that changes the node, written by setAttr as a script writes
+// it: one undo gives back the state before, its redo the state after, and neither prints a thing
+// (no code runs again). The codes come from the node's own lists, so that a code added to them is
+// checked at once. The codes run one after another on one scene, each from the state the code
+// before it left redone, and are compared in memory (no save, no picture): the whole table of a
+// kind costs a few tens of seconds, each kind a test of its own.
+struct EveryCodeTable {
+    const Kind& kind;
+    bool (*has)(int);
+    const MorvekUnreadStateCodes& (*codes)();
+};
+
+void everyCodeIsUndoneByOneUndo(CodeUndo& t, const EveryCodeTable& table) {
+    buildScene(t, table.kind);
+    // The scene settles at its first undo (the node's first evaluation after a read back sets what
+    // it sets once).
+    t.run("setAttr $n.commnad 3; setAttr $n.execute 1; undo; getAttr head.vt[0]");
+    NodeState before = t.state();
+    int changing = 0;
+    for (int code = 0; code < 512; ++code) {
+        if (!table.has(code) || !table.codes().changesContent(code)) continue;
+        ++changing;
+        SCOPED_TRACE(std::string(table.kind.name) + ": code " + std::to_string(code));
+        // A code that refuses (no operands given) must leave the node as it was all the same.
+        t.s.mel(playtest::onNode("setAttr $n.commnad " + std::to_string(code) + "; setAttr $n.execute 1;", t.n));
+        NodeState after = t.state();
+        t.s.clearJournal();
+        t.run("undo");
+        EXPECT_EQ(NodeState::difference(before, t.state()), "") << "after undo";
+        t.run("redo");
+        NodeState redone = t.state();
+        EXPECT_EQ(NodeState::difference(after, redone), "") << "after redo";
+        before = std::move(redone);
+        for (const reze::testing::Line& line : t.s.journal())
+            EXPECT_TRUE(line.kind == reze::testing::Line::kMel || line.text.rfind("// Undo: ", 0) == 0 ||
+                        line.text.rfind("// Redo: ", 0) == 0)
+                << line.text;
     }
+    EXPECT_GT(changing, 100);
+}
+
+// Each kind's table is a suite of its own, so that a parallel run can take them apart.
+using CodeUndoSculptTable = CodeUndo;
+using CodeUndoLegacyTable = CodeUndo;
+
+TEST_F(CodeUndoSculptTable, EveryCodeThatChangesTheNodeIsUndoneByOneUndo) {
+    everyCodeIsUndoneByOneUndo(*this, {kKinds[0], &MorvekNode2::hasOperation, &MorvekNode2::contentCodes});
+}
+
+TEST_F(CodeUndoLegacyTable, EveryCodeThatChangesTheNodeIsUndoneByOneUndo) {
+    everyCodeIsUndoneByOneUndo(*this, {kKinds[1], &MorvekNode::hasOperation, &MorvekNode::contentCodes});
 }
 
 TEST_F(CodeUndo, StateComparesSettingsAndContent) {
