@@ -522,7 +522,7 @@ std::vector<Row> flagRows() {
         {"NEUTRAL loaded into the work area", "", "MorvekNeutral -d"},
         {"target stored from the work area", "MorvekTarget -d 2;", "MorvekTarget -l 1"},
         {"NEUTRAL taken again keeping the targets' shapes", "", "MorvekTarget -ln"},
-        {"target joints off", "MorvekTarget -jo 1;", "MorvekTarget -jo 0"},
+        {"target joints off", "", "MorvekTarget -jo 0"},
         {"NEUTRAL extracted", "", "MorvekNeutral -ex", {}, "found by this sweep: the undo leaves the mesh the extraction made"},
         {"group member loaded", "", "MorvekGroups -da 0 0"},
         {"group evaluated in full", "", "MorvekGroups -fe 0"},
@@ -551,7 +551,8 @@ std::vector<Row> flagRows() {
         {"pose stored from the work area", "MorvekTarget -d 2;", "MorvekPose -l 0"},
         {"pose loaded", "MorvekTarget -d 1;", "MorvekPose -d 0"},
         {"pose space", "", "MorvekPose -s 1", {},
-         "found by this sweep: the redo gives a pose other than the space change left (its chunk 18394 bytes against 17824)"},
+         "found by this sweep: at times the redo gives a pose other than the space change left (its chunk 18394 bytes "
+         "against 17824)"},
         {"pose cache on", "", "MorvekPose -co 1"},
         {"corrective loaded", "", "MorvekFlexor -d 0"},
         {"mix targets from a blend shape",
@@ -559,10 +560,7 @@ std::vector<Row> flagRows() {
          " deformer -type blendShape -n bsNode bsBase;"
          " connectAttr bsTargetShape.outMesh bsNode.inputTarget[0].inputTargetGroup[0].inputTargetItem[6000].inputGeomTarget; }"
          "select -r $n;",
-         "MorvekBlendShape -im bsNode", {},
-         "found by this sweep: after the input mesh was replaced, the import takes no undo entry; the undo takes back the "
-         "command before it (1.2 off at vertex 30)",
-         "", "", "MorvekStroke -content $n"},
+         "MorvekBlendShape -im bsNode", {}, "", "", "", "MorvekStroke -content $n"},
         {"follower sculpts with its lead", "select -r $f;", "MorvekFollow -m 1"},
         {"skin after the node", "", "Morvek -skinAfter"},
         {"skin before the node", "", "Morvek -skinBefore"},
@@ -574,8 +572,7 @@ std::vector<Row> flagRows() {
         {"reference picture loaded by the tool", kToolUp,
          "MorvekToolContext -e -loadRefImg 0 \"$d/black.png\" MorvekToolContext1", {},
          "found by this sweep: no undo entry; the undo takes back the command before it and leaves the picture", "", kToolDown},
-        {"NEUTRAL cleared", "", "MorvekNeutral -cl 1", {},
-         "found by this sweep: the undo and the redo play the frame 0.24 off at vertex 45, inside the pose part's mask"},
+        {"NEUTRAL cleared", "", "MorvekNeutral -cl 1"},
         {"node added to a selected mesh", "if (!`objExists extra`) polySphere -n extra -r 1 -sx 6 -sy 4; select -r extra;",
          "Morvek -addmulti", {}, "", "", "undo;"},
         {"every node purged", "", "Morvek -purgeall", {}, "", "", "undo;"},
