@@ -522,7 +522,6 @@ std::vector<Row> flagRows() {
         {"NEUTRAL loaded into the work area", "", "MorvekNeutral -d"},
         {"target stored from the work area", "MorvekTarget -d 2;", "MorvekTarget -l 1"},
         {"NEUTRAL taken again keeping the targets' shapes", "", "MorvekTarget -ln"},
-        {"target joints off", "", "MorvekTarget -jo 0"},
         {"NEUTRAL extracted", "", "MorvekNeutral -ex", {}, "found by this sweep: the undo leaves the mesh the extraction made"},
         {"group member loaded", "", "MorvekGroups -da 0 0"},
         {"group evaluated in full", "", "MorvekGroups -fe 0"},
@@ -560,7 +559,10 @@ std::vector<Row> flagRows() {
          " deformer -type blendShape -n bsNode bsBase;"
          " connectAttr bsTargetShape.outMesh bsNode.inputTarget[0].inputTargetGroup[0].inputTargetItem[6000].inputGeomTarget; }"
          "select -r $n;",
-         "MorvekBlendShape -im bsNode", {}, "", "", "", "MorvekStroke -content $n"},
+         "MorvekBlendShape -im bsNode", {},
+         "found by this sweep: after the rows before it (either half of them will do), the import takes no undo entry; the "
+         "undo takes back the command before it and leaves the import (0.4 to 1.6 off); alone on the scene it has its entry",
+         "", "", "MorvekStroke -content $n"},
         {"follower sculpts with its lead", "select -r $f;", "MorvekFollow -m 1"},
         {"skin after the node", "", "Morvek -skinAfter"},
         {"skin before the node", "", "Morvek -skinBefore"},
@@ -1290,7 +1292,7 @@ const CoveredFlag kCommandFlags[] = {
     {"MorvekTarget", "m", Why::kQuery, ""},
     {"MorvekTarget", "cl", Why::kRow, "target cleared"},
     {"MorvekTarget", "as", Why::kQuery, ""},
-    {"MorvekTarget", "jo", Why::kRow, "target joints off"},
+    {"MorvekTarget", "jo", Why::kOtherSweep, "CodeUndo: its code (eSetControlFlag); on this scene it changes nothing a save or the output shows"},
     {"MorvekTarget", "je", Why::kQuery, ""},
     {"MorvekGroups", "to", Why::kQuery, ""},
     {"MorvekGroups", "ng", Why::kRow, "group added through a follower"},
