@@ -174,7 +174,7 @@ MStatus MorvekStrokeCmd::undoIt() {
     commnad.setValue(static_cast<int>(MorvekCode::eUndo));
     execute.setValue(kUndoChange);
     if (undone) undone->UndoStrokeEntry(0, false);
-    if (undone && m_paintEdit) MorvekNotePaintEditUndone(*undone, *m_paintEdit);
+    if (undone && m_paintEdit) MorvekNotePaintEditUndone(*undone, m_entry, *m_paintEdit);
     // Taken back at another time, what the stroke was made on may be another frame's shape.
     if (MKNode* engine = NodeState::engineOf(m_node)) MorvekShowStrokeUndone(*engine, m_node, m_time);
     return m_modifier.undoIt();

@@ -15,7 +15,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "commands/NodeState.h"
 #include "commands/tests/CommandFixture.h"
+#include "maps/core/KMaterial.h"
+#include "maps/core/KMaterialSet.h"
+#include "maps/core/KTexture.h"
 #include "testing/ViewEvents.h"
 
 namespace paintroundtrip {
@@ -451,6 +455,35 @@ TEST_F(PaintRoundTrip, RedoGivesBackWhatATextureClearLeft) {
     EXPECT_EQ(said("MorvekStroke: the clear is not applied again by redo"), 1);
     EXPECT_EQ(blue(file), 0);
     EXPECT_EQ(shelltest::pixelsStandingOut(file, 1), 64 * 64);
+}
+
+// The tool's clear of the texture stencil: its undo gives back the stencil painted before it, its
+// redo the cleared one (the stencil's texels, read from the node's texture).
+TEST_F(PaintRoundTrip, ATextureStencilClearIsUndoneAndRedone) {
+    auto stencil = [this] {
+        DorvantaSDK::KMaterialSet* set = NodeState::engineOf(commandtest::obj(run("ballNode")))->GetMtlSet();
+        DorvantaSDK::KMaterial* material = set && set->GetMaterialCount() > 0 ? set->GetMaterial(0) : nullptr;
+        DorvantaSDK::KTexture* texture = material ? material->GetTexture(0) : nullptr;
+        if (!texture || !texture->GetStencilPixels()) return std::vector<unsigned char>();
+        return std::vector<unsigned char>(texture->GetStencilPixels(),
+                                          texture->GetStencilPixels() + texture->GetByteCount());
+    };
+    run("ball(); tool(3)");
+    const std::vector<unsigned char> plain = stencil();
+    stroke(0.0, -0.3, 0.3, 2);
+    const std::vector<unsigned char> painted = stencil();
+    ASSERT_FALSE(painted.empty());
+    ASSERT_NE(painted, plain);
+    run("MorvekToolContext -e -cleardelta MorvekToolContext1");
+    const std::vector<unsigned char> cleared = stencil();
+    ASSERT_NE(cleared, painted);
+    said("");
+    run("undo");
+    EXPECT_EQ(stencil(), painted);
+    run("redo");
+    EXPECT_EQ(stencil(), cleared);
+    EXPECT_EQ(said(""), 0) << s.lastError();
+    run("setToolTo selectSuperContext");
 }
 
 }  // namespace paintroundtrip

@@ -182,9 +182,17 @@ void MorvekDropMtlSet(KNode& node, const std::function<bool()>& saveTextures) {
 namespace {
 
 // The undo entries made for whole edits of a painted channel, with what each edit kept.
+struct Stencil {
+    std::string file;
+    int width = 0, height = 0;
+    std::vector<unsigned char> bytes;
+};
 struct PaintEdit {
     bool colours = false, textures = false;
     std::string what;
+    // The texture stencils before the edit, for its undo (kept for the newest few such edits).
+    std::vector<Stencil> stencils;
+    bool stencilsKept = false;
 };
 std::map<long long, PaintEdit>& paintEdits() {
     static std::map<long long, PaintEdit> edits;
@@ -201,6 +209,41 @@ bool readPicture(const std::string& file, int width, int height, std::vector<uns
     if (static_cast<int>(w) != width || static_cast<int>(h) != height || image.depth() != 4) return false;
     out.assign(image.pixels(), image.pixels() + static_cast<size_t>(width) * height * 4);
     return true;
+}
+
+// Each texture's stencil, by its picture's file.
+std::vector<Stencil> stencilsOf(KNode& node) {
+    std::vector<Stencil> out;
+    if (KMaterialSet* set = node.GetMtlSet())
+        for (int i = 0; i < set->GetMaterialCount(); ++i) {
+            KMaterial* material = set->GetMaterial(i);
+            KTexture* texture = material ? material->GetTexture(0) : nullptr;
+            if (!texture || !texture->GetStencilPixels()) continue;
+            const unsigned char* b = texture->GetStencilPixels();
+            out.push_back({texture->GetFileName(), texture->GetWidth(), texture->GetHeight(),
+                           std::vector<unsigned char>(b, b + texture->GetByteCount())});
+        }
+    return out;
+}
+
+KTexture* textureOf(KNode& node, const std::string& file);
+
+// Puts the stencils back into the textures of the same pictures and sizes; false when one has
+// no such texture any more.
+bool putStencils(KNode& node, const std::vector<Stencil>& stencils) {
+    bool all = true;
+    for (const Stencil& st : stencils) {
+        KTexture* texture = textureOf(node, st.file);
+        if (!texture || !texture->GetStencilPixels() || texture->GetWidth() != st.width ||
+            texture->GetHeight() != st.height) {
+            all = false;
+            continue;
+        }
+        std::memcpy(texture->GetStencilPixels(), st.bytes.data(), st.bytes.size());
+        texture->UploadStencil();
+        texture->UpdateDisplayMap(&node);
+    }
+    return all;
 }
 
 // The first texture of each material of the set painted from `file`; null when none.
@@ -226,6 +269,8 @@ struct MorvekPaintEditResult {
         std::vector<unsigned char> before, after;
     };
     std::vector<Picture> pictures;
+    // The texture stencils the edit left.
+    std::vector<Stencil> stencils;
 };
 
 std::shared_ptr<MorvekPaintEditResult> MorvekKeepPaintEditResult(KNode& node, long long entry) {
@@ -239,6 +284,7 @@ std::shared_ptr<MorvekPaintEditResult> MorvekKeepPaintEditResult(KNode& node, lo
         result->stencilEmpty = c->IsStencilEmpty();
         result->edited = c->IsEdited();
     }
+    if (found->second.stencilsKept) result->stencils = stencilsOf(node);
     if (!found->second.textures) return result;
     if (KMaterialSet* set = node.GetMtlSet()) {
         for (int i = 0; i < set->GetMaterialCount(); ++i) {
@@ -261,7 +307,14 @@ std::shared_ptr<MorvekPaintEditResult> MorvekKeepPaintEditResult(KNode& node, lo
     return result;
 }
 
-void MorvekNotePaintEditUndone(KNode& node, MorvekPaintEditResult& result) {
+void MorvekNotePaintEditUndone(KNode& node, long long entry, MorvekPaintEditResult& result) {
+    auto found = paintEdits().find(entry);
+    if (found != paintEdits().end() && found->second.stencilsKept) {
+        const bool kept = !found->second.stencils.empty() || result.stencils.empty();
+        if (!kept || !putStencils(node, found->second.stencils))
+            MGlobal::displayError(MString("MorvekStroke: ") + found->second.what.c_str() +
+                                  " of the texture stencil is not undone: no copy of the stencil from before it is kept.");
+    }
     for (MorvekPaintEditResult::Picture& p : result.pictures) {
         if (!p.before.empty()) continue;
         KTexture* texture = textureOf(node, p.file);
@@ -328,6 +381,11 @@ bool MorvekRedoPaintEdit(KNode& node, const MObject& object, long long entry, co
         reload = true;
     }
     if (reload) ReloadDiffuseTextures(object);
+    if (!result.stencils.empty() && !putStencils(node, result.stencils)) {
+        MGlobal::displayError(MString("MorvekStroke: ") + result.what.c_str() +
+                              " of the texture stencil is not applied again by redo: its texture is gone.");
+        whole = false;
+    }
     if (KDisplayCache* cache = node.GetDisplayCache()) {
         cache->Invalidate();
         cache->CalcAll();
@@ -339,9 +397,18 @@ bool MorvekRedoPaintEdit(KNode& node, const MObject& object, long long entry, co
     return whole;
 }
 
-void MorvekKeepBeforePaintEdit(KNode& node, long long entry, bool colours, bool textures, const char* what) {
+void MorvekKeepBeforePaintEdit(KNode& node, long long entry, bool colours, bool textures, const char* what,
+                               bool textureStencils) {
     if (entry == 0) return;
-    paintEdits()[entry] = PaintEdit{colours, textures, what ? what : "the edit"};
+    PaintEdit& edit = paintEdits()[entry];
+    edit = PaintEdit{colours, textures, what ? what : "the edit", {}, textureStencils};
+    if (textureStencils) {
+        edit.stencils = stencilsOf(node);
+        // Copies are kept for the newest few such edits, as a texture keeps its undo copies.
+        int newer = 0;
+        for (auto it = paintEdits().rbegin(); it != paintEdits().rend(); ++it)
+            if (!it->second.stencils.empty() && ++newer > MKTexture::kUndoLevels) it->second.stencils.clear();
+    }
     if (textures)
         if (KMaterialSet* set = node.GetMtlSet())
             for (int i = 0; i < set->GetMaterialCount(); ++i) {

@@ -41,9 +41,11 @@ void MorvekUndoTextureStrokeEntry(DorvantaSDK::KNode& node, const MObject& objec
 // takes back, as a stroke's are kept: every vertex colour as it is with `colours`, a copy of each
 // painted picture with `textures`, empty records otherwise, so that each undo stays with its own
 // entry.
-// `what` names the edit in words ("the clear", "the fill", "the invert") for its redo.
+// `what` names the edit in words ("the clear", "the fill", "the invert") for its redo. With
+// `textureStencils` a copy of each texture's stencil is kept too (the node's undo records hold
+// none), which the entry's undo puts back.
 void MorvekKeepBeforePaintEdit(DorvantaSDK::KNode& node, long long entry, bool colours, bool textures,
-                               const char* what);
+                               const char* what, bool textureStencils = false);
 
 // What a whole edit of a painted channel left (the vertex colours and stencil, each painted
 // picture the entry's copies take back), kept by its undo entry as the undo begins, so that the
@@ -52,8 +54,9 @@ struct MorvekPaintEditResult;
 // Kept for undo entry `entry` of the node just before its undo takes the edit back; null when
 // the entry was made for no such edit.
 std::shared_ptr<MorvekPaintEditResult> MorvekKeepPaintEditResult(DorvantaSDK::KNode& node, long long entry);
-// Right after that undo: what it left (the pictures as they were before the edit).
-void MorvekNotePaintEditUndone(DorvantaSDK::KNode& node, MorvekPaintEditResult& result);
+// Right after that undo: the texture stencils as they were before the edit put back, and what
+// the undo left noted (the pictures as they were before the edit).
+void MorvekNotePaintEditUndone(DorvantaSDK::KNode& node, long long entry, MorvekPaintEditResult& result);
 // The redo: what the edit left is back, in the view and in each picture's file where the tool
 // was put down (unless the file has changed since the undo: then it is kept, and the redo says
 // so in words naming the edit), with the records the entry's next undo takes. False when some

@@ -152,7 +152,7 @@ void MorvekNode2::ClearDelta(MorvekCodeCall& call) {
         const KPoint3 c = getVertexPaintColor();
         forEachTexture(this, GetMtlSet(), [&](KTexture& t) { t.Fill(c); });
     } else {
-        MorvekKeepBeforePaintEdit(*this, entry, false, false, "the clear");
+        MorvekKeepBeforePaintEdit(*this, entry, false, false, "the clear", getAffectTexStencil(false));
         if (getAffectTexStencil(false)) forEachTexture(this, GetMtlSet(), [](KTexture& t) { t.ClearStencil(); });
     }
     channelChanged(call.affected, true);
@@ -162,8 +162,9 @@ void MorvekNode2::InvertDelta(MorvekCodeCall& call) {
     KColorDelta* colors = GetColorDelta();
     const long long entry = TakeStrokeEntry();
     const bool painted = !getAffectGeometry() && ((getAffectStencil() && colors) || getAffectVertColor());
-    MorvekKeepBeforePaintEdit(*this, entry, painted,
-                              !getAffectGeometry() && !getAffectVertColor() && getAffectTexture(false), "the invert");
+    const bool texture = !getAffectGeometry() && !getAffectVertColor() && getAffectTexture(false);
+    MorvekKeepBeforePaintEdit(*this, entry, painted, texture, "the invert",
+                              !getAffectGeometry() && !getAffectVertColor() && !texture && getAffectTexStencil(false));
     if (getAffectGeometry()) {
         MorvekKeepWorkBeforeEdit(thisMObject());
         rewriteGeometry(*this, true);
