@@ -6,6 +6,7 @@
 #include <reze/MGlobal.h>
 #include <reze/MPoint.h>
 #include "commands/tests/CommandFixture.h"
+#include "commands/NodeState.h"
 #include "commands/tests/PlayEqualsLoadFixture.h"
 
 namespace {
@@ -62,15 +63,21 @@ struct SweepFaults : shelltest::Loaded {
         const double d = playtest::apart(now, want, at);
         return d > 1e-5 ? std::to_string(d) + " off at vertex " + std::to_string(at) : "";
     }
-    // Runs `mel`; the frame shown after its undo is the one before, and after its redo the one after.
+    // Runs `mel`; the frame shown and the node's state after its undo are those before, and
+    // after its redo those after.
     void undoRedoShow(const std::string& mel) {
+        const MObject node = sculpttest::obj(n);
         const std::vector<MPoint> before = playtest::pulledPoints(s, "head");
+        const NodeState was = NodeState::capture(node);
         on(mel);
         const std::vector<MPoint> after = playtest::pulledPoints(s, "head");
+        const NodeState done = NodeState::capture(node);
         run("undo");
         EXPECT_EQ(off(before), "") << "after the undo of " << mel;
+        EXPECT_EQ(NodeState::difference(was, NodeState::capture(node)), "") << "after the undo of " << mel;
         run("redo");
         EXPECT_EQ(off(after), "") << "after the redo of " << mel;
+        EXPECT_EQ(NodeState::difference(done, NodeState::capture(node)), "") << "after the redo of " << mel;
     }
 };
 
@@ -105,6 +112,18 @@ TEST_F(SweepFaults, ATrackDeletedOnALeadGoesOnlyFromFollowersThatHoldIt) {
     EXPECT_EQ(tracks(n), lead);
     EXPECT_EQ(tracks(all), withAll);
     EXPECT_EQ(tracks(few), withFew);
+}
+
+// A target loaded at a frame past the keys shows as loaded until the time changes: a corrective
+// keyed there, then undone, leaves that frame as it was, whatever evaluates the node in between.
+TEST_F(SweepFaults, ACorrectiveKeyedOverALoadIsUndoneToTheLoad) {
+    build();
+    on("currentTime 30; select -r $n; MorvekTarget -d 2;");
+    const std::vector<MPoint> loaded = playtest::pulledPoints(s, "head");
+    // An evaluation at the same time, for another reason than a time change.
+    on("setAttr $n.param3 0");
+    EXPECT_EQ(off(loaded), "") << "evaluated again at the frame of the load";
+    undoRedoShow("MorvekFlexor -kf");
 }
 
 }  // namespace

@@ -146,6 +146,7 @@ MStatus MorvekNode2::compute(const MPlug& pulled, MDataBlock& data) {
     LogStepIfOpen("comp 6\n");
 
     uint8_t changed = 0;
+    bool poseDriverUpdated = false;
     if (!m_initialized || m_restored || m_rebuildInput) {
         LogStepIfOpen("comp 7\n");
         m_inputMesh = input.asMesh();
@@ -189,8 +190,10 @@ MStatus MorvekNode2::compute(const MPlug& pulled, MDataBlock& data) {
         }
 
         LogStepIfOpen("comp 11\n");
-        if (wasInitialized || readBack)
+        if (wasInitialized || readBack) {
             MorvekUpdatePoseDriver(*this, thisMObject(), data.inputValue(attr(aPoseAnimOn)).asInt() != 0, O);
+            poseDriverUpdated = true;
+        }
     }
 
     // A multi-mesh sculpt: the followers evaluate first, then their parts join the composite.
@@ -237,6 +240,16 @@ MStatus MorvekNode2::compute(const MPlug& pulled, MDataBlock& data) {
                     EvaluateAtTime(static_cast<float>(time.as(MTime::kSeconds)), level);
                 }
             }
+        } else {
+            // An operation filled the work area for this time (a load, a group or a pose shown):
+            // what shows now is this time's frame, which only a time change or a key edit
+            // evaluates anew. The stamp left as it was would have the next evaluation at this
+            // same time, for whatever reason it comes, replace the shape with the tracks'. The
+            // pose driver weighs the joints as they stand at this time, as the tracks' evaluation
+            // would have it do.
+            EvalTimeRef() = data.inputValue(attr(aInTime)).asTime();
+            if (!poseDriverUpdated)
+                MorvekUpdatePoseDriver(*this, thisMObject(), data.inputValue(attr(aPoseAnimOn)).asInt() != 0, O);
         }
         m_skipTimeUpdate = false;
         LogStepIfOpen("PH and CS anim done\n");
