@@ -501,7 +501,7 @@ std::vector<Row> sculptRows() {
          "setToolTo MorvekToolContext1;",
          "MorvekToolContext -e -invertdelta MorvekToolContext1", {}, "", "", "setToolTo selectSuperContext;",
          "MorvekStroke -filled $n"},
-        {"track deleted", "", "MorvekTracks -dt 1"},
+        {"track deleted", "MorvekTracks -nt 1;", "MorvekTracks -dt 1"},
         {"mix target renamed", "", "MorvekMixTarget -n 0 \"Wide\""},
         {"corrective keyed", "currentTime 30; MorvekTarget -d 3;", "MorvekFlexor -kf", {}, "", kLoadReopened},
         {"input mesh replaced", "MorvekPoseParts -a \"upper,skull\"; MorvekTarget -d 3;", "Morvek -fixTopo raise60src",
