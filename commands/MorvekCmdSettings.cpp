@@ -123,11 +123,13 @@ MStatus MorvekCmd::wrapUVs(const MArgDatabase& db) {
     }
     bool value = false;
     db.getFlagArgument("-wrp", 0, value);
-    wrap.setValue(value);
-    // The node reads its UVs again with the new wrapping.
     MorvekCmdPlugs p;
     MStatus st = p.find(node, PlugReport::kPeriod, {"commnad", "execute"});
     if (!st) return st;
+    // The node reads its UVs again with the new wrapping: undo puts the content and the switch back.
+    keepForUndo(node);
+    if (m_recorded) keepPlug(wrap);
+    wrap.setValue(value);
     p.send(MorvekCode::eImportMeshData, p.execute, kImportMeshDataValue);
     return MStatus::kSuccess;
 }

@@ -220,6 +220,7 @@ TEST_F(CodeUndo, SettingCommandsUndoTheirSettings) {
         {"MorvekMixTarget -ak 1", "mixAutokey"},
         {"MorvekMixTarget -co 0", "mixTargComp"},
         {"MorvekMixTarget -k 0", ""},
+        {"Morvek -wrapUVs 1", "wrapUVs"},
     };
     buildScene(*this, kKinds[0]);
     for (const Row& row : rows) doUndoRedo(*this, kKinds[0], row);

@@ -516,8 +516,7 @@ std::vector<Row> sculptRows() {
 // as long.
 std::vector<Row> flagRows() {
     return {
-        {"UVs wrapped", "", "Morvek -wrapUVs 1", {},
-         "found by this sweep: no undo entry; the undo takes back the command before it and leaves wrapUVs on"},
+        {"UVs wrapped", "", "Morvek -wrapUVs 1"},
         {"NEUTRAL loaded into the work area", "", "MorvekNeutral -d"},
         {"target stored from the work area", "MorvekTarget -d 2;", "MorvekTarget -l 1"},
         {"NEUTRAL taken again keeping the targets' shapes", "", "MorvekTarget -ln"},
