@@ -176,7 +176,12 @@ MStatus MorvekCmd::doIt(const MArgList& args) {
     return (this->*m_row->run)(db);
 }
 
-bool MorvekCmd::isUndoable() const { return m_recorded; }
+bool MorvekCmd::isUndoable() const {
+    // Asked as doIt ends: the base lets go of the codes this doIt sent as its own, so that a code a
+    // script writes later takes its own entry again.
+    MorvekModifierCmd::isUndoable();
+    return m_recorded;
+}
 
 MStatus MorvekCmd::undoIt() {
     MStatus st = MorvekModifierCmd::undoIt();

@@ -142,6 +142,23 @@ TEST_F(CodeUndo, TargetCodesAreUndoneOnce) {
     }
 }
 
+// A code a script writes after a command of the plug-in (one that ends without a redo of its
+// own) takes its own entry: one undo takes the code back and leaves the command's work.
+TEST_F(CodeUndo, ACodeWrittenAfterACommandHasItsOwnEntry) {
+    buildScene(*this, kKinds[0]);
+    for (const char* command : {"Morvek -importdstren 0.5", "Morvek -importddfile \"none.png\"", "Morvek -zerowork"}) {
+        SCOPED_TRACE(command);
+        run(std::string("select -r $n; ") + command);
+        const int before = targets();
+        s.clearJournal();
+        run("setAttr $n.param0 2; setAttr $n.commnad 23; setAttr $n.execute 1;");
+        ASSERT_EQ(targets(), before - 1);
+        run("undo");
+        EXPECT_EQ(targets(), before) << "after undo";
+        EXPECT_EQ(run("Morvek -q -importdstren"), "0.5");
+    }
+}
+
 // Every code of a node kind's table that changes the node, written by setAttr as a script writes
 // it: one undo gives back the state before, its redo the state after, and neither prints a thing
 // (no code runs again). The codes come from the node's own lists, so that a code added to them is

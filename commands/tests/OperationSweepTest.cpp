@@ -557,10 +557,7 @@ std::vector<Row> flagRows() {
          " deformer -type blendShape -n bsNode bsBase;"
          " connectAttr bsTargetShape.outMesh bsNode.inputTarget[0].inputTargetGroup[0].inputTargetItem[6000].inputGeomTarget; }"
          "select -r $n;",
-         "MorvekBlendShape -im bsNode", {},
-         "found by this sweep: after the rows before it (either half of them will do), the import takes no undo entry; the "
-         "undo takes back the command before it and leaves the import (0.4 to 1.6 off); alone on the scene it has its entry",
-         "", "", "MorvekStroke -content $n"},
+         "MorvekBlendShape -im bsNode", {}, "", "", "", "MorvekStroke -content $n"},
         {"follower sculpts with its lead", "select -r $f;", "MorvekFollow -m 1"},
         {"skin after the node", "", "Morvek -skinAfter"},
         {"skin before the node", "", "Morvek -skinBefore"},
