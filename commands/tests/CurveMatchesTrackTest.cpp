@@ -4,7 +4,12 @@
 #include <cmath>
 #include <cstdio>
 #include <reze/MAnimControl.h>
+#include <reze/MFnAnimCurve.h>
 #include "commands/tests/CommandFixture.h"
+#include "core/engine/KNode.h"
+#include "core/morph/KGroupControl.h"
+#include "nodes/common/MorvekTrackCurves.h"
+#include "reze/binding/MKKeyTime.h"
 
 using namespace commandtest;
 
@@ -171,6 +176,160 @@ TEST_F(CurveMatchesTrack, AKeyAtAFrameThatIsNoWholeTickPlaysThere) {
     EXPECT_EQ(curve("n.subTracks[0]"), (std::vector<std::string>{"0=0", "2=0", "5=1", "12=1", "19=1"}));
     keysPlay("n.subTracks[0]");
     curvesHoldTheLists(1);
+}
+
+namespace {
+
+// One operation of a table: `before` runs first and is not undone; `op` is done, undone and redone.
+struct Row {
+    const char* what;
+    std::string before, op;
+};
+
+// The mix tracks: every mix target's curve sits on its own element (the curve bears the target's
+// name), and at each key of each curve the weight the node plays is the curve's value.
+struct MixCurvesMatch : CurveMatchesTrack {
+    void SetUp() override {
+        CurveMatchesTrack::SetUp();
+        run("MorvekMixTarget -nt; MorvekMixTarget -nt");
+        run("setKeyframe -t 0 -v 0.25 n.mixTracks[0]; setKeyframe -t 12 -v 0.75 n.mixTracks[0]");
+    }
+    std::string check() {
+        std::string out;
+        const int total = std::stoi(run("MorvekMixTarget -q -tn"));
+        for (int i = 0; i < total; ++i) {
+            const std::string e = "n.mixTracks[" + std::to_string(i) + "]";
+            const std::string name = run("MorvekMixTarget -q -n " + std::to_string(i));
+            const std::string source = run("listConnections -s 1 -d 0 " + e);
+            if (source != name) out += e + " is driven by '" + source + "', not by target " + name + "'s curve; ";
+            std::vector<std::string> t = list("keyframe -q -tc " + e), v = list("keyframe -q -vc " + e);
+            for (size_t k = 0; k < t.size() && k < v.size(); ++k) {
+                MAnimControl::setCurrentTime(MTime(std::stod(t[k]), MTime::uiUnit()));
+                const double played = std::stod(run("MorvekMixTarget -q -b " + std::to_string(i)));
+                if (std::fabs(played - std::stod(v[k])) > 1e-6)
+                    out += e + " at frame " + t[k] + ": curve " + v[k] + ", node plays " + std::to_string(played) + "; ";
+            }
+        }
+        if (curve("n.subTracks[0]") != std::vector<std::string>{"0=0", "12=1"}) out += "track 0 lost its keys; ";
+        return out;
+    }
+};
+
+// The groups: every group's curve holds exactly the keys of the group's list, each at its tick
+// with the list's pad point packed into the value; a value whose point lies off the pad plays held
+// to the pad (each coordinate within -1 .. 1), so the curve's value counts as that held point.
+struct GroupCurvesMatch : CurveMatchesTrack {
+    static constexpr const char* kA = "1.1920931752840147e-07";    // the pad point (0.5, 0.25)
+    static constexpr const char* kB = "-3.051758523042736e-05";    // the pad point (0.25, -0.5)
+    void SetUp() override {
+        CurveMatchesTrack::SetUp();
+        run("MorvekGroups -ng; MorvekGroups -ng");
+        run(std::string("setKeyframe -t 5 -v ") + kA + " n.groupTracks[0]; setKeyframe -t 10 -v " + kB +
+            " n.groupTracks[0]; setKeyframe -t 8 -v " + kB + " n.groupTracks[1]");
+    }
+    static std::string key(int ticks, double value) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%d=%.17g", ticks, value);
+        return text;
+    }
+    std::string check() {
+        std::string out;
+        MFnDependencyNode fn(obj("n"));
+        auto* node = dynamic_cast<DorvantaSDK::KNode*>(fn.userNode());
+        if (!node) return "no node";
+        const MPlug tracks = fn.findPlug("groupTracks");
+        for (int g = 0; g < node->GetMorphGroupCount(); ++g) {
+            std::vector<std::string> listed, curved;
+            if (DorvantaSDK::KGroupControl* control = node->GetGroupControl(g))
+                for (DorvantaSDK::KGroupKey* k = control->GetFirst(); k; k = k->next)
+                    listed.push_back(key(k->GetTime(), MorvekPackPadPoint(k->x, k->y)));
+            MStatus st;
+            MFnAnimCurve c(MPlug(tracks).elementByLogicalIndex(static_cast<unsigned int>(g)), &st);
+            for (unsigned int i = 0; st && i < c.numKeys(); ++i) {
+                float x, y;
+                MorvekUnpackPadPoint(c.value(i), x, y);
+                const double held = MorvekPackPadPoint(x < -1.0f ? -1.0f : x > 1.0f ? 1.0f : x,
+                                                       y < -1.0f ? -1.0f : y > 1.0f ? 1.0f : y);
+                curved.push_back(key(MKKeyTime::Ceiling(c.time(i)), held));
+            }
+            if (listed != curved) {
+                out += "group " + std::to_string(g) + ": list";
+                for (const std::string& k : listed) out += " " + k;
+                out += ", curve";
+                for (const std::string& k : curved) out += " " + k;
+                out += "; ";
+            }
+        }
+        if (curve("n.subTracks[0]") != std::vector<std::string>{"0=0", "12=1"}) out += "track 0 lost its keys; ";
+        return out;
+    }
+};
+
+// Each row done, undone and redone, checked after each; then the scene reopened and checked.
+template <class Fixture>
+void runRows(Fixture& f, const std::vector<Row>& rows, const std::string& scene) {
+    EXPECT_EQ(f.check(), "") << "before the rows";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (!row.before.empty()) f.run(row.before);
+        for (const char* step : {"do", "undo", "redo"}) {
+            if (std::string(step) == "do") f.run(row.op);
+            else f.run(step);
+            EXPECT_EQ(f.check(), "") << step;
+        }
+    }
+    f.reopen(scene);
+    EXPECT_EQ(f.check(), "") << "reopened";
+}
+
+}  // namespace
+
+// The mix targets' keys, weights, names and deletions, and the track switch to the mix tracks.
+TEST_F(MixCurvesMatch, EveryMixCurveIsWhatItsTargetPlays) {
+    runRows(*this,
+            {{"a keyed mix track keyed", "currentTime 6", "MorvekMixTarget -k 0"},
+             {"an unkeyed mix track keyed", "currentTime 3", "MorvekMixTarget -k 1"},
+             {"a weight set with automatic keys", "MorvekMixTarget -ak 1; currentTime 9", "MorvekMixTarget -b 1 0.4"},
+             {"a value changed on the curve", "", "keyframe -e -t 12 -vc 0.5 n.mixTracks[0]"},
+             {"a key moved on the curve", "", "keyframe -e -t 6 -tc 7 n.mixTracks[0]"},
+             {"a key set on the curve", "", "setKeyframe -t 2.5 -v 0.125 n.mixTracks[1]"},
+             {"a key cut from the curve", "", "cutKey -t 7 n.mixTracks[0]"},
+             {"a key pasted", "copyKey -t 12 n.mixTracks[0]", "pasteKey -t 15 n.mixTracks[1]"},
+             {"the keys cleared", "", "MorvekMixTarget -ck 1"},
+             {"a target renamed", "", "MorvekMixTarget -n 0 \"smile\""},
+             {"the first target deleted", "", "MorvekMixTarget -dt 0"},
+             {"track 0 activated", "", "MorvekTracks -ac 0"}},
+            "mix");
+}
+
+// The groups' keys: edits on their curves, the group selected, blending ended, the group commands
+// that clear, delete, clone and reconnect.
+TEST_F(GroupCurvesMatch, EveryGroupCurveHoldsItsGroupsKeys) {
+    runRows(*this,
+            {{"a key set on the curve", "", std::string("setKeyframe -t 15 -v ") + kB + " n.groupTracks[0]"},
+             {"a value changed on the curve", "", std::string("keyframe -e -t 10 -vc ") + kA + " n.groupTracks[0]"},
+             {"a key moved on the curve", "", "keyframe -e -t 15 -tc 17 n.groupTracks[0]"},
+             {"a key at a frame that is no whole tick", "", std::string("setKeyframe -t 13 -v ") + kA + " n.groupTracks[1]"},
+             {"a key cut from the curve", "", "cutKey -t 17 n.groupTracks[0]"},
+             {"a key pasted", "copyKey -t 5 n.groupTracks[0]", "pasteKey -t 20 n.groupTracks[1]"},
+             {"a key off the pad", "", "setKeyframe -t 3 -v 0.001 n.groupTracks[1]"},
+             {"a value off the pad", "", "keyframe -e -t 8 -vc 0.002 n.groupTracks[1]"},
+             {"a group selected for blending", "", "MorvekGroups -bd 1"},
+             {"blending begun and ended", "setAttr n.param0 1; setAttr n.commnad 60; setAttr n.execute0 1",
+              "setAttr n.commnad 64; setAttr n.execute0 2"},
+             {"the key at the time deleted", "currentTime 8; setAttr n.param0 1; setAttr n.commnad 65",
+              "setAttr n.execute0 3"},
+             {"a group's keys deleted", "", "MorvekGroups -dk 1"},
+             {"a group cloned", "", "MorvekGroups -cn 0"},
+             {"the first group deleted", "", "MorvekGroups -dg 0"},
+             {"the curves reconnected", "", "MorvekGroups -rc -1"}},
+            "groups");
+    // A value set off the pad is the user's: the curves written again from the lists (blending
+    // ended) keep it as set, as it plays what the group plays.
+    run("setKeyframe -t 4 -v 0.001 n.groupTracks[0]");
+    run("setAttr n.param0 0; setAttr n.commnad 60; setAttr n.execute0 1; setAttr n.commnad 64; setAttr n.execute0 2");
+    EXPECT_EQ(list("keyframe -q -t 4 -vc n.groupTracks[0]"), std::vector<std::string>{"0.001"});
+    EXPECT_EQ(check(), "");
 }
 
 // The track operations of the legacy node that write its curves (a switch to its mix tracks)

@@ -1,8 +1,6 @@
 #include "nodes/common/MorvekGroupControl.h"
 
-#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <unordered_map>
 #include <reze/MAnimMessage.h>
 #include <reze/MFnAnimCurve.h>
@@ -13,6 +11,7 @@
 #include "nodes/common/KeyEditWalk.h"
 #include "nodes/common/MorphTrackEdits.h"
 #include "nodes/common/MorvekNodeServices.h"
+#include "nodes/common/MorvekTrackCurves.h"
 #include "core/engine/KNode.h"
 #include "reze/util/NodeFinders.h"
 #include "reze/binding/MKGroupKey.h"
@@ -57,15 +56,6 @@ DorvantaSDK::KNode* liveOwner(const void* control) {
     return nullptr;
 }
 
-// The pad point packed into a key value's bit pattern.
-void unpackPadPoint(double value, float& x, float& y) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    const std::uint32_t low = static_cast<std::uint32_t>(bits), high = static_cast<std::uint32_t>(bits >> 32);
-    std::memcpy(&x, &low, sizeof x);
-    std::memcpy(&y, &high, sizeof y);
-}
-
 class GroupEdits : public KeyEditHandler {
 public:
     // Every key made during one call takes the same value, drawn once.
@@ -78,7 +68,7 @@ public:
         key->SetTime(MKKeyTime::Ceiling(to));
         // The new pad point, held to the pad as a key added there is.
         float x, y;
-        unpackPadPoint(value, x, y);
+        MorvekUnpackPadPoint(value, x, y);
         key->x = MKGroupKey::Limit(x);
         key->y = MKGroupKey::Limit(y);
         m_control.InsertKey(key);
@@ -86,7 +76,7 @@ public:
     }
     void addKey(const MTime& time, double value) override {
         float x, y;
-        unpackPadPoint(value, x, y);
+        MorvekUnpackPadPoint(value, x, y);
         m_control.InsertKey(new MKGroupKey(time, x, y, m_value));
     }
     bool removeKey(const MTime& time) override {

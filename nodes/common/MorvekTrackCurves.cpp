@@ -1,6 +1,7 @@
 // The anim curves that mirror the tracks and performance groups of both node classes.
 #include "nodes/common/MorvekTrackCurves.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "core/morph/KMorphControl2.h"
 #include "core/morph/KTrackType.h"
 #include "reze/binding/MKKeyTime.h"
+#include "reze/binding/MKGroupKey.h"
 #include "reze/binding/MKMorphControl2.h"
 #include "reze/binding/MKMorphKey.h"
 #include "reze/binding/MelQuoted.h"
@@ -135,8 +137,14 @@ std::vector<ListKey> curveKeys(MFnAnimCurve& curve) {
 // Makes the curve on `element` hold exactly `keys`: left alone (its tangents too) when it does,
 // else emptied and written again with global tangents. The element gets a curve when it has none
 // and `make` is set or there are keys to write.
+// Whether a curve's key value is the list's: the same bits, or, for a group key, a value whose
+// pad point the group plays held to the pad as the list's.
+using SameValue = bool (*)(double curveValue, double listValue);
+
+bool sameBits(double curveValue, double listValue) { return ListKey{0, curveValue} == ListKey{0, listValue}; }
+
 void writeCurve(MPlug element, const std::vector<ListKey>& keys, bool make, const char* who,
-                const char* attachError) {
+                const char* attachError, SameValue same = sameBits) {
     MStatus st;
     if (!element.isConnected()) {
         if (keys.empty() && !make) return;
@@ -148,7 +156,11 @@ void writeCurve(MPlug element, const std::vector<ListKey>& keys, bool make, cons
         showError(who, attachError);
         return;
     }
-    if (curveKeys(curve) == keys) return;
+    const std::vector<ListKey> held = curveKeys(curve);
+    if (held.size() == keys.size() &&
+        std::equal(held.begin(), held.end(), keys.begin(),
+                   [same](const ListKey& c, const ListKey& l) { return c.ticks == l.ticks && same(c.value, l.value); }))
+        return;
     for (unsigned int k = curve.numKeys(); k > 0; --k) curve.remove(k - 1);
     for (const ListKey& key : keys) {
         curve.addKey(keyTime(key.ticks), key.value, MFnAnimCurve::kTangentGlobal, MFnAnimCurve::kTangentGlobal, nullptr,
@@ -202,6 +214,25 @@ double MorvekPackPadPoint(float x, float y) {
     return packed;
 }
 
+void MorvekUnpackPadPoint(double value, float& x, float& y) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const std::uint32_t low = static_cast<std::uint32_t>(bits), high = static_cast<std::uint32_t>(bits >> 32);
+    std::memcpy(&x, &low, sizeof x);
+    std::memcpy(&y, &high, sizeof y);
+}
+
+namespace {
+
+// A curve value the user set off the pad plays held to it: the curve keeps the value as set.
+bool samePlayedPadPoint(double curveValue, double listValue) {
+    float x, y;
+    MorvekUnpackPadPoint(curveValue, x, y);
+    return sameBits(MorvekPackPadPoint(MKGroupKey::Limit(x), MKGroupKey::Limit(y)), listValue);
+}
+
+}  // namespace
+
 void MorvekRekeyGroupTrack(const DorvantaSDK::KNode& node, const MPlug& groupTracks, int group, const char* who) {
     // Only rows of the group table in use have a controller; an index outside them names none.
     DorvantaSDK::KGroupControl* control =
@@ -243,7 +274,8 @@ void MorvekRewriteGroupCurves(const DorvantaSDK::KNode& node, const MPlug& group
         std::vector<ListKey> keys;
         for (DorvantaSDK::KGroupKey* key = control->GetFirst(); key; key = key->next)
             keys.push_back({key->GetTime(), MorvekPackPadPoint(key->x, key->y)});
-        writeCurve(element, keys, false, who, "can not attach MFnAnimCurve function set to subtrack plug\n");
+        writeCurve(element, keys, false, who, "can not attach MFnAnimCurve function set to subtrack plug\n",
+                   samePlayedPadPoint);
     }
 }
 

@@ -69,3 +69,5 @@ void MorvekSelectNodeFirst(const MObject& node);
 // The packing of a pad point into a key value: the bytes of x in the low four bytes, those of y in
 // the high four (a reinterpretation, not a conversion).
 double MorvekPackPadPoint(float x, float y);
+// Its reverse.
+void MorvekUnpackPadPoint(double value, float& x, float& y);

@@ -195,6 +195,8 @@ void MorvekNode2::CloneGroup(MorvekCodeCall&) {
     auto* control = static_cast<MorvekGroupControl*>(GetGroupControl(k));
     KGroupControl* copy = control ? new MorvekGroupControl(*control) : createGroupControl();
     if (!appendGroup(new MKMorphGroup(*source), copy)) return;
+    // The copy plays the keys it took over: its new curve holds them too.
+    if (copy->HasKeys()) morvekcodes::rekeyGroupTrack(*this, GetMorphGroupCount() - 1);
     // Each follower clones its own group k: left to its own "param0", it would clone whatever an
     // earlier operation left there, or nothing.
     sendToFollowers(*this, MorvekCode::eCloneGroup, "execute0", kFollowerGroupTable,
