@@ -7,7 +7,11 @@
 #include <reze/MFnAnimCurve.h>
 #include "commands/tests/CommandFixture.h"
 #include "core/engine/KNode.h"
+#include "core/morph/KControlCollection.h"
 #include "core/morph/KGroupControl.h"
+#include "core/morph/KMorphControl2.h"
+#include "core/morph/KMorphKey.h"
+#include "core/morph/KTrackType.h"
 #include "nodes/common/MorvekTrackCurves.h"
 #include "reze/binding/MKKeyTime.h"
 
@@ -330,6 +334,36 @@ TEST_F(GroupCurvesMatch, EveryGroupCurveHoldsItsGroupsKeys) {
     run("setAttr n.param0 0; setAttr n.commnad 60; setAttr n.execute0 1; setAttr n.commnad 64; setAttr n.execute0 2");
     EXPECT_EQ(list("keyframe -q -t 4 -vc n.groupTracks[0]"), std::vector<std::string>{"0.001"});
     EXPECT_EQ(check(), "");
+}
+
+// A corrective key copied and pasted: the node plays a copy of the key's sculpt under a new id, and
+// the curve key names the sculpt it copied. Known fault, left: the curve's value should be the new
+// id. As it stands, a later edit of that key on the curve (a move, a value, the undo of a cut) gives
+// the node the curve's id again, so the key plays the sculpt it was copied from, and what was
+// sculpted on the copy meanwhile is no longer played.
+TEST_F(CurveMatchesTrack, APastedCorrectiveKeysCurveValueIsTheCopiedSculptsId) {
+    run("currentTime 6; MorvekTarget -d 0");
+    evaluate();
+    run("MorvekFlexor -kf");
+    auto* node = dynamic_cast<DorvantaSDK::KNode*>(MFnDependencyNode(obj("n")).userNode());
+    ASSERT_NE(node, nullptr);
+    DorvantaSDK::KControlCollection* tracks = node->GetControls();
+    ASSERT_NE(tracks, nullptr);
+    int corrective = -1;
+    for (int i = 0; i < tracks->GetCount(); ++i)
+        if (tracks->GetControl(i) && tracks->GetControl(i)->GetType() == DorvantaSDK::eTrackCorrectiveSculpt) corrective = i;
+    ASSERT_GE(corrective, 0);
+    const std::string plug = "n.subTracks[" + std::to_string(corrective) + "]";
+    run("copyKey -t 6 " + plug + "; pasteKey -t 18 " + plug);
+    std::vector<std::string> listed;
+    for (DorvantaSDK::KMorphKey* k = tracks->GetControl(corrective)->GetFirst(); k; k = k->next)
+        listed.push_back(std::to_string(k->GetValue()));
+    const std::vector<std::string> curved = list("keyframe -q -vc " + plug);
+    ASSERT_EQ(listed.size(), 2u);
+    ASSERT_EQ(curved.size(), 2u);
+    EXPECT_EQ(curved[0], listed[0]);
+    EXPECT_NE(listed[1], listed[0]);
+    EXPECT_NE(curved[1], listed[1]) << "known fault gone: the curve now names the copy; make this an equality";
 }
 
 // The track operations of the legacy node that write its curves (a switch to its mix tracks)
