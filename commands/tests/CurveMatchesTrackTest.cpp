@@ -219,6 +219,46 @@ struct MixCurvesMatch : CurveMatchesTrack {
     }
 };
 
+// A group key as "ticks=value".
+std::string key(int ticks, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%d=%.17g", ticks, value);
+    return text;
+}
+
+// Where a group's curve and its key list part, for every group of the sculpt node `name`; empty when
+// none does.
+std::string groupCurvesApart(const std::string& name) {
+    std::string out;
+    MFnDependencyNode fn(obj(name));
+    auto* node = dynamic_cast<DorvantaSDK::KNode*>(fn.userNode());
+    if (!node) return "no node";
+    const MPlug tracks = fn.findPlug("groupTracks");
+    for (int g = 0; g < node->GetMorphGroupCount(); ++g) {
+        std::vector<std::string> listed, curved;
+        if (DorvantaSDK::KGroupControl* control = node->GetGroupControl(g))
+            for (DorvantaSDK::KGroupKey* k = control->GetFirst(); k; k = k->next)
+                listed.push_back(key(k->GetTime(), MorvekPackPadPoint(k->x, k->y)));
+        MStatus st;
+        MFnAnimCurve c(MPlug(tracks).elementByLogicalIndex(static_cast<unsigned int>(g)), &st);
+        for (unsigned int i = 0; st && i < c.numKeys(); ++i) {
+            float x, y;
+            MorvekUnpackPadPoint(c.value(i), x, y);
+            const double held = MorvekPackPadPoint(x < -1.0f ? -1.0f : x > 1.0f ? 1.0f : x,
+                                                   y < -1.0f ? -1.0f : y > 1.0f ? 1.0f : y);
+            curved.push_back(key(MKKeyTime::Ceiling(c.time(i)), held));
+        }
+        if (listed != curved) {
+            out += "group " + std::to_string(g) + ": list";
+            for (const std::string& k : listed) out += " " + k;
+            out += ", curve";
+            for (const std::string& k : curved) out += " " + k;
+            out += "; ";
+        }
+    }
+    return out;
+}
+
 // The groups: every group's curve holds exactly the keys of the group's list, each at its tick
 // with the list's pad point packed into the value; a value whose point lies off the pad plays held
 // to the pad (each coordinate within -1 .. 1), so the curve's value counts as that held point.
@@ -231,39 +271,8 @@ struct GroupCurvesMatch : CurveMatchesTrack {
         run(std::string("setKeyframe -t 5 -v ") + kA + " n.groupTracks[0]; setKeyframe -t 10 -v " + kB +
             " n.groupTracks[0]; setKeyframe -t 8 -v " + kB + " n.groupTracks[1]");
     }
-    static std::string key(int ticks, double value) {
-        char text[64];
-        std::snprintf(text, sizeof text, "%d=%.17g", ticks, value);
-        return text;
-    }
     std::string check() {
-        std::string out;
-        MFnDependencyNode fn(obj("n"));
-        auto* node = dynamic_cast<DorvantaSDK::KNode*>(fn.userNode());
-        if (!node) return "no node";
-        const MPlug tracks = fn.findPlug("groupTracks");
-        for (int g = 0; g < node->GetMorphGroupCount(); ++g) {
-            std::vector<std::string> listed, curved;
-            if (DorvantaSDK::KGroupControl* control = node->GetGroupControl(g))
-                for (DorvantaSDK::KGroupKey* k = control->GetFirst(); k; k = k->next)
-                    listed.push_back(key(k->GetTime(), MorvekPackPadPoint(k->x, k->y)));
-            MStatus st;
-            MFnAnimCurve c(MPlug(tracks).elementByLogicalIndex(static_cast<unsigned int>(g)), &st);
-            for (unsigned int i = 0; st && i < c.numKeys(); ++i) {
-                float x, y;
-                MorvekUnpackPadPoint(c.value(i), x, y);
-                const double held = MorvekPackPadPoint(x < -1.0f ? -1.0f : x > 1.0f ? 1.0f : x,
-                                                       y < -1.0f ? -1.0f : y > 1.0f ? 1.0f : y);
-                curved.push_back(key(MKKeyTime::Ceiling(c.time(i)), held));
-            }
-            if (listed != curved) {
-                out += "group " + std::to_string(g) + ": list";
-                for (const std::string& k : listed) out += " " + k;
-                out += ", curve";
-                for (const std::string& k : curved) out += " " + k;
-                out += "; ";
-            }
-        }
+        std::string out = groupCurvesApart("n");
         if (curve("n.subTracks[0]") != std::vector<std::string>{"0=0", "12=1"}) out += "track 0 lost its keys; ";
         return out;
     }
@@ -364,6 +373,42 @@ TEST_F(CurveMatchesTrack, APastedCorrectiveKeysCurveValueIsTheCopiedSculptsId) {
     EXPECT_EQ(curved[0], listed[0]);
     EXPECT_NE(listed[1], listed[0]);
     EXPECT_NE(curved[1], listed[1]) << "known fault gone: the curve now names the copy; make this an equality";
+}
+
+// A group recorded over a short film with the group tool, in an interactive session: once the
+// recording has run to the last frame, the group's curve holds the keys it recorded, and after the
+// recording's undo and redo too.
+struct GroupRecordCurves : ::testing::Test {
+    shelltest::Environment env;
+    reze::testing::HostSession s{shelltest::interactiveOptions()};
+    std::string run(const std::string& mel) { return shelltest::runIn(s, mel); }
+    std::string n;
+    void SetUp() override {
+        ASSERT_TRUE(s.loadPlugin(MORVEK_MODULE)) << s.lastError();
+        run(uiStubs());
+        run("global proc MorvekGroupRecordDlg(int $on) {} global proc MorvekGroupRecordDlgLabel(int $n) {}"
+            "global proc MorvekResetAEModes() {} global proc release_morvekRecordGroupBox() {}");
+        run("polySphere -n ball -r 1 -sx 12 -sy 8");
+        n = run("Morvek -create -node ball");
+        run("select -r " + n + "; MorvekTarget -d 0; MorvekGroups -ng; MorvekGroups -lo 0 0");
+        run(std::string("setKeyframe -t 6 -v ") + GroupCurvesMatch::kA + " " + n + ".groupTracks[0]");
+        run("playbackOptions -min 1 -max 8; currentTime 1; select -r ball");
+    }
+};
+
+TEST_F(GroupRecordCurves, ARecordedGroupsCurveHoldsTheKeysRecorded) {
+    ASSERT_EQ(groupCurvesApart(n), "");
+    run("MorvekGroups -rec 0");
+    // The four seconds' countdown, then one frame a tick to the last frame and past it.
+    for (int i = 0; i < 4 * 33 + 12; ++i) s.advanceClock(0.031);
+    EXPECT_EQ(groupCurvesApart(n), "") << "recorded";
+    // The recording cleared the group's key and keyed each frame from the first to the last.
+    EXPECT_EQ(run("keyframe -q -kc " + n + ".groupTracks[0]"), "8");
+    run("undo");
+    EXPECT_EQ(groupCurvesApart(n), "") << "undone";
+    EXPECT_EQ(run("keyframe -q -kc " + n + ".groupTracks[0]"), "1");
+    run("redo");
+    EXPECT_EQ(groupCurvesApart(n), "") << "redone";
 }
 
 // The track operations of the legacy node that write its curves (a switch to its mix tracks)
