@@ -328,6 +328,8 @@ TEST_F(GroupCurvesMatch, EveryGroupCurveHoldsItsGroupsKeys) {
              {"a key off the pad", "", "setKeyframe -t 3 -v 0.001 n.groupTracks[1]"},
              {"a value off the pad", "", "keyframe -e -t 8 -vc 0.002 n.groupTracks[1]"},
              {"a group selected for blending", "", "MorvekGroups -bd 1"},
+             {"a group's curve written again (its controller selected)", "setAttr n.param0 1; setAttr n.commnad 61",
+              "setAttr n.execute0 4"},
              {"blending begun and ended", "setAttr n.param0 1; setAttr n.commnad 60; setAttr n.execute0 1",
               "setAttr n.commnad 64; setAttr n.execute0 2"},
              {"the key at the time deleted", "currentTime 8; setAttr n.param0 1; setAttr n.commnad 65",
