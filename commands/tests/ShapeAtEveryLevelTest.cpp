@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 #include <reze/MFnDependencyNode.h>
+#include "commands/NodeState.h"
 #include "commands/tests/CommandFixture.h"
 #include "commands/tests/PlayEqualsLoadFixture.h"
 #include "core/subdiv/KSubdivMesh.h"
@@ -324,6 +325,7 @@ struct EveryWay : BothKinds {
         points("head");
     }
     MorvekNode2& node() { return *static_cast<MorvekNode2*>(MFnDependencyNode(sculpttest::obj(n)).userNode()); }
+    NodeState state() { return NodeState::capture(sculpttest::obj(n)); }
     void importTarget(int t, int raisedVertex) {
         run(playtest::replaced(playtest::replaced(kSculptKind.importTarget, "$i", std::to_string(t)), "$m",
                                raised(raisedVertex)));
@@ -436,6 +438,45 @@ TEST_F(EveryWay, ATargetStoredFromSessionWorkAtLevelOne) {
     const std::vector<Keyed> keys{{1, 12}};
     keyAll(keys);
     expectEveryKeyedFramePlaysAsLoaded(keys, 1, "session");
+}
+
+// A NEUTRAL imported (vertex 50 raised) and a target over it, then a level added. The base level
+// shows each load as it did before the level came: target 1 loaded was 0.163 off at vertex 50
+// (the targets' offsets, measured on the NEUTRAL's shape, were carried up through the bare cage's
+// frames), and the NEUTRAL loaded with the sculpt object evaluated at the base level alone came
+// out 0.57 off (its finer offsets laid unturned). The level add and a load each undo to the exact
+// state they started from, and each keyed frame plays what loading its target shows.
+TEST_F(EveryWay, ANeutralImportedBeforeALevelIsAdded) {
+    importNeutral(50);
+    importTarget(1, 30);
+    auto loads = [&]() {
+        std::vector<std::vector<MPoint>> out;
+        for (const char* t : {"1", "5"}) {
+            run(std::string("select -r $n; MorvekTarget -d ") + t);
+            out.push_back(points("head"));
+        }
+        return out;
+    };
+    const auto before = loads();
+    const NodeState unleveled = state();
+    run("select -r $n; MorvekSubdivs -newsubdiv");
+    run("undo");
+    EXPECT_EQ(NodeState::difference(unleveled, state()), "") << "level add undone";
+    run("redo; setAttr $n.numRenderSubdivLvls 0; currentTime 2");
+    points("head");
+    run("select -r $n");
+    const NodeState unloaded = state();
+    run("MorvekTarget -d 1; undo");
+    EXPECT_EQ(NodeState::difference(unloaded, state()), "") << "load undone";
+    const auto after = loads();
+    for (size_t k = 0; k < before.size(); ++k) {
+        ASSERT_EQ(before[k].size(), after[k].size());
+        size_t at = 0;
+        EXPECT_LT(playtest::apart(before[k], after[k], at), 1e-5) << "load " << k << ", vertex " << at;
+    }
+    const std::vector<Keyed> keys{{1, 12}};
+    keyAll(keys);
+    expectEveryKeyedFramePlaysAsLoaded(keys, 1, "neutral_before_level");
 }
 
 }  // namespace

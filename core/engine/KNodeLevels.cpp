@@ -134,7 +134,21 @@ bool KNode::SubdivideAll(bool quiet)
                 posesNeedNeutral = posesNeedNeutral || poses[i]->HasDeltas();
                 posesNeedNeutralC = posesNeedNeutralC || posesC[i]->HasDeltas();
             }
-    std::unique_ptr<KSubdivMesh> neutralBefore(posesNeedNeutral ? NeutralOffsets(*deltaMesh, neutral) : nullptr);
+    // The tangent-space targets hold offsets measured on the neutral's shape (as they are stored,
+    // loaded and played): over a neutral with offsets, their frames are the neutral's shape's on
+    // both sides of the step, not the bare cage's.
+    const bool flexorsXfn = getCsSpace() == eSpaceTangent;
+    const bool mixXfn = getMixTargSpace() == eSpaceTangent;
+    auto turnsByFrames = [&](int kind) {
+        return kind == kLevelTargetFlexor ? flexorsXfn : kind == kLevelTargetMix ? mixXfn : true;
+    };
+    bool targetsOverNeutral = false;
+    if (neutral && neutral->HasDeltas())
+        ForEachLevelTarget([&](KMorphTarget* t, int kind) {
+            targetsOverNeutral = targetsOverNeutral || (t->HasDeltas() && turnsByFrames(kind));
+        });
+    const bool needNeutral = posesNeedNeutral || targetsOverNeutral;
+    std::unique_ptr<KSubdivMesh> neutralBefore(needNeutral ? NeutralOffsets(*deltaMesh, neutral) : nullptr);
     std::unique_ptr<KSubdivMesh> neutralCBefore(posesNeedNeutralC ? NeutralOffsets(*deltaMesh, neutralC) : nullptr);
 
     KStepSplit::Mark("prepare");
@@ -230,17 +244,18 @@ bool KNode::SubdivideAll(bool quiet)
             BuildBasesC(shape);
             delete shape;
         }
-        if (posesNeedNeutral) neutralAfter.reset(NeutralOffsets(*deltaMesh, neutral));
+        if (needNeutral) neutralAfter.reset(NeutralOffsets(*deltaMesh, neutral));
         if (posesNeedNeutralC) neutralCAfter.reset(NeutralOffsets(*deltaMesh, neutralC));
-        const bool flexorsXfn = getCsSpace() == eSpaceTangent;
-        const bool mixXfn = getMixTargSpace() == eSpaceTangent;
         ForEachLevelTarget([&](KMorphTarget* t, int kind) {
             if (!t->HasDeltas()) return;
-            const bool xfn = kind == kLevelTargetFlexor ? flexorsXfn : kind == kLevelTargetMix ? mixXfn : true;
-            if (xfn)
-                t->SubdivideXfn(scratch.get(), bases, caches);
-            else
+            if (!turnsByFrames(kind)) {
                 t->Subdivide(scratch.get(), caches);
+            } else if (targetsOverNeutral) {
+                t->TakeBaseVertsIfNone(bases);
+                t->SubdivideXfnPosed(neutralBefore.get(), neutralAfter.get(), bases, caches);
+            } else {
+                t->SubdivideXfn(scratch.get(), bases, caches);
+            }
             advance();
         });
         const bool posesXfn = getPsdSpace() == eSpaceTangent;

@@ -293,6 +293,10 @@ bool LoadThroughFrames(KNode& node, KMorphTarget* target, KMeshBasesUV2* bases, 
 {
     if (!target) return false;
     KMorphDelta* delta = node.GetMorphDelta();
+    // Every level is turned through the frames below: an evaluation at a coarser output level may
+    // have left the object (and so its frames) short of the finer levels, whose offsets would then
+    // be laid unturned, tangent values read as object ones.
+    node.BringObjectToDeltaLevels();
     if (KSubdivMesh* deltaMesh = delta ? delta->GetDeltaMesh() : nullptr) {
         const bool sculpting = node.IsSculpting();
         KMorphTarget* neutral =

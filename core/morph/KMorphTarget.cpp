@@ -509,12 +509,7 @@ bool KMorphTarget::SubdivideXfn(KSubdivMesh* scratch, KMeshBasesUV2* objectBases
 {
     if (!HasDeltas()) return true;
     KeptCage cage = KeepCage();
-    if (!baseVerts && objectBases) {
-        int n = objectBases->GetLevelVertCount(0);
-        std::vector<KPoint3> cage(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i) cage[i] = *objectBases->GetLevelVert(i, 0);
-        SetBaseVerts(cage.data(), n);
-    }
+    TakeBaseVertsIfNone(objectBases);
     scratch->RemoveTopLevel();
     KSubdivMesh* shape = MakeShape(*scratch, caches, scratch->GetLevelCount() - 1);
     if (shapeOut) *shapeOut = new KSubdivMesh(*shape, false);
@@ -539,6 +534,15 @@ bool KMorphTarget::SubdivideXfn(KSubdivMesh* scratch, KMeshBasesUV2* objectBases
     PutBackCage(std::move(cage));
     delete shape;
     return true;
+}
+
+void KMorphTarget::TakeBaseVertsIfNone(KMeshBasesUV2* objectBases)
+{
+    if (baseVerts || !objectBases) return;
+    const int n = objectBases->GetLevelVertCount(0);
+    std::vector<KPoint3> cage(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) cage[static_cast<size_t>(i)] = *objectBases->GetLevelVert(i, 0);
+    SetBaseVerts(cage.data(), n);
 }
 
 bool KMorphTarget::SubdivideXfnPosed(KSubdivMesh* oldNeutral, KSubdivMesh* newNeutral, KMeshBasesUV2* objectBases,

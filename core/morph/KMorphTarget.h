@@ -246,8 +246,10 @@ public:
     // copy of the target's shape over the old levels.
     bool SubdivideXfn(KSubdivMesh* scratch, KMeshBasesUV2* objectBases, KTopoCaches* caches,
                       KSubdivMesh** shapeOut = nullptr);
-    // The pose and flexor form: the frames sit on the target's shape plus
-    // the neutral's offsets, given over the old and the new level stack.
+    // A target stored without a base shape of its own takes the object's base cage.
+    void TakeBaseVertsIfNone(KMeshBasesUV2* objectBases);
+    // The form for offsets measured on the neutral's shape: the frames sit on the target's shape
+    // plus the neutral's offsets, given over the old and the new level stack.
     bool SubdivideXfnPosed(KSubdivMesh* oldNeutral, KSubdivMesh* newNeutral, KMeshBasesUV2* objectBases,
                            KTopoCaches* caches);
     // Carries the colour store onto a new level: scratch is a copy of the
