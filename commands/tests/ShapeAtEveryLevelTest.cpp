@@ -330,6 +330,23 @@ struct EveryWay : BothKinds {
         run(playtest::replaced(playtest::replaced(kSculptKind.importTarget, "$i", std::to_string(t)), "$m",
                                raised(raisedVertex)));
     }
+    // Offset (0, y, 0) on base vertex k in the tweak node upstream of the node, baked into the
+    // work area by the node's code; the output once baked.
+    std::vector<MPoint> bakeTweak(int k, const std::string& y) {
+        run("setAttr tweak1.vlist[0].vertex[" + std::to_string(k) + "] 0 " + y + " 0");
+        points("head");
+        run("setAttr $n.commnad 132; setAttr $n.execute 1");
+        EXPECT_EQ(run("getAttr tweak1.vlist[0].vertex[" + std::to_string(k) + "].yVertex"), "0");
+        return points("head");
+    }
+    // The target's load at output level `level` against the points given.
+    double loadedApart(int t, int level, const std::vector<MPoint>& want) {
+        run("setAttr $n.numRenderSubdivLvls " + std::to_string(level) + "; select -r $n; MorvekTarget -d " + std::to_string(t));
+        const std::vector<MPoint> got = points("head");
+        EXPECT_EQ(got.size(), want.size()) << "target " << t << ", level " << level;
+        size_t at = 0;
+        return playtest::apart(got, want, at);
+    }
     void importNeutral(int raisedVertex) { run(playtest::replaced(kSculptKind.importNeutral, "$m", raised(raisedVertex))); }
     // Target t read from an OBJ file holding the sphere with vertex v raised.
     void importObj(int t, int v) {
@@ -477,6 +494,56 @@ TEST_F(EveryWay, ANeutralImportedBeforeALevelIsAdded) {
     const std::vector<Keyed> keys{{1, 12}};
     keyAll(keys);
     expectEveryKeyedFramePlaysAsLoaded(keys, 1, "neutral_before_level");
+}
+
+
+// Targets stored from a work area a tweak bake filled, outside a session (the store once kept an
+// empty target) and after a session opened and closed over the bake (0.0070 off): each load shows
+// what the work area showed when it was stored, at the level it was shown and at the other, and
+// each keyed frame plays what loading its target shows.
+TEST_F(EveryWay, TargetsStoredAfterATweakBake) {
+    importNeutral(50);
+    run(kSculptKind.addLevel);
+    std::vector<std::vector<MPoint>> stored(2);
+    for (int t : {1, 2}) {
+        run("setAttr $n.numRenderSubdivLvls 1; select -r $n; MorvekTarget -d 5; currentTime 0");
+        const std::vector<MPoint> baked = bakeTweak(t == 1 ? 9 : 40, t == 1 ? "0.2" : "-0.15");
+        run("setAttr $n.numRenderSubdivLvls 0");
+        stored[t - 1] = points("head");
+        run("setAttr $n.numRenderSubdivLvls 1");
+        if (t == 2) {
+            run("setAttr $n.commnad 0; setAttr $n.execute 1; setAttr $n.commnad 1; setAttr $n.execute 1");
+            size_t at = 0;
+            EXPECT_LT(playtest::apart(points("head"), baked, at), 1e-5) << "after the session, vertex " << at;
+        }
+        run("select -r $n");
+        const NodeState unstored = state();
+        run("MorvekTarget -l " + std::to_string(t) + "; undo");
+        EXPECT_EQ(NodeState::difference(unstored, state()), "") << "store " << t << " undone";
+        run("redo");
+        EXPECT_LT(loadedApart(t, 1, baked), 1e-5) << "target " << t;
+        EXPECT_LT(loadedApart(t, 0, stored[t - 1]), 1e-5) << "target " << t;
+    }
+    const std::vector<Keyed> keys{{1, 12}, {2, 24}};
+    keyAll(keys);
+    expectEveryKeyedFramePlaysAsLoaded(keys, 1, "tweak_bake");
+}
+
+// A target stored from a session's strokes at level 1 on base vertices, over a NEUTRAL imported
+// before the level came (so the target holds the NEUTRAL's offsets taken back at vertex 50): its
+// cage, derived through the bare cage's frames rather than the NEUTRAL's shape's, played 0.16 off
+// its load at the base level.
+TEST_F(EveryWay, ASessionTargetOverANeutralImportedBeforeALevel) {
+    importNeutral(50);
+    run(kSculptKind.addLevel);
+    run("setAttr $n.commnad 0; setAttr $n.execute 1; select -r $n; MorvekSubdivs -active 1");
+    KSubdivMesh* work = node().GetDeltaMesh();
+    ASSERT_NE(work, nullptr);
+    for (int v = 5; v < 12; ++v) work->AddToGlobalVert(v, KPoint3(0.02f, 0.05f, -0.03f));
+    run("select -r $n; MorvekTarget -l 1; setAttr $n.commnad 1; setAttr $n.execute 1");
+    const std::vector<Keyed> keys{{1, 12}};
+    keyAll(keys);
+    expectEveryKeyedFramePlaysAsLoaded(keys, 1, "session_over_neutral");
 }
 
 }  // namespace

@@ -554,6 +554,10 @@ public:
     // of the neutral's skin: subdivided as given, or as the sculpt object's
     // levels when skinMesh is null.
     void BuildBases(KSubdivMesh* skinMesh);
+    // The NEUTRAL's pair built over the sculpt object's levels when there is none or when it holds
+    // fewer levels than the sculpt delta (built while the object stood at a coarser level, its
+    // finest frames were a coarser level's, and the cages derived through them came out turned).
+    void BuildNeutralPairIfShort();
     void BuildBasesC(KSubdivMesh* skinMesh);
     // The target's skin smoothed `smoothing` times and subdivided to
     // `levels` levels like the sculpt delta; the caller deletes it. Null

@@ -27,6 +27,7 @@
 #include "core/morph/KPoseTarget.h"
 #include "core/morph/KMorphTarget.h"
 #include "core/morph/KMorphTargetVisitors.h"
+#include "core/morph/KNeutralFrames.h"
 #include "core/subdiv/ISubdivLayer.h"
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KSubdivCollection.h"
@@ -490,8 +491,23 @@ void KNode::ConvertTarget(KMorphTarget* t, bool tangent)
         return;
     }
     if (!meshObject || !meshObject->GetMesh() || !HasSkin(neutral, deltaMesh)) return;
-    if (!neutralBases || !neutralBases0) BuildBases(nullptr);
+    BuildNeutralPairIfShort();
+    if (!neutralBases || !neutralBases0) return;
     PairWithoutRecords quiet(neutralBases, neutralBases0);
+    // A target other than a neutral or a pose holds offsets measured on the NEUTRAL's shape (as
+    // it is stored, loaded and played): its cage is derived through the frames of that shape, at
+    // the finest level and at the base level as the base level is played. Through the bare skin's
+    // frames, a target whose offsets lie where the NEUTRAL moves the surface played its cage
+    // turned at the base level (0.16 off its load).
+    const bool overNeutral = t != neutral && t != neutralC && t->GetType() != eTargetPose && neutral->HasDeltas();
+    if (overNeutral) {
+        std::unique_ptr<KMeshBasesUV2> fine(NeutralCorrectedFrames(neutral, *neutralBases, neutralBases, *neutralBases,
+                                                                   neutralBases->GetLevelCount() - 1, nullptr));
+        std::unique_ptr<KMeshBasesUV2> cage(
+            NeutralCorrectedFrames(neutral, *neutralBases0, neutralBases0, *neutralBases0, 0, nullptr));
+        t->RebuildCageXfn(fine.get(), cage.get());
+        return;
+    }
     t->RebuildCageXfn(neutralBases, neutralBases0);
 }
 
@@ -499,7 +515,7 @@ void KNode::RebuildTargets()
 {
     KSubdivMesh* deltaMesh = GetDeltaMesh();
     if (!deltaMesh || !meshObject || !meshObject->GetMesh() || !HasSkin(neutral, deltaMesh)) return;
-    if (!neutralBases || !neutralBases0) BuildBases(nullptr);
+    BuildNeutralPairIfShort();
     if (!neutralBases || !neutralBases0) return;
     PairWithoutRecords quiet(neutralBases, neutralBases0);
     neutral->RebuildCageXfn(neutralBases, neutralBases0);
@@ -559,6 +575,14 @@ bool g_keepUnchangedPairs = true;
 
 void KNode::SetKeepUnchangedPairs(bool on) { g_keepUnchangedPairs = on; }
 
+void KNode::BuildNeutralPairIfShort()
+{
+    const KSubdivMesh* deltaMesh = GetDeltaMesh();
+    if (neutralBases && neutralBases0 && (!deltaMesh || neutralBases->GetLevelCount() >= deltaMesh->GetLevelCount()))
+        return;
+    BuildBases(nullptr);
+}
+
 void KNode::BuildBases(KSubdivMesh* skinMesh)
 {
     BuildBasesPair(neutral, skinMesh, neutralBases, neutralBases0, neutralPairBuild);
@@ -583,6 +607,8 @@ bool KNode::PairStillBuilt(const PairBuild& build, const PairInputs& in, const K
 {
     if (!g_keepUnchangedPairs || !build.valid || !first || !cage || build.first != first || build.cage != cage)
         return false;
+    // A pair built while the topology caches held fewer levels than the delta is short of them.
+    if (first->GetLevelCount() != static_cast<int>(in.triangleLevels.size())) return false;
     if (!in.object || !in.skin) return false;
     if (build.caches != in.caches || build.cacheCount != (in.caches ? in.caches->GetCount() : 0)) return false;
     if (build.triangleLevels != in.triangleLevels) return false;
@@ -960,7 +986,7 @@ std::vector<KPoint3> KNode::BaseLevelShift(int smoothing)
     KSubdivMesh* deltaMesh = GetDeltaMesh();
     if (smoothing == 0 || !deltaMesh || !neutral || !neutral->HasDeltas()) return shift;
     if (!meshObject || !meshObject->GetMesh() || !HasSkin(neutral, deltaMesh)) return shift;
-    if (!neutralBases || !neutralBases0) BuildBases(nullptr);
+    BuildNeutralPairIfShort();
     if (!neutralBases || !neutralBases0) return shift;
     PairWithoutRecords quiet(neutralBases, neutralBases0);
     shift = BaseOffsets(neutral, neutralBases0, true);
@@ -976,7 +1002,7 @@ void KNode::SetBaseLevelShift(const std::vector<KPoint3>& shift)
     if (!deltaMesh || !neutral || !neutral->HasDeltas() || !meshObject || !meshObject->GetMesh() ||
         !HasSkin(neutral, deltaMesh))
         return;
-    if (!neutralBases || !neutralBases0) BuildBases(nullptr);
+    BuildNeutralPairIfShort();
     if (!neutralBases || !neutralBases0) return;
     PairWithoutRecords quiet(neutralBases, neutralBases0);
     const std::vector<KPoint3> fine = BaseOffsets(neutral, neutralBases, false);
