@@ -481,6 +481,45 @@ void KNode::ConvertNeutralTang2Obj(int smoothing)
 
 // ------------------------------------------------------------------- cages
 
+namespace {
+
+// The frames a target's cage is derived through. A target other than a neutral or a pose holds
+// offsets measured on the NEUTRAL's shape (as it is stored, loaded and played): its cage goes
+// through the frames of that shape, at the finest level and at the base level as the base level
+// is played. Through the bare skin's frames, a target whose offsets lie where the NEUTRAL moves
+// the surface played its cage turned at the base level (0.16 off its load). The frames over the
+// shape are made on first use, once for every target.
+class NeutralShapePair {
+public:
+    NeutralShapePair(KMorphTarget* neutral, KMeshBasesUV2* fine, KMeshBasesUV2* cage)
+        : neutral(neutral), fine(fine), cage(cage)
+    {
+    }
+    void RebuildCage(KMorphTarget* t, bool overNeutral)
+    {
+        if (!overNeutral || !neutral || !neutral->HasDeltas()) {
+            t->RebuildCageXfn(fine, cage);
+            return;
+        }
+        if (!shapedFine) {
+            shapedFine.reset(NeutralCorrectedFrames(neutral, *fine, fine, *fine, fine->GetLevelCount() - 1, nullptr));
+            shapedCage.reset(NeutralCorrectedFrames(neutral, *cage, cage, *cage, 0, nullptr));
+        }
+        t->RebuildCageXfn(shapedFine.get(), shapedCage.get());
+        // The pair is left turned as a derivation through it leaves it.
+        fine->SetInverseMode(0);
+        cage->SetInverseMode(1);
+    }
+
+private:
+    KMorphTarget* neutral;
+    KMeshBasesUV2* fine;
+    KMeshBasesUV2* cage;
+    std::unique_ptr<KMeshBasesUV2> shapedFine, shapedCage;
+};
+
+}  // namespace
+
 void KNode::ConvertTarget(KMorphTarget* t, bool tangent)
 {
     if (!t || !t->HasDeltas()) return;
@@ -494,21 +533,8 @@ void KNode::ConvertTarget(KMorphTarget* t, bool tangent)
     BuildNeutralPairIfShort();
     if (!neutralBases || !neutralBases0) return;
     PairWithoutRecords quiet(neutralBases, neutralBases0);
-    // A target other than a neutral or a pose holds offsets measured on the NEUTRAL's shape (as
-    // it is stored, loaded and played): its cage is derived through the frames of that shape, at
-    // the finest level and at the base level as the base level is played. Through the bare skin's
-    // frames, a target whose offsets lie where the NEUTRAL moves the surface played its cage
-    // turned at the base level (0.16 off its load).
-    const bool overNeutral = t != neutral && t != neutralC && t->GetType() != eTargetPose && neutral->HasDeltas();
-    if (overNeutral) {
-        std::unique_ptr<KMeshBasesUV2> fine(NeutralCorrectedFrames(neutral, *neutralBases, neutralBases, *neutralBases,
-                                                                   neutralBases->GetLevelCount() - 1, nullptr));
-        std::unique_ptr<KMeshBasesUV2> cage(
-            NeutralCorrectedFrames(neutral, *neutralBases0, neutralBases0, *neutralBases0, 0, nullptr));
-        t->RebuildCageXfn(fine.get(), cage.get());
-        return;
-    }
-    t->RebuildCageXfn(neutralBases, neutralBases0);
+    NeutralShapePair shaped(neutral, neutralBases, neutralBases0);
+    shaped.RebuildCage(t, t != neutral && t != neutralC && t->GetType() != eTargetPose);
 }
 
 void KNode::RebuildTargets()
@@ -520,27 +546,28 @@ void KNode::RebuildTargets()
     PairWithoutRecords quiet(neutralBases, neutralBases0);
     neutral->RebuildCageXfn(neutralBases, neutralBases0);
     if (neutralC) neutralC->RebuildCageXfn(neutralBases, neutralBases0);
+    NeutralShapePair shaped(neutral, neutralBases, neutralBases0);
     for (int i = 0; i < GetTargetCount(); ++i)
-        if (KMorphTarget* t = GetTarget(i)) t->RebuildCageXfn(neutralBases, neutralBases0);
+        if (KMorphTarget* t = GetTarget(i)) shaped.RebuildCage(t, true);
     for (int g = 0; g < GetMorphGroupCount(); ++g) {
         KMorphGroup* group = GetMorphGroup(g);
         for (int slot = 0; group && slot < 4; ++slot)
-            if (KMorphTarget* t = group->GetTarget(slot)) t->RebuildCageXfn(neutralBases, neutralBases0);
+            if (KMorphTarget* t = group->GetTarget(slot)) shaped.RebuildCage(t, true);
     }
-    auto rebuild = [&](KMorphTarget* t, bool tangent) {
+    auto rebuild = [&](KMorphTarget* t, bool tangent, bool overNeutral) {
         if (!t) return;
         if (tangent)
-            t->RebuildCageXfn(neutralBases, neutralBases0);
+            shaped.RebuildCage(t, overNeutral);
         else
             t->RebuildProxy(deltaMesh);
     };
     const bool flexorTangent = getCsSpace() == eSpaceTangent;
-    for (int i = 0; i < GetNumFlexors(); ++i) rebuild(GetFlexor(i), flexorTangent);
+    for (int i = 0; i < GetNumFlexors(); ++i) rebuild(GetFlexor(i), flexorTangent, true);
     const bool poseTangent = getPsdSpace() == eSpaceTangent;
-    for (KPoseTarget* p : poses) rebuild(p, poseTangent);
+    for (KPoseTarget* p : poses) rebuild(p, poseTangent, false);
     if (mixTargets) {
         const bool mixTangent = getMixTargSpace() == eSpaceTangent;
-        for (int i = 0; i < mixTargets->GetCount(); ++i) rebuild(mixTargets->GetTarget(i), mixTangent);
+        for (int i = 0; i < mixTargets->GetCount(); ++i) rebuild(mixTargets->GetTarget(i), mixTangent, true);
     }
 }
 

@@ -385,7 +385,11 @@ TEST_F(TangentSpace, PairTurnsWithoutRecordsGiveTheRecordingPairsCages)
     node.BuildBases(nullptr);
     ASSERT_NE(node.GetBases(), nullptr);
     KMeshBasesUV2 first(*node.GetBases()), cage(*node.GetCageBases());
-    same->RebuildCageXfn(&first, &cage);
+    // A target's cage goes through the frames of the NEUTRAL's shape, made over the pair.
+    std::unique_ptr<KMeshBasesUV2> shapedFirst(
+        NeutralCorrectedFrames(node.Neutral(), first, &first, first, first.GetLevelCount() - 1, nullptr));
+    std::unique_ptr<KMeshBasesUV2> shapedCage(NeutralCorrectedFrames(node.Neutral(), cage, &cage, cage, 0, nullptr));
+    same->RebuildCageXfn(shapedFirst.get(), shapedCage.get());
     ASSERT_FALSE(first.GetCornerNormals().empty());
     ASSERT_FALSE(cage.GetCornerNormals().empty());
 
