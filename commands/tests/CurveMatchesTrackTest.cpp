@@ -348,10 +348,9 @@ TEST_F(GroupCurvesMatch, EveryGroupCurveHoldsItsGroupsKeys) {
 }
 
 // A corrective key copied and pasted: the node plays a copy of the key's sculpt under a new id, and
-// the curve key names the sculpt it copied. Known fault, left: the curve's value should be the new
-// id. As it stands, a later edit of that key on the curve (a move, a value, the undo of a cut) gives
-// the node the curve's id again, so the key plays the sculpt it was copied from, and what was
-// sculpted on the copy meanwhile is no longer played.
+// the curve key names that copy, so that a later edit of the key on the curve (the undo of its cut,
+// a move) goes on playing the copy, not a fresh copy of the sculpt it was copied from. The paste's
+// undo and redo, and the cut's, keep the curve and the track one.
 TEST_F(CurveMatchesTrack, APastedCorrectiveKeysCurveValueIsTheCopiedSculptsId) {
     run("currentTime 6; MorvekTarget -d 0");
     evaluate();
@@ -366,15 +365,24 @@ TEST_F(CurveMatchesTrack, APastedCorrectiveKeysCurveValueIsTheCopiedSculptsId) {
     ASSERT_GE(corrective, 0);
     const std::string plug = "n.subTracks[" + std::to_string(corrective) + "]";
     run("copyKey -t 6 " + plug + "; pasteKey -t 18 " + plug);
-    std::vector<std::string> listed;
-    for (DorvantaSDK::KMorphKey* k = tracks->GetControl(corrective)->GetFirst(); k; k = k->next)
-        listed.push_back(std::to_string(k->GetValue()));
-    const std::vector<std::string> curved = list("keyframe -q -vc " + plug);
-    ASSERT_EQ(listed.size(), 2u);
-    ASSERT_EQ(curved.size(), 2u);
-    EXPECT_EQ(curved[0], listed[0]);
-    EXPECT_NE(listed[1], listed[0]);
-    EXPECT_NE(curved[1], listed[1]) << "known fault gone: the curve now names the copy; make this an equality";
+    auto values = [&] {
+        std::vector<std::string> listed;
+        for (DorvantaSDK::KMorphKey* k = tracks->GetControl(corrective)->GetFirst(); k; k = k->next)
+            listed.push_back(std::to_string(k->GetValue()));
+        return listed;
+    };
+    const std::vector<std::string> pasted = values();
+    ASSERT_EQ(pasted.size(), 2u);
+    EXPECT_NE(pasted[1], pasted[0]);
+    EXPECT_EQ(list("keyframe -q -vc " + plug), pasted);
+    for (const char* step : {"undo", "redo", "cutKey -t 18 ", "undo", "redo", "undo", "keyframe -e -t 18 -tc 20 "}) {
+        SCOPED_TRACE(step);
+        const std::string mel = step;
+        run(mel.back() == ' ' ? mel + plug : mel);
+        EXPECT_EQ(list("keyframe -q -vc " + plug), values());
+    }
+    // Through the cut, its undo and the move the key plays the copy it was pasted with.
+    EXPECT_EQ(values(), pasted);
 }
 
 // A group recorded over a short film with the group tool, in an interactive session: once the

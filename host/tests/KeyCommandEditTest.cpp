@@ -1,7 +1,7 @@
 // The key commands as one edit each: the curve a first key makes goes with its undo (the plug
 // gets its value back and takes values again) and comes back with its redo; a key a key-edit
 // listener refuses, or one that is no number, fails the command in words and leaves every curve
-// as it was.
+// as it was; a key the listener gives a value of its own is kept with it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -45,6 +45,14 @@ struct KeyCommandEdit : ::testing::Test {
         return out;
     }
     std::string source(const char* plug) { return run(std::string("listConnections -s 1 -d 0 ") + plug); }
+    // A key-edit listener on the curve of box.tz; its id.
+    MCallbackId listen(void (*fn)(MObject&, MObjectArray&, void*)) {
+        MStatus st;
+        MFnAnimCurve curve(MFnDependencyNode(node("box")).findPlug("tz"));
+        const MCallbackId id = MAnimMessage::addAnimKeyframeEditedCallback(curve.object(), fn, nullptr, &st);
+        EXPECT_TRUE(st);
+        return id;
+    }
 };
 
 // A listener that refuses any key whose value is above 100: it takes the key off the curve again
@@ -76,6 +84,18 @@ void refuseLarge(MObject& curve, MObjectArray& keys, void*) {
         MGlobal::displayError("listener: refused");
         if (replaced) fn.setValue(i, before);
         else fn.remove(i);
+    }
+}
+
+// A listener that gives every key added with the value 42 a value of its own, 43.
+void renumber(MObject& curve, MObjectArray& keys, void*) {
+    MFnAnimCurve fn(curve);
+    for (const MObject& k : keys) {
+        if (!k.hasFn(MFn::kKeyframeDeltaAddRemove)) continue;
+        MFnKeyframeDeltaAddRemove d(k);
+        unsigned int i = 0;
+        if (d.deltaType() != MFnKeyframeDeltaAddRemove::kRemoved && d.value() == 42 && fn.find(d.time(), i))
+            fn.setValue(i, 43);
     }
 }
 
@@ -117,10 +137,7 @@ TEST_F(KeyCommandEdit, TheFirstKeysUndoTakesItsCurveAway) {
 // before says nothing. A key that is no number is refused by the commands themselves.
 TEST_F(KeyCommandEdit, ARefusedKeyFailsTheCommandAndChangesNothing) {
     run("setKeyframe -t 1 -v 5 box.tz; setKeyframe -t 9 -v 6 box.tz; copyKey -t 1 box.tz");
-    MStatus st;
-    MFnAnimCurve curve(MFnDependencyNode(node("box")).findPlug("tz"));
-    MCallbackId id = MAnimMessage::addAnimKeyframeEditedCallback(curve.object(), refuseLarge, nullptr, &st);
-    ASSERT_TRUE(st);
+    const MCallbackId id = listen(refuseLarge);
     run("setKeyframe -t 4 -v 8 box.tz");
     const std::string before = keys("box.tz");
     ASSERT_EQ(before, "1 4 9/5 8 6");
@@ -143,5 +160,23 @@ TEST_F(KeyCommandEdit, ARefusedKeyFailsTheCommandAndChangesNothing) {
     // The refused first key of an unkeyed plug leaves no curve either.
     EXPECT_FALSE(s.mel("setKeyframe -t 2 -v nan box.sx"));
     EXPECT_EQ(source("box.sx"), "");
+    MMessage::removeCallback(id);
+}
+
+// A key the listener gives a value of its own (neither the one set nor the one it held before) is
+// no refusal: the command keeps the key with the listener's value, and its redo makes that key.
+TEST_F(KeyCommandEdit, AKeyTheListenerGivesAValueOfItsOwnIsKeptWithIt) {
+    run("setKeyframe -t 1 -v 5 box.tz; setKeyframe -t 1 -v 42 box.tx; copyKey -t 1 box.tx");
+    const MCallbackId id = listen(renumber);
+    for (const char* key : {"setKeyframe -t 3 -v 42 box.tz", "pasteKey -t 3 box.tz"}) {
+        SCOPED_TRACE(key);
+        run(key);
+        EXPECT_EQ(keys("box.tz"), "1 3/5 43");
+        run("undo");
+        EXPECT_EQ(keys("box.tz"), "1/5");
+        run("redo");
+        EXPECT_EQ(keys("box.tz"), "1 3/5 43");
+        run("undo");
+    }
     MMessage::removeCallback(id);
 }

@@ -2,8 +2,9 @@
 // What a key edit on a morph track's curve does to the track's key list, for every host morph
 // track class: moves and single adds and removes find keys one tick either side of the host time,
 // block removes take the keys strictly inside the block. With a node given (a corrective-sculpt
-// track) a key's value names a flexor target: a pasted key copies its target under a new id, a
-// deleted key sets its target aside, and a key put back with the id of a target set aside (the
+// track) a key's value names a flexor target: a pasted key copies its target under a new id (which
+// its curve key takes too, so that a later edit of the key names the copy), a deleted key sets its
+// target aside, and a key put back with the id of a target set aside (the
 // undo of the delete) takes that target back. A key's value is a target id only where an int
 // holds it: a key of any other value (1e30, 2^31, not a number) names no target, so the list
 // leaves it out, says so, and the key goes from the curve again (a key it replaced gets its value
@@ -93,8 +94,12 @@ public:
         int id = static_cast<int>(value);
         if (existing && existing->GetValue() == id) return;
         if (m_node) {
-            if (const MKFlexorTarget* source = FindHostFlexor(*m_node, id)) id = CopyFlexorWithNewId(*m_node, *source);
-            else RestoreNodeFlexor(*m_node, id);
+            if (const MKFlexorTarget* source = FindHostFlexor(*m_node, id)) {
+                id = CopyFlexorWithNewId(*m_node, *source);
+                if (id != static_cast<int>(value)) m_copied.push_back({time, id});
+            } else {
+                RestoreNodeFlexor(*m_node, id);
+            }
         }
         if (existing) existing->SetValue(id);
         else m_track.InsertKey(new MKMorphKey(time, id));
@@ -123,6 +128,12 @@ public:
         Track::DeleteKeys(m_track.UnlinkRange(start, end));
     }
     const std::vector<RefusedTrackKey>& refused() const { return m_refused; }
+    // The keys whose target was copied, with the copy's id.
+    struct CopiedKey {
+        MTime time;
+        int id;
+    };
+    const std::vector<CopiedKey>& copied() const { return m_copied; }
 
 private:
     // A key found this many ticks from the time the host names is the same key.
@@ -130,6 +141,7 @@ private:
     Track& m_track;
     MKNode* m_node;
     std::vector<RefusedTrackKey> m_refused;
+    std::vector<CopiedKey> m_copied;
 };
 
 int NodeOperationDepth();
@@ -153,6 +165,13 @@ void EditTrackKeys(MObject& curveNode, MObjectArray& editedKeys, void* clientDat
     MorphTrackEdits<Track> edits(track, correctiveNode ? correctiveNode(track) : nullptr);
     WalkKeyEdits(editedKeys, texts.texts, edits);
     RefuseTrackKeys(curveNode, edits.refused(), texts);
+    // A pasted key's curve key names the copy its key plays.
+    MFnAnimCurve curve;
+    if (!edits.copied().empty() && !curveNode.isNull() && curve.setObject(curveNode))
+        for (const auto& c : edits.copied()) {
+            unsigned int index = 0;
+            if (curve.find(c.time, index)) curve.setValue(index, c.id);
+        }
     EvaluateEditedTracks(track.GetNode());
 }
 

@@ -25,6 +25,11 @@ public:
     // a record); and the curve's settings around an edit.
     void record(const MObject& curve, const reze::KeyChange& key);
     void recordSettings(const MObject& curve, const reze::CurveChange& settings);
+    // Host side only: the value the key at `seconds` held before the recorded edits of `curve`
+    // (false when they added it); and a key that a key-edit listener gave another value after the
+    // edit, recorded as the listener left it, so that redo makes that key again.
+    bool valueBefore(const MObject& curve, double seconds, double& value) const;
+    void settleValue(const MObject& curve, double seconds, double value);
 
 private:
     reze::CurveChange& last(const MObject& curve);

@@ -138,8 +138,9 @@ bool plugExists(const MPlug& p) {
 
 // What a key command changes, undone and redone as one: the keys (in `change`) and the curves it
 // made for plugs that had none (in `made`; their undo gives each plug its value back). The keys
-// it set are remembered, so that a key a key-edit listener refused (took away or gave another
-// value) fails the command.
+// it set are remembered, so that a key a key-edit listener refused (took away, or gave back the
+// value it held before) fails the command; a key the listener gave a value of its own is kept
+// with that value.
 struct KeyEdit {
     std::shared_ptr<MAnimCurveChange> change = std::make_shared<MAnimCurveChange>();
     std::shared_ptr<MDGModifier> made = std::make_shared<MDGModifier>();
@@ -166,13 +167,20 @@ struct KeyEdit {
     void keySet(const MFnAnimCurve& fn, const MPlug& p, const MTime& t, double value) {
         set.push_back({fn.object(), p.name().str(), t.as(MTime::kSeconds), value});
     }
-    // The first key set that its curve does not hold as it was set, as "frame F on P".
-    bool refused(std::string& which) const {
+    // The first key set that a listener refused, as "frame F on P".
+    bool refused(std::string& which) {
         for (const Set& s : set) {
             MFnAnimCurve fn;
             unsigned int i = 0;
-            if (fn.setObject(s.curve) && fn.find(MTime(s.seconds, MTime::kSeconds), i) && fn.value(i) == s.value)
-                continue;
+            if (fn.setObject(s.curve) && fn.find(MTime(s.seconds, MTime::kSeconds), i)) {
+                const double now = fn.value(i);
+                if (now == s.value) continue;
+                double before = 0.0;
+                if (!change->valueBefore(s.curve, s.seconds, before) || now != before) {
+                    change->settleValue(s.curve, s.seconds, now);
+                    continue;
+                }
+            }
             which = "frame " + MString::formatNumber(secondsToUi(s.seconds)) + " on " + s.plug;
             return true;
         }

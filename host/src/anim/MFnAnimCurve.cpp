@@ -602,6 +602,36 @@ void MAnimCurveChange::recordSettings(const MObject& curve, const CurveChange& s
     c.weightedAfter = settings.weightedAfter;
 }
 
+namespace {
+
+bool sameTime(double a, double b) { return std::fabs(a - b) < 1e-9; }
+
+}  // namespace
+
+bool MAnimCurveChange::valueBefore(const MObject& curve, double seconds, double& value) const {
+    for (const auto& e : edits_) {
+        if (!(e->curve == curve)) continue;
+        for (const KeyChange& k : e->keys)
+            if (k.after && sameTime(k.is.time, seconds)) {
+                if (!k.before) return false;
+                value = k.was.value;
+                return true;
+            }
+    }
+    return false;
+}
+
+void MAnimCurveChange::settleValue(const MObject& curve, double seconds, double value) {
+    for (auto e = edits_.rbegin(); e != edits_.rend(); ++e) {
+        if (!((*e)->curve == curve)) continue;
+        for (auto k = (*e)->keys.rbegin(); k != (*e)->keys.rend(); ++k)
+            if (k->after && sameTime(k->is.time, seconds)) {
+                k->is.value = value;
+                return;
+            }
+    }
+}
+
 MStatus MAnimCurveChange::undoIt() {
     for (auto it = edits_.rbegin(); it != edits_.rend(); ++it) applyCurveChange(**it, false);
     Anim::get().flush();
