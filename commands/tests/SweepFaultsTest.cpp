@@ -126,4 +126,12 @@ TEST_F(SweepFaults, ACorrectiveKeyedOverALoadIsUndoneToTheLoad) {
     undoRedoShow("MorvekFlexor -kf");
 }
 
+// The input mesh replaced under a node with a pose part: the part's mask and the pose driver are
+// made again over the new mesh, and undo and redo give each back as it was.
+TEST_F(SweepFaults, AnInputMeshReplacedUnderAPosePartIsUndoneAndRedone) {
+    build();
+    on("select -r $n; MorvekPoseParts -a \"upper,skull\"; MorvekTarget -d 2;");
+    undoRedoShow("Morvek -fixTopo raise20src");
+}
+
 }  // namespace

@@ -140,6 +140,11 @@ public:
     // subdivided again up to the sculpt delta's level count (a multi-mesh
     // composite is left alone). The level operations start from it.
     void BringObjectToDeltaLevels();
+    // After the sculpt object and delta were built again over a new input mesh: what is held per
+    // vertex of the old mesh goes, to be derived again over the new one (the pose driver, with its
+    // joints' skin weights, at the next evaluation; each part's mask when the poses are applied).
+    // A part's mask that fits the new sculpt delta level by level, painted perhaps, is kept.
+    void DropDataOfReplacedMesh();
     virtual KMaterialSet* GetMtlSet();
     // Kept for the slot order; nothing calls them.
     virtual int GetReservedInt1(int value);

@@ -12,6 +12,7 @@
 #include "core/foundation/KStepSplit.h"
 #include "core/subdiv/KColorDelta.h"
 #include "core/morph/KFlexorTarget.h"
+#include "core/morph/KJointRBFdelta.h"
 #include "core/morph/KMixTarget.h"
 #include "core/morph/KMixTargetSet.h"
 #include "core/morph/KMorphDelta.h"
@@ -485,5 +486,26 @@ bool KNode::DropTopLevel(bool quiet, bool tangentSpace)
 bool KNode::DeleteTopLevel(bool quiet) { return DropTopLevel(quiet, false); }
 
 bool KNode::DeleteTopLevelXfn(bool quiet) { return DropTopLevel(quiet, true); }
+
+void KNode::DropDataOfReplacedMesh()
+{
+    delete rbfDelta;
+    rbfDelta = nullptr;
+    if (!poseParts) return;
+    const KSubdivMesh* deltaMesh = morphDelta ? morphDelta->GetDeltaMesh() : nullptr;
+    auto fits = [deltaMesh](const KSubdivMesh& mask) {
+        if (!deltaMesh || mask.GetLevelCount() != deltaMesh->GetLevelCount()) return false;
+        for (int level = 0; level < mask.GetLevelCount(); ++level)
+            if (mask.GetLevelVertCount(level) != deltaMesh->GetLevelVertCount(level)) return false;
+        return true;
+    };
+    for (int i = 0; i < poseParts->GetCount(); ++i) {
+        KPoseParts* part = poseParts->GetPart(i);
+        KSubdivMesh* mask = part ? part->GetWeightMesh() : nullptr;
+        if (!mask || fits(*mask)) continue;
+        delete mask;
+        part->SetWeightMeshPtr(nullptr);
+    }
+}
 
 }  // namespace DorvantaSDK

@@ -236,7 +236,9 @@ bool KJointRBFdelta::ComputeDeltaXfn(int level)
             Log("part %s\n", part->GetName());
             Log("moving enumerated \n");
             KSubdivMesh* mask = part->GetWeightMesh();
-            if (mask && mask->GetLevelCount() != deltaMesh->GetLevelCount()) {
+            // A mask of another mesh, or of other levels, is made again over this one.
+            if (mask && (mask->GetLevelCount() != deltaMesh->GetLevelCount() ||
+                         mask->GetLevelVertCount(mask->GetLevelCount() - 1) != N)) {
                 delete mask;
                 part->SetWeightMeshPtr(nullptr);
             }

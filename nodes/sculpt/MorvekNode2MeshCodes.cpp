@@ -88,6 +88,9 @@ void MorvekNode2::ReplaceInputMesh(MorvekCodeCall&) {
     delete *ColorDeltaRef();
     *ColorDeltaRef() = nullptr;
     Init(mesh, true);
+    DropDataOfReplacedMesh();
+    // The next evaluation reads the new mesh and builds the pose driver again over it.
+    m_rebuildInput = true;
 }
 
 void MorvekNode2::GetBaseDeltaPoints(MorvekCodeCall&) { MorvekPutBaseDeltaPoints(*this, plug(aParam2)); }
