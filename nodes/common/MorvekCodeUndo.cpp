@@ -4,6 +4,7 @@
 #include <reze/MFnDependencyNode.h>
 #include <reze/MGlobal.h>
 #include <reze/MString.h>
+#include "nodes/common/MorvekUnreadState.h"
 #include "reze/binding/MKNode.h"
 
 namespace {
@@ -14,6 +15,13 @@ int g_ownSends = 0;
 // The operation waiting for its entry, and whether one runs.
 const std::function<void()>* g_inHand = nullptr;
 bool g_keptRunning = false;
+
+// The warning of a code a script wrote during a sculpt session that changes the node.
+MString sessionCodeWarning(const MString& node, int code) {
+    MString text = node + ": code ";
+    text += code;
+    return text + " written during a sculpt session can not be undone; undo leaves what it did in place.";
+}
 
 }  // namespace
 
@@ -32,7 +40,9 @@ void OwnSend::release() {
     m_held = false;
 }
 
-void Run(MKNode& node, bool changes, bool nested, const std::function<void()>& operation) {
+void Run(MKNode& node, const MorvekUnreadStateCodes& codes, int code, bool nested,
+         const std::function<void()>& operation) {
+    const bool changes = codes.changesContent(code);
     MObject self;
     node.getNodeObject(self);
     // Sent by the plug-in's own code, which owns its undo, or inside an operation already kept.
@@ -44,6 +54,7 @@ void Run(MKNode& node, bool changes, bool nested, const std::function<void()>& o
     }
     // A session's caches are built on the content as it is: no entry can keep it.
     if (node.IsSculpting()) {
+        if (!codes.isUpkeep(code)) MGlobal::displayWarning(sessionCodeWarning(MFnDependencyNode(self).name(), code));
         operation();
         return;
     }

@@ -16,12 +16,15 @@
 // change sent again) say so with ReplaySend.
 //
 // In a sculpt session the node's state can not be kept (the session's caches are built on it):
-// a code written there runs alone, with no entry of its own, as the tool's own codes do (the
-// panels write display and material codes there all the time). Main thread only.
+// a code written there runs alone, with no entry of its own, as the tool's own codes do. One that
+// changes what the user has says so as it runs (the undo of its write leaves it in place); the
+// upkeep of what the scene shows (materials, masks, patterns, the faces' selection), which the
+// panels write there all the time, runs without a word. Main thread only.
 #include <functional>
 #include <reze/MObject.h>
 
 class MKNode;
+struct MorvekUnreadStateCodes;
 
 namespace MorvekCodeUndo {
 
@@ -53,10 +56,12 @@ private:
     bool m_held = true;
 };
 
-// Runs `operation`, the code that changes the node (`changes`) or not: inside its own undo
-// entry when a script wrote it outside a sculpt session; alone otherwise. `nested` tells that another operation of a node runs further up
-// the call (a lead's code passed on to its followers).
-void Run(MKNode& node, bool changes, bool nested, const std::function<void()>& operation);
+// Runs `operation`, code `code` of the node, which `codes` say changes the node or not: inside
+// its own undo entry when a script wrote it outside a sculpt session; alone otherwise. `nested`
+// tells that another operation of a node runs further up the call (a lead's code passed on to its
+// followers).
+void Run(MKNode& node, const MorvekUnreadStateCodes& codes, int code, bool nested,
+         const std::function<void()>& operation);
 // For the entry: runs the operation in hand, once; false when none waits.
 bool RunOperationInHand();
 

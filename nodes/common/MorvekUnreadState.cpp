@@ -50,6 +50,10 @@ bool MorvekUnreadStateCodes::changesContent(int code) const {
     return std::find(keepContent, keepContent + keepContentCount, code) == keepContent + keepContentCount;
 }
 
+bool MorvekUnreadStateCodes::isUpkeep(int code) const {
+    return upkeep && std::find(upkeep, upkeep + upkeepCount, code) != upkeep + upkeepCount;
+}
+
 bool MorvekUnreadState::noteOperation(int code, MKNode& engine, const MObject& node,
                                       const MorvekUnreadStateCodes& codes) {
     if (m_bytes.empty()) return false;

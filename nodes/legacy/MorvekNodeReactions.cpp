@@ -316,7 +316,7 @@ void MorvekNode::runCode(MPlugArray& affected) {
     if (!hasOperation(code)) return;
     CodeOp op = codeTable()[code];
     const bool nested = MorvekNodeOperationDepth() > 0;
-    MorvekCodeUndo::Run(*this, contentCodes().changesContent(code), nested, [this, op, code, &affected] {
+    MorvekCodeUndo::Run(*this, contentCodes(), code, nested, [this, op, code, &affected] {
         // The key-edit callbacks leave the node's own curve writes alone while it runs.
         MorvekNodeOperation running(thisMObject());
         MorvekOwnShares shares(this, shareUses()[code]);

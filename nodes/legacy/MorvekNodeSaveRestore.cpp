@@ -125,8 +125,13 @@ const MorvekUnreadStateCodes& MorvekNode::contentCodes() {
         eGetMixTargetName, eIsMixTargetOn, eGetMixTargetFlag2, eHasMixKeyAtTime, eGetNumMixKeys,
         eGetMixTrackValue, eCheckTextureFiles,
     };
+    static const int kUpkeep[] = {
+        eRebuildMtlSet, eSaveAndRebuildMtlSet, eUpdateDynMask, eReloadPatterns, eRebuildPatternMaps,
+        eReloadStencilPattern, eSelectNone, eExpandSelection, eReduceSelection, eHideSelected, eShowHidden,
+        eInvertHidden,
+    };
     static const MorvekUnreadStateCodes kCodes = {eStartSculpt, eFinishSculpt, eFinishSculptAndMark, kKeepContent,
-                                                  std::size(kKeepContent)};
+                                                  std::size(kKeepContent), kUpkeep, std::size(kUpkeep)};
     return kCodes;
 }
 

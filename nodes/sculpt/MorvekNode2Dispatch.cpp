@@ -100,7 +100,7 @@ bool MorvekNode2::hasOperation(int code) {
 bool MorvekNode2::runCode(int code, MorvekCodeCall& call) {
     if (!hasOperation(code)) return false;
     const bool nested = MorvekNodeOperationDepth() > 0;
-    MorvekCodeUndo::Run(*this, contentCodes().changesContent(code), nested, [this, code, &call] {
+    MorvekCodeUndo::Run(*this, contentCodes(), code, nested, [this, code, &call] {
         MorvekNodeOperation running(thisMObject());
         MorvekOwnShares shares(this, shareUses()[code]);
         initBeforeCode(code);

@@ -164,8 +164,12 @@ const MorvekUnreadStateCodes& MorvekNode2::contentCodes() {
         eGetNumMixKeys, eGetMixTrackValue, eHasMtlSet, eRefreshOctTree, ePreRenderFrame, eIsPoseCacheMissing,
         eGetGroupBlur, eGetGroupJointDelay,
     };
+    static const int kUpkeep[] = {
+        eUpdateMtlIds, eRebuildMtlSet, eUpdateDynMasks, eReloadPatterns, eRebuildPatterns, eSelectNone,
+        eExpandSelection, eReduceSelection, eHideSelected, eShowHidden, eInvertHidden,
+    };
     static const MorvekUnreadStateCodes kCodes = {eStartSculpt, eFinishSculpt, eFinishSculptAndMark, kKeepContent,
-                                                  std::size(kKeepContent)};
+                                                  std::size(kKeepContent), kUpkeep, std::size(kUpkeep)};
     return kCodes;
 }
 
