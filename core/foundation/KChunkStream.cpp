@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include "core/foundation/KFileBeside.h"
 #include "core/foundation/KFreshPages.h"
@@ -40,6 +41,12 @@ const uint64_t kMaxCapacity = 0xFFFFFFFFull;
 const uint64_t kMapLeast = uint64_t(64) << 20;
 const size_t kLargePage = size_t(2) << 20;
 const size_t kMapRange = static_cast<size_t>(kMaxCapacity) + 1;
+
+size_t RoundToPages(size_t bytes)
+{
+    static const size_t page = size_t(sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096);
+    return (bytes + page - 1) / page * page;
+}
 
 void Say(const char* fmt, const char* path)
 {
@@ -78,10 +85,44 @@ KChunkStream::~KChunkStream()
 void KChunkStream::FreeData()
 {
     if (m_mapped)
-        munmap(m_data, kMapRange);
+        munmap(m_data, m_mapped);
     else
         std::free(m_data);
-    m_mapped = false;
+    m_mapped = 0;
+}
+
+bool KChunkStream::MapFirst(size_t bytes)
+{
+#if defined(MAP_NORESERVE)
+    const size_t length = RoundToPages(bytes);
+    void* r = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (r == MAP_FAILED) return false;
+    FreeData();
+    m_data = static_cast<unsigned char*>(r);
+    m_mapped = length;
+    m_capacity = static_cast<uint32_t>(bytes);
+    return true;
+#else
+    (void)bytes;
+    return false;
+#endif
+}
+
+bool KChunkStream::GrowMapped(uint64_t capacity)
+{
+#if defined(MREMAP_MAYMOVE)
+    const size_t length = RoundToPages(static_cast<size_t>(capacity));
+    // The pages move to their new place as they are, none copied or faulted again.
+    void* r = mremap(m_data, m_mapped, length, MREMAP_MAYMOVE);
+    if (r == MAP_FAILED) return false;
+    m_data = static_cast<unsigned char*>(r);
+    m_mapped = length;
+    m_capacity = static_cast<uint32_t>(capacity);
+    return true;
+#else
+    (void)capacity;
+    return false;
+#endif
 }
 
 bool KChunkStream::MapForGrowth(uint64_t capacity)
@@ -103,7 +144,7 @@ bool KChunkStream::MapForGrowth(uint64_t capacity)
     if (m_data) KParallelCopy(p, m_data, m_capacity);
     FreeData();
     m_data = p;
-    m_mapped = true;
+    m_mapped = kMapRange;
     m_capacity = static_cast<uint32_t>(capacity);
     return true;
 #else
@@ -132,12 +173,13 @@ bool KChunkStream::Reserve(uint64_t end)
     uint64_t newCap = end < cap + kGrowStep ? cap + kGrowStep : end + kGrowStep;
     if (newCap > kMaxCapacity) newCap = kMaxCapacity;
     if (end >= newCap) return false;
-    if (m_mapped) {
+    if (m_mapped >= newCap) {
         // The range holds the largest stream already.
         m_capacity = static_cast<uint32_t>(newCap);
         return true;
     }
     if (newCap >= kMapLeast && MapForGrowth(newCap)) return true;
+    if (m_mapped) return GrowMapped(newCap) || MapForGrowth(newCap);
     void* p = std::realloc(m_data, static_cast<size_t>(newCap));
     if (!p) return false;
     m_data = static_cast<unsigned char*>(p);
@@ -175,12 +217,18 @@ int KChunkStream::Resize(uint32_t n)
 int KChunkStream::BeginWrite()
 {
     Clear();
-    m_data = static_cast<unsigned char*>(std::malloc(kGrowStep));
-    if (!m_data) {
-        m_writeFailed = true;
-        return kErrNoMemory;
+    // Mapped rather than taken from the allocator: only the pages the stream writes are ever
+    // touched, and its growth moves them without copying. (A sanitizing allocator marks every byte
+    // of a block this size when it is handed out and again when it is freed, which made each write
+    // of a small state cost about as much as the state itself.)
+    if (!MapFirst(kGrowStep)) {
+        m_data = static_cast<unsigned char*>(std::malloc(kGrowStep));
+        if (!m_data) {
+            m_writeFailed = true;
+            return kErrNoMemory;
+        }
+        m_capacity = kGrowStep;
     }
-    m_capacity = kGrowStep;
     std::memcpy(m_data, "007<", 4);
     m_size = 4;
     m_pos = 0;

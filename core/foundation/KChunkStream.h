@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <type_traits>
@@ -247,11 +248,16 @@ private:
     // Moves a growing stream's bytes into a range that can hold the largest stream, so that no
     // later growth moves them again.
     bool MapForGrowth(uint64_t capacity);
+    // Maps a first block of the bytes given (false, nothing changed, where the system cannot).
+    bool MapFirst(size_t bytes);
+    // Grows a mapped block in place or moves its pages to a larger one (false where it cannot).
+    bool GrowMapped(uint64_t capacity);
 
     uint32_t m_capacity;
     unsigned char* m_data;
-    // The bytes lie in a range of kMapRange mapped for growth (MapForGrowth), not the allocator's.
-    bool m_mapped = false;
+    // The length of the range the bytes lie in when it is mapped (MapFirst, MapForGrowth), not the
+    // allocator's block; 0 for the allocator's.
+    size_t m_mapped = 0;
     uint32_t m_size;
     uint32_t m_pos;
     int16_t m_depth;

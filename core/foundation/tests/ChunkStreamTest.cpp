@@ -330,6 +330,24 @@ TEST(ChunkStream, GrowthSteps)
     EXPECT_EQ(w.GetSize(), 4u);
     EXPECT_EQ(w.GetCapacity(), 16000000u);
     EXPECT_EQ(w.WriteInt(1), 0);
+
+    // A written stream grows by the same steps, and keeps what it holds.
+    KChunkStream g;
+    ASSERT_EQ(g.BeginWrite(), 0);
+    unsigned char* region = g.AppendRegion(16000000 - 5);
+    ASSERT_NE(region, nullptr);
+    region[0] = 9;
+    region[16000000 - 6] = 8;
+    EXPECT_EQ(g.GetCapacity(), 16000000u);
+    EXPECT_EQ(g.WriteInt(7), 0);
+    EXPECT_EQ(g.GetCapacity(), 32000000u);
+    ASSERT_NE(g.AppendRegion(20000000), nullptr);
+    EXPECT_EQ(g.GetCapacity(), 48000000u);
+    EXPECT_EQ(std::memcmp(g.GetData(), "007<", 4), 0);
+    EXPECT_EQ(g.GetData()[4], 9);
+    EXPECT_EQ(g.GetData()[16000000 - 2], 8);
+    EXPECT_EQ(g.GetData()[16000000 - 1], '@');
+    EXPECT_EQ(g.GetData()[16000000], 7);
 }
 
 // A stream that grows past a few tens of megabytes keeps every byte it was given, through items
