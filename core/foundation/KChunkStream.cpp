@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cassert>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include <sys/mman.h>
@@ -82,20 +83,60 @@ KChunkStream::~KChunkStream()
     FreeData();
 }
 
+namespace {
+// One mapped block given back by a stream (below kMapLeast), kept for the next write: its pages are
+// in memory already, so that a write after a freed one (a state kept and dropped, a save) touches
+// no fresh page, as an allocator that hands a freed block out again gives it.
+std::mutex gSpareLock;
+unsigned char* gSpare = nullptr;
+size_t gSpareLength = 0;
+
+// Keeps the block as the spare when there is none; false when the caller is to unmap it.
+bool KeepSpare(unsigned char* p, size_t length)
+{
+    if (length >= kMapLeast) return false;
+    std::lock_guard<std::mutex> hold(gSpareLock);
+    if (gSpare) return false;
+    gSpare = p;
+    gSpareLength = length;
+    return true;
+}
+
+// The spare block, if any, with its length.
+unsigned char* TakeSpare(size_t& length)
+{
+    std::lock_guard<std::mutex> hold(gSpareLock);
+    unsigned char* p = gSpare;
+    length = gSpareLength;
+    gSpare = nullptr;
+    gSpareLength = 0;
+    return p;
+}
+}  // namespace
+
 void KChunkStream::FreeData()
 {
-    if (m_mapped)
-        munmap(m_data, m_mapped);
-    else
+    if (m_mapped) {
+        if (!KeepSpare(m_data, m_mapped)) munmap(m_data, m_mapped);
+    } else {
         std::free(m_data);
+    }
     m_mapped = 0;
 }
 
 bool KChunkStream::MapFirst(size_t bytes)
 {
 #if defined(MAP_NORESERVE)
-    const size_t length = RoundToPages(bytes);
-    void* r = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    size_t length = 0;
+    void* r = TakeSpare(length);
+    if (r && length < bytes) {
+        munmap(r, length);
+        r = nullptr;
+    }
+    if (!r) {
+        length = RoundToPages(bytes);
+        r = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    }
     if (r == MAP_FAILED) return false;
     FreeData();
     m_data = static_cast<unsigned char*>(r);
