@@ -564,7 +564,7 @@ std::vector<Row> flagRows() {
         {"smoothing iterations", "", "Morvek -objsmit 2"},
         {"proxy shape", "", "Morvek -proxy 1", {}, "found by this sweep: no undo entry; the undo leaves the proxy shape"},
         {"work area cleared by the tool", kToolUp, "MorvekToolContext -e -cleardelta MorvekToolContext1", {},
-         "found by this sweep: over a loaded target it takes no undo entry; the undo takes back the load before it", "",
+         "", "",
          kToolDown, "MorvekStroke -filled $n"},
         {"reference picture loaded by the tool", kToolUp,
          "MorvekToolContext -e -loadRefImg 0 \"$d/black.png\" MorvekToolContext1", {},

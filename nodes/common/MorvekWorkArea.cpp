@@ -82,9 +82,10 @@ bool assignWorkArea(MKNode& engine, const MObject& node, const KSubdivMesh& kept
 // (`contentKept`). A fill of a lead's multi-mesh composite (`wholeLink`) asks every node of the
 // link for its share, and the entry keeps the share of each; with `entryForLink`, such a fill
 // keeps every share in the entry even where none holds strokes, so that one undo takes the fill
-// back on every node.
+// back on every node. With `always`, the entry keeps every share whatever it held: the fill
+// replaces what the work area shows (a loaded target), strokes or not.
 void keepWorkBeforeFill(const MObjectArray& nodes, const char* who, const char* what, bool contentKept, bool wholeLink,
-                        bool entryForLink = false) {
+                        bool entryForLink = false, bool always = false) {
     if (g_fillSender == kAlreadyAsked) return;
     contentKept = contentKept || g_fillSender == kContentKept;
     // A lead in a multi-mesh session fills the composite of its link: every follower's share too.
@@ -114,7 +115,7 @@ void keepWorkBeforeFill(const MObjectArray& nodes, const char* who, const char* 
         const MorvekOwnShares own(engine, MorvekOwnShares::kRead);
         if (delta->WorkArea().Next(KWorkArea::Event::Fill) == KWorkArea::Action::ReplaceWithWarning) asked.append(fn.name());
     }
-    const bool everyShare = entryForLink && linkFilled && !contentKept;
+    const bool everyShare = ((entryForLink && linkFilled) || always) && !contentKept && shares.length() > 0;
     if (asked.length() == 0 && !everyShare) return;
     const MStringArray& entered = everyShare ? shares : asked;
     MString names = entered[0];
@@ -163,6 +164,13 @@ void MorvekKeepWorkBeforeFill(const MObject& node, const char* who, const char* 
     MObjectArray one;
     one.append(node);
     keepWorkBeforeFill(one, who, what, contentKept, reach == MorvekFillReach::kWholeLink, true);
+}
+
+void MorvekKeepWorkBeforeClear(const MObject& node, const char* who) {
+    if (node.isNull()) return;
+    MObjectArray one;
+    one.append(node);
+    keepWorkBeforeFill(one, who, "the clear", false, true, true, true);
 }
 
 void MorvekKeepWorkBeforeEdit(const MObject& node) {

@@ -41,6 +41,10 @@ void MorvekKeepWorkReplacedAtTime(MKNode& engine, const MObject& node, const MTi
 enum class MorvekFillReach { kWholeLink, kOwnShare };
 void MorvekKeepWorkBeforeFill(const MObject& node, const char* who, const char* what, bool contentKept,
                               MorvekFillReach reach = MorvekFillReach::kWholeLink);
+// Before a clear of the work area of `node`: as a fill of the whole link, and the undo entry is
+// made whatever the work area holds (a loaded target as well as strokes), so that one undo always
+// gives back what the clear took.
+void MorvekKeepWorkBeforeClear(const MObject& node, const char* who);
 // Before an operation edits the work area of `node` in place (its strokes negated): the undo
 // entry that copies it, whatever it holds, so that one undo takes the edit back and one redo
 // makes it again, in a sculpt session too. Nothing where the command that sends the edit keeps

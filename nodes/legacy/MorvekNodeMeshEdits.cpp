@@ -51,7 +51,7 @@ void rewriteGeometry(MorvekNode& node, bool negate) {
     if (!mesh) return;
     // Negated strokes are still what the work area held; a cleared work area holds none, and
     // strokes no target held go into an undo entry first.
-    if (!negate) MorvekKeepWorkBeforeFill(node.thisMObject(), "MorvekNode: ", "the clear", false);
+    if (!negate) MorvekKeepWorkBeforeClear(node.thisMObject(), "MorvekNode: ");
     const KWorkArea::Event event = negate ? KWorkArea::Event::Edit : KWorkArea::Event::Fill;
     node.GetMorphDelta()->WorkArea().On(event);
     if (negate) mesh->NegateAllLevels();

@@ -142,7 +142,7 @@ void MorvekNode2::ClearDelta(MorvekCodeCall& call) {
     const long long entry = TakeStrokeEntry();
     if (getAffectGeometry()) {
         MorvekKeepBeforePaintEdit(*this, entry, false, false, "the clear");
-        MorvekKeepWorkBeforeFill(thisMObject(), "MorvekNode2: ", "the clear", false);
+        MorvekKeepWorkBeforeClear(thisMObject(), "MorvekNode2: ");
         rewriteGeometry(*this, false);
     } else if (getAffectStencil() && colors) {
         MorvekKeepBeforePaintEdit(*this, entry, true, false, "the clear");
