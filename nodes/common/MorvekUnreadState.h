@@ -22,10 +22,11 @@ struct MorvekUnreadStateCodes {
     // True for a code that changes the content by itself: neither one that leaves it as it is nor
     // a session's start or end (the session's strokes change it).
     bool changesContent(int code) const;
-    // Of the codes that change it, the upkeep of what the scene shows: the materials read again
-    // from the shading, masks and brush patterns reloaded, the selection and hiding of faces. The
-    // panels send these during a sculpt session too, where no code can be undone, and they need
-    // no word there (see MorvekCodeUndo).
+    // Of the codes that change it, the upkeep of what the scene shows (the materials read again
+    // from the shading, masks and brush patterns reloaded, the selection and hiding of faces), the
+    // session's own steps (a stroke's undo, the mark) and what a lead or the evaluation sends. The
+    // panels and the plug-in send these during a sculpt session too, where no code can be undone,
+    // and they need no word there (see MorvekCodeUndo).
     const int* upkeep = nullptr;
     size_t upkeepCount = 0;
     bool isUpkeep(int code) const;

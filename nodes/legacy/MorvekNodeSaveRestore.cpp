@@ -129,6 +129,9 @@ const MorvekUnreadStateCodes& MorvekNode::contentCodes() {
         eRebuildMtlSet, eSaveAndRebuildMtlSet, eUpdateDynMask, eReloadPatterns, eRebuildPatternMaps,
         eReloadStencilPattern, eSelectNone, eExpandSelection, eReduceSelection, eHideSelected, eShowHidden,
         eInvertHidden,
+        // The session's own steps, and what a lead or the evaluation sends.
+        eUndoStroke, eClearMark, eLeaveSculptTool, eSubdivideFollower, eDeleteTopLevelFollower,
+        eRefreshFollowerOutput, eApplyAnimState2,
     };
     static const MorvekUnreadStateCodes kCodes = {eStartSculpt, eFinishSculpt, eFinishSculptAndMark, kKeepContent,
                                                   std::size(kKeepContent), kUpkeep, std::size(kUpkeep)};

@@ -167,6 +167,9 @@ const MorvekUnreadStateCodes& MorvekNode2::contentCodes() {
     static const int kUpkeep[] = {
         eUpdateMtlIds, eRebuildMtlSet, eUpdateDynMasks, eReloadPatterns, eRebuildPatterns, eSelectNone,
         eExpandSelection, eReduceSelection, eHideSelected, eShowHidden, eInvertHidden,
+        // The session's own steps, and what a lead or the evaluation sends.
+        eUndo, eClearMark, eSubdivideFollower, eDeleteTopLevelFollower, eReevaluateFollower, eApplyAnimState,
+        eApplyAnimState2,
     };
     static const MorvekUnreadStateCodes kCodes = {eStartSculpt, eFinishSculpt, eFinishSculptAndMark, kKeepContent,
                                                   std::size(kKeepContent), kUpkeep, std::size(kUpkeep)};

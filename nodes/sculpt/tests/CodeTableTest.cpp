@@ -35,6 +35,9 @@ const char* const kNoSkin = "MorvekNode: can not show Joint hightlight - no Skin
 
 const char* const kNeutralFirst = "MorvekNode2: you need to create NEUTRAL first.";
 
+// A level added or dropped by a script during a sculpt session has no undo, and says so.
+const char* const kNoUndoInSession = " written during a sculpt session can not be undone; undo leaves what it did in place.";
+
 std::string plusOne(const std::string& n) { return std::to_string(std::stoi(n) + 1); }
 
 // The editor's procedures that codes run by name, each printing its own name, so that a row can
@@ -849,12 +852,12 @@ TEST_F(Codes, AMultiMeshSculpt) {
         {121, "", "", "", kErr, ""},
         // a level added or dropped over the composition reaches the follower; dropping it
         // leaves param0 as the caller wrote it
-        {97, "setAttr n.param0 7", "param0", "1", kErr, ""},
+        {97, "setAttr n.param0 7", "param0", "1", kWarn, std::string("n: code 97") + kNoUndoInSession},
         {90, "", "param0", "2", kErr, ""},
     });
     EXPECT_EQ(run("setAttr f.commnad 90; setAttr f.execute0 1; getAttr f.param0"), "2");
     check({
-        {98, "setAttr n.param0 7", "param0", "7", kErr, ""},
+        {98, "setAttr n.param0 7", "param0", "7", kWarn, std::string("n: code 98") + kNoUndoInSession},
         {90, "", "param0", "1", kErr, ""},
     });
     EXPECT_EQ(run("setAttr f.commnad 90; setAttr f.execute0 1; getAttr f.param0"), "1");
