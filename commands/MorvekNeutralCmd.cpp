@@ -93,7 +93,10 @@ MStatus MorvekNeutralCmd::doIt(const MArgList& args) {
             p.param0.setValue(valueOf(db, "-cl"));
             p.send(190, p.execute0, 1001);   // eClearNeutral
         } else if (db.isFlagSet("-ex")) {
+            // The mesh the extraction makes is deleted by undo and made again by redo.
+            noteNodes();
             p.send(195, p.execute0, 1004);   // eExtractNeutral
+            keepMadeNodes();
         }
         return redoIt();
     }

@@ -14,5 +14,6 @@ public:
     static void* creator();
     static MSyntax newSyntax();
 
-    // The modifier stays empty: the node's operations are not undone.
+    // Undo puts the node's content back as it was kept before the operation, and deletes the mesh
+    // an extraction made; redo brings both back.
 };

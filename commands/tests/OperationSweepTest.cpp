@@ -520,7 +520,7 @@ std::vector<Row> flagRows() {
         {"NEUTRAL loaded into the work area", "", "MorvekNeutral -d"},
         {"target stored from the work area", "MorvekTarget -d 2;", "MorvekTarget -l 1"},
         {"NEUTRAL taken again keeping the targets' shapes", "", "MorvekTarget -ln"},
-        {"NEUTRAL extracted", "", "MorvekNeutral -ex", {}, "found by this sweep: the undo leaves the mesh the extraction made"},
+        {"NEUTRAL extracted", "", "MorvekNeutral -ex"},
         {"group member loaded", "", "MorvekGroups -da 0 0"},
         {"group evaluated in full", "", "MorvekGroups -fe 0"},
         {"group curves reconnected", "", "MorvekGroups -rc 0", {"can not create animation node for group track"},
