@@ -9,8 +9,9 @@
 // replacements by tweaks (-purgeall, -purgethis, -purge: the tweak node, its offsets, the rewiring
 // and the deletion). The operations that change the node's content (-importObj, -importFile,
 // -importdisp, -fixTopo, -clearshots, -zerowork, -neutralize) keep it, and the attribute -neutralize
-// sets, for their undo; the seven displacement-import settings keep their value. Other plug writes, operations sent to the node, MEL run by the command and
-// the proxy shape take effect at once and stay.
+// sets, for their undo; the seven displacement-import settings keep their value. The proxy shape
+// made or removed is taken back by undo. Other plug writes, operations sent to the node and MEL
+// run by the command take effect at once and stay.
 //
 // The files: MorvekCmd.cpp (syntax, dispatch, the informational flags),
 // MorvekCmdNodes.cpp (creation, deletion, UV check, skin-cluster order and graph queries),

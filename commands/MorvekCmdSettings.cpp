@@ -248,9 +248,17 @@ MStatus MorvekCmd::proxy(const MArgDatabase& db) {
     }
     bool on = false;
     if (!db.getFlagArgument("-x", 0, on)) return MStatus::kInvalidParameter;
-    if (on) createProxy(node);
-    else removeProxy(node);
-    return MStatus::kSuccess;
+    // The proxy made (its shape, transform and history) is deleted by undo and brought back by
+    // redo; a proxy removed comes back at undo.
+    if (on) {
+        noteNodes();
+        createProxy(node);
+        keepMadeNodes();
+        m_recorded = true;
+        return MStatus::kSuccess;
+    }
+    removeProxy(node);
+    return commit();
 }
 
 void MorvekCmd::createProxy(const MObject& node) {
@@ -297,14 +305,9 @@ void MorvekCmd::removeProxy(const MObject& node) {
     if (out.isNull() || !out.isConnected()) return;
     MPlugArray fed = DestinationsOf(out);
     for (unsigned int i = 0; i < fed.length(); ++i) {
-        MDGModifier unplug;
-        unplug.disconnect(out, fed[i]);
-        unplug.doIt();
+        runStep(plugMel("disconnectAttr", out.name(), fed[i].name()));
         MObject shown = fed[i].node();
-        if (shown.isNull()) continue;
-        MDagModifier erase;
-        erase.deleteNode(shown);
-        erase.doIt();
+        if (!shown.isNull()) runStep(MString("delete ") + MelQuoted(NodeName(shown)));
     }
 }
 

@@ -562,7 +562,7 @@ std::vector<Row> flagRows() {
         {"skin after the node", "", "Morvek -skinAfter"},
         {"skin before the node", "", "Morvek -skinBefore"},
         {"smoothing iterations", "", "Morvek -objsmit 2"},
-        {"proxy shape", "", "Morvek -proxy 1", {}, "found by this sweep: no undo entry; the undo leaves the proxy shape"},
+        {"proxy shape", "", "Morvek -proxy 1"},
         {"work area cleared by the tool", kToolUp, "MorvekToolContext -e -cleardelta MorvekToolContext1", {},
          "", "",
          kToolDown, "MorvekStroke -filled $n"},
