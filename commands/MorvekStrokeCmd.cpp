@@ -1,10 +1,14 @@
 #include "commands/MorvekStrokeCmd.h"
 
+#include <algorithm>
+#include <reze/M3dView.h>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MGlobal.h>
 #include <reze/MPxNode.h>
 #include "commands/MorvekToolContextLink.h"
 #include "commands/NodeState.h"
+#include "core/foundation/KChunkStream.h"
+#include "display/core/KRefImageCollection.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "nodes/common/MorvekCodeUndo.h"
 #include "nodes/common/MorvekWorkArea.h"
@@ -22,6 +26,32 @@ MStatus putBackPatterns(const PatternListState& list) {
     if (list.restore()) return MStatus::kSuccess;
     MGlobal::displayError(MorvekStrokeCmd::kPatternsLost);
     return MStatus::kFailure;
+}
+
+// The node's reference pictures as stream bytes; false where it has none or they can not be
+// written.
+bool imagesOf(const MObject& node, std::vector<unsigned char>& bytes) {
+    MKNode* engine = NodeState::engineOf(node);
+    DorvantaSDK::KRefImageCollection* images = engine ? engine->GetRefImages() : nullptr;
+    DorvantaSDK::KChunkStream s;
+    if (!images || s.BeginWrite() != 0 || images->Write(s) != 0 || s.EndWrite() != 0 || !s.GetData()) return false;
+    bytes.assign(s.GetData(), s.GetData() + s.GetSize());
+    return true;
+}
+
+// Gives the node the reference pictures of `bytes` in place of those it holds.
+MStatus putImages(const MObject& node, const std::vector<unsigned char>& bytes) {
+    MKNode* engine = NodeState::engineOf(node);
+    DorvantaSDK::KRefImageCollection* images = engine ? engine->GetRefImages() : nullptr;
+    DorvantaSDK::KChunkStream s;
+    if (!images || s.Resize(static_cast<uint32_t>(bytes.size())) != 0) return MStatus::kFailure;
+    std::copy(bytes.begin(), bytes.end(), s.GetData());
+    if (s.BeginRead() != 0) return MStatus::kFailure;
+    while (images->GetCount() > 0) images->RemoveImage(images->GetCount() - 1);
+    if (images->Read(s) != 0) return MStatus::kFailure;
+    engine->surfaceChanged = true;
+    M3dView::active3dView().refresh(true, false);
+    return MStatus::kSuccess;
 }
 
 }  // namespace
@@ -42,6 +72,16 @@ MStatus MorvekStrokeCmd::doIt(const MArgList& args) {
         // no entry of its own.
         const MorvekFillSent fill = sendingFill(true);
         MorvekCodeUndo::RunOperationInHand();
+        return MStatus::kSuccess;
+    }
+    if (args.length() == 2 && args.asString(0) == "-refImages") {
+        MObject node;
+        if (!FindNodeByName(args.asString(1), node) || !imagesOf(node, m_imagesBefore)) {
+            MGlobal::displayError(MString("MorvekStroke: ") + args.asString(1) + " is no sculpt node");
+            return MStatus::kFailure;
+        }
+        m_node = node;
+        m_refImages = true;
         return MStatus::kSuccess;
     }
     if (args.length() == 2 && args.asString(0) == "-patterns") {
@@ -95,6 +135,7 @@ MStatus MorvekStrokeCmd::doIt(const MArgList& args) {
 
 MStatus MorvekStrokeCmd::redoIt() {
     if (m_content) return MorvekModifierCmd::redoIt();
+    if (m_refImages) return putImages(m_node, m_imagesAfter);
     if (m_patterns.valid()) return putBackPatterns(m_patternsAfter);
     if (m_fill) {
         // Each node whose fill is lost says so; the others are filled again all the same.
@@ -132,6 +173,10 @@ MStatus MorvekStrokeCmd::redoIt() {
 
 MStatus MorvekStrokeCmd::undoIt() {
     if (m_content) return MorvekModifierCmd::undoIt();
+    if (m_refImages) {
+        if (!imagesOf(m_node, m_imagesAfter)) return MStatus::kFailure;
+        return putImages(m_node, m_imagesBefore);
+    }
     if (m_patterns.valid()) {
         m_patternsAfter = PatternListState::capture(m_patterns.node());
         return putBackPatterns(m_patterns);

@@ -22,6 +22,9 @@
 // pattern added, deleted, renamed or given a picture), in a sculpt session too: the node runs it
 // as the edit starts, and it keeps the list (see PatternListState); undo puts it back, redo puts
 // back the list the edit left.
+// "MorvekStroke -refImages NODE" is the entry of a reference picture loaded by the sculpt tool, in
+// a sculpt session too: it keeps the node's reference pictures as they were; undo puts them back,
+// redo puts back those the load left.
 #include <memory>
 #include <vector>
 #include <reze/MArgList.h>
@@ -96,4 +99,8 @@ private:
     std::shared_ptr<MorvekPaintEditResult> m_paintEdit;
     // The entry of a pattern list edit: the list before it, and as the undo found it.
     PatternListState m_patterns, m_patternsAfter;
+    // The entry of a reference picture load: the node's pictures before it, and as the undo found
+    // them, as their stream bytes.
+    bool m_refImages = false;
+    std::vector<unsigned char> m_imagesBefore, m_imagesAfter;
 };

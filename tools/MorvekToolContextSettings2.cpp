@@ -426,6 +426,8 @@ MString MorvekToolContext::getRefImageSwatchFile(int index) {
 }
 
 void MorvekToolContext::loadRefImage(int index, const MString& file) {
+    // The load's undo entry keeps the pictures it replaces.
+    if (!node.isNull()) MGlobal::executeCommand("MorvekStroke -refImages " + MFnDependencyNode(node).name(), false, true);
     S::exchange(*this, {S::param0(index), S::param2(file)}, eLoadRefImage, "execute0", 133, S::kNoCommand, S::kNoExe0b,
                 Missing::kWriteFound);
 }

@@ -568,7 +568,7 @@ std::vector<Row> flagRows() {
          kToolDown, "MorvekStroke -filled $n"},
         {"reference picture loaded by the tool", kToolUp,
          "MorvekToolContext -e -loadRefImg 0 \"$d/black.png\" MorvekToolContext1", {},
-         "found by this sweep: no undo entry; the undo takes back the command before it and leaves the picture", "", kToolDown},
+         "", "", kToolDown, "MorvekStroke -refImages $n"},
         {"NEUTRAL cleared", "", "MorvekNeutral -cl 1"},
         {"node added to a selected mesh", "if (!`objExists extra`) polySphere -n extra -r 1 -sx 6 -sy 4; select -r extra;",
          "Morvek -addmulti", {}, "", "", "undo;"},
