@@ -155,6 +155,9 @@ TEST_F(PatternCodes, LoadingKeepsTheFileOnlyWhenTheImageReads) {
 
     run("setAttr n.param2 -type \"string\" \"" + shelltest::tempDir() + "/no-such-pattern.png\"");
     at(4, 80);
+    // A load puts a new pattern in the old one's place (the old one is kept for the undo).
+    p = patterns()->GetItem(4);
+    ASSERT_NE(p->GetFile(), nullptr);
     EXPECT_EQ(std::string(p->GetFile()), ring);
     at(7, 80);
     EXPECT_TRUE(sawError("MorvekNode2: can not load pattern - no pattern with this index"));
