@@ -64,12 +64,12 @@ struct ConvertedLevels : ::testing::Test {
 }  // namespace
 
 // The sphere under legacy node "lg" with a stroke on its front stored as target 0 at the base level,
-// the NEUTRAL keyed at frame 0 and target 0 at frame 12; then one level added over it, or two, or two
-// and the top one deleted. The live node plays frame 12 at output level 0 as before the levels, and
-// the converted scene plays every frame as the live one: a base-level offset derived again for the
-// sculpt node (the legacy scene keeps none) came from the frames of the levels it had before a
-// level was added, and showed the target turned (0.006 to 0.67 off).
+// the NEUTRAL keyed at frame 0 and target 0 at frame 12; then one level added over it, or two. The live node plays frame
+// 12 at output level 0 as before the levels, and the converted scene plays every frame as the live
+// one: a base-level offset derived again for the sculpt node (the legacy scene keeps none) came
+// from the frames of the levels it had before a level was added, and showed the target turned.
 TEST_F(ConvertedLevels, LevelsAddedOverAKeyedTargetPlayAsLive) {
+    // Levels added, then top levels deleted.
     for (auto [levels, deleted] : std::vector<std::pair<int, int>>{{1, 0}, {2, 0}, {2, 1}}) {
         SCOPED_TRACE(std::to_string(levels) + " level(s) added, " + std::to_string(deleted) + " deleted");
         run("file -f -new; polySphere -n head -r 1 -sx 12 -sy 8; currentTime 0; deformer -type Morvek -n lg head;"
@@ -88,4 +88,17 @@ TEST_F(ConvertedLevels, LevelsAddedOverAKeyedTargetPlayAsLive) {
         ASSERT_LT(playtest::apart(playtest::pulledPoints(s, "head"), keyed, v), 1e-4) << "live, vertex " << v;
         reopensAsLive();
     }
+}
+
+// Two levels added first, then target 2 imported from a copy of the sphere with one vertex raised,
+// and the codes that key the NEUTRAL at frame 0 and target 2 at frame 12: the converted scene plays
+// as the live one. The live node played output level 0 through the sculpt object as the level
+// steps had left it, with its levels, until the output level was written again (0.0137 off).
+TEST_F(ConvertedLevels, ATargetImportedAtALevelAndKeyedPlaysAsLive) {
+    run("file -f -new; polySphere -n head -r 1 -sx 12 -sy 8; currentTime 0; deformer -type Morvek -n lg head;"
+        "connectAttr -f time1.outTime lg.inTime; getAttr head.vt[0];" + code(92) + code(92) +
+        "polySphere -n src -r 1 -sx 12 -sy 8; createNode tweak -n tw; connectAttr srcShape.outMesh tw.input[0].inputGeometry;"
+        "setAttr tw.vlist[0].vertex[20] 0.1 0.4 -0.2; connectAttr -f tw.outputGeometry[0] lg.param2;" + code(16, 2) +
+        "disconnectAttr tw.outputGeometry[0] lg.param2;" + code(173) + code(11, 2, 12) + "currentTime 12;");
+    reopensAsLive();
 }

@@ -303,10 +303,14 @@ void MorvekNode::DeleteTopLevelFollower(MPlugArray& affected) {
 // The legacy node's files hold no base-level cage for its targets: a scene of it opened (and
 // converted) derives each cage from the finest offsets. A level added or deleted on the live node
 // derives them the same way, so that what it shows is what its scene opens to; the sculpt node
-// keeps its targets' cages over the step, since its files keep them.
+// keeps its targets' cages over the step, since its files keep them. Out of a session the step
+// leaves the sculpt object holding the levels it built; the next evaluation brings the object to
+// the output level again, as a scene opened has it, so that what a shape or target imported over
+// the levels plays at a coarser output level is what the scene opens to.
 bool MorvekNode::SubdivideAll(bool quiet) {
     if (!KNode::SubdivideAll(quiet)) return false;
     RebuildTargets();
+    if (!IsSculpting()) inputDirty = true;
     dropRbfDelta(*this);
     if (quiet) return true;
     strikeMaterialFaces(*this);
@@ -325,6 +329,7 @@ bool MorvekNode::SetActiveLevel(int level) {
 bool MorvekNode::DeleteTopLevel(bool quiet) {
     if (!KNode::DeleteTopLevel(quiet)) return false;
     RebuildTargets();
+    if (!IsSculpting()) inputDirty = true;
     strikeMaterialFaces(*this);
     dropRbfDelta(*this);
     if (!quiet) refreshHandOff(*this, true);
