@@ -99,7 +99,7 @@ MStatus MorvekStrokeCmd::doIt(const MArgList& args) {
         for (unsigned int i = 1; i < args.length(); ++i) {
             Kept k;
             MKNode* engine = FindNodeByName(args.asString(i), k.node) ? NodeState::engineOf(k.node) : nullptr;
-            if (engine) k.replaced = MorvekCopyWorkArea(*engine, &k.unstored);
+            if (engine) k.replaced = MorvekCopyWorkArea(*engine, &k.unstored, &k.loaded);
             if (!k.replaced) {
                 MGlobal::displayError(MString("MorvekStroke: ") + args.asString(i) + " is no sculpt node with a work area");
                 m_kept.clear();
@@ -142,7 +142,7 @@ MStatus MorvekStrokeCmd::redoIt() {
         MStatus st;
         for (const Kept& k : m_kept) {
             MKNode* engine = NodeState::engineOf(k.node);
-            if (!engine || !k.filled || !MorvekPutFilledWorkArea(*engine, k.node, *k.filled)) {
+            if (!engine || !k.filled || !MorvekPutFilledWorkArea(*engine, k.node, *k.filled, k.filledLoaded)) {
                 MGlobal::displayError(kFillLost);
                 st = MStatus::kFailure;
             }
@@ -187,7 +187,8 @@ MStatus MorvekStrokeCmd::undoIt() {
             MKNode* engine = NodeState::engineOf(k.node);
             // A fill's entry takes what the work area holds then, for its redo.
             if (!engine ||
-                !MorvekPutBackWorkArea(*engine, k.node, *k.replaced, m_fill ? &k.filled : nullptr, k.unstored)) {
+                !MorvekPutBackWorkArea(*engine, k.node, *k.replaced, m_fill ? &k.filled : nullptr, k.unstored,
+                                       k.loaded, &k.filledLoaded)) {
                 MGlobal::displayError(m_fill ? kFilledSculptLost : kReplacedLost);
                 st = MStatus::kFailure;
             }

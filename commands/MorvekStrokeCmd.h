@@ -88,6 +88,8 @@ private:
         std::shared_ptr<DorvantaSDK::KSubdivMesh> replaced, filled;
         // Whether the work area kept held strokes no target holds (else what a fill left there).
         bool unstored = true;
+        // Whether it held a load's work, and whether what the fill left did (for the redo).
+        bool loaded = false, filledLoaded = false;
     };
     // Empty for a stroke's entry; one node for "-replaced", one or more for "-filled".
     std::vector<Kept> m_kept;

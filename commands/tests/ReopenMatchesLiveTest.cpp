@@ -2,9 +2,10 @@
 // the live scene showed when it was saved, and plays every frame as the live one did, on both node
 // kinds (a legacy node's scene opens converted to a sculpt node). The table's rows build a small
 // keyed sphere (targets 1 and 2, each one raised vertex, the NEUTRAL keyed at frame 0 and target 1
-// at frame 12), run what a user runs there, read the frame shown and frames 0, 6, 12 and 24, and
-// read them again after each reopen. Beside the table: the settings a user changed, a picture
-// shown with the tool up, and a legacy scene saved in a sculpt session.
+// at frame 12), run what a user runs at frame 12 (a mix track weighed, loads, a clear, a negate),
+// read the frame shown and frames 0, 6, 12 and 24, and read them again after each reopen. Beside
+// the table: the settings a user changed, a load's undo and a refused load, a picture shown with
+// the tool up, and a legacy scene saved in a sculpt session.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -29,10 +30,17 @@ struct Kind {
     const char* importTarget;
     const char* key;
     const char* keyNeutral;
+    const char* loadTarget;
     const char* makeMix;   // a mix target from the work area holding target $i; the work area emptied
     const char* blendMix;  // mix target $i weighed $w on its track without keys
+    const char* loadNeutral;
+    const char* clear;
+    const char* negate;
+    const char* store;   // the work area stored as target $i
     // No command writes the weight: the test writes the curve's value as a slider does first.
     bool weighCurve = false;
+    // A load of a target the node does not hold.
+    const char* loadMissing = "select -r $n; MorvekTarget -d 99;";
 };
 
 const Kind kSculpt{
@@ -43,8 +51,13 @@ const Kind kSculpt{
     "setAttr $n.execute 1; disconnectAttr $m.outputGeometry[0] $n.param2;",
     "select -r $n; MorvekTarget -keyframe $i $f;",
     "select -r $n; MorvekNeutral -keyframe $f;",
+    "select -r $n; MorvekTarget -d $i;",
     "select -r $n; MorvekTarget -d $i; setAttr $n.mixTargComp 0; MorvekMixTarget -nt; MorvekTarget -d 5;",
     "select -r $n; MorvekMixTarget -b $i $w;",
+    "select -r $n; MorvekTarget -ln;",
+    "select -r $n; Morvek -zerowork;",
+    "setAttr $n.commnad 107; setAttr $n.execute 1;",
+    "select -r $n; MorvekTarget -load $i;",
 };
 
 const Kind kLegacy{
@@ -55,11 +68,17 @@ const Kind kLegacy{
     "setAttr $n.execute 1; disconnectAttr $m.outputGeometry[0] $n.param2;",
     "setAttr $n.param0 $i; setAttr $n.param1 $f; setAttr $n.commnad 11; setAttr $n.execute 1;",
     "setAttr $n.param1 $f; setAttr $n.commnad 173; setAttr $n.execute 1;",
+    "setAttr $n.param0 $i; setAttr $n.commnad 10; setAttr $n.execute 1;",
     "setAttr $n.param0 $i; setAttr $n.commnad 10; setAttr $n.execute 1; setAttr $n.mixTargComp 0;"
     "setAttr $n.commnad 204; setAttr $n.execute 1; setAttr $n.param0 5; setAttr $n.commnad 10; setAttr $n.execute 1;",
     // The slider writes the curve's value (weighCurve); the code has the node remember it.
     "setAttr $n.param0 $i; setAttr $n.commnad 222; setAttr $n.execute 1;",
+    "setAttr $n.param0 0; setAttr $n.commnad 172; setAttr $n.execute 1;",
+    "setAttr $n.commnad 101; setAttr $n.execute 1;",
+    "setAttr $n.commnad 102; setAttr $n.execute 1;",
+    "setAttr $n.param0 $i; setAttr $n.commnad 9; setAttr $n.execute 1;",
     true,
+    "setAttr $n.param0 99; setAttr $n.commnad 10; setAttr $n.execute 1;",
 };
 
 const Kind* const kKinds[] = {&kSculpt, &kLegacy};
@@ -150,7 +169,19 @@ void mixWeighed(ReopenMatchesLive& t) {
     t.run(replaced(t.with(t.kind->blendMix, 0), "$w", "0.5"));
 }
 
+void loadTarget2(ReopenMatchesLive& t) { t.run(t.with(t.kind->loadTarget, 2)); }
+void loadNeutral(ReopenMatchesLive& t) { t.run(t.kind->loadNeutral); }
+void clearWork(ReopenMatchesLive& t) { t.run(t.kind->clear); }
+void negateWork(ReopenMatchesLive& t) { t.run(t.kind->negate); }
+void loadThenStore(ReopenMatchesLive& t) { t.run(t.with(t.kind->loadTarget, 2) + t.with(t.kind->store, 3)); }
+
 const Row kRows[] = {
+    // At keyed frame 12, where the tracks play target 1: the frame shown shows what was loaded.
+    {"target 2 loaded", loadTarget2},
+    {"the NEUTRAL loaded", loadNeutral},
+    {"the work area cleared", clearWork},
+    {"the work area negated", negateWork},
+    {"target 2 loaded and stored as target 3", loadThenStore},
     {"a mix track without keys weighed", mixWeighed},
 };
 
@@ -200,6 +231,47 @@ TEST_F(ReopenMatchesLive, ChangedSettingsComeBack) {
     }
 }
 
+
+// A load at a keyed frame stays what the frame shows: the undo of a store made from it shows it
+// again, and the time change after that has the tracks replace it without a warning and without
+// an undo entry, so that the redo of the store is still there. A refused load changes nothing:
+// after one, the loaded work is still what the save keeps and the frame shown shows.
+TEST_F(ReopenMatchesLive, ALoadAtAKeyedFrameOutlivesAStoreUndoneAndARefusedLoad) {
+    kind = &kSculpt;
+    build();
+    run(with(kind->loadTarget, 2));
+    const std::vector<MPoint> loaded = points();
+    run(with(kind->store, 1));
+    run("undo");
+    size_t v = 0;
+    EXPECT_LT(playtest::apart(points(), loaded, v), 1e-4) << "the store undone, vertex " << v;
+    s.clearJournal();
+    run("currentTime 6; currentTime 12;");
+    for (const auto& line : s.journal()) EXPECT_EQ(line.text.find("replace"), std::string::npos) << line.text;
+    EXPECT_GT(playtest::apart(points(), loaded, v), 1e-3) << "the tracks play target 1 at frame 12";
+    run("redo");
+    run("currentTime 6; currentTime 12;");
+    EXPECT_LT(playtest::apart(points(), loaded, v), 1e-4) << "the store redone: target 1 plays target 2's shape, vertex " << v;
+    for (const Kind* k : kKinds) {
+        kind = k;
+        SCOPED_TRACE(k->name);
+        build();
+        run(with(k->loadTarget, 2));
+        const std::vector<MPoint> shown = points();
+        s.clearJournal();
+        s.mel(playtest::onNode(k->loadMissing, n));
+        bool refused = false;
+        for (const auto& line : s.journal())
+            refused = refused || line.text.find("there is no target with such index") != std::string::npos;
+        EXPECT_TRUE(refused);
+        EXPECT_LT(playtest::apart(points(), shown, v), 1e-6) << "vertex " << v;
+        save();
+        for (const char* form : {".rzb", ".rza"}) {
+            open(form);
+            EXPECT_LT(playtest::apart(points(), shown, v), 1e-4) << "reopened from " << form << ", vertex " << v;
+        }
+    }
+}
 
 // A scene saved with the sculpt tool up and reference picture 0 shown opens as one saved with the
 // tool put down: no picture is shown, and the first click on picture 0 shows it with its locator.

@@ -393,6 +393,8 @@ bool KNode::LoadTargetToDelta(KMorphTarget* target)
     if (!target) return false;
     if (KSubdivMesh* mesh = morphDelta ? morphDelta->GetDeltaMesh() : nullptr) {
         mesh->ZeroAllLevels();
+        // A load fills the work area, whichever node kind asks for it.
+        morphDelta->SetFilled();
         if (neutral && (target->HasDeltas() || neutral->HasDeltas())) {
             // Every level is taken, in a sculpt phase and outside one, so no sculpted
             // detail is lost.

@@ -302,7 +302,8 @@ bool LoadThroughFrames(KNode& node, KMorphTarget* target, KMeshBasesUV2* bases, 
         KMorphTarget* neutral =
             !ex && node.getPoseUseCache() ? node.GetNeutralCTarget() : node.GetNeutralTarget();
         deltaMesh->ZeroAllLevels();
-        delta->SetBaseHoldsCage(false);
+        // A load fills the work area, whichever node kind asks for it.
+        delta->SetFilled();
         if (neutral && (target->HasDeltas() || neutral->HasDeltas())) {
             std::unique_ptr<KMeshBasesUV2> targetFrames = bases ? TargetFrames(node, target, bases) : nullptr;
             // Every level is laid, in a sculpt phase and outside one: the output shows the

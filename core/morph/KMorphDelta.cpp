@@ -277,6 +277,8 @@ bool KMorphDelta::Undo()
     for (const UndoShare& share : snapshot->shares)
         if (share.restore && share.restore(share.entries)) restored = true;
     if (restored && snapshot->before != KWorkArea::State::Unstored) workArea.On(KWorkArea::Event::FirstStrokeUndone);
+    // The first stroke over a load's work taken back: the work area holds that work again.
+    if (restored && snapshot->before == KWorkArea::State::Loaded) workArea.On(KWorkArea::Event::Loaded);
     return restored;
 }
 
@@ -385,22 +387,29 @@ int KMorphDelta::Write(KChunkStream& s) const
         if ((rc = deltaMesh->Write(s))) return rc;
         if ((rc = s.EndChunk())) return rc;
     }
-    // Strokes are held in the delta mesh: without one there are none to mark.
-    if (deltaMesh && workArea.HoldsUnstored() && (rc = s.WriteMemberInt(kTagUnstoredWork, 1))) return rc;
+    // Strokes are held in the delta mesh: without one there are none to mark. A load's work is
+    // marked 2, which a reader that knows only strokes takes as strokes: it keeps it all the same.
+    const KWorkArea::State state = workArea.Get();
+    const bool marked = state == KWorkArea::State::Unstored || state == KWorkArea::State::Loaded;
+    if (deltaMesh && marked && (rc = s.WriteMemberInt(kTagUnstoredWork, state == KWorkArea::State::Loaded ? 2 : 1)))
+        return rc;
     return s.EndChunk();
 }
 
 int KMorphDelta::Read(KChunkStream& s)
 {
     // Older files, and a delta whose strokes a shape holds, write no mark.
-    workArea.Restore(false);
+    workArea.Restore(KWorkArea::State::Filled);
     bool marked = false, meshRead = false;
     const int rc = s.ReadObject(kTag, [&](uint16_t tag) -> int {
         switch (tag) {
         case kTagUnstoredWork: {
             int32_t unstored = 0;
             const int rc = s.ReadInt(unstored);
-            if (rc == 0) workArea.Restore(unstored != 0);
+            if (rc == 0)
+                workArea.Restore(unstored == 0   ? KWorkArea::State::Filled
+                                 : unstored == 2 ? KWorkArea::State::Loaded
+                                                 : KWorkArea::State::Unstored);
             marked = true;
             return rc;
         }

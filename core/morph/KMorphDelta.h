@@ -226,6 +226,13 @@ public:
         baseHoldsCage = false;
         workArea.On(KWorkArea::Event::Fill);
     }
+    // The same for the tracks' evaluation, which no operation of the user's counts as its change.
+    void SetFilledByTracks()
+    {
+        evaluated = true;
+        baseHoldsCage = false;
+        workArea.OnTracksFill();
+    }
     // Whether the base vertices hold what the targets' cages give the base level (an evaluation
     // of the tracks at the base level over a sculpt object subdivided no further) rather than the
     // finest-level values they share with the finer levels. A fill starts it false.

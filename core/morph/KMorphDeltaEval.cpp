@@ -514,7 +514,7 @@ void KMorphDelta::EvalTracks(int time, int skipGroup, bool force, int level)
     if (!owner || !deltaMesh) return;
     // An unforced evaluation inside the valid range keeps what it has.
     if (!force && IsInFrameRange(time)) return;
-    SetFilled();
+    SetFilledByTracks();
     refresh = true;
     ClearAll();
     KMorphTarget* base = owner->getPoseUseCache() ? owner->GetNeutralCTarget() : owner->GetNeutralTarget();
@@ -553,7 +553,7 @@ void KMorphDelta::EvalTracksXfn(int time, int skipGroup, bool force, int level)
 {
     if (!owner || !deltaMesh) return;
     if (!force && IsInFrameRange(time)) return;
-    SetFilled();
+    SetFilledByTracks();
     refresh = true;
     // Clearing the delta mesh joins the first pass that lays targets in; an
     // attached composite is cleared whole, as ever.
@@ -597,7 +597,7 @@ void KMorphDelta::EvalTracksRebased(int time, int skipTrack, bool force)
 {
     if (!owner || !deltaMesh) return;
     if (!force && IsInFrameRange(time)) return;
-    SetFilled();
+    SetFilledByTracks();
     refresh = true;
     ClearLevel();
     KMeshObject* object = owner->GetMeshObject();
@@ -651,7 +651,7 @@ void KMorphDelta::EvalTracksMesh(int time, int skipTrack, bool force)
 {
     if (!owner || !deltaMesh) return;
     if (!force && IsInFrameRange(time)) return;
-    SetFilled();
+    SetFilledByTracks();
     refresh = true;
     ClearLevel();
     PendingSum p(*owner, deltaMesh, false, true);

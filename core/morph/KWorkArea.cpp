@@ -33,6 +33,10 @@ constexpr Rule kRules[] = {
     // Strokes no shape holds stay through anything that cannot bring them back.
     {kOnly, State::Unstored, Event::Tracks, kSame, State::Unstored, Action::Keep},
     {kOnly, State::Unstored, Event::TimeChange, kTo, State::Replaced, Action::ReplaceWithWarning},
+    // A load's work stays through anything but a time change, which has the tracks replace it as
+    // they replace a fill.
+    {kOnly, State::Loaded, Event::Tracks, kSame, State::Loaded, Action::Keep},
+    {kOnly, State::Loaded, Event::TimeChange, kTo, State::Filled, Action::EvaluateAnew},
     {kAny, State::Filled, Event::Tracks, kSame, State::Filled, Action::Evaluate},
     {kAny, State::Filled, Event::TimeChange, kSame, State::Filled, Action::Evaluate},
     {kAny, State::Filled, Event::PutBack, kTo, State::Unstored, Action::Keep},
@@ -43,10 +47,15 @@ constexpr Rule kRules[] = {
     // A fill shown at another time gives way to the tracks at this one; strokes no shape holds
     // stay until a time change, which warns.
     {kOnly, State::Unstored, Event::ShownAtAnotherTime, kSame, State::Unstored, Action::Keep},
+    {kOnly, State::Loaded, Event::ShownAtAnotherTime, kSame, State::Loaded, Action::Keep},
     {kAny, State::Filled, Event::ShownAtAnotherTime, kSame, State::Filled, Action::EvaluateAnew},
     // An edited curve plays at the next time change, which warns over strokes no shape holds.
     {kOnly, State::Unstored, Event::KeysEdited, kSame, State::Unstored, Action::Keep},
+    {kOnly, State::Loaded, Event::KeysEdited, kSame, State::Loaded, Action::Keep},
     {kAny, State::Filled, Event::KeysEdited, kSame, State::Filled, Action::EvaluateAnew},
+    // Strokes no shape holds stay strokes through a negate.
+    {kOnly, State::Unstored, Event::Loaded, kSame, State::Unstored, Action::Keep},
+    {kAny, State::Filled, Event::Loaded, kTo, State::Loaded, Action::Keep},
 };
 
 const Rule& ruleFor(State state, Event event) {
@@ -65,9 +74,17 @@ KWorkArea::State KWorkArea::After(Event event) const {
 }
 
 KWorkArea::Action KWorkArea::On(Event event) {
+    if (event == Event::Fill || event == Event::Edit || event == Event::Stroke || event == Event::PutBack) ++changes;
     const Rule& r = ruleFor(state, event);
     if (!r.sameTo) state = r.to;
     return r.action;
+}
+
+KWorkArea::Action KWorkArea::OnTracksFill() {
+    const uint32_t was = changes;
+    const Action action = On(Event::Fill);
+    changes = was;
+    return action;
 }
 
 }  // namespace DorvantaSDK

@@ -16,6 +16,12 @@ public:
         Filled,
         // Strokes no shape holds.
         Unstored,
+        // What a load, a clear or a negate the user asked for left where keyed tracks drive the
+        // work area: the tracks do not give it, so the save keeps it and the tracks' evaluation
+        // leaves it, but a shape holds it or the user makes it again at once, so a time change
+        // has the tracks replace it as a fill, with no word and no undo entry (which would take
+        // the redo queue away).
+        Loaded,
         // The tracks' evaluation, where they replaced strokes no shape held: an undo entry keeps
         // those strokes.
         Replaced,
@@ -51,6 +57,9 @@ public:
         // undone or redone, or a pose whose correction the evaluation adds was deleted: the tracks
         // give another shape at the time the node stands at.
         KeysEdited,
+        // A load, a clear or a negate the user asked for changed the work area, where keyed tracks
+        // drive it.
+        Loaded,
     };
     enum class Action : uint8_t {
         // The work area stays as it is.
@@ -73,12 +82,19 @@ public:
     State After(Event event) const;
     // Takes the event: the state changes as the table says, and the answer is returned.
     Action On(Event event);
-    // The state a saved scene or a kept content gives back: Unstored or Filled (a replacement's
-    // entry does not outlive the session).
-    void Restore(bool unstored) { state = unstored ? State::Unstored : State::Filled; }
+    // The fill of the tracks' evaluation: On(Fill), not counted among the changes.
+    Action OnTracksFill();
+    // How many times what the work area holds was changed by anything but the tracks' evaluation
+    // (fills, edits, strokes, put backs): an operation that compares it before and after itself
+    // knows whether it changed the work area.
+    uint32_t Changes() const { return changes; }
+    // The state a saved scene or a kept content gives back: Unstored, Loaded or Filled (a
+    // replacement's entry does not outlive the session).
+    void Restore(State kept) { state = kept == State::Replaced ? State::Filled : kept; }
 
 private:
     State state = State::Filled;
+    uint32_t changes = 0;
 };
 
 }  // namespace DorvantaSDK

@@ -48,7 +48,7 @@ bool keepWorkInEntry(const MString& name, const char* flag = "-replaced") {
 // take it up. In a sculpt session the session's caches are built again over it, as after a clear
 // in the session.
 bool assignWorkArea(MKNode& engine, const MObject& node, const KSubdivMesh& kept, KWorkArea::Event event,
-                    std::shared_ptr<KSubdivMesh>* was) {
+                    std::shared_ptr<KSubdivMesh>* was, bool loaded = false, bool* wasLoaded = nullptr) {
     KMorphDelta* delta = engine.GetMorphDelta();
     {
         const MorvekOwnShares own(&engine, MorvekOwnShares::kWrite);
@@ -57,10 +57,12 @@ bool assignWorkArea(MKNode& engine, const MObject& node, const KSubdivMesh& kept
         for (int level = 0; level < kept.GetLevelCount(); ++level)
             if (mesh->GetLevelVertCount(level) != kept.GetLevelVertCount(level)) return false;
         if (was) *was = std::make_shared<KSubdivMesh>(*mesh);
+        if (wasLoaded) *wasLoaded = delta->WorkArea().Get() == KWorkArea::State::Loaded;
         const int current = mesh->GetCurrentLevel();
         mesh->Assign(kept);
         mesh->SetCurrentLevel(current);
         delta->WorkArea().On(event);
+        if (loaded) delta->WorkArea().On(KWorkArea::Event::Loaded);
     }
     if (engine.IsSculpting()) {
         engine.UpdateOctTreeRebuild();
@@ -136,9 +138,14 @@ bool MorvekHoldsUnstoredWork(MKNode& engine) {
 
 void MorvekKeepWorkReplacedAtTime(MKNode& engine, const MObject& node, const MTime& time, const char* who) {
     KMorphDelta* delta = engine.GetMorphDelta();
-    if (engine.IsSculpting() || !delta || !engine.AnimationDrivesDelta() ||
-        delta->WorkArea().Next(KWorkArea::Event::TimeChange) != KWorkArea::Action::ReplaceWithWarning)
+    if (engine.IsSculpting() || !delta || !engine.AnimationDrivesDelta()) return;
+    // A load's work gives way to the tracks as a fill does: a target holds it, or the user makes
+    // it again at once, and no entry takes the redo queue away for it.
+    if (delta->WorkArea().Get() == KWorkArea::State::Loaded) {
+        if (engine.TellWorkArea(KWorkArea::Event::TimeChange)) dirtyOutputs(node);
         return;
+    }
+    if (delta->WorkArea().Next(KWorkArea::Event::TimeChange) != KWorkArea::Action::ReplaceWithWarning) return;
     const MString name = MFnDependencyNode(node).name();
     // The entry copies the work area, and the host keeps it only where its undo queue records. A
     // time change run by MEL without undo (the host's idle work: a deferred "currentTime", the
@@ -215,24 +222,38 @@ MorvekFillSent::MorvekFillSent(bool contentKept, bool alreadyAsked) : m_was(g_fi
 
 MorvekFillSent::~MorvekFillSent() { g_fillSender = m_was; }
 
-std::shared_ptr<KSubdivMesh> MorvekCopyWorkArea(MKNode& engine, bool* unstored) {
+MorvekLoadIsWork::MorvekLoadIsWork(MKNode& engine, bool loads) : m_engine(loads ? &engine : nullptr) {
+    KMorphDelta* delta = m_engine ? m_engine->GetMorphDelta() : nullptr;
+    if (delta) m_changes = delta->WorkArea().Changes();
+    else m_engine = nullptr;
+}
+
+MorvekLoadIsWork::~MorvekLoadIsWork() {
+    KMorphDelta* delta = m_engine ? m_engine->GetMorphDelta() : nullptr;
+    if (!delta || delta->WorkArea().Changes() == m_changes || !m_engine->AnimationDrivesDelta()) return;
+    delta->WorkArea().On(KWorkArea::Event::Loaded);
+}
+
+std::shared_ptr<KSubdivMesh> MorvekCopyWorkArea(MKNode& engine, bool* unstored, bool* loaded) {
     KMorphDelta* delta = engine.GetMorphDelta();
     // In a multi-mesh session, the node's own share of the composite.
     const MorvekOwnShares own(&engine, MorvekOwnShares::kRead);
     KSubdivMesh* mesh = delta ? delta->GetDeltaMesh() : nullptr;
     if (unstored) *unstored = delta && delta->HoldsUnstoredWork();
+    if (loaded) *loaded = delta && delta->WorkArea().Get() == KWorkArea::State::Loaded;
     std::shared_ptr<KSubdivMesh> copy = mesh ? std::make_shared<KSubdivMesh>(*mesh) : nullptr;
     g_lastEntryCopy = copy;
     return copy;
 }
 
 bool MorvekPutBackWorkArea(MKNode& engine, const MObject& node, const KSubdivMesh& kept, std::shared_ptr<KSubdivMesh>* was,
-                           bool unstored) {
-    return assignWorkArea(engine, node, kept, unstored ? KWorkArea::Event::PutBack : KWorkArea::Event::Fill, was);
+                           bool unstored, bool loaded, bool* wasLoaded) {
+    return assignWorkArea(engine, node, kept, unstored ? KWorkArea::Event::PutBack : KWorkArea::Event::Fill, was, loaded,
+                          wasLoaded);
 }
 
-bool MorvekPutFilledWorkArea(MKNode& engine, const MObject& node, const KSubdivMesh& filled) {
-    return assignWorkArea(engine, node, filled, KWorkArea::Event::Fill, nullptr);
+bool MorvekPutFilledWorkArea(MKNode& engine, const MObject& node, const KSubdivMesh& filled, bool loaded) {
+    return assignWorkArea(engine, node, filled, KWorkArea::Event::Fill, nullptr, loaded);
 }
 
 void MorvekReplaceWorkAreaByTracks(MKNode& engine, const MObject& node) {

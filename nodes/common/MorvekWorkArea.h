@@ -5,6 +5,7 @@
 // replace it again. An operation that fills the work area over them (a load, a clear) says so as
 // well, and its undo entry (the command's kept content, or "MorvekStroke -filled NODE") puts them
 // back; its redo puts back what the operation left. Main thread only.
+#include <cstdint>
 #include <memory>
 #include <reze/MObject.h>
 #include <reze/MObjectArray.h>
@@ -79,19 +80,44 @@ private:
     int m_was;
 };
 
+// Around an operation that loads into, clears or negates the work area as the user asks it: where
+// the operation changed the work area and keyed tracks drive it (the tracks give another shape at
+// this frame), what it left is a load's work: the save keeps it and the tracks' evaluation leaves
+// it, and the next time change has the tracks replace it as a fill, without a warning or an undo
+// entry (a target holds it, or the operation makes it again). Strokes no target holds that it
+// negates stay strokes. Where the tracks drive nothing, it stays what it is: the evaluation leaves
+// it alone. A refused operation, which changes nothing, leaves the work area's relation to the
+// tracks as it was.
+class MorvekLoadIsWork {
+public:
+    MorvekLoadIsWork(MKNode& engine, bool loads);
+    ~MorvekLoadIsWork();
+    MorvekLoadIsWork(const MorvekLoadIsWork&) = delete;
+    MorvekLoadIsWork& operator=(const MorvekLoadIsWork&) = delete;
+
+private:
+    MKNode* m_engine;
+    uint32_t m_changes = 0;
+};
+
 // A copy of the work area with every level (in a multi-mesh session, the node's own share), for
 // the entry that keeps it; null without one. `unstored`, when given, tells whether it holds strokes
-// no target holds.
-std::shared_ptr<DorvantaSDK::KSubdivMesh> MorvekCopyWorkArea(MKNode& engine, bool* unstored = nullptr);
+// no target holds, and `loaded` whether it holds a load's work.
+std::shared_ptr<DorvantaSDK::KSubdivMesh> MorvekCopyWorkArea(MKNode& engine, bool* unstored = nullptr,
+                                                             bool* loaded = nullptr);
 // Puts a copy back as unstored work (or, `unstored` false, as what a fill left), shown at the
 // node's input time (in a sculpt session the session goes on over it; in a multi-mesh session it
 // is the node's share, which the composites take up), handing the work area it replaces to `was`
 // when given; false, with nothing changed, when the node's levels or vertices no longer match the
-// copy.
+// copy. With `loaded`, the copy is a load's work again; `wasLoaded` tells whether the work area
+// replaced held one.
 bool MorvekPutBackWorkArea(MKNode& engine, const MObject& node, const DorvantaSDK::KSubdivMesh& kept,
-                           std::shared_ptr<DorvantaSDK::KSubdivMesh>* was = nullptr, bool unstored = true);
-// Puts back what a fill left (its redo), as a filled work area; false as above.
-bool MorvekPutFilledWorkArea(MKNode& engine, const MObject& node, const DorvantaSDK::KSubdivMesh& filled);
+                           std::shared_ptr<DorvantaSDK::KSubdivMesh>* was = nullptr, bool unstored = true,
+                           bool loaded = false, bool* wasLoaded = nullptr);
+// Puts back what a fill left (its redo), as a filled work area (a load's work with `loaded`);
+// false as above.
+bool MorvekPutFilledWorkArea(MKNode& engine, const MObject& node, const DorvantaSDK::KSubdivMesh& filled,
+                             bool loaded = false);
 // Has the keyed tracks replace the work area again at the node's next evaluation, at whatever
 // time the node then stands.
 void MorvekReplaceWorkAreaByTracks(MKNode& engine, const MObject& node);

@@ -757,6 +757,7 @@ private:
     void reactToInputMesh();
     void reactToTime();
     void runCode(MPlugArray& affected);
+    static bool loadsWorkArea(int code);
 
     static MObject s_attrs[MorvekLegacyAttr::kAttrCount];
 };

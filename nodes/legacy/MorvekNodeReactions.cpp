@@ -321,10 +321,20 @@ void MorvekNode::runCode(MPlugArray& affected) {
         MorvekNodeOperation running(thisMObject());
         MorvekOwnShares shares(this, shareUses()[code]);
         initBeforeCode(code);
+        const MorvekLoadIsWork loaded(*this, loadsWorkArea(code));
         (this->*op)(affected);
         if (EvaluatesAnewNext()) dirtyOutputGeom(affected);
         noteOperationForUnreadState(code);
     });
+}
+
+// The codes that load into, clear or negate the work area as the user asks it.
+bool MorvekNode::loadsWorkArea(int code) {
+    using namespace MorvekLegacyCode;
+    for (int load : {eLoadTargetToWorkArea, eCreateDeltaFromPose, eCreateDeltaFromNeutral, eLoadGroupTarget,
+                     eLoadMixTarget, eClearShots, eClearLayer, eInvertLayer})
+        if (code == load) return true;
+    return false;
 }
 
 const MorvekCodeShareUses& MorvekNode::shareUses() {

@@ -316,6 +316,8 @@ public:
     bool runCode(int code, MorvekCodeCall& call);
     // Whether `code` has an operation in the table (never for the unused and out-of-range codes).
     static bool hasOperation(int code);
+    // The codes that load into, clear or negate the work area as the user asks it.
+    static bool loadsWorkArea(int code);
     // Marks "outputGeom" and each of its elements dirty in `affected`.
     void dirtyOutputGeom(MPlugArray& affected);
 

@@ -11,6 +11,7 @@
 #include "nodes/common/MorvekCodeUndo.h"
 #include "nodes/common/MorvekLinkShares.h"
 #include "nodes/common/MorvekNodeServices.h"
+#include "nodes/common/MorvekWorkArea.h"
 
 using DorvantaSDK::LogStepIfOpen;
 using namespace MorvekAttr;
@@ -91,6 +92,14 @@ const MorvekCodeShareUses& MorvekNode2::shareUses() {
     return uses;
 }
 
+bool MorvekNode2::loadsWorkArea(int code) {
+    using namespace MorvekCode;
+    for (int load : {eLoadTargetToWorkArea, eLoadPoseToWorkArea, eCreateFlexorDelta, eCreateDeltaFromNeutral,
+                     eLoadGroupTarget, eLoadMixTarget, eClearShots, eClearDelta, eInvertDelta, eZeroWork})
+        if (code == load) return true;
+    return false;
+}
+
 bool MorvekNode2::hasOperation(int code) {
     // Negative codes are above 256 as unsigned numbers.
     if (static_cast<unsigned int>(code) >= static_cast<unsigned int>(MorvekCode::kCodeCount)) return false;
@@ -104,6 +113,7 @@ bool MorvekNode2::runCode(int code, MorvekCodeCall& call) {
         MorvekNodeOperation running(thisMObject());
         MorvekOwnShares shares(this, shareUses()[code]);
         initBeforeCode(code);
+        const MorvekLoadIsWork loaded(*this, loadsWorkArea(code));
         (this->*codeTable()[code])(call);
         if (EvaluatesAnewNext()) dirtyOutputGeom(call.affected);
         noteOperationForUnreadState(code);

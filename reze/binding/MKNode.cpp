@@ -235,6 +235,12 @@ void MKNode::StampSessionEnd() { changeStamp = MAnimControl::currentTime(); }
 void MKNode::SettleReadContentTime() {
     if (readBackAtTime) changeStamp = readBackAt;
     else ForgetEvaluatedTime();
+    // A load's work read back is shown at the time it was saved at; a scene that has moved to
+    // another time since has the tracks replace it there, as the live scene did.
+    DorvantaSDK::KMorphDelta* delta = GetMorphDelta();
+    if (readBackAtTime && delta && delta->WorkArea().Get() == DorvantaSDK::KWorkArea::State::Loaded &&
+        MAnimControl::currentTime() != readBackAt)
+        TellWorkArea(DorvantaSDK::KWorkArea::Event::TimeChange);
     readBackAtTime = false;
 }
 

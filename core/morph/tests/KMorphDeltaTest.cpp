@@ -318,12 +318,25 @@ TEST(KWorkAreaRules, StrokesAreKeptStoredOrReplacedThroughAnUndoEntry)
         {S::Filled, E::KeysEdited, S::Filled, A::EvaluateAnew},
         {S::Replaced, E::KeysEdited, S::Replaced, A::EvaluateAnew},
         {S::Unstored, E::KeysEdited, S::Unstored, A::Keep},
+        // A load's work at a keyed frame stays through the tracks' evaluations and an edited
+        // curve; a time change has the tracks replace it as a fill, with no word; strokes stay
+        // strokes through a negate, and a stroke over a load's work is strokes.
+        {S::Filled, E::Loaded, S::Loaded, A::Keep},
+        {S::Unstored, E::Loaded, S::Unstored, A::Keep},
+        {S::Loaded, E::Tracks, S::Loaded, A::Keep},
+        {S::Loaded, E::KeysEdited, S::Loaded, A::Keep},
+        {S::Loaded, E::ShownAtAnotherTime, S::Loaded, A::Keep},
+        {S::Loaded, E::TimeChange, S::Filled, A::EvaluateAnew},
+        {S::Loaded, E::Fill, S::Filled, A::Keep},
+        {S::Loaded, E::Stroke, S::Unstored, A::Keep},
+        {S::Loaded, E::Store, S::Filled, A::Keep},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(::testing::Message() << int(row.from) << " on " << int(row.event));
         KWorkArea area;
         if (row.from == S::Unstored) area.On(E::Stroke);
         if (row.from == S::Replaced) area.On(E::Replace);
+        if (row.from == S::Loaded) area.On(E::Loaded);
         ASSERT_EQ(area.Get(), row.from);
         EXPECT_EQ(area.Next(row.event), row.action);
         EXPECT_EQ(area.After(row.event), row.to);
@@ -331,6 +344,27 @@ TEST(KWorkAreaRules, StrokesAreKeptStoredOrReplacedThroughAnUndoEntry)
         EXPECT_EQ(area.On(row.event), row.action);
         EXPECT_EQ(area.Get(), row.to);
     }
+}
+
+// A load's work is marked 2 (a reader that knows only strokes keeps it as strokes) and reads back
+// as a load's work.
+TEST(KMorphDeltaChunk, ALoadsWorkIsWrittenAndReadBackAsSuch)
+{
+    KMorphDelta delta(nullptr, 3, 1);
+    delta.WorkArea().On(KWorkArea::Event::Loaded);
+    KChunkStream s;
+    s.BeginWrite();
+    ASSERT_EQ(delta.Write(s), 0);
+    const std::vector<uint8_t> marked = Written(s);
+    const std::vector<uint8_t> mark = Bytes().Begin(851).Int(2).End().End().b;
+    ASSERT_GT(marked.size(), mark.size());
+    EXPECT_EQ(std::vector<uint8_t>(marked.end() - long(mark.size()), marked.end()), mark);
+    s.EndWrite();
+    s.BeginRead();
+    KMorphDelta back(nullptr);
+    ASSERT_EQ(back.Read(s), 0);
+    EXPECT_EQ(back.WorkArea().Get(), KWorkArea::State::Loaded);
+    EXPECT_FALSE(back.HoldsUnstoredWork());
 }
 
 TEST(KMorphDeltaChunk, OlderPlainMeshBecomesASingleLevelDelta)
