@@ -273,6 +273,37 @@ TEST_F(ReopenMatchesLive, ALoadAtAKeyedFrameOutlivesAStoreUndoneAndARefusedLoad)
     }
 }
 
+// A load's work belongs to the frame it was made at. Where the frame changes before anything shows
+// the load, the frame shown plays the tracks: live, and in the scene saved with the load when it is
+// first looked at at another frame than the one it was saved at.
+TEST_F(ReopenMatchesLive, ALoadsWorkFirstShownAtAnotherFrameGivesWayToTheTracks) {
+    for (const Kind* k : kKinds) {
+        kind = k;
+        SCOPED_TRACE(k->name);
+        build();
+        run("currentTime 0");
+        const std::vector<MPoint> tracks0 = points();
+        run("currentTime 12");
+        const std::vector<MPoint> tracks12 = points();
+        run(with(k->loadTarget, 2));
+        run("currentTime 0");
+        size_t v = 0;
+        EXPECT_LT(playtest::apart(points(), tracks0, v), 1e-4) << "live, vertex " << v;
+        run("currentTime 12");
+        run(with(k->loadTarget, 2));
+        const std::vector<MPoint> loaded = points();
+        ASSERT_GT(playtest::apart(loaded, tracks12, v), 1e-3);
+        save();
+        for (const char* form : {".rzb", ".rza"}) {
+            open(form);
+            run("currentTime 0");
+            EXPECT_LT(playtest::apart(points(), tracks0, v), 1e-4) << "reopened from " << form << ", vertex " << v;
+            run("currentTime 12");
+            EXPECT_LT(playtest::apart(points(), tracks12, v), 1e-4) << "reopened from " << form << ", vertex " << v;
+        }
+    }
+}
+
 // A scene saved with the sculpt tool up and reference picture 0 shown opens as one saved with the
 // tool put down: no picture is shown, and the first click on picture 0 shows it with its locator.
 TEST_F(ReopenMatchesLive, APictureShownWithTheToolUpOpensAsWithTheToolDown) {

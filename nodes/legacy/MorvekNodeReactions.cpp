@@ -278,7 +278,12 @@ void MorvekNode::reactToTime() {
         interruptedSculptMode = getSculptMode(false);
         runMel("setToolTo selectSuperContext");
     }
-    if (!IsSculpting() && time != changeStamp) MorvekKeepWorkReplacedAtTime(*this, thisMObject(), time, "MorvekNode: ");
+    if (!IsSculpting() && time != changeStamp) {
+        MorvekKeepWorkReplacedAtTime(*this, thisMObject(), time, "MorvekNode: ");
+        // The evaluation an operation asked to skip once is the one at the time it ran at: at
+        // another time the tracks play, or the frame would show what the operation left there.
+        skipTrackEval = false;
+    }
     // Mix tracks whose curves hold no keys take their remembered weight (1 when none).
     const KMixTargetSet* mix = GetMixTargets();
     if (mix && mix->GetCount() > 0) {

@@ -253,7 +253,12 @@ void MorvekNode2::reactToTime(MPlugArray& affected) {
             runMel("setToolTo selectSuperContext");
         }
     }
-    if (!IsSculpting() && time != changeStamp) MorvekKeepWorkReplacedAtTime(*this, thisMObject(), time, "MorvekNode2: ");
+    if (!IsSculpting() && time != changeStamp) {
+        MorvekKeepWorkReplacedAtTime(*this, thisMObject(), time, "MorvekNode2: ");
+        // The evaluation an operation asked to skip once is the one at the time it ran at: at
+        // another time the tracks play, or the frame would show what the operation left there.
+        m_skipTimeUpdate = false;
+    }
     // The skin joints follow the animation at the current time, or the group being recorded.
     const MorvekGroupRecorder& recorder = GetGroupRecorder();
     if (!recorder.recording) animateJoints(MAnimControl::currentTime());

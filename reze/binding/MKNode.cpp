@@ -235,10 +235,11 @@ void MKNode::StampSessionEnd() { changeStamp = MAnimControl::currentTime(); }
 void MKNode::SettleReadContentTime() {
     if (readBackAtTime) changeStamp = readBackAt;
     else ForgetEvaluatedTime();
-    // A load's work read back is shown at the time it was saved at; a scene that has moved to
-    // another time since has the tracks replace it there, as the live scene did.
+    // A load's work read back shows at the time it was shown at when it was kept or saved; a
+    // scene that has moved to another time since has the tracks replace it there, as the live
+    // scene's time change did.
     DorvantaSDK::KMorphDelta* delta = GetMorphDelta();
-    if (readBackAtTime && delta && delta->WorkArea().Get() == DorvantaSDK::KWorkArea::State::Loaded &&
+    if (delta && delta->WorkArea().Get() == DorvantaSDK::KWorkArea::State::Loaded &&
         MAnimControl::currentTime() != readBackAt)
         TellWorkArea(DorvantaSDK::KWorkArea::Event::TimeChange);
     readBackAtTime = false;

@@ -258,7 +258,8 @@ public:
     std::vector<std::unique_ptr<DorvantaSDK::KFlexorTarget>> flexorsSetAside;
     MTime sculptStartTime;
     MTime changeStamp;
-    // See TakeUpContentReadBack.
+    // The time content read was shown at: the scene's time at a read (a scene's content was saved
+    // at the time the scene opens at), or the one TakeUpContentReadBack names.
     MTime readBackAt;
     bool readBackAtTime = false;
     bool surfaceChanged = false;

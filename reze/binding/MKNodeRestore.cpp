@@ -1,6 +1,7 @@
 // Reading a node state without losing the present one: a stream that cannot be read whole leaves
 // the node's content as it was.
 #include "reze/binding/MKNode.h"
+#include <reze/MAnimControl.h>
 
 #include "core/engine/KMeshObject.h"
 #include "core/foundation/KChunkStream.h"
@@ -69,7 +70,11 @@ int MKNode::ReadFromKeeping(KChunkStream& in, const std::function<bool()>& accep
     if (rc == 0) rc = ReadFrom(in) ? -2 : 0;
     if (rc == 0) rc = in.EndRead() ? -3 : 0;
     if (rc == 0 && accept && !accept()) rc = -4;
-    if (rc == 0) return 0;
+    if (rc == 0) {
+        // A scene's content was saved at the time the scene opens at; an undo's says its own.
+        readBackAt = MAnimControl::currentTime();
+        return 0;
+    }
 
     if (kept == 0 && before.BeginRead() == 0) ReadFrom(before);
     DropMembersNotIn(had);
