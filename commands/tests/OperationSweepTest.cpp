@@ -442,9 +442,6 @@ struct OperationSweepSculpt : OperationSweep {
     void writeInputs();
 };
 
-// A fault a reopen shows after a row whose setup loads a target into the work area.
-const char* const kLoadReopened = "issue 148 item 2: a load into the work area at a keyed frame plays otherwise once reopened";
-
 // The sculpt tool put up on the node (made once), and put down again.
 const char* const kToolUp =
     "MorvekTarget -d 1; if (!`MorvekToolContext -exists MorvekToolContext1`) MorvekToolContext MorvekToolContext1;"
@@ -458,22 +455,22 @@ std::vector<Row> sculptRows() {
         {"target renamed", "", "MorvekTarget -n 1 \"Smile\""},
         {"target added", "", "MorvekTarget -nt"},
         {"target keyed", "", "MorvekTarget -k 2 18"},
-        {"target loaded", "currentTime 30;", "MorvekTarget -d 2", {}, "", kLoadReopened},
+        {"target loaded", "currentTime 30;", "MorvekTarget -d 2"},
         {"target cleared", "", "MorvekTarget -cl 3"},
         {"target deleted", "", "MorvekTarget -dt 17"},
         {"NEUTRAL keyed", "", "MorvekNeutral -k 36"},
         {"mix target weighed", "", "MorvekMixTarget -b 0 0.5"},
-        {"mix target added", "MorvekTarget -d 2;", "MorvekMixTarget -nt", {}, "", kLoadReopened},
+        {"mix target added", "MorvekTarget -d 2;", "MorvekMixTarget -nt"},
         {"mix target deleted", "", "MorvekMixTarget -dt 1"},
         {"pose renamed", "", "MorvekPose -n 0 \"Open\""},
         {"pose off", "", "MorvekPose -t 0"},
         {"group renamed", "", "MorvekGroups -nm 0 \"Lips\""},
-        {"group member stored", "MorvekTarget -d 1;", "MorvekGroups -lo 0 1", {}, "", kLoadReopened},
+        {"group member stored", "MorvekTarget -d 1;", "MorvekGroups -lo 0 1"},
         {"group keys cleared", "", "MorvekGroups -dk 0"},
         {"group members cleared", "", "MorvekGroups -cl 0"},
         {"track added", "", "MorvekTracks -nt 1"},
         {"track renamed", "", "MorvekTracks -nm 1 \"Extra\""},
-        {"work area zeroed", "MorvekTarget -d 1;", "Morvek -zerowork", {}, "", kLoadReopened},
+        {"work area zeroed", "MorvekTarget -d 1;", "Morvek -zerowork"},
         {"level added", "", "MorvekSubdivs -newsubdiv"},
         {"top level deleted", "", "MorvekSubdivs -delsubdiv"},
         {"displacement picture named", "", "Morvek -importddfile \"$d/black.png\""},
@@ -481,7 +478,7 @@ std::vector<Row> sculptRows() {
         {"displacement import",
          "Morvek -importddfile \"$d/black.png\"; Morvek -importdcenter 1; Morvek -importdstren 1;", "Morvek -importdisp"},
         {"node file import", "", "Morvek -importFile \"$d/node.mvn\""},
-        {"spikes cleared", "MorvekTarget -d 1;", "Morvek -clearshots 0.01", {}, "", kLoadReopened},
+        {"spikes cleared", "MorvekTarget -d 1;", "Morvek -clearshots 0.01"},
         {"mask gamma", "", "MorvekMasks -g 0.5"},
         {"mask ceiling", "", "MorvekMasks -c 0.5"},
         {"mask altitude", "", "MorvekMasks -al 30"},
@@ -503,10 +500,10 @@ std::vector<Row> sculptRows() {
          "MorvekStroke -filled $n"},
         {"track deleted", "MorvekTracks -nt 1;", "MorvekTracks -dt 1"},
         {"mix target renamed", "", "MorvekMixTarget -n 0 \"Wide\""},
-        {"corrective keyed", "currentTime 30; MorvekTarget -d 3;", "MorvekFlexor -kf", {}, "", kLoadReopened},
+        {"corrective keyed", "currentTime 30; MorvekTarget -d 3;", "MorvekFlexor -kf"},
         {"input mesh replaced", "MorvekPoseParts -a \"upper,skull\"; MorvekTarget -d 3;", "Morvek -fixTopo raise60src",
          {"the new input mesh replaces the sculpt no target holds"},
-         "issue 147 item 2: in an interactive session the sculpt object, once the undo is evaluated, is not the one kept; the frame plays 0.20 off at vertex 15", kLoadReopened},
+         "issue 147 item 2: in an interactive session the sculpt object, once the undo is evaluated, is not the one kept; the frame plays 0.20 off at vertex 15"},
     };
 }
 
