@@ -6,8 +6,9 @@
 
 using namespace legacytest;
 
-// A time change evaluates the tracks once; a pending skip leaves them alone for exactly one
-// evaluation, and the next time change evaluates them again.
+// A time change evaluates the tracks once. A pending skip leaves them alone for exactly one
+// evaluation at the time it was asked at (an operation moved the stamp to have the next one
+// evaluate); a time change before that evaluation drops it, and the new frame plays its tracks.
 TEST_F(Registered, TrackEvaluationFollowsTimeAndSkipsOnce) {
     MorvekNode& n = deformedPlane("n");
     run("setAttr n.inTime 5");
@@ -15,13 +16,21 @@ TEST_F(Registered, TrackEvaluationFollowsTimeAndSkipsOnce) {
     EXPECT_EQ(n.changeStamp, MTime(5.0, MTime::uiUnit()));
 
     n.skipTrackEval = true;
-    run("setAttr n.inTime 7");
+    n.changeStamp += MTime(100.0, n.changeStamp.unit());
+    const MTime moved = n.changeStamp;
+    run("setAttr n.envelope 1");
     evaluate("n");
     EXPECT_FALSE(n.skipTrackEval);
-    EXPECT_EQ(n.changeStamp, MTime(5.0, MTime::uiUnit()));
+    EXPECT_EQ(n.changeStamp, moved);
 
+    run("setAttr n.inTime 7");
+    evaluate("n");
+    EXPECT_EQ(n.changeStamp, MTime(7.0, MTime::uiUnit()));
+
+    n.skipTrackEval = true;
     run("setAttr n.inTime 8");
     evaluate("n");
+    EXPECT_FALSE(n.skipTrackEval);
     EXPECT_EQ(n.changeStamp, MTime(8.0, MTime::uiUnit()));
 }
 
