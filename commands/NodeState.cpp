@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <reze/MAnimControl.h>
 #include <reze/MFnAnimCurve.h>
 #include <reze/MSelectionList.h>
 #include <reze/MDGModifier.h>
@@ -305,6 +306,7 @@ NodeState NodeState::capture(const MObject& node) {
     state.m_curves = curvesOf(node);
     // Content read back and not yet taken up shows at the time it was kept with.
     state.m_evaluatedAt = n->readBackAtTime ? n->readBackAt : n->LastSculptTimeRef();
+    state.m_shownAt = n->readBackAtTime ? n->readBackShownAt : MAnimControl::currentTime();
     return state;
 }
 
@@ -326,6 +328,7 @@ bool NodeState::restore() const {
     n->ClearDisplayCaches();
     n->ClearOctTrees();
     n->TakeUpContentReadBack(m_evaluatedAt);
+    n->readBackShownAt = m_shownAt;
     MPlug p3 = MFnDependencyNode(m_node).findPlug("param3");
     p3.setValue(p3.asFloat());
     return true;

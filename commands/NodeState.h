@@ -93,4 +93,6 @@ private:
     std::vector<Setting> m_settings;
     std::vector<Curve> m_curves;
     MTime m_evaluatedAt;
+    // The scene's time when kept (see MKNode::readBackShownAt).
+    MTime m_shownAt;
 };

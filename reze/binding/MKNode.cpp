@@ -240,7 +240,7 @@ void MKNode::SettleReadContentTime() {
     // scene's time change did.
     DorvantaSDK::KMorphDelta* delta = GetMorphDelta();
     if (delta && delta->WorkArea().Get() == DorvantaSDK::KWorkArea::State::Loaded &&
-        MAnimControl::currentTime() != readBackAt)
+        MAnimControl::currentTime() != readBackShownAt)
         TellWorkArea(DorvantaSDK::KWorkArea::Event::TimeChange);
     readBackAtTime = false;
 }

@@ -258,10 +258,13 @@ public:
     std::vector<std::unique_ptr<DorvantaSDK::KFlexorTarget>> flexorsSetAside;
     MTime sculptStartTime;
     MTime changeStamp;
-    // The time content read was shown at: the scene's time at a read (a scene's content was saved
-    // at the time the scene opens at), or the one TakeUpContentReadBack names.
+    // See TakeUpContentReadBack.
     MTime readBackAt;
     bool readBackAtTime = false;
+    // The scene's time the content read was shown at: the time of the read (a scene's content was
+    // saved at the time the scene opens at), or, for content an undo or redo puts back, the time
+    // it was kept at. A load's work is shown again only at that time (SettleReadContentTime).
+    MTime readBackShownAt;
     bool surfaceChanged = false;
     bool displayCachesStale = false;
     int displayLevel = 0;

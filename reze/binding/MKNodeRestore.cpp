@@ -72,7 +72,7 @@ int MKNode::ReadFromKeeping(KChunkStream& in, const std::function<bool()>& accep
     if (rc == 0 && accept && !accept()) rc = -4;
     if (rc == 0) {
         // A scene's content was saved at the time the scene opens at; an undo's says its own.
-        readBackAt = MAnimControl::currentTime();
+        readBackShownAt = MAnimControl::currentTime();
         return 0;
     }
 
