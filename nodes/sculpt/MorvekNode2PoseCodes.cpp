@@ -135,6 +135,8 @@ void MorvekNode2::ReevalPoses(MorvekCodeCall&) {
     // now would wipe them, and the tweak node already holds zeros.
     if (IsSculpting() || m_refreshPending || !GetMeshObject() || !deltaMesh || deltaMesh->GetLevelCount() < 2)
         return;
+    // A load's work gives way to the evaluation asked for, as a fill does: a shape holds it.
+    if (delta->WorkArea().Get() == KWorkArea::State::Loaded) delta->WorkArea().On(KWorkArea::Event::Fill);
     // Strokes no shape holds stay: neither a group nor the tracks take them away unasked.
     if (!TracksMayEvaluate()) return;
     const int levels = deltaMesh->GetLevelCount();
