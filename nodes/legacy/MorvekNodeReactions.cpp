@@ -12,6 +12,7 @@
 #include "core/foundation/KLog.h"
 #include "core/morph/KJointRBFdelta.h"
 #include "core/morph/KMixTargetSet.h"
+#include "core/morph/KMorphDelta.h"
 #include "core/morph/KFlexorTarget.h"
 #include "core/morph/KPoseTarget.h"
 #include "display/core/KDisplayCache.h"
@@ -279,7 +280,11 @@ void MorvekNode::reactToTime() {
         runMel("setToolTo selectSuperContext");
     }
     if (!IsSculpting() && time != changeStamp) {
-        MorvekKeepWorkReplacedAtTime(*this, thisMObject(), time, "MorvekNode: ");
+        // A load's work in content read and not yet taken up is settled against the time it was
+        // shown at (SettleReadContentTime), not against a stamp the node never evaluated at.
+        KMorphDelta* delta = GetMorphDelta();
+        if (!reinitPending || !delta || delta->WorkArea().Get() != KWorkArea::State::Loaded)
+            MorvekKeepWorkReplacedAtTime(*this, thisMObject(), time, "MorvekNode: ");
         // The evaluation an operation asked to skip once is the one at the time it ran at: at
         // another time the tracks play, or the frame would show what the operation left there.
         skipTrackEval = false;
