@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <reze/MAnimControl.h>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MGlobal.h>
 #include <reze/MPlug.h>
@@ -62,7 +63,10 @@ bool assignWorkArea(MKNode& engine, const MObject& node, const KSubdivMesh& kept
         mesh->Assign(kept);
         mesh->SetCurrentLevel(current);
         delta->WorkArea().On(event);
-        if (loaded) delta->WorkArea().On(KWorkArea::Event::Loaded);
+        if (loaded) {
+            delta->WorkArea().On(KWorkArea::Event::Loaded);
+            engine.readBackShownAt = MAnimControl::currentTime();
+        }
     }
     if (engine.IsSculpting()) {
         engine.UpdateOctTreeRebuild();
@@ -142,6 +146,9 @@ void MorvekKeepWorkReplacedAtTime(MKNode& engine, const MObject& node, const MTi
     // A load's work gives way to the tracks as a fill does: a target holds it, or the user makes
     // it again at once, and no entry takes the redo queue away for it.
     if (delta->WorkArea().Get() == KWorkArea::State::Loaded) {
+        // Not at the time it shows at: the node's own stamp moves by steps of its own, and a
+        // reconnected time (an undo that brings the node back) is no change of the frame.
+        if (time == engine.readBackShownAt) return;
         if (engine.TellWorkArea(KWorkArea::Event::TimeChange)) dirtyOutputs(node);
         return;
     }
@@ -232,6 +239,7 @@ MorvekLoadIsWork::~MorvekLoadIsWork() {
     KMorphDelta* delta = m_engine ? m_engine->GetMorphDelta() : nullptr;
     if (!delta || delta->WorkArea().Changes() == m_changes || !m_engine->AnimationDrivesDelta()) return;
     delta->WorkArea().On(KWorkArea::Event::Loaded);
+    m_engine->readBackShownAt = MAnimControl::currentTime();
 }
 
 std::shared_ptr<KSubdivMesh> MorvekCopyWorkArea(MKNode& engine, bool* unstored, bool* loaded) {

@@ -261,9 +261,10 @@ public:
     // See TakeUpContentReadBack.
     MTime readBackAt;
     bool readBackAtTime = false;
-    // The scene's time the content read was shown at: the time of the read (a scene's content was
-    // saved at the time the scene opens at), or, for content an undo or redo puts back, the time
-    // it was kept at. A load's work is shown again only at that time (SettleReadContentTime).
+    // The scene's time a load's work in the work area shows at: the time the load ran at, or for
+    // content read, the time of the read (a scene's content was saved at the time the scene opens
+    // at) or, for content an undo or redo puts back, the time it was kept at. At another time the
+    // tracks replace it (SettleReadContentTime, MorvekKeepWorkReplacedAtTime).
     MTime readBackShownAt;
     bool surfaceChanged = false;
     bool displayCachesStale = false;
