@@ -128,12 +128,9 @@ bool MorvekAnyTargetHoldsDeltas(KNode& node) {
 }
 
 void MorvekRebaseTargets(KNode& node, KMorphTarget* neutral, const KSubdivMesh* current, int n, KSubdivMesh& scratch,
-                         const MMatrix& world, bool convertListTargets) {
-    for (int i = 0; i < node.GetTargetCount(); ++i) {
-        KMorphTarget* t = node.GetTarget(i);
-        if (Reexpress<MKMorphTarget>(t, neutral, current, scratch, n, world) && convertListTargets)
-            node.ConvertTarget(t, true);
-    }
+                         const MMatrix& world) {
+    for (int i = 0; i < node.GetTargetCount(); ++i)
+        Reexpress<MKMorphTarget>(node.GetTarget(i), neutral, current, scratch, n, world);
     for (int i = 0; i < node.GetNumFlexors(); ++i)
         Reexpress<MKFlexorTarget>(node.GetFlexor(i), neutral, current, scratch, n, world);
     for (KPoseTarget* p : node.GetPoses()) Reexpress<MKPoseTarget>(p, neutral, current, scratch, n, world);

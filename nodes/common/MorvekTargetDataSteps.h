@@ -42,11 +42,10 @@ bool MorvekNeutralizeChecksAndBases(DorvantaSDK::KNode& node, int uvChannel);
 // Every target holding geometry deltas (list targets, flexors, poses, the four slots of each group,
 // in that order) gets target + neutral - current as its new deltas, `current` being the first n
 // global vertices of that mesh (nothing taken when it is null or n is 0), set with `world` and
-// without a swatch; `scratch` is a mesh of the sculpt delta's layout to build them in. With
-// `convertListTargets` the list targets are then converted to tangent space.
+// without a swatch; `scratch` is a mesh of the sculpt delta's layout to build them in.
 void MorvekRebaseTargets(DorvantaSDK::KNode& node, DorvantaSDK::KMorphTarget* neutral,
                          const DorvantaSDK::KSubdivMesh* current, int n, DorvantaSDK::KSubdivMesh& scratch,
-                         const MMatrix& world, bool convertListTargets);
+                         const MMatrix& world);
 // The sculpt delta is held in object space, in a session and outside one; targets store tangent
 // space. A copy of `delta` turned into tangent space through `bases` (as it is without bases).
 std::unique_ptr<DorvantaSDK::KSubdivMesh> MorvekTangentCopy(const DorvantaSDK::KSubdivMesh& delta,

@@ -620,6 +620,9 @@ public:
     void ImportNeutralFromFile(MPlugArray& affected);
     void ExtractNeutral(MPlugArray& affected);
     void IsNeutralEmpty(MPlugArray& affected);
+    // After the NEUTRAL's offsets change: the targets' cages derived again through its new shape,
+    // as a scene of this node opened derives them, and the tracks played anew.
+    void neutralReshaped();
     // The NEUTRAL as the host's flexor target, or null.
     class MKFlexorTarget* hostNeutral() const;
     // While sculpting: the octree rebuilt, the neutral-relative working positions and the display

@@ -198,7 +198,7 @@ void MorvekNode::FoldNeutralIntoTargets(MPlugArray&) {
     if (keepTargets == 0 && deltaMesh && MorvekAnyTargetHoldsDeltas(*this)) {
         // Every target keeps its shape over the emptied NEUTRAL: target := target + NEUTRAL.
         KSubdivMesh scratch(*deltaMesh, false);
-        MorvekRebaseTargets(*this, neutral, nullptr, 0, scratch, world, true);
+        MorvekRebaseTargets(*this, neutral, nullptr, 0, scratch, world);
     }
     if (neutral->HasDeltas()) neutral->ClearGeometry();
     if (neutral->HasColorDeltas()) neutral->ClearColors();
@@ -207,10 +207,19 @@ void MorvekNode::FoldNeutralIntoTargets(MPlugArray&) {
     runMel("MorvekUpdateNeutral");
     MorvekRestampTargetSwatches(*this, world);
     updatePoseSkin(intOf(plug(aBlendTarg)));
-    MorvekEntryReferrers(*this).neutralChanged();
+    neutralReshaped();
 }
 
 // ------------------------------------------------------------------ import, export, state
+
+// This node's files hold no base-level cage for its targets, and a target's cage is derived through
+// the NEUTRAL's shape: a scene opened derives every cage over the NEUTRAL it holds, so the live node
+// derives them again whenever the NEUTRAL changes (a fold that empties it, an import), or it plays
+// otherwise than its scene opens to.
+void MorvekNode::neutralReshaped() {
+    RebuildTargets();
+    MorvekEntryReferrers(*this).neutralChanged();
+}
 
 void MorvekNode::ImportNeutral(MPlugArray&) {
     MGlobal::displayInfo("eImportNeutral");
@@ -235,7 +244,7 @@ void MorvekNode::ImportNeutral(MPlugArray&) {
         MKMesh mesh(source);
         SetFlexorFromMesh(&mesh, neutral);
     }
-    MorvekEntryReferrers(*this).neutralChanged();
+    neutralReshaped();
     neutral->SetSwatchRendered(false);
     neutral->UpdateSwatch(getNodeTransform());
     runMel("MorvekUpdateNeutral");
@@ -258,7 +267,7 @@ void MorvekNode::ImportNeutralFromFile(MPlugArray&) {
         return;
     }
     SetTargetFromPositions(xs, ys, zs, neutral);
-    MorvekEntryReferrers(*this).neutralChanged();
+    neutralReshaped();
     neutral->SetSwatchRendered(false);
     neutral->UpdateSwatch(getNodeTransform());
     runMel("MorvekUpdateNeutral");

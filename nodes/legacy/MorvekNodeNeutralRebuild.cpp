@@ -47,9 +47,11 @@ int MorvekNode::updateNeutralFromInput() {
             const int n = deltaMesh->GetLevelVertCount(deltaMesh->GetLevelCount() - 1);
             // The work area is in object space: the targets compare with it in tangent space.
             std::unique_ptr<KSubdivMesh> current = MorvekTangentCopy(*deltaMesh, bases);
-            MorvekRebaseTargets(*this, neutral, current.get(), n, rebase, world, true);
+            MorvekRebaseTargets(*this, neutral, current.get(), n, rebase, world);
         }
         MorvekStoreDeltaAsNeutral(*this, bases, "MorvekNode: ");
+        // The cages are derived through the NEUTRAL's shape, as the scene opened derives them.
+        RebuildTargets();
         MorvekRestampSwatch(GetNeutralTarget(), world);
         runMel("MorvekUpdateNeutral");
         for (int i = 0; i < GetTargetCount(); ++i) MorvekRestampSwatch(GetTarget(i), world);

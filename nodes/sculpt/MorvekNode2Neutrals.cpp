@@ -231,5 +231,5 @@ int MorvekNode2::updateNeutralFromInputPreDef() {
 
 void MorvekNode2::rebaseTargetsOverNeutral(KMorphTarget* neutral, const KSubdivMesh* s, int n, KSubdivMesh& scratch,
                                            const MMatrix& world) {
-    MorvekRebaseTargets(*this, neutral, s, n, scratch, world, false);
+    MorvekRebaseTargets(*this, neutral, s, n, scratch, world);
 }
