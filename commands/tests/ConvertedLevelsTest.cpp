@@ -102,3 +102,25 @@ TEST_F(ConvertedLevels, ATargetImportedAtALevelAndKeyedPlaysAsLive) {
         "disconnectAttr tw.outputGeometry[0] lg.param2;" + code(173) + code(11, 2, 12) + "currentTime 12;");
     reopensAsLive();
 }
+
+// With levels and a NEUTRAL holding offsets, target 2 imported over from a copy of the sphere with
+// one vertex raised, the NEUTRAL keyed at frame 0 and target 2 at frame 12: the converted scene
+// plays as the live one. The import stored the target's offsets without deriving its cage through
+// the NEUTRAL's shape, as the scene opened derives it, and frame 12 played 0.096 off.
+TEST_F(ConvertedLevels, ATargetImportedOverANeutralWithOffsetsPlaysAsLive) {
+    for (int levels : {1, 2}) {
+        SCOPED_TRACE(std::to_string(levels) + " level(s)");
+        std::string mel = "file -f -new; polySphere -n head -r 1 -sx 12 -sy 8; currentTime 0; deformer -type Morvek -n lg head;"
+                          "connectAttr -f time1.outTime lg.inTime; getAttr head.vt[0];";
+        for (int i = 0; i < levels; ++i) mel += code(92);
+        for (auto [name, vertex] : std::vector<std::pair<std::string, int>>{{"nsrc", 60}, {"tsrc", 70}})
+            mel += "polySphere -n " + name + " -r 1 -sx 12 -sy 8; createNode tweak -n " + name + "tw; connectAttr " + name +
+                   "Shape.outMesh " + name + "tw.input[0].inputGeometry; setAttr " + name + "tw.vlist[0].vertex[" +
+                   std::to_string(vertex) + "] 0.1 0.4 -0.2;";
+        mel += "connectAttr -f nsrctw.outputGeometry[0] lg.param2;" + code(178) + "disconnectAttr nsrctw.outputGeometry[0] lg.param2;" +
+               "connectAttr -f tsrctw.outputGeometry[0] lg.param2;" + code(16, 2) + "disconnectAttr tsrctw.outputGeometry[0] lg.param2;" +
+               code(173) + code(11, 2, 12) + "currentTime 12;";
+        run(mel);
+        reopensAsLive();
+    }
+}

@@ -146,6 +146,8 @@ void MorvekNode::ImportMixTargets(MPlugArray&) {
                 MGlobal::displayInfo(line);
             }
         }
+        // The imported targets' cages derived as a scene of this node opened derives them.
+        RebuildTargets();
     }
     runIfDefined("UpdateCurrentAE");
     MString done("Morvek: imported ");

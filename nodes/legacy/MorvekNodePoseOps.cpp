@@ -148,6 +148,8 @@ void MorvekNode::ImportPose(MPlugArray&) {
         return;
     }
     SetPoseFromMesh(source, pose);
+    // The pose's cage derived as a scene of this node opened derives it.
+    RebuildTargets();
     runMel("release_morvekImportPoseBox");
     refreshSwatch(pose, getNodeTransform(true));
     runMel("MorvekUpdatePoseSwatches");

@@ -254,6 +254,9 @@ void MorvekNode::ImportTarget(MPlugArray&) {
         return;
     }
     SetTargetFromMesh(source, t);
+    // An import stores the target's offsets alone; its cage is derived through the NEUTRAL's shape,
+    // as a scene of this node opened derives it, or the live node plays otherwise than it reopens.
+    RebuildTargets();
     MorvekEntryReferrers(*this).targetReplaced();
     const MMatrix world = getNodeTransform(true);
     t->SetSwatchRendered(false);
@@ -273,6 +276,7 @@ void MorvekNode::ImportTargetFromObj(MPlugArray&) {
         return;
     }
     SetTargetFromPositions(xs, ys, zs, t);
+    RebuildTargets();
     MorvekEntryReferrers(*this).targetReplaced();
     refreshSwatch(t);
 }
