@@ -6,6 +6,7 @@
 #include <reze/MFnDependencyNode.h>
 #include <reze/MGlobal.h>
 #include <reze/MTypeId.h>
+#include "commands/NodeState.h"
 #include "reze/util/MorvekTypeIds.h"
 #include "tools/MorvekToolContext.h"
 #include "tools/MorvekToolSettingPlugs.h"
@@ -426,8 +427,9 @@ MString MorvekToolContext::getRefImageSwatchFile(int index) {
 }
 
 void MorvekToolContext::loadRefImage(int index, const MString& file) {
-    // The load's undo entry keeps the pictures it replaces.
-    if (!node.isNull()) MGlobal::executeCommand("MorvekStroke -refImages " + MFnDependencyNode(node).name(), false, true);
+    // The load's undo entry keeps the pictures it replaces; a node that is none of ours holds none
+    // (the exchange below reports what it lacks).
+    if (NodeState::engineOf(node)) MGlobal::executeCommand("MorvekStroke -refImages " + MFnDependencyNode(node).name(), false, true);
     S::exchange(*this, {S::param0(index), S::param2(file)}, eLoadRefImage, "execute0", 133, S::kNoCommand, S::kNoExe0b,
                 Missing::kWriteFound);
 }
