@@ -33,15 +33,8 @@ struct SweepFaults : shelltest::Loaded {
     // turning about x from 0 degrees at frame 0 to 20 at frame 24; a sculpt node with a target
     // raised at vertex 20, a pose of that shape stored at the open jaw and a second level.
     void build() {
-        run("file -f -new; polySphere -n head -r 1 -sx 12 -sy 8; currentTime 0;"
-            "createNode joint -n skull; createNode joint -n jaw -p skull; deformer -type skinCluster head;"
-            "connectAttr skull.worldMatrix[0] skinCluster1.matrix[0]; connectAttr jaw.worldMatrix[0] skinCluster1.matrix[1];"
-            "int $count[] = `polyEvaluate -v head`;"
-            "for ($v = 0; $v < $count[0]; $v++) { float $x[] = `getAttr (\"head.vt[\" + $v + \"]\")`;"
-            " float $w = 1.0; if ($x[1] < -0.01) $w = 0.0;"
-            " setAttr (\"skinCluster1.weightList[\" + $v + \"].weights[0]\") $w;"
-            " setAttr (\"skinCluster1.weightList[\" + $v + \"].weights[1]\") (1.0 - $w); }"
-            "setKeyframe -t 0 -v 0 jaw.rx; setKeyframe -t 24 -v 20 jaw.rx;");
+        run("file -f -new; polySphere -n head -r 1 -sx 12 -sy 8; currentTime 0;");
+        run(playtest::kRig);
         n = run("Morvek -create -node head");
         ASSERT_FALSE(n.empty());
         playtest::pulledPoints(s, "head");
