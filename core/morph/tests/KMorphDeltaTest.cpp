@@ -232,6 +232,22 @@ TEST(KMorphDeltaChunk, RoundTripsTheDeltaMesh)
     EXPECT_EQ(s.GetDepth(), 0);
 }
 
+// Writes the delta, checks that what it writes ends with the work-area mark `value`, and reads it
+// back into `back`.
+void WriteMarkedAndReadBack(KMorphDelta& delta, int value, KMorphDelta& back)
+{
+    KChunkStream s;
+    s.BeginWrite();
+    ASSERT_EQ(delta.Write(s), 0);
+    const std::vector<uint8_t> marked = Written(s);
+    const std::vector<uint8_t> mark = Bytes().Begin(851).Int(value).End().End().b;
+    ASSERT_GT(marked.size(), mark.size());
+    EXPECT_EQ(std::vector<uint8_t>(marked.end() - long(mark.size()), marked.end()), mark);
+    s.EndWrite();
+    s.BeginRead();
+    ASSERT_EQ(back.Read(s), 0);
+}
+
 // Strokes no shape holds are part of what the delta writes, after its mesh, so that a saved scene
 // and a kept content give them back as such; a delta without them writes what it always wrote,
 // and reading one without the mark leaves none, whatever the reader held before. A delta without
@@ -241,17 +257,9 @@ TEST(KMorphDeltaChunk, StrokesNoShapeHoldsAreWrittenAsSuch)
 {
     KMorphDelta delta(nullptr, 3, 1);
     delta.WorkArea().On(KWorkArea::Event::Stroke);
-    KChunkStream s;
-    s.BeginWrite();
-    ASSERT_EQ(delta.Write(s), 0);
-    const std::vector<uint8_t> marked = Written(s);
-    const std::vector<uint8_t> mark = Bytes().Begin(851).Int(1).End().End().b;
-    ASSERT_GT(marked.size(), mark.size());
-    EXPECT_EQ(std::vector<uint8_t>(marked.end() - long(mark.size()), marked.end()), mark);
-    s.EndWrite();
-    s.BeginRead();
     KMorphDelta back(nullptr);
-    ASSERT_EQ(back.Read(s), 0);
+    WriteMarkedAndReadBack(delta, 1, back);
+    if (HasFatalFailure()) return;
     EXPECT_TRUE(back.HoldsUnstoredWork());
     EXPECT_NE(back.GetDeltaMesh(), nullptr);
 
@@ -352,17 +360,9 @@ TEST(KMorphDeltaChunk, ALoadsWorkIsWrittenAndReadBackAsSuch)
 {
     KMorphDelta delta(nullptr, 3, 1);
     delta.WorkArea().On(KWorkArea::Event::Loaded);
-    KChunkStream s;
-    s.BeginWrite();
-    ASSERT_EQ(delta.Write(s), 0);
-    const std::vector<uint8_t> marked = Written(s);
-    const std::vector<uint8_t> mark = Bytes().Begin(851).Int(2).End().End().b;
-    ASSERT_GT(marked.size(), mark.size());
-    EXPECT_EQ(std::vector<uint8_t>(marked.end() - long(mark.size()), marked.end()), mark);
-    s.EndWrite();
-    s.BeginRead();
     KMorphDelta back(nullptr);
-    ASSERT_EQ(back.Read(s), 0);
+    WriteMarkedAndReadBack(delta, 2, back);
+    if (HasFatalFailure()) return;
     EXPECT_EQ(back.WorkArea().Get(), KWorkArea::State::Loaded);
     EXPECT_FALSE(back.HoldsUnstoredWork());
 }
