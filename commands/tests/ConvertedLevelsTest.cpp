@@ -104,12 +104,13 @@ TEST_F(ConvertedLevels, ATargetImportedAtALevelAndKeyedPlaysAsLive) {
 }
 
 // With levels and a NEUTRAL holding offsets, target 2 imported over from a copy of the sphere with
-// one vertex raised, the NEUTRAL keyed at frame 0 and target 2 at frame 12: the converted scene
-// plays as the live one. The import stored the target's offsets without deriving its cage through
-// the NEUTRAL's shape, as the scene opened derives it, and frame 12 played 0.096 off.
+// one vertex raised (or from an OBJ file of the level worked on), the NEUTRAL keyed at frame 0 and
+// target 2 at frame 12: the converted scene plays as the live one. The import stored the target's
+// offsets without deriving its cage through the NEUTRAL's shape, as the scene opened derives it, and
+// frame 12 played 0.021 off (0.012 from the OBJ file).
 TEST_F(ConvertedLevels, ATargetImportedOverANeutralWithOffsetsPlaysAsLive) {
-    for (int levels : {1, 2}) {
-        SCOPED_TRACE(std::to_string(levels) + " level(s)");
+    for (auto [levels, fromObj] : std::vector<std::pair<int, bool>>{{1, false}, {2, false}, {1, true}}) {
+        SCOPED_TRACE(std::to_string(levels) + " level(s)" + (fromObj ? ", from an OBJ file" : ""));
         std::string mel = "file -f -new; polySphere -n head -r 1 -sx 12 -sy 8; currentTime 0; deformer -type Morvek -n lg head;"
                           "connectAttr -f time1.outTime lg.inTime; getAttr head.vt[0];";
         for (int i = 0; i < levels; ++i) mel += code(92);
@@ -118,9 +119,26 @@ TEST_F(ConvertedLevels, ATargetImportedOverANeutralWithOffsetsPlaysAsLive) {
                    "Shape.outMesh " + name + "tw.input[0].inputGeometry; setAttr " + name + "tw.vlist[0].vertex[" +
                    std::to_string(vertex) + "] 0.1 0.4 -0.2;";
         mel += "connectAttr -f nsrctw.outputGeometry[0] lg.param2;" + code(178) + "disconnectAttr nsrctw.outputGeometry[0] lg.param2;" +
-               "connectAttr -f tsrctw.outputGeometry[0] lg.param2;" + code(16, 2) + "disconnectAttr tsrctw.outputGeometry[0] lg.param2;" +
-               code(173) + code(11, 2, 12) + "currentTime 12;";
+               "connectAttr -f tsrctw.outputGeometry[0] lg.param2;";
+        if (!fromObj) mel += code(16, 2);
+        mel += "disconnectAttr tsrctw.outputGeometry[0] lg.param2;";
         run(mel);
+        if (fromObj) {
+            // The positions of the level the node works on, as it shows them, one vertex raised.
+            run("setAttr lg.numRenderSubdivLvls " + std::to_string(levels));
+            std::vector<MPoint> top = playtest::pulledPoints(s, "head");
+            run("setAttr lg.numRenderSubdivLvls 0");
+            ASSERT_GT(top.size(), 100u);
+            top[100].y += 0.3;
+            const std::string obj = shelltest::tempDir() + "/converted_levels_target.obj";
+            std::FILE* f = std::fopen(obj.c_str(), "w");
+            ASSERT_NE(f, nullptr);
+            for (const MPoint& p : top) std::fprintf(f, "v %.9g %.9g %.9g\n", p.x, p.y, p.z);
+            std::fclose(f);
+            run("setAttr lg.param2 -type \"string\" \"" + obj + "\";" + code(17, 2));
+            std::remove(obj.c_str());
+        }
+        run(code(173) + code(11, 2, 12) + "currentTime 12;");
         reopensAsLive();
     }
 }
