@@ -123,11 +123,13 @@ MStatus MorvekNode2::compute(const MPlug& pulled, MDataBlock& data) {
     // animated deltas for that level. Strokes that no target holds are not evaluated away: a
     // session's work area holds every level, and the level the session showed is no time change.
     int& evalLevel = EvalLevelRef();
+    bool levelReevaluates = false;
     if (evalLevel != O && !m_keepLevel) {
         evalLevel = O;
         m_rebuildInput = true;
         m_forceUpdate = 1;
-        if (!holdsUnstoredWork()) EvalTimeRef() += 1000.0;
+        levelReevaluates = !holdsUnstoredWork();
+        if (levelReevaluates) EvalTimeRef() += 1000.0;
     }
     if (m_keepLevel) {
         m_keepLevel = 0;
@@ -246,8 +248,9 @@ MStatus MorvekNode2::compute(const MPlug& pulled, MDataBlock& data) {
             // evaluates anew. The stamp left as it was would have the next evaluation at this
             // same time, for whatever reason it comes, replace the shape with the tracks'. The
             // pose driver weighs the joints as they stand at this time, as the tracks' evaluation
-            // would have it do.
-            EvalTimeRef() = data.inputValue(attr(aInTime)).asTime();
+            // would have it do. A new output level in this same evaluation still has the next
+            // one evaluate the animated deltas for that level.
+            if (!levelReevaluates) EvalTimeRef() = data.inputValue(attr(aInTime)).asTime();
             if (!poseDriverUpdated)
                 MorvekUpdatePoseDriver(*this, thisMObject(), data.inputValue(attr(aPoseAnimOn)).asInt() != 0, O);
         }
