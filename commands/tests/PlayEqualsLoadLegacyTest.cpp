@@ -109,9 +109,10 @@ struct PlayEqualsLoadLegacy : shelltest::Loaded {
         ASSERT_EQ(loaded.size(), sculpted.size());
         EXPECT_LT(apart(loaded, sculpted, at), 1e-4) << "the load is not the sculpt, at " << at;
         runOn(kind.key);
-        // The keys drive the output: a frame that shows none of the shape is not the load.
+        // The keys drive the output: a frame that shows none of the shape is not the load. The load
+        // stays shown at its own frame until the frame changes, so that frame is reached from another.
         if (kind.unplayed >= 0) {
-            run("currentTime " + std::to_string(kind.unplayed));
+            run("currentTime " + std::to_string(kind.unplayed + 1) + "; currentTime " + std::to_string(kind.unplayed));
             EXPECT_GT(apart(points(), loaded, at), 0.09) << "the keys do not play";
         }
         run("currentTime " + std::to_string(kind.frame - 1) + "; currentTime " + std::to_string(kind.frame));
