@@ -378,10 +378,12 @@ TEST_F(RoundTrip, WhatIsStoredComesBack) {
         // A corrective sculpt keyed at the current time, loaded back by its index.
         {"corrective sculpt (177, 180)", send(177), send(180), "", "", true, true},
         // The same keyed at the current time and played by its track on the output, at another
-        // time and back (the node plays its tracks again when the time differs from the last).
+        // time and back (the node plays its tracks again when the time differs from the last; the
+        // cleared work area at a keyed frame stays shown until the node's time changes, so both
+        // kinds take the scene's time).
         {"corrective sculpt played (177; 168)", send(177), "currentTime 1; getAttr $nOut.vt[0]; currentTime 0",
          send(168), "currentTime 1; pointPosition $nP.vtx[0]; currentTime 0", false, true, kShown,
-         "connectAttr time1.outTime $n.inTime"},
+         "connectAttr time1.outTime $n.inTime", "connectAttr time1.outTime $n.inTime"},
         // A pose part "arm" whose mask is the painted stencil, stored (207; 191) and put back into
         // the stencil (206; 190) once the stencil and the colours are cleared.
         {"pose part mask (207, 206; 191, 190)", send(207), send(206), send(191), send(190), true, true, kLoaded,
