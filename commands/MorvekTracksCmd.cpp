@@ -4,7 +4,7 @@
 #include <reze/MGlobal.h>
 #include <reze/MSelectionList.h>
 #include "commands/NodeProtocol.h"
-#include "nodes/sculpt/MorvekNode2CodeSteps.h"
+#include "nodes/common/MorvekTrackCurves.h"
 #include "reze/util/NodeQueries.h"
 #include "reze/binding/MelQuoted.h"
 
@@ -132,8 +132,9 @@ MStatus MorvekTracksCmd::reconnect(const MArgDatabase& db, const MFnDependencyNo
         MGlobal::displayError("MorvekTracksCmd: can not find specified sub track plug.");
         return st ? MStatus(MStatus::kFailure) : st;
     }
-    morvekcodes::createTrackCurve(element, &st, &m_modifier);
-    if (!st) MGlobal::displayError("MorvekTracksCmd: can not create animation node for sub track.");
+    // A curve that drives the element already is the track's: nothing to do, nothing to say.
+    if (!MorvekReconnectCurve(fn.object(), element, false, &m_modifier, "MorvekTracksCmd: "))
+        MGlobal::displayError("MorvekTracksCmd: can not create animation node for sub track.");
     return MStatus::kSuccess;
 }
 

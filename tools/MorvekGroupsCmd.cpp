@@ -14,8 +14,8 @@
 #include <reze/MPlugArray.h>
 #include <reze/MStringArray.h>
 #include "commands/NodeProtocol.h"
+#include "nodes/common/MorvekTrackCurves.h"
 #include "nodes/common/MorvekWorkArea.h"
-#include "nodes/sculpt/MorvekNode2CodeSteps.h"
 #include "nodes/sculpt/MorvekNode2Codes.h"
 #include "nodes/sculpt/MorvekGroupRecorder.h"
 #include "reze/util/NodeQueries.h"
@@ -442,8 +442,9 @@ MStatus MorvekGroupsCmd::reconnect(Call& c, int group) {
             MGlobal::displayError("MorvekGroupsCmd: can not find specified group track plug\n");
             return MStatus::kFailure;
         }
-        morvekcodes::createTrackCurve(element, &st, &m_modifier);
-        if (!st) MGlobal::displayError("MorvekGroupsCmd: can not create animation node for group track\n");
+        // A curve that drives the element already is the group's: nothing to do, nothing to say.
+        if (!MorvekReconnectCurve(c.node, element, true, &m_modifier, "MorvekGroupsCmd: "))
+            MGlobal::displayError("MorvekGroupsCmd: can not create animation node for group track\n");
     }
     return MStatus::kSuccess;
 }

@@ -128,3 +128,105 @@ TEST_F(SweepFaults, AnInputMeshReplacedUnderAPosePartIsUndoneAndRedone) {
 }
 
 }  // namespace
+
+using reze::testing::Line;
+
+// Reconnecting a group's or a track's curve. A curve that drives the element already is left as it
+// is, and nothing is said; one taken off the element is made again and holds the keys the node
+// plays, in one undo entry; an element that another node drives can take no curve, and that is
+// said. The same on either command.
+TEST_F(SweepFaults, ACurveIsReconnectedOnlyWhereNoneDrivesTheElement) {
+    struct Row {
+        const char* mel;
+        const char* element;
+        const char* refusal;
+    } rows[] = {
+        {"MorvekGroups -rc 0", "groupTracks[0]", "MorvekGroupsCmd: can not create animation node for group track\n"},
+        {"MorvekTracks -rc 0", "subTracks[0]", "MorvekTracksCmd: can not create animation node for sub track."},
+    };
+    run("polySphere -n head -r 1 -sx 12 -sy 8; currentTime 0;");
+    n = run("Morvek -create -node head");
+    ASSERT_FALSE(n.empty());
+    // A keyed track (targets 1 and 0) and a keyed group (the pad points (0.5, 0.25) and (0.25, -0.5)).
+    on("select -r $n; MorvekTracks -nt 1; setKeyframe -t 4 -v 1 $n.subTracks[0]; setKeyframe -t 20 -v 0 $n.subTracks[0];"
+       "setKeyframe -t 6 -v 1.1920931752840147e-07 $n.groupTracks[0];"
+       "setKeyframe -t 30 -v -3.051758523042736e-05 $n.groupTracks[0]; select -r $n;");
+    auto keysOf = [&](const std::string& plug) {
+        std::vector<std::string> keys, values;
+        s.melArray("keyframe -q -tc " + plug, keys);
+        s.melArray("keyframe -q -vc " + plug, values);
+        keys.insert(keys.end(), values.begin(), values.end());
+        return keys;
+    };
+    auto complaints = [&] {
+        std::vector<std::string> out = s.lines(Line::kWarning), errors = s.lines(Line::kError);
+        out.insert(out.end(), errors.begin(), errors.end());
+        return out;
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.mel);
+        const std::string plug = n + "." + r.element;
+        const std::string curve = run("listConnections -s 1 -d 0 " + plug);
+        const std::vector<std::string> keys = keysOf(plug);
+        ASSERT_FALSE(curve.empty());
+        ASSERT_EQ(keys.size(), 4u);
+
+        const NodeState was = NodeState::capture(sculpttest::obj(n));
+        s.clearJournal();
+        run(r.mel);
+        EXPECT_EQ(complaints(), std::vector<std::string>{}) << "with the curve connected";
+        EXPECT_EQ(run("listConnections -s 1 -d 0 " + plug), curve);
+        EXPECT_EQ(NodeState::difference(was, NodeState::capture(sculpttest::obj(n))), "");
+
+        run("disconnectAttr " + curve + ".output " + plug);
+        s.clearJournal();
+        undoRedoShow("select -r $n;" + std::string(r.mel));
+        EXPECT_EQ(complaints(), std::vector<std::string>{}) << "with the curve taken off";
+        const std::string made = run("listConnections -s 1 -d 0 " + plug);
+        EXPECT_FALSE(made.empty());
+        EXPECT_NE(made, curve);
+        EXPECT_EQ(keysOf(plug), keys);
+        run("undo");
+        EXPECT_EQ(run("listConnections -s 1 -d 0 " + plug), "");
+        run("redo");
+        EXPECT_EQ(run("listConnections -s 1 -d 0 " + plug), made);
+    }
+    // An element another node drives.
+    run("polyCube -n driver; connectAttr driver.tx " + n + ".groupTracks[3]; connectAttr driver.ty " + n +
+        ".subTracks[3]; select -r " + n);
+    for (const Row& r : rows) {
+        s.clearJournal();
+        std::string mel = r.mel;
+        mel.back() = '3';
+        run(mel);
+        EXPECT_EQ(s.lines(Line::kError), std::vector<std::string>{r.refusal});
+    }
+}
+
+// A group's keys deleted, or its curve written again, where the curve was taken off: the node gives
+// its element a curve again (also the legacy node, which the group command does not find), and
+// one undo gives back what there was.
+TEST_F(SweepFaults, AGroupCurveTakenOffIsMadeAgainByTheNodesCodes) {
+    run("polySphere -n head -r 1 -sx 12 -sy 8; currentTime 0;");
+    n = run("Morvek -create -node head");
+    on("select -r $n; setKeyframe -t 6 -v 0.5 $n.groupTracks[0]; setKeyframe -t 30 -v 0.25 $n.groupTracks[0];");
+    on("disconnectAttr `listConnections -s 1 -d 0 -p 1 $n.groupTracks[0]` $n.groupTracks[0]; select -r $n;");
+    s.clearJournal();
+    undoRedoShow("MorvekGroups -dk 0");
+    EXPECT_EQ(s.lines(Line::kError), std::vector<std::string>{});
+    EXPECT_FALSE(on("listConnections -s 1 -d 0 $n.groupTracks[0]").empty());
+
+    const std::string legacy = run("polySphere -n old -r 1 -sx 12 -sy 8; MorvekNew -geometry old -isdeformer");
+    ASSERT_FALSE(legacy.empty());
+    const std::string code = "setAttr " + legacy + ".param0 0; setAttr " + legacy + ".commnad ";
+    run(code + "170; setAttr " + legacy + ".execute 1; setKeyframe -t 6 -v 0.5 " + legacy + ".groupTracks[0];");
+    n = legacy;
+    for (const char* c : {"57", "62"}) {
+        SCOPED_TRACE(c);
+        on("disconnectAttr `listConnections -s 1 -d 0 -p 1 $n.groupTracks[0]` $n.groupTracks[0]");
+        s.clearJournal();
+        undoRedoShow(code + c + "; setAttr $n.execute 1");
+        EXPECT_EQ(s.lines(Line::kError), std::vector<std::string>{});
+        EXPECT_FALSE(on("listConnections -s 1 -d 0 $n.groupTracks[0]").empty());
+    }
+}

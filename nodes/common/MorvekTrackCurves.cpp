@@ -17,7 +17,9 @@
 #include "core/morph/KGroupControl.h"
 #include "core/morph/KMorphControl2.h"
 #include "core/morph/KTrackType.h"
+#include "nodes/common/MorvekNodeServices.h"
 #include "reze/binding/MKKeyTime.h"
+#include "reze/binding/MKNode.h"
 #include "reze/binding/MKGroupKey.h"
 #include "reze/binding/MKMorphControl2.h"
 #include "reze/binding/MKMorphKey.h"
@@ -224,6 +226,15 @@ void MorvekUnpackPadPoint(double value, float& x, float& y) {
 
 namespace {
 
+// The keys of a group control as its curve holds them: each pad point packed into one double.
+std::vector<ListKey> groupKeys(DorvantaSDK::KGroupControl* control) {
+    std::vector<ListKey> keys;
+    if (control)
+        for (DorvantaSDK::KGroupKey* key = control->GetFirst(); key; key = key->next)
+            keys.push_back({key->GetTime(), MorvekPackPadPoint(key->x, key->y)});
+    return keys;
+}
+
 // A curve value the user set off the pad plays held to it: the curve keeps the value as set.
 bool samePlayedPadPoint(double curveValue, double listValue) {
     float x, y;
@@ -247,7 +258,8 @@ void MorvekRekeyGroupTrack(const DorvantaSDK::KNode& node, const MPlug& groupTra
         showError(who, "can not find active subtrack plug\n");
         return;
     }
-    if (!element.isConnected()) MGlobal::executeCommand(MString("MorvekGroups -reconnect ") + group, false, false);
+    // The node gives its own element the curve (the group command would give the selected node's).
+    if (!element.isConnected()) MorvekCreateTrackCurve(element);
     MFnAnimCurve curve(element, &st);
     if (!st) {
         showError(who, "can not attach MFnAnimCurve function set to subtrack plug\n");
@@ -271,12 +283,33 @@ void MorvekRewriteGroupCurves(const DorvantaSDK::KNode& node, const MPlug& group
             MorvekRekeyGroupTrack(node, groupTracks, group, who);
             continue;
         }
-        std::vector<ListKey> keys;
-        for (DorvantaSDK::KGroupKey* key = control->GetFirst(); key; key = key->next)
-            keys.push_back({key->GetTime(), MorvekPackPadPoint(key->x, key->y)});
-        writeCurve(element, keys, false, who, "can not attach MFnAnimCurve function set to subtrack plug\n",
+        writeCurve(element, groupKeys(control), false, who, "can not attach MFnAnimCurve function set to subtrack plug\n",
                    samePlayedPadPoint);
     }
+}
+
+bool MorvekReconnectCurve(const MObject& node, const MPlug& element, bool group, MDGModifier* modifier,
+                          const char* who) {
+    const MPlug driver = element.source();
+    if (!driver.isNull()) return driver.node().hasFn(MFn::kAnimCurve);
+    MStatus st;
+    if (MorvekCreateTrackCurve(element, &st, modifier).isNull()) return false;
+    MFnDependencyNode fn(node);
+    auto* engine = dynamic_cast<MKNode*>(fn.userNode());
+    if (!engine) return true;
+    const int index = static_cast<int>(element.logicalIndex());
+    // The node's own write: the key lists hold these keys already.
+    MorvekNodeOperation writing(node);
+    if (group) {
+        DorvantaSDK::KGroupControl* control =
+            index < engine->GetMorphGroupCount() ? engine->GetGroupControl(index) : nullptr;
+        writeCurve(element, groupKeys(control), false, who, "can not attach MFnAnimCurve function set to subtrack plug\n");
+    } else {
+        DorvantaSDK::KControlCollection* tracks = engine->GetControls();
+        writeCurve(element, trackKeys(tracks && index < tracks->GetCount() ? tracks->GetControl(index) : nullptr), false,
+                   who, "can not attach MFnAnimCurve function set to track plug.");
+    }
+    return true;
 }
 
 bool MorvekEmptyGroupCurve(const MObject& node, const MPlug& groupTracks, int group, const char* who,
@@ -289,7 +322,9 @@ bool MorvekEmptyGroupCurve(const MObject& node, const MPlug& groupTracks, int gr
     }
     if (!element.isConnected()) {
         MGlobal::displayWarning(MString(who) + "group track plug is not connected - fixing it\n");
-        MGlobal::executeCommand("MorvekGroups -reconnect", false, false);
+        // The node gives its own element the curve: the group command would look for the selected
+        // node (it finds no legacy node) and want the group's index.
+        MorvekCreateTrackCurve(element);
     }
     MFnAnimCurve curve(element, &st);
     if (!st) {

@@ -20,6 +20,15 @@ class KNode;
 // `status` set when the host refuses it.
 MObject MorvekCreateTrackCurve(const MPlug& element, MStatus* status = nullptr, MDGModifier* modifier = nullptr);
 
+// Gives `element`, the element of a track on "subTracks" or of a group on "groupTracks" (with
+// `group`) of sculpt node `node`, its curve back, as a user asks once the curve was deleted or
+// taken off: a curve that drives the element already is left as it is, keys and all; where none
+// does, one is made through `modifier` as MorvekCreateTrackCurve makes it (the caller's, to undo
+// it later), and it holds the keys the node plays for that track or group. False when no curve
+// can be made: something other than an anim curve drives the element, or the host refused.
+bool MorvekReconnectCurve(const MObject& node, const MPlug& element, bool group, MDGModifier* modifier,
+                          const char* who);
+
 // Removes every key of the curves that drive the existing elements of an array plug (last key
 // first); elements without a curve are skipped silently.
 void MorvekClearArrayCurves(const MPlug& arrayPlug);
@@ -36,19 +45,20 @@ void MorvekShiftTrackCurves(const MPlug& subTracks, const MPlug& removed, int in
 // element past the last track is emptied. -1 when no track is active, else 0.
 int MorvekRewriteTrackCurves(DorvantaSDK::KControlCollection* tracks, const MPlug& subTracks, const char* who);
 
-// Writes the keys of group control `group` onto the curve of `groupTracks`[group], each key's value
-// the pad point packed into one double. An index outside the groups in use names no controller and
-// is refused with the controller error before anything runs.
+// Writes the keys of group control `group` onto the curve of `groupTracks`[group] (made first when
+// the element has none), each key's value the pad point packed into one double. An index outside
+// the groups in use names no controller and is refused with the controller error before anything
+// runs.
 void MorvekRekeyGroupTrack(const DorvantaSDK::KNode& node, const MPlug& groupTracks, int group, const char* who);
 
 // The same for the group controls in use: each group curve holds exactly its control's keys; a
-// control with keys whose element has no curve gets one (through the group command).
+// control with keys whose element has no curve gets one.
 void MorvekRewriteGroupCurves(const DorvantaSDK::KNode& node, const MPlug& groupTracks, const char* who);
 
 // Empties the curve of `groupTracks`[group] once its controller was cleared: an unconnected element
-// is reconnected by the group command first (after the warning); key 0 goes while keys remain,
-// `removalError` shown when a removal fails; then `node` is put first in the selection. False,
-// after the error, when the element cannot be had.
+// gets its curve first (after the warning); key 0 goes while keys remain, `removalError` shown
+// when a removal fails; then `node` is put first in the selection. False, after the error, when
+// the element cannot be had.
 bool MorvekEmptyGroupCurve(const MObject& node, const MPlug& groupTracks, int group, const char* who,
                            const char* removalError);
 
