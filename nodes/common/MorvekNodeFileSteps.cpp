@@ -7,6 +7,7 @@
 #include <reze/MFnAnimCurve.h>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MGlobal.h>
+#include <reze/MIntArray.h>
 #include <reze/MPlugArray.h>
 #include <reze/MStringArray.h>
 #include "core/foundation/KChunkStream.h"
@@ -166,9 +167,15 @@ void MorvekAttachKeyCallbacks(MKNode& node, const MPlug& subTracks, const MPlug&
                               const char* trackPlugError) {
     const MorvekNodeServices& services = MorvekNodeServiceSlots();
     DorvantaSDK::KControlCollection* tracks = node.GetControls();
+    // Only the elements there are: asking for a missing one would make it, and a track without a
+    // curve has no callback to attach (an undo that takes a curve away leaves no element behind).
+    MIntArray present;
+    subTracks.getExistingArrayAttributeIndices(present);
     for (int i = 0; tracks && i < tracks->GetCount(); ++i) {
         DorvantaSDK::KMorphControl2* track = tracks->GetControl(i);
-        if (!track) continue;
+        bool there = false;
+        for (unsigned int k = 0; k < present.length(); ++k) there = there || present[k] == i;
+        if (!track || !there) continue;
         MStatus st;
         MPlug element = subTracks.elementByLogicalIndex(static_cast<unsigned int>(i), &st);
         if (!st || element.isNull()) {

@@ -43,8 +43,8 @@ bool MorvekJointsIntoNamespace(MKNode& node, const MString& nodeName);
 // Empties `mixTracks`, then gives element i a new anim curve holding 1.0, named after mix target
 // i and shown in cyan where the curve has the colour plugs. Nothing without a mix-target set.
 void MorvekMixTrackCurves(MKNode& node, const MPlug& mixTracks);
-// Attaches the key-edit callback of every track to its "subTracks" element (logical index) and of
-// every group controller to its "groupTracks" element (physical index); a track element that
-// cannot be had shows `trackPlugError`.
+// Attaches the key-edit callback of every track to its "subTracks" element (logical index; a
+// missing element is not made) and of every group controller to its "groupTracks" element
+// (physical index); a track element that cannot be had shows `trackPlugError`.
 void MorvekAttachKeyCallbacks(MKNode& node, const MPlug& subTracks, const MPlug& groupTracks,
                               const char* trackPlugError);
