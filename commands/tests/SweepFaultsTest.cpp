@@ -179,6 +179,9 @@ TEST_F(SweepFaults, ACurveIsReconnectedOnlyWhereNoneDrivesTheElement) {
         EXPECT_EQ(NodeState::difference(was, NodeState::capture(sculpttest::obj(n))), "");
 
         run("disconnectAttr " + curve + ".output " + plug);
+        // The elements the array holds: the undo leaves none behind that was not there.
+        const std::string array = std::string(r.element).substr(0, std::string(r.element).find('['));
+        const std::string elements = run("getAttr -size " + n + "." + array);
         s.clearJournal();
         undoRedoShow("select -r $n;" + std::string(r.mel));
         EXPECT_EQ(complaints(), std::vector<std::string>{}) << "with the curve taken off";
@@ -188,6 +191,7 @@ TEST_F(SweepFaults, ACurveIsReconnectedOnlyWhereNoneDrivesTheElement) {
         EXPECT_EQ(keysOf(plug), keys);
         run("undo");
         EXPECT_EQ(run("listConnections -s 1 -d 0 " + plug), "");
+        EXPECT_EQ(run("getAttr -size " + n + "." + array), elements);
         run("redo");
         EXPECT_EQ(run("listConnections -s 1 -d 0 " + plug), made);
     }
