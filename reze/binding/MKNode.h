@@ -418,4 +418,7 @@ protected:
     bool MakeBrushTexture();
     BrushTextureKey brushTextureKey;
     bool brushTextureMade = false;
+    // The settings the brush texture's texels were last filled from (no pattern).
+    BrushTextureKey brushImageKey;
+    bool brushImageFilled = false;
 };

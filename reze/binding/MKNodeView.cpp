@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include <reze/M3dView.h>
 #include <reze/MDagPath.h>
@@ -103,12 +104,18 @@ KPoint3 MKNode::PaintColor() { return getAffectTexStencil(true) ? KPoint3(1, 0, 
 
 void MKNode::updateBrushTexture()
 {
+    // The texels follow from the colour, the strength and the falloff alone: with those as the
+    // texture was last filled, it holds them already (every change of a tool setting asks for the
+    // brush again, and a fill is some million texels).
+    BrushTextureKey key = ReadBrushTextureKey();
+    key.pattern = nullptr;
+    if (brushTexture && brushImageFilled && key == brushImageKey) return;
     if (!brushTexture) glGenTextures(1, &brushTexture);
-    const KPoint3 colour = PaintColor();
+    const KPoint3 colour = key.colour;
     // The mode's strength without the pen pressure: the texture is made ahead of the stroke,
     // before the pen presses (the pressure is 0 then), and each stamp applies the pressure of
     // its own moment.
-    const float alpha = getTextureStrength(false);
+    const float alpha = key.strength;
     KFalloffCache* falloff = PaintFalloff();
     const int n = kBrushTextureSize;
     const float r = static_cast<float>(kBrushTextureRadius);
@@ -135,6 +142,8 @@ void MKNode::updateBrushTexture()
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
     glBindTexture(GL_TEXTURE_2D, 0);
     std::free(image);
+    brushImageKey = std::move(key);
+    brushImageFilled = true;
 }
 
 void MKNode::bindBrushTexture(int unit)
