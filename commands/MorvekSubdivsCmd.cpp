@@ -1,5 +1,6 @@
 #include "commands/MorvekSubdivsCmd.h"
 
+#include <functional>
 #include "commands/CommandFlags.h"
 #include <reze/MArgDatabase.h>
 #include <reze/MFnDependencyNode.h>
@@ -38,18 +39,21 @@ const LevelFlag kQueryFlags[] = {
 };
 
 // A flag that sets or reads one plain setting of the node, in the order of precedence of both
-// modes after the level flags.
+// modes after the level flags. A written output-level setting has the node read its input again
+// at the level it gives and evaluate its animated deltas there, whether or not the level moves:
+// what the node holds changes with it.
 struct SettingFlag {
     const char* flag;
     const char* attribute;
     bool isBool;
+    bool setsOutputLevel;
 };
 const SettingFlag kSettingFlags[] = {
-    {"-ol", "numRenderSubdivLvls", false},
-    {"-frt", "forceRenderTopLevel", true},
-    {"-sg", "doSmoothGeomSubdivs", true},
-    {"-sc", "doSmoothColorSubdivs", true},
-    {"-su", "doSmoothUVSubdivs", true},
+    {"-ol", "numRenderSubdivLvls", false, true},
+    {"-frt", "forceRenderTopLevel", true, true},
+    {"-sg", "doSmoothGeomSubdivs", true, false},
+    {"-sc", "doSmoothColorSubdivs", true, false},
+    {"-su", "doSmoothUVSubdivs", true, false},
 };
 
 MStatus runLevelFlag(const LevelFlag& f, const MArgDatabase& db, const MFnDependencyNode& node, MPlug& commnad,
@@ -92,9 +96,11 @@ int sendLevelCode(MPlug& commnad, MPlug& execute0, MPlug& param0, int code, int 
     return answer;
 }
 
-// A setting is written through the command's modifier, so that undo puts the old value back.
+// A setting is written through the command's modifier, so that undo puts the old value back;
+// where `keep` keeps the node's whole state for the undo (see doIt), it is written at once and
+// comes back with that state. `keep` runs once the value is known to fit.
 MStatus runSettingFlag(const SettingFlag& f, const MArgDatabase& db, bool query, const MFnDependencyNode& node,
-                       MDGModifier& modifier, int levelCount) {
+                       MDGModifier& modifier, int levelCount, const std::function<bool()>& keep) {
     MStatus st;
     MPlug p = node.findPlug(f.attribute, &st);
     if (!st || p.isNull()) return MStatus::kFailure;
@@ -106,6 +112,7 @@ MStatus runSettingFlag(const SettingFlag& f, const MArgDatabase& db, bool query,
             return MStatus::kSuccess;
         }
         db.getFlagArgument(f.flag, 0, v);
+        if (keep()) return p.setValue(v);
         modifier.newPlugValueBool(p, v);
         return modifier.doIt();
     }
@@ -128,6 +135,7 @@ MStatus runSettingFlag(const SettingFlag& f, const MArgDatabase& db, bool query,
         MGlobal::displayError(text);
         return MStatus::kInvalidParameter;
     }
+    if (keep()) return p.setValue(v);
     modifier.newPlugValueInt(p, v);
     return modifier.doIt();
 }
@@ -247,7 +255,17 @@ MStatus MorvekSubdivsCmd::doIt(const MArgList& args) {
             int levels = 1;
             if (!query && !f.isBool)
                 levels = sendLevelCode(commnad, execute0, param0, MorvekCode::eGetNumLevels, 111);
-            return runSettingFlag(f, db, query, fn, m_modifier, levels);
+            // The output level re-reads the input and evaluates the animated deltas anew: the
+            // sculpt object's levels and the work area change with it, which putting the setting
+            // back would not give back. Undo puts back the node's state kept before, setting
+            // and all, and redo the state it left (outside a sculpt session, where it is kept).
+            bool kept = false;
+            MStatus st = runSettingFlag(f, db, query, fn, m_modifier, levels,
+                                        [&] { return kept = f.setsOutputLevel && keepContent(node); });
+            // The node settles at the new level now, so that what a redo puts back is what it
+            // shows rather than a state its next evaluation would still change.
+            if (kept && st) evaluateNode(fn);
+            return st;
         }
     return redoIt();
 }

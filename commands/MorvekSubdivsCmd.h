@@ -2,9 +2,10 @@
 // MorvekSubdivs: lists, adds, removes and activates the subdivision levels of the current sculpt
 // node through its command protocol, and sets or reads the node's level-related render and
 // smoothing switches. One flag acts per call. Undo takes back a setting (written through the
-// modifier), an active-level change, and an added or deleted level with its detail (from the
-// node's content kept before; in a sculpt session neither takes an undo step, and the deletion
-// warns that it cannot be undone). Queries take no undo step.
+// modifier; an output-level setting with the node's content kept before, as what the node holds
+// changes with it), an active-level change, and an added or deleted level with its detail (from
+// the node's content kept before; in a sculpt session neither takes an undo step, and the
+// deletion warns that it cannot be undone). Queries take no undo step.
 #include <reze/MArgList.h>
 #include <reze/MObject.h>
 #include <reze/MSyntax.h>

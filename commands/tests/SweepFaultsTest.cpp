@@ -127,6 +127,29 @@ TEST_F(SweepFaults, AnInputMeshReplacedUnderAPosePartIsUndoneAndRedone) {
     undoRedoShow("Morvek -fixTopo raise20src");
 }
 
+// The same in an interactive session, where the node puts out its top level only in a render.
+struct SweepFaultsInteractive : SweepFaults {
+    void SetUp() override {
+        s.host().interactive = true;
+        SweepFaults::SetUp();
+    }
+};
+
+// A written output-level setting has the node read its input again at the level it gives (the
+// same level too): the sculpt object the node holds, and saves, is made again. Its undo gives the
+// node back as it was, the levels its object held with it, and its redo as the write left it. The
+// smoothing switches beside it change nothing until a level is added.
+TEST_F(SweepFaultsInteractive, ALevelSettingIsUndoneToTheNodeAsItWas) {
+    for (const char* mel : {"MorvekSubdivs -frt 1", "MorvekSubdivs -frt 0", "MorvekSubdivs -ol 1",
+                            "MorvekSubdivs -sg 0", "MorvekSubdivs -sc 1", "MorvekSubdivs -su 1"}) {
+        build();
+        // A level added, taken back and added again in one go: the redo gives back the sculpt
+        // object as the level left it, with levels the base level shown does not use.
+        on("select -r $n; MorvekSubdivs -newsubdiv; undo; redo; select -r $n;");
+        undoRedoShow(mel);
+    }
+}
+
 }  // namespace
 
 using reze::testing::Line;
