@@ -169,15 +169,15 @@ float KTexture::GetWeight(int index) const
 
 void KTexture::ResetStroke()
 {
-    if (weights) std::fill(weights, weights + static_cast<size_t>(width) * height, 0.0f);
-    for (size_t c = 0; c < screenCells; ++c) {
-        if (screenValues) screenValues[c] = 0;
-        if (screenTexels) {
-            screenTexels[c].selected = false;
-            screenTexels[c].covered = false;
-            screenTexels[c].strength = 0.0f;
+    // Zero bytes are 0 and 0.0f: a stroke step clears millions of these, so in one call each.
+    if (weights) std::memset(weights, 0, sizeof(float) * static_cast<size_t>(width) * height);
+    if (screenValues) std::memset(screenValues, 0, sizeof(int) * screenCells);
+    if (screenTexels)
+        for (KScreenTexel* t = screenTexels; t != screenTexels + screenCells; ++t) {
+            t->selected = false;
+            t->covered = false;
+            t->strength = 0.0f;
         }
-    }
     dirtyMaxRow = -1;
     dirtyMaxCol = -1;
     dirtyMinRow = 100000;
