@@ -154,6 +154,7 @@ MObject MFnNumericAttribute::create(const MString& longName, const MString& shor
     bool flt = kids[0]->numType == MFnNumericData::kFloat;
     a->numType = kids.size() == 2 ? (dbl ? MFnNumericData::k2Double : flt ? MFnNumericData::k2Float : MFnNumericData::k2Long)
                                   : (dbl ? MFnNumericData::k3Double : flt ? MFnNumericData::k3Float : MFnNumericData::k3Long);
+    ++reze::Attribute::treeEdits;
     for (size_t i = 0; i < kids.size(); ++i) {
         kids[i]->parent = a;
         kids[i]->childIndex = (unsigned int)i;
@@ -321,6 +322,7 @@ MStatus MFnCompoundAttribute::addChild(const MObject& child) {
     c->parent = a;
     c->childIndex = (unsigned int)a->children.size();
     a->children.push_back(std::static_pointer_cast<Attribute>(c->shared_from_this()));
+    ++reze::Attribute::treeEdits;
     return MStatus::kSuccess;
 }
 
@@ -331,6 +333,7 @@ MStatus MFnCompoundAttribute::removeChild(const MObject& child) {
     a->children.erase(a->children.begin() + c->childIndex);
     c->parent = nullptr;
     for (size_t i = 0; i < a->children.size(); ++i) a->children[i]->childIndex = (unsigned int)i;
+    ++reze::Attribute::treeEdits;
     return MStatus::kSuccess;
 }
 

@@ -17,12 +17,9 @@ namespace reze {
 
 // ====================================================================== records
 
-std::vector<Attribute*> Attribute::chain() {
-    std::vector<Attribute*> c;
-    for (Attribute* a = this; a; a = a->parent) c.push_back(a);
-    std::reverse(c.begin(), c.end());
-    return c;
-}
+AttrChain Attribute::chain() { return AttrChain(this); }
+
+std::atomic<unsigned long> Attribute::treeEdits{0};
 
 namespace {
 
@@ -44,7 +41,7 @@ int indexAt(const std::vector<int>& idx, int level) {
 // Calls visit(step) for every attribute of the chain with the indices idx,
 // root first, until visit answers false.
 template <class Visit>
-void walkChain(const std::vector<Attribute*>& chain, const std::vector<int>& idx, Visit visit) {
+void walkChain(const AttrChain& chain, const std::vector<int>& idx, Visit visit) {
     int level = 0;
     for (size_t i = 0; i < chain.size(); ++i) {
         ChainStep step{i, chain[i], -1, -1};
@@ -276,6 +273,7 @@ MStatus Graph::addAttributeToType(NodeType* t, const std::shared_ptr<Attribute>&
         }
     a->owner = t;
     a->slotIndex = (int)t->slots.size();
+    ++Attribute::treeEdits;
     t->slots.push_back(a.get());
     t->attrs.push_back(a);
     indexNames(t, a.get());
@@ -627,7 +625,7 @@ static bool parentRef(const PlugRef& r, PlugRef& out) {
 
 // ---------------------------------------------------------------------- values
 
-static void forEachSlot(Slot* s, const std::vector<Attribute*>& chain, const std::vector<int>& idx, size_t i,
+static void forEachSlot(Slot* s, const AttrChain& chain, const std::vector<int>& idx, size_t i,
                         size_t level, const std::function<void(Slot&)>& fn) {
     Attribute* a = chain[i];
     if (i > 0) {
@@ -673,12 +671,12 @@ bool Graph::isDirty(const PlugRef& r) {
 
 void Graph::affectedPlugs(const PlugRef& r, std::vector<PlugRef>& out) {
     NodeType* t = r.node->type;
-    std::vector<Attribute*> sources = r.attr->chain();
+    const AttrChain rchain = r.attr->chain();
+    std::vector<Attribute*> sources(rchain.begin(), rchain.end());
     std::vector<Attribute*> below{r.attr};
     for (size_t i = 0; i < below.size(); ++i)
         for (auto& c : below[i]->children) below.push_back(c.get());
     sources.insert(sources.end(), below.begin() + 1, below.end());
-    auto rchain = r.attr->chain();
     for (Attribute* s : sources) {
         auto it = t->affects.find(s);
         if (it == t->affects.end()) continue;
@@ -775,18 +773,23 @@ void Graph::copyValue(const Slot& from, Slot& to, bool deep) {
     }
 }
 
+bool Graph::beingPulled(const PlugRef& r) const {
+    for (const Pulling& p : computing_)
+        if (p.node == r.node.get() && p.attr == r.attr && *p.idx == r.idx) return true;
+    return false;
+}
+
 Slot* Graph::pull(const PlugRef& r) {
     if (r.node && r.attr && r.attr == r.node->writtenWhenRead) r.node->writeLagging();
     Slot* s = slot(r, true);
     if (!s) return nullptr;
-    std::string k = key(r);
-    if (computing_.count(k)) return s;
+    if (beingPulled(r)) return s;
 
     // Values flow along connections when pulled: into this plug or into plugs below it.
     if (auto c = incoming(r)) {
-        computing_.insert(k);
+        computing_.push_back({r.node.get(), r.attr, &r.idx});
         Slot* from = pull(c->src);
-        computing_.erase(k);
+        computing_.pop_back();
         s = slot(r, true);
         if (from && s && from != s) copyValue(*from, *s, false);
         if (s) setSubtree(*s, false);
@@ -815,12 +818,12 @@ Slot* Graph::pull(const PlugRef& r) {
         setSubtree(*s, false);
         return s;
     }
-    computing_.insert(k);
+    computing_.push_back({n, r.attr, &r.idx});
     MDataBlock block(n);
     MStatus st = n->px->compute(toPlug(r), block);
     PlugRef outer = r;
     while (st == MStatus::kUnknownParameter && parentRef(outer, outer)) st = n->px->compute(toPlug(outer), block);
-    computing_.erase(k);
+    computing_.pop_back();
     return slot(r, true);
 }
 

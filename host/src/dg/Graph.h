@@ -134,7 +134,16 @@ private:
     // Every node record ever made, deleted ones included (undo queues and handles keep those).
     std::vector<std::weak_ptr<NodeRec>> made_;
     unsigned long serial_ = 0;
-    std::unordered_set<std::string> computing_;
+    // The plugs being pulled from their connection or computed now, innermost last: a pull of one
+    // of them from within (a compute that reads its own output) takes the value as it stands. Each
+    // names its plug's indices where the pull that listed it keeps them.
+    struct Pulling {
+        const NodeRec* node;
+        const Attribute* attr;
+        const std::vector<int>* idx;
+    };
+    std::vector<Pulling> computing_;
+    bool beingPulled(const PlugRef& r) const;
 };
 
 // The node behind an MObject, or null.

@@ -170,8 +170,9 @@ MPlug MFnDependencyNode::findPlug(const MObject& attr, bool, MStatus* st) const 
     return MPlug(obj_, attr);
 }
 
-// Every attribute of the node, each followed by its children, in the order the index of
-// attribute(i) counts them. `visit` returns true to stop the walk; so does walkAttrs then.
+// An attribute followed by its children, each with its own, as the index of attribute(i) counts
+// them: the type's top-level attributes in turn, then the node's added ones. `visit` returns true
+// to stop the walk; so does walkAttr then.
 template <class Visit>
 static bool walkAttr(Attribute* a, Visit& visit) {
     if (visit(a)) return true;
@@ -179,31 +180,50 @@ static bool walkAttr(Attribute* a, Visit& visit) {
         if (walkAttr(c.get(), visit)) return true;
     return false;
 }
-template <class Visit>
-static bool walkAttrs(NodeRec* n, Visit visit) {
-    for (Attribute* a : n->type->slots)
-        if (walkAttr(a, visit)) return true;
-    for (auto& d : n->dynAttrs)
-        if (walkAttr(d.get(), visit)) return true;
-    return false;
+
+// The node type's attributes in walk order, made again when an attribute tree has changed since.
+static const std::vector<Attribute*>& typeWalkOrder(NodeType* t) {
+    std::lock_guard<std::mutex> hold(t->walkOrderLock);
+    const unsigned long edits = Attribute::treeEdits.load();
+    if (!t->walkOrderMade || t->walkOrderEdits != edits) {
+        t->walkOrder.clear();
+        for (Attribute* a : t->slots) {
+            auto add = [&](Attribute* b) { return t->walkOrder.push_back(b), false; };
+            walkAttr(a, add);
+        }
+        t->walkOrderEdits = edits;
+        t->walkOrderMade = true;
+    }
+    return t->walkOrder;
 }
 
 unsigned int MFnDependencyNode::attributeCount(MStatus* st) const {
     NodeRec* n = rec(obj_);
     if (st) *st = n ? MStatus::kSuccess : MStatus::kFailure;
     if (!n) return 0;
-    unsigned int count = 0;
-    walkAttrs(n, [&](Attribute*) { return ++count, false; });
+    unsigned int count = (unsigned int)typeWalkOrder(n->type).size();
+    auto counted = [&](Attribute*) { return ++count, false; };
+    for (auto& d : n->dynAttrs) walkAttr(d.get(), counted);
     return count;
 }
 
-// A caller that lists the attributes asks for each index in turn: the walk stops at the one asked
-// for and builds no list, so a pass over a node of a few hundred attributes stays cheap.
+// A caller that lists the attributes asks for each index in turn: the type's attributes are
+// looked up in its walk order, kept with the type, and only the node's own added attributes are
+// walked, so that a pass over a node of a few hundred attributes stays cheap.
 MObject MFnDependencyNode::attribute(unsigned int index, MStatus* st) const {
     NodeRec* n = rec(obj_);
     Attribute* found = nullptr;
-    unsigned int at = 0;
-    if (n) walkAttrs(n, [&](Attribute* a) { return at++ == index ? (found = a, true) : false; });
+    if (n) {
+        const std::vector<Attribute*>& order = typeWalkOrder(n->type);
+        if (index < order.size()) {
+            found = order[index];
+        } else {
+            unsigned int at = (unsigned int)order.size();
+            auto visit = [&](Attribute* a) { return at++ == index ? (found = a, true) : false; };
+            for (auto& d : n->dynAttrs)
+                if (walkAttr(d.get(), visit)) break;
+        }
+    }
     if (st) *st = found ? MStatus::kSuccess : MStatus::kFailure;
     return found ? objectOf(found) : MObject();
 }

@@ -2,6 +2,7 @@
 #include <reze/MPlug.h>
 #include <reze/MPlugArray.h>
 #include <reze/MIntArray.h>
+#include <iterator>
 #include "foundation/Whole.h"
 #include "dg/Aliases.h"
 #include "dg/Graph.h"
@@ -164,10 +165,11 @@ MPlug MPlug::elementByLogicalIndex(unsigned int index, MStatus* st) const {
 }
 
 MPlug MPlug::elementByPhysicalIndex(unsigned int index, MStatus* st) const {
-    MIntArray idx;
-    getExistingArrayAttributeIndices(idx);
-    if (index >= idx.length()) { setSt(st, false); return MPlug(); }
-    return elementByLogicalIndex((unsigned int)idx[index], st);
+    // The element at that place in index order, found without listing every index.
+    PlugRef r;
+    Slot* s = ref(*this, r) && isArray() ? r.node->graph->slot(r, false) : nullptr;
+    if (!s || index >= s->elements.size()) { setSt(st, false); return MPlug(); }
+    return elementByLogicalIndex(std::next(s->elements.begin(), index)->first, st);
 }
 
 MPlug MPlug::connectionByPhysicalIndex(unsigned int index, MStatus* st) const {

@@ -1,9 +1,11 @@
 #pragma once
 // The host's own records behind MObject handles: attributes, node types, nodes and data values.
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -40,6 +42,7 @@ public:
 enum class AttrKind { Numeric, Typed, Generic, Compound, Message, Matrix, Unit, Enum };
 
 struct NodeType;
+class AttrChain;
 
 struct Attribute : ObjectRec {
     AttrKind kind = AttrKind::Numeric;
@@ -75,9 +78,40 @@ struct Attribute : ObjectRec {
 
     MFn::Type apiType() const override;
     // From the top-level attribute down to this one.
-    std::vector<Attribute*> chain();
+    AttrChain chain();
     int arrayDepth();
     bool isNumericCompound() const { return kind == AttrKind::Numeric && !children.empty(); }
+
+    // Counts the changes to which attribute is whose child (a child added or removed, an
+    // attribute given to a node type), so that what is worked out from them once knows when to
+    // work it out again.
+    static std::atomic<unsigned long> treeEdits;
+};
+
+// The attributes from a top-level attribute down to one of its descendants, root first. Plug
+// addressing walks it on every read and write: it is held in place for the few levels attributes
+// nest to, so that a walk allocates nothing.
+class AttrChain {
+public:
+    explicit AttrChain(Attribute* last) {
+        for (Attribute* a = last; a; a = a->parent) ++n_;
+        if (n_ > kInline) more_.resize(n_);
+        Attribute** out = n_ > kInline ? more_.data() : inline_;
+        size_t i = n_;
+        for (Attribute* a = last; a; a = a->parent) out[--i] = a;
+    }
+    size_t size() const { return n_; }
+    bool empty() const { return n_ == 0; }
+    Attribute* operator[](size_t i) const { return data()[i]; }
+    Attribute* const* begin() const { return data(); }
+    Attribute* const* end() const { return data() + n_; }
+
+private:
+    Attribute* const* data() const { return n_ > kInline ? more_.data() : inline_; }
+    static constexpr size_t kInline = 6;
+    Attribute* inline_[kInline] = {};
+    std::vector<Attribute*> more_;
+    size_t n_ = 0;
 };
 
 // ------------------------------------------------------------------ data values
@@ -161,6 +195,13 @@ struct NodeType {
     std::unordered_set<Attribute*> computed;
     // All top-level attributes, parents' first; slotIndex indexes this list.
     std::vector<Attribute*> slots;
+    // The attributes of `slots` and their children, each followed by its children, in the order
+    // MFnDependencyNode::attribute counts them; made when first asked for, and again after
+    // Attribute::treeEdits moved on from walkOrderEdits.
+    std::vector<Attribute*> walkOrder;
+    unsigned long walkOrderEdits = 0;
+    bool walkOrderMade = false;
+    std::mutex walkOrderLock;
 
     Attribute* find(const std::string& n) const {
         auto it = byName.find(n);

@@ -40,10 +40,9 @@ void setMeshOut(MDataHandle h, const std::shared_ptr<MeshDataRec>& m) {
 
 // Existing logical indices of an array plug.
 std::vector<unsigned> indicesOf(const MPlug& arr) {
-    std::vector<unsigned> out;
-    unsigned n = arr.numElements();
-    for (unsigned i = 0; i < n; ++i) out.push_back(arr.elementByPhysicalIndex(i).logicalIndex());
-    return out;
+    MIntArray idx;
+    arr.getExistingArrayAttributeIndices(idx);
+    return std::vector<unsigned>(idx.begin(), idx.end());
 }
 
 MObject meshAttr(MFnTypedAttribute& t, const char* l, const char* s, bool output) {
