@@ -48,7 +48,10 @@ bool KDepthCover::Read(const int* rect)
     // part of a large view many times. The far depth where nothing is read: a read that fails
     // hides nothing.
     const int region[4] = {x0, y0, std::max(0, x1 - x0 + 1), std::max(0, y1 - y0 + 1)};
-    std::vector<float> depth(static_cast<size_t>(region[2]) * static_cast<size_t>(region[3]), 1.0f);
+    // The read goes into one buffer kept for the thread's reads (the thread holding the GL
+    // context): a view's worth of fresh pages at every line draw cost more than the read.
+    static thread_local std::vector<float> depth;
+    depth.assign(static_cast<size_t>(region[2]) * static_cast<size_t>(region[3]), 1.0f);
     if (!depth.empty()) {
         glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
