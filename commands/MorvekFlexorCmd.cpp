@@ -57,7 +57,7 @@ MStatus MorvekFlexorCmd::doIt(const MArgList& args) {
     // Without a node the command has warned and answers its (empty) redo.
     if (!StartCommand(kTexts, syntax(), args, node, p, db, st)) return st ? redoIt() : st;
     m_undoable = !db.isQuery();
-    if (m_undoable) keepContent(node);
+    const bool kept = m_undoable && keepContent(node);
     MFnDependencyNode fn(node);
     const bool query = db.isQuery();
 
@@ -112,6 +112,11 @@ MStatus MorvekFlexorCmd::doIt(const MArgList& args) {
         p.execute.setValue(f.value);
         return redoIt();
     }
-    if (db.isFlagSet("-kf")) p.send(177, p.execute, 23);   // eCreateCSKeys
+    if (db.isFlagSet("-kf")) {
+        auto send = [&p] { p.send(177, p.execute, 23); };   // eCreateCSKeys
+        // In a sculpt session the undo takes back what the keying noted.
+        if (kept) send();
+        else keyNoted(send, "MorvekFlexor -kf");
+    }
     return redoIt();
 }

@@ -4,7 +4,9 @@
 // the current sculpt as a new corrective sculpt, loads one into the work area, takes the skin
 // joints or the current joint transforms into one and answers how many there are and whether one
 // is empty, through the sculpt node's operation codes; the corrective-sculpt space and automatic
-// keying are attribute writes (through the modifier, for undo) and reads.
+// keying are attribute writes (through the modifier, for undo) and reads. Its undo puts back the
+// node's content as it was; in a sculpt session, where the content can not be kept, the undo of a
+// keying takes back what it noted (see MorvekStrokeKeying).
 #include <reze/MSyntax.h>
 #include "commands/MorvekModifierCmd.h"
 
@@ -15,6 +17,4 @@ public:
 
     static void* creator();
     static MSyntax newSyntax();
-
-    // The modifier stays empty: the node's operations and the settings are not undone.
 };

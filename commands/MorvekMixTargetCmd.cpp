@@ -284,6 +284,7 @@ MStatus MorvekMixTargetCmd::doIt(const MArgList& args) {
         }
         if (db.isFlagSet("-l")) {
             indexOf(db, "-l", i);
+            sayNoUndoInSession(node, kept, "MorvekMixTarget -l: the mix target stored from the work area");
             m.sendWith(eStoreMixTarget, static_cast<int>(i), p.execute0, 12);
         } else if (db.isFlagSet("-d")) {
             indexOf(db, "-d", i);

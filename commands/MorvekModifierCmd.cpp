@@ -5,7 +5,9 @@
 #include <reze/MFnDagNode.h>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MItDependencyNodes.h>
+#include <reze/MGlobal.h>
 #include "commands/NodeContentUndo.h"
+#include "commands/NodeState.h"
 
 MorvekModifierCmd::MorvekModifierCmd() = default;
 MorvekModifierCmd::~MorvekModifierCmd() = default;
@@ -19,6 +21,7 @@ MStatus MorvekModifierCmd::undoIt() {
     MStatus made = m_made.doIt();
     for (auto it = m_steps.rbegin(); it != m_steps.rend(); ++it) (*it)->undoIt();
     if (m_content) m_content->undo();
+    if (m_keying) m_keying->undo();
     for (auto it = m_plugs.rbegin(); it != m_plugs.rend(); ++it) {
         it->after = it->plug.asDouble();
         it->plug.setValue(it->before);
@@ -36,6 +39,7 @@ MStatus MorvekModifierCmd::redoIt() {
     if (m_undone) {
         for (KeptPlug& k : m_plugs) k.plug.setValue(k.after);
         if (m_content) m_content->redo();
+        if (m_keying) m_keying->redo();
         for (auto& step : m_steps) step->doIt();
         made = m_made.undoIt();
         m_undone = false;
@@ -53,6 +57,34 @@ bool MorvekModifierCmd::isUndoable() const {
 bool MorvekModifierCmd::keepContent(const MObject& node) {
     if (!m_content) m_content = std::make_unique<NodeContentUndo>();
     return m_content->keep(node);
+}
+
+bool MorvekModifierCmd::keyNoted(const std::function<void()>& send, const char* what) {
+    if (!m_keying) m_keying = std::make_unique<MorvekStrokeKeying>();
+    m_keying->open();
+    send();
+    if (m_keying->close()) return true;
+    MGlobal::displayWarning(MString(what) + " on " + m_keying->lostOn() +
+                            ", whose empty NEUTRAL it made again from the input during a sculpt session, can not be "
+                            "undone; undo leaves it in place.");
+    m_keying.reset();
+    m_undoable = false;
+    return false;
+}
+
+bool MorvekModifierCmd::keepContentEndingSession(const MObject& node) {
+    if (keepContent(node)) return true;
+    MKNode* engine = NodeState::engineOf(node);
+    if (!engine || !engine->IsSculpting()) return false;
+    MGlobal::executeCommand("setToolTo selectSuperContext", false, false);
+    return keepContent(node);
+}
+
+void MorvekModifierCmd::sayNoUndoInSession(const MObject& node, bool kept, const char* what) {
+    MKNode* engine = NodeState::engineOf(node);
+    if (kept || !m_undoable || !engine || !engine->IsSculpting()) return;
+    MGlobal::displayWarning(MString(what) + " during a sculpt session can not be undone; undo leaves it in place.");
+    m_undoable = false;
 }
 
 MorvekEntryReferrers::EditsKept MorvekModifierCmd::keepReferrerEdits() { return MorvekEntryReferrers::EditsKept(m_steps); }

@@ -5,6 +5,7 @@
 // of a sculpt node (see NodeContentUndo), the values of plugs the node writes itself, and the
 // nodes made by MEL or by the node between noteNodes() and keepMadeNodes(). A command run in
 // query mode changes nothing and takes no undo step.
+#include <functional>
 #include <memory>
 #include <vector>
 #include <reze/MDagModifier.h>
@@ -14,6 +15,7 @@
 #include <reze/MPxCommand.h>
 #include "nodes/common/MorvekCodeUndo.h"
 #include "nodes/common/MorvekEntryReferrers.h"
+#include "nodes/common/MorvekStrokeKeying.h"
 #include "nodes/common/MorvekWorkArea.h"
 
 class NodeContentUndo;
@@ -43,6 +45,19 @@ protected:
     // While the answer lives, the graph edits a node makes as it carries what refers to a changed
     // list (see MorvekEntryReferrers) are part of this command's undo step, among the steps.
     MorvekEntryReferrers::EditsKept keepReferrerEdits();
+    // Where keepContent could not keep a node (in a sculpt session): `send` keys a corrective sculpt
+    // with what the nodes it reaches note of it (see MorvekStrokeKeying) as this command's undo
+    // step. False, with no undo step taken and the operation left in place, where the keying
+    // changed more than the notes can take back (`what` then says it can not be undone).
+    bool keyNoted(const std::function<void()>& send, const char* what);
+    // Where keepContent could not keep a node (in a sculpt session): an operation that ends the
+    // session as it starts (setting a key puts the tool down) has it end first, so that the
+    // content can be kept. False where it still can not be kept.
+    bool keepContentEndingSession(const MObject& node);
+    // Where the content of `node` could not be kept (`kept` false, in a sculpt session): the operation
+    // (`what`, the command's name first) says that it can not be undone, and the command takes no
+    // undo step, so that no undo drops it silently.
+    void sayNoUndoInSession(const MObject& node, bool kept, const char* what);
     // Keeps the value of a numeric plug that an operation sent to the node is about to write.
     void keepPlug(const MPlug& plug);
     // The scene's nodes now; keepMadeNodes() takes those made since (but those of the type
@@ -57,6 +72,7 @@ protected:
 
 private:
     std::unique_ptr<NodeContentUndo> m_content;
+    std::unique_ptr<MorvekStrokeKeying> m_keying;
     // The codes the command sends while it runs are its own (see MorvekCodeUndo): their undo is
     // the command's. Made with the command, which the host runs at once; let go as its doIt ends.
     mutable MorvekCodeUndo::OwnSend m_sending;

@@ -82,6 +82,7 @@ MStatus MorvekNeutralCmd::doIt(const MArgList& args) {
             db.getFlagArgument("-k", 0, time);
             MPlug param1 = FindNodePlug(fn, "param1", "MorvekNeutralCmd: can not find param1 plug.", st);
             if (!st) return st;
+            if (!kept) keepContentEndingSession(node);
             p.commnad.setValue(188);
             param1.setValue(time);
             p.execute.setValue(24);   // eAddNeutralKey

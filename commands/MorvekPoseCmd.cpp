@@ -193,6 +193,7 @@ MStatus MorvekPoseCmd::edit(const MArgDatabase& db, const MFnDependencyNode& fn,
     if (db.isFlagSet("-l")) {
         // The pose from the mesh before deformation, then from the deformed input.
         const unsigned int index = indexOf(db, "-l");
+        sayNoUndoInSession(fn.object(), kept, "MorvekPose -l: the pose stored from the work area");
         sendIndexed(p, 139, index, p.execute0, 2);   // eCreatePosePreDef
         sendIndexed(p, 138, index, p.execute0, 1);   // eCreatePose
     } else if (db.isFlagSet("-d")) {

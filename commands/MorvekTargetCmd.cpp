@@ -110,6 +110,7 @@ MStatus MorvekTargetCmd::doIt(const MArgList& args) {
     if (!db.isQuery()) {
         if (db.isFlagSet("-l")) {
             argument(db, "-l", 0, index);
+            sayNoUndoInSession(node, kept, "MorvekTarget -l: the target stored from the work area");
             p.param0.setValue(static_cast<int>(index));
             p.send(9, p.execute0, 1);   // eCreateTargetFromDelta
             return redoIt();
@@ -136,6 +137,7 @@ MStatus MorvekTargetCmd::doIt(const MArgList& args) {
             argument(db, "-k", 1, time);
             MPlug param1 = FindNodePlug(fn, "param1", "MorvekTargetCmd: can not find param1 plug\n", st);
             if (!st) return st;
+            if (!kept) keepContentEndingSession(node);
             p.param0.setValue(static_cast<int>(index));
             param1.setValue(time);
             p.send(11, p.execute, 24);   // eAddTargetKey

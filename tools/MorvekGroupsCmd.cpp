@@ -346,6 +346,7 @@ MStatus MorvekGroupsCmd::action(Call& c) {
         return deleteGroup(c, c.arg("-dg"));
     } else if (db.isFlagSet("-lo")) {
         c.operands("-lo", true);
+        sayNoUndoInSession(c.node, c.kept, "MorvekGroups -lo: the group member stored from the work area");
         p.send(eCreateGroupTarget, p.execute0, 11);
     } else if (db.isFlagSet("-da")) {
         c.operands("-da", true);

@@ -1,7 +1,10 @@
 // A stroke keyed on its own (the node's automatic corrective keying on, a corrective track active)
 // as a user makes it: the stroke's one undo takes back the corrective sculpt it stored and the key
 // it set, so that no later frame change and no saved scene plays the undone stroke again; its redo
-// puts both back as they were. A small ball, seen from the front, in one interactive session.
+// puts both back as they were. The same for a corrective keyed by the command while the sculpt
+// tool works on the node, and the other operations that store or key the work area there either
+// undo as one entry or say that they cannot. A small ball, seen from the front, in one interactive
+// session.
 #include <reze/M3dView.h>
 #include <reze/MFnPointArrayData.h>
 #include <reze/MPoint.h>
@@ -14,6 +17,7 @@
 #include <algorithm>
 #include <unistd.h>
 
+#include "commands/NodeState.h"
 #include "commands/tests/CommandFixture.h"
 #include "testing/ViewEvents.h"
 
@@ -106,9 +110,28 @@ struct AutokeyUndo : ::testing::Test {
         }
         ADD_FAILURE() << "no stroke entry to undo";
     }
+    // One undo, which must be the entry of `command`.
+    void undoEntry(const std::string& command) {
+        s.clearJournal();
+        run("undo");
+        EXPECT_TRUE(s.saw(Line::kInfo, "Undo: " + command)) << "the undo is not that of " << command;
+    }
+    // The sculpt tool put up on the ball, and a stroke made with it.
+    void sculpt() {
+        run("select -r ball; MorvekSculpt -mode 0; setAttr " + node + ".toolSize[0] 0.3; setAttr " + node +
+            ".paintPressMult[0] 1");
+        stroke();
+    }
+    NodeState state() { return NodeState::capture(commandtest::obj(node)); }
     // Another frame and back, as a user scrubs.
     void scrubBackTo(int frame) {
         run("currentTime " + std::to_string(frame == 1 ? 2 : 1));
+        run("currentTime " + std::to_string(frame));
+    }
+    // The same with the ball shown at the other frame, as the view shows it.
+    void scrubShownBackTo(int frame) {
+        run("currentTime " + std::to_string(frame == 1 ? 2 : 1));
+        output();
         run("currentTime " + std::to_string(frame));
     }
     std::string saveAndOpen(const std::string& name) {
@@ -197,6 +220,143 @@ TEST_F(AutokeyUndo, AKeyedStrokeIsNoSculptTheTracksReplace) {
     EXPECT_EQ(s.lines(Line::kWarning),
               std::vector<std::string>{"The time change ended the tool MorvekToolContext1; choose it again to go on."});
     EXPECT_GT(apart(output(), outputBefore), 0.01);
+}
+
+// A corrective keyed by the command while the sculpt tool works on the node keeps the strokes of
+// the session in the corrective sculpt. One undo takes back the corrective sculpt, its key and the
+// track made for it, and leaves the strokes in the session as strokes no shape holds, the node
+// otherwise as it was; one redo puts the same back. Undone again once the tool is put down, the
+// next frame change has the keyed tracks replace the strokes, and says so; a saved scene holds no
+// corrective.
+TEST_F(AutokeyUndo, ACorrectiveKeyedInASessionIsUndoneAndRedone) {
+    const struct {
+        const char* label;
+        const char* before;   // run before the session
+        int frame;
+        int correctivesBefore;
+        const char* keysBefore;
+        int correctivesAfter;
+        const char* keysAfter;
+    } kCases[] = {
+        {"the track made", "", 20, 0, "", 1, "20"},
+        {"a new key", "currentTime 10; MorvekFlexor -kf;", 20, 1, "10", 2, "10 20"},
+        {"a key made again", "currentTime 10; MorvekFlexor -kf;", 10, 1, "10", 1, "10"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        run("file -f -new;" + std::string(kBall));
+        node = run("string $n[] = `ls -type MorvekND`; $n[0]");
+        run(c.before + std::string("currentTime ") + std::to_string(c.frame));
+        const std::vector<double> outputBefore = output();
+        sculpt();
+        const std::vector<double> strokes = shown();
+        const NodeState was = state();
+        s.clearJournal();
+        run("MorvekFlexor -kf");
+        EXPECT_TRUE(s.lines(Line::kWarning).empty()) << s.lines(Line::kWarning)[0];
+        EXPECT_TRUE(s.lines(Line::kError).empty()) << s.lines(Line::kError)[0];
+        ASSERT_EQ(correctives(), c.correctivesAfter);
+        ASSERT_EQ(keys(), c.keysAfter);
+        const NodeState done = state();
+
+        undoEntry("MorvekFlexor");
+        EXPECT_EQ(correctives(), c.correctivesBefore);
+        EXPECT_EQ(keys(), c.keysBefore);
+        EXPECT_LT(apart(shown(), strokes), 1e-5);
+        EXPECT_EQ(NodeState::difference(was, state()), "") << "after the undo";
+        run("redo");
+        EXPECT_EQ(correctives(), c.correctivesAfter);
+        EXPECT_EQ(keys(), c.keysAfter);
+        EXPECT_LT(apart(shown(), strokes), 1e-5);
+        EXPECT_EQ(NodeState::difference(done, state()), "") << "after the redo";
+
+        // The tool put down: the frame plays the corrective sculpt, which holds the strokes, and a
+        // frame change replaces nothing.
+        run("setToolTo selectSuperContext");
+        s.clearJournal();
+        scrubShownBackTo(c.frame);
+        EXPECT_TRUE(s.lines(Line::kWarning).empty()) << s.lines(Line::kWarning)[0];
+        const std::vector<double> stroked = output();
+        ASSERT_GT(apart(stroked, outputBefore), 0.01);
+
+        // Undone there: the frame shows the strokes, which no shape holds any more.
+        undoEntry("MorvekFlexor");
+        EXPECT_EQ(correctives(), c.correctivesBefore);
+        EXPECT_EQ(keys(), c.keysBefore);
+        EXPECT_LT(apart(output(), stroked), 1e-5);
+        s.clearJournal();
+        scrubShownBackTo(c.frame);
+        if (c.correctivesBefore == 0) {
+            // No track is keyed: the strokes stay.
+            EXPECT_TRUE(s.lines(Line::kWarning).empty()) << s.lines(Line::kWarning)[0];
+            EXPECT_LT(apart(output(), stroked), 1e-5);
+        } else {
+            EXPECT_TRUE(s.saw(Line::kWarning, "the keyed tracks replace the sculpt no target holds; undo brings it back."));
+            EXPECT_LT(apart(output(), outputBefore), 1e-5);
+        }
+        const std::vector<double> shownLast = output();
+        saveAndOpen(std::string("keyedInSession") + std::to_string(c.frame) + c.keysBefore + ".rza");
+        node = run("string $n[] = `ls -type MorvekND`; $n[0]");
+        run("select -r ball");
+        EXPECT_EQ(correctives(), c.correctivesBefore);
+        EXPECT_EQ(keys(), c.keysBefore);
+        scrubShownBackTo(c.frame);
+        EXPECT_LT(apart(output(), shownLast), 1e-5);
+    }
+}
+
+using SessionKeying = AutokeyUndo;
+
+// The other operations that store the work area or key a track, run while the sculpt tool works on
+// the node: a key set on a track ends the session as it starts, and is undone as one entry that
+// gives the node back as the session left it; a shape stored from the work area cannot be kept
+// there, and says so as it runs: it takes no entry, so the next undo is the stroke's.
+TEST_F(SessionKeying, StoresAndKeysEitherUndoOrSayTheyCannot) {
+    const struct {
+        const char* label;
+        const char* setup;
+        const char* mel;
+        const char* entry;   // the command whose entry one undo takes back; null: none, it warns
+        const char* warning;
+    } kCases[] = {
+        {"target keyed", "MorvekTarget -l 1;", "MorvekTarget -k 1 18", "MorvekTarget", ""},
+        {"NEUTRAL keyed", "", "MorvekNeutral -k 36", "MorvekNeutral", ""},
+        {"target stored", "", "MorvekTarget -l 1", nullptr,
+         "MorvekTarget -l: the target stored from the work area during a sculpt session can not be undone; undo "
+         "leaves it in place."},
+        {"mix target stored", "MorvekMixTarget -nt;", "MorvekMixTarget -l 0", nullptr,
+         "MorvekMixTarget -l: the mix target stored from the work area during a sculpt session can not be undone; "
+         "undo leaves it in place."},
+        {"group member stored", "MorvekGroups -ng;", "MorvekGroups -lo 0 0", nullptr,
+         "MorvekGroups -lo: the group member stored from the work area during a sculpt session can not be undone; "
+         "undo leaves it in place."},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        run("file -f -new;" + std::string(kBall));
+        node = run("string $n[] = `ls -type MorvekND`; $n[0]");
+        // A stroke, which the setup may store, and another in the session the operation runs in.
+        run("currentTime 12");
+        sculpt();
+        run("setToolTo selectSuperContext; select -r ball;" + std::string(c.setup));
+        sculpt();
+        const NodeState was = state();
+        s.clearJournal();
+        run(c.mel);
+        EXPECT_TRUE(s.lines(Line::kError).empty()) << s.lines(Line::kError)[0];
+        if (!c.entry) {
+            EXPECT_EQ(s.lines(Line::kWarning), std::vector<std::string>{c.warning});
+            undoEntry("MorvekStroke");
+            continue;
+        }
+        EXPECT_TRUE(s.lines(Line::kWarning).empty()) << s.lines(Line::kWarning)[0];
+        const NodeState done = state();
+        EXPECT_NE(NodeState::difference(was, done), "");
+        undoEntry(c.entry);
+        EXPECT_EQ(NodeState::difference(was, state()), "") << "after the undo";
+        run("redo");
+        EXPECT_EQ(NodeState::difference(done, state()), "") << "after the redo";
+    }
 }
 
 }  // namespace

@@ -158,6 +158,7 @@ void MorvekEntryReferrers::neutralChanged() {
 
 void MorvekEntryReferrers::neutralRebuiltFromInput() {
     if (KMeshObject* shaped = m_node.GetMeshObject()) shaped->RebuildNeutralData();
+    if (MorvekStrokeKeying* keying = MorvekStrokeKeying::Noting()) keying->neutralRebuilt(m_node);
 }
 
 void MorvekEntryReferrers::targetReplaced() { playAnew(); }
@@ -200,6 +201,10 @@ void MorvekEntryReferrers::correctiveKeyAdded(KMorphControl2& track, int ticks, 
     auto* key = new MKMorphKey(KMorphKey(ticks, id));
     track.InsertKey(key);
     if (MorvekStrokeKeying* keying = MorvekStrokeKeying::Noting()) keying->keyAdded(m_node, track, *key);
+}
+
+void MorvekEntryReferrers::correctiveTrackAdded(int index) {
+    if (MorvekStrokeKeying* keying = MorvekStrokeKeying::Noting()) keying->trackAdded(m_node, index);
 }
 
 void MorvekEntryReferrers::contentRead() {

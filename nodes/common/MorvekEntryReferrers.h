@@ -64,8 +64,11 @@ public:
     void correctiveRekeyed(DorvantaSDK::KMorphControl2& track, DorvantaSDK::KMorphKey& key, int id);
     // A key at tick `ticks` naming corrective sculpt `id` joins `track`.
     void correctiveKeyAdded(DorvantaSDK::KMorphControl2& track, int ticks, int id);
-    // (While a stroke's release keys a corrective sculpt, the three above are noted for the
-    // stroke's undo entry: see MorvekStrokeKeying.)
+    // The corrective-sculpt track was made for a key, at place `index`, with its curve, and made
+    // the active track.
+    void correctiveTrackAdded(int index);
+    // (While a stroke's release or a command keys a corrective sculpt, the four above and a NEUTRAL
+    // made again from the input are noted for the undo entry: see MorvekStrokeKeying.)
     // The node's lists were read back whole over the ones it held (an undo or redo putting back
     // what a command kept): the joints' driver, read with them, samples the poses read and follows
     // the skin's joints, as after a scene opens.

@@ -1,16 +1,22 @@
-// The corrective sculpts and keys a stroke adds as it is released, for the stroke's undo entry.
+// What a corrective keying adds to the nodes it reaches, for the undo entry that holds it.
 #include "nodes/common/MorvekStrokeKeying.h"
 
 #include <algorithm>
+#include <reze/MDGModifier.h>
 #include <reze/MFnDependencyNode.h>
+#include <reze/MGlobal.h>
 #include <reze/MPlug.h>
+#include <reze/MPlugArray.h>
 #include <reze/MPxNode.h>
+#include <reze/MTime.h>
 #include "core/morph/KControlCollection.h"
 #include "core/morph/KFlexorTarget.h"
 #include "core/morph/KMorphControl2.h"
+#include "core/morph/KMorphDelta.h"
 #include "core/morph/KMorphKey.h"
 #include "core/morph/KTrackNotify.h"
 #include "core/morph/KWorkArea.h"
+#include "nodes/common/MorvekNodeServices.h"
 #include "nodes/common/MorvekTrackCurves.h"
 #include "reze/binding/MKNode.h"
 
@@ -68,10 +74,59 @@ void putFlexor(MKNode& node, int at, std::unique_ptr<KFlexorTarget>& from) {
     flexors.insert(flexors.begin() + static_cast<long>(place), from.release());
 }
 
+// The curve that drives element `index` of the node's "subTracks"; null without one.
+MObject trackCurve(const MObject& node, int index) {
+    MPlug element = MFnDependencyNode(node).findPlug("subTracks").elementByLogicalIndex(static_cast<unsigned int>(index));
+    MPlugArray from;
+    if (element.isNull() || !element.connectedTo(from, true, false) || from.length() == 0) return MObject();
+    return from[0].node();
+}
+
+// What a node's work area holds in relation to the tracks, as far as the keying can tell: its
+// state, how often something but the tracks changed it, and the time it stands at.
+struct WorkAreaMark {
+    KWorkArea::State state = KWorkArea::State::Filled;
+    uint32_t changes = 0;
+    MTime at;
+    bool any = false;
+    static WorkAreaMark of(MKNode& node) {
+        WorkAreaMark m;
+        if (KMorphDelta* delta = node.GetMorphDelta()) {
+            m.state = delta->WorkArea().Get();
+            m.changes = delta->WorkArea().Changes();
+            m.at = node.LastSculptTimeRef();
+            m.any = true;
+        }
+        return m;
+    }
+    bool sameAs(const WorkAreaMark& o) const { return any && o.any && state == o.state && changes == o.changes && at == o.at; }
+};
+
+int activeTrack(MKNode& node) {
+    KControlCollection* tracks = node.GetControlCollection();
+    return tracks ? tracks->GetActive() : -1;
+}
+
+// Makes track `index` the active one again; -1: none.
+void activate(MKNode& node, int index) {
+    if (KControlCollection* tracks = node.GetControlCollection()) tracks->Activate(index < 0 ? 888 : index);
+}
+
 }  // namespace
 
+// A node the keying reached: the active track and the work area before the keying and after it
+// (as it closed, then as each undo and redo leaves it).
+struct MorvekStrokeKeying::Reached {
+    MObject node;
+    int activeBefore = -1, activeAfter = -1;
+    KWorkArea::State before = KWorkArea::State::Filled, after = KWorkArea::State::Filled;
+    // The work area as the keying's close, or its last undo or redo, left it.
+    WorkAreaMark left;
+    bool tracksMade = false;
+};
+
 struct MorvekStrokeKeying::Note {
-    enum Kind { kFlexor, kKey, kRekey } kind;
+    enum Kind { kFlexor, kKey, kRekey, kTrack } kind;
     MObject node;
     int track = -1, tick = 0;
     // The new corrective sculpt's id: the sculpt added, and the value of the key added or made
@@ -83,19 +138,84 @@ struct MorvekStrokeKeying::Note {
     std::unique_ptr<KFlexorTarget> flexor;
     // The key added, while it is undone.
     std::unique_ptr<KMorphKey> key;
+    // The track made (`track` its place), while it is undone, and the deletion of its curve,
+    // whose undo brings the curve back.
+    struct TrackDelete {
+        void operator()(KMorphControl2* c) const {
+            c->Clear();
+            delete c;
+        }
+    };
+    std::unique_ptr<KMorphControl2, TrackDelete> control;
+    MDGModifier curveGone;
+    bool curveFound = false;
 };
 
 MorvekStrokeKeying::MorvekStrokeKeying() = default;
 
 MorvekStrokeKeying::~MorvekStrokeKeying() {
-    if (g_open == this) g_open = nullptr;
+    if (g_open == this) g_open = m_before;
 }
 
-void MorvekStrokeKeying::open() { g_open = this; }
-void MorvekStrokeKeying::Close() { g_open = nullptr; }
+void MorvekStrokeKeying::open() {
+    if (m_open) return;
+    m_before = g_open;
+    g_open = this;
+    m_open = true;
+}
+
+bool MorvekStrokeKeying::close() {
+    if (!m_open) return whole();
+    m_open = false;
+    if (g_open == this) g_open = m_before;
+    m_before = nullptr;
+    for (const std::unique_ptr<Reached>& r : m_reached)
+        if (MKNode* node = engineOf(r->node)) {
+            r->left = WorkAreaMark::of(*node);
+            r->after = r->left.state;
+            r->activeAfter = activeTrack(*node);
+        }
+    return whole();
+}
+
+void MorvekStrokeKeying::Close() {
+    MorvekStrokeKeying* open = g_open;
+    if (!open || open->close()) return;
+    MGlobal::displayWarning(open->m_lost +
+                            ": the NEUTRAL made again from the input as the corrective sculpt was keyed can not be "
+                            "undone; the stroke's undo leaves it in place.");
+}
+
 MorvekStrokeKeying* MorvekStrokeKeying::Noting() { return g_open; }
 
+MorvekStrokeKeying::Reached& MorvekStrokeKeying::reach(MKNode& node) {
+    const MObject self = objectOf(node);
+    for (const std::unique_ptr<Reached>& r : m_reached)
+        if (r->node == self) return *r;
+    auto r = std::make_unique<Reached>();
+    r->node = self;
+    r->before = WorkAreaMark::of(node).state;
+    r->activeBefore = r->activeAfter = activeTrack(node);
+    m_reached.push_back(std::move(r));
+    return *m_reached.back();
+}
+
+void MorvekStrokeKeying::neutralRebuilt(MKNode& node) {
+    reach(node);
+    if (m_lost.length() == 0) m_lost = MFnDependencyNode(objectOf(node)).name();
+}
+
+void MorvekStrokeKeying::trackAdded(MKNode& node, int index) {
+    reach(node).tracksMade = true;
+    auto n = std::make_unique<Note>();
+    n->kind = Note::kTrack;
+    n->node = objectOf(node);
+    n->track = index;
+    m_notes.push_back(std::move(n));
+}
+
 void MorvekStrokeKeying::flexorAdded(MKNode& node, KFlexorTarget& flexor) {
+    reach(node);
     auto n = std::make_unique<Note>();
     n->kind = Note::kFlexor;
     n->node = objectOf(node);
@@ -104,6 +224,7 @@ void MorvekStrokeKeying::flexorAdded(MKNode& node, KFlexorTarget& flexor) {
 }
 
 void MorvekStrokeKeying::keyAdded(MKNode& node, KMorphControl2& track, KMorphKey& key) {
+    reach(node);
     auto n = std::make_unique<Note>();
     n->kind = Note::kKey;
     n->node = objectOf(node);
@@ -114,6 +235,7 @@ void MorvekStrokeKeying::keyAdded(MKNode& node, KMorphControl2& track, KMorphKey
 }
 
 void MorvekStrokeKeying::rekeyed(MKNode& node, KMorphControl2& track, KMorphKey& key, int id) {
+    reach(node);
     auto n = std::make_unique<Note>();
     n->kind = Note::kRekey;
     n->node = objectOf(node);
@@ -143,6 +265,17 @@ void MorvekStrokeKeying::undo() {
             if (KMorphKey* k = keyOf(*node, n.track, n.tick, n.id)) k->SetValue(n.replacedId);
             putFlexor(*node, n.at, n.flexor);
             break;
+        case Note::kTrack:
+            // The curve goes with its track (found once: the redo brings back the same one).
+            if (!n.curveFound) {
+                const MObject curve = trackCurve(n.node, n.track);
+                if (!curve.isNull()) n.curveGone.deleteNode(curve);
+                n.curveFound = true;
+            }
+            if (KControlCollection* tracks = node->GetControlCollection())
+                n.control.reset(tracks->RemoveControlAt(n.track));
+            n.curveGone.doIt();
+            break;
         }
     }
     settle(true);
@@ -165,25 +298,42 @@ void MorvekStrokeKeying::redo() {
             if (KMorphKey* k = keyOf(*node, n.track, n.tick, n.replacedId)) k->SetValue(n.id);
             n.at = takeFlexor(*node, n.replacedId, n.flexor);
             break;
+        case Note::kTrack:
+            if (KControlCollection* tracks = node->GetControlCollection(); tracks && n.control)
+                tracks->AddControl(n.control.release());
+            n.curveGone.undoIt();
+            break;
         }
     }
     settle(false);
 }
 
 void MorvekStrokeKeying::settle(bool undone) {
-    std::vector<MObject> done;
-    for (const std::unique_ptr<Note>& n : m_notes) {
-        if (std::find(done.begin(), done.end(), n->node) != done.end()) continue;
-        done.push_back(n->node);
-        MKNode* node = engineOf(n->node);
+    for (const std::unique_ptr<Reached>& r : m_reached) {
+        MKNode* node = engineOf(r->node);
         if (!node) continue;
-        const bool sculptNode = MFnDependencyNode(n->node).typeName() == "MorvekND";
-        MorvekRewriteTrackCurves(node->GetControlCollection(), MFnDependencyNode(n->node).findPlug("subTracks"),
+        // The active track and the work area's relation to the tracks go back where the keying (or
+        // the last redo) left them as they were; otherwise what came since stays.
+        if (activeTrack(*node) == (undone ? r->activeAfter : r->activeBefore))
+            activate(*node, undone ? r->activeBefore : r->activeAfter);
+        const WorkAreaMark now = WorkAreaMark::of(*node);
+        const bool putBack = r->left.sameAs(now) && now.state == (undone ? r->after : r->before);
+        if (putBack) node->GetMorphDelta()->WorkArea().Restore(undone ? r->before : r->after);
+        const bool sculptNode = MFnDependencyNode(r->node).typeName() == "MorvekND";
+        // The node's own write: the key-edit callbacks leave the key lists, which hold it already.
+        const MorvekNodeOperation writing(r->node);
+        MorvekRewriteTrackCurves(node->GetControlCollection(), MFnDependencyNode(r->node).findPlug("subTracks"),
                                  sculptNode ? "MorvekNode2: " : "MorvekNode: ");
         NotifyTracksChanged(node);
+        if (r->tracksMade) {
+            node->AttachKeyEditsAgain();
+            MGlobal::executeCommand("MorvekUpdateTrackList", false, false);
+        }
         // Outside a session the frame shown plays the tracks as they now are: the redo shows the
-        // corrective sculpt put back. The undo's work area already holds what was there before
-        // the stroke, which the tracks play again.
-        if (!undone && !node->IsSculpting()) node->TellWorkArea(KWorkArea::Event::KeysEdited);
+        // corrective sculpt put back, and an undo over a work area that changed since the keying
+        // shows the frame without it. A work area put back holds what was there before.
+        if (!node->IsSculpting() && !(undone && putBack)) node->TellWorkArea(KWorkArea::Event::KeysEdited);
+        // The next undo or redo asks whether the work area is still as this one leaves it.
+        r->left = WorkAreaMark::of(*node);
     }
 }

@@ -52,6 +52,7 @@ void MorvekNode::ensureCorrectiveTrack() {
         MDGModifier unexecuted;
         if (!st || morvekcodes::createTrackCurve(element, &st, &unexecuted).isNull())
             MGlobal::displayError("MorvekGroupsCmd: can not create animation node for flexor track.");
+        MorvekEntryReferrers(*this).correctiveTrackAdded(index);
     } else {
         delete track;
         MGlobal::displayWarning("MorvekNode: can not add animation tracks.");

@@ -131,6 +131,7 @@ int MorvekNode2::ensureCorrectiveTrack() {
             MPlug element = plug(aSubTracks).elementByLogicalIndex(static_cast<unsigned int>(index), &st);
             if (!st || morvekcodes::createTrackCurve(element).isNull())
                 MGlobal::displayError("MorvekGroupsCmd: can not create animation node for flexor track.");
+            MorvekEntryReferrers(*this).correctiveTrackAdded(index);
         } else {
             delete track;
             MGlobal::displayWarning("MorvekNode2: can not add animation tracks.");
