@@ -552,6 +552,7 @@ std::vector<Row> flagRows() {
         {"work area cleared by the tool", kToolUp, "MorvekToolContext -e -cleardelta MorvekToolContext1", {},
          "", "",
          kToolDown, "MorvekStroke -filled $n"},
+        {"corrective keyed in a sculpt session", kToolUp, "MorvekFlexor -kf", {}, "", "", kToolDown},
         {"reference picture loaded by the tool", kToolUp,
          "MorvekToolContext -e -loadRefImg 0 \"$d/black.png\" MorvekToolContext1", {},
          "", "", kToolDown, "MorvekStroke -refImages $n"},
