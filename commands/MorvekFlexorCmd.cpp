@@ -107,9 +107,20 @@ MStatus MorvekFlexorCmd::doIt(const MArgList& args) {
     } kIndexed[] = {{"-j", 178, 25}, {"-gs", 179, 33}, {"-d", 180, 23}};
     for (const auto& f : kIndexed) {
         if (!db.isFlagSet(f.flag)) continue;
-        p.commnad.setValue(f.code);
-        p.param0.setValue(indexOf(db, f.flag));
-        p.execute.setValue(f.value);
+        auto send = [&] {
+            p.commnad.setValue(f.code);
+            p.param0.setValue(indexOf(db, f.flag));
+            p.execute.setValue(f.value);
+        };
+        if (f.code == 180) {
+            // A load over the work area: where the content could not be kept, the entry that keeps
+            // the strokes it replaces is the one undo step.
+            const MorvekFillSent sent = sendingFill(kept);
+            send();
+        } else {
+            if (f.code == 179) sayNoUndoInSession(node, kept, "MorvekFlexor -gs: the skin taken into the corrective sculpt");
+            send();
+        }
         return redoIt();
     }
     if (db.isFlagSet("-kf")) {

@@ -307,35 +307,44 @@ TEST_F(AutokeyUndo, ACorrectiveKeyedInASessionIsUndoneAndRedone) {
 
 using SessionKeying = AutokeyUndo;
 
-// The other operations that store the work area or key a track, run while the sculpt tool works on
-// the node: a key set on a track ends the session as it starts, and is undone as one entry that
-// gives the node back as the session left it; a shape stored from the work area cannot be kept
-// there, and says so as it runs: it takes no entry, so the next undo is the stroke's.
-TEST_F(SessionKeying, StoresAndKeysEitherUndoOrSayTheyCannot) {
+// The other operations of a sculpt session that store the work area, key a track or load over the
+// strokes, each run while the sculpt tool works on the node after a stroke: a key set on a track
+// ends the session as it starts, and is undone as one entry that gives the node back as the
+// session left it; a load is undone by the entry that keeps the strokes it replaces, and says so.
+// A shape stored from the work area cannot be kept there, nor a corrective keyed where it reaches
+// an empty NEUTRAL (a follower's), which the keying makes again from the input: each says so as it
+// runs and takes no entry, so the next undo is the stroke's.
+TEST_F(SessionKeying, StoresKeysAndLoadsEitherUndoOrSayTheyCannot) {
+    const std::string cannot = " during a sculpt session can not be undone; undo leaves it in place.";
     const struct {
         const char* label;
-        const char* setup;
+        const char* setup;   // run with the tool put down, after a first stroke
         const char* mel;
-        const char* entry;   // the command whose entry one undo takes back; null: none, it warns
-        const char* warning;
+        const char* entry;   // the entry one undo takes back; null: none, the operation says so
+        std::string warning;
     } kCases[] = {
         {"target keyed", "MorvekTarget -l 1;", "MorvekTarget -k 1 18", "MorvekTarget", ""},
         {"NEUTRAL keyed", "", "MorvekNeutral -k 36", "MorvekNeutral", ""},
-        {"target stored", "", "MorvekTarget -l 1", nullptr,
-         "MorvekTarget -l: the target stored from the work area during a sculpt session can not be undone; undo "
-         "leaves it in place."},
+        {"corrective loaded", "MorvekFlexor -kf;", "MorvekFlexor -d 0", "MorvekStroke -filled",
+         "MorvekNode2: MorvekND1: the load replaces the sculpt no target holds; undo brings it back."},
+        {"target stored", "", "MorvekTarget -l 1", nullptr, "MorvekTarget -l: the target stored from the work area" + cannot},
         {"mix target stored", "MorvekMixTarget -nt;", "MorvekMixTarget -l 0", nullptr,
-         "MorvekMixTarget -l: the mix target stored from the work area during a sculpt session can not be undone; "
-         "undo leaves it in place."},
+         "MorvekMixTarget -l: the mix target stored from the work area" + cannot},
         {"group member stored", "MorvekGroups -ng;", "MorvekGroups -lo 0 0", nullptr,
-         "MorvekGroups -lo: the group member stored from the work area during a sculpt session can not be undone; "
-         "undo leaves it in place."},
+         "MorvekGroups -lo: the group member stored from the work area" + cannot},
+        {"corrective's skin taken", "MorvekFlexor -kf;", "MorvekFlexor -gs 0", nullptr,
+         "MorvekFlexor -gs: the skin taken into the corrective sculpt" + cannot},
+        {"corrective keyed through a follower with an empty NEUTRAL",
+         "polySphere -n other -r 1 -sx 12 -sy 8; Morvek -create -node other; select -r other; MorvekNeutral -cl 1;"
+         "MorvekFollow -c MorvekND1;",
+         "MorvekFlexor -kf", nullptr,
+         "MorvekFlexor -kf on MorvekND2, whose empty NEUTRAL it made again from the input during a sculpt session, "
+         "can not be undone; undo leaves it in place."},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.label);
         run("file -f -new;" + std::string(kBall));
         node = run("string $n[] = `ls -type MorvekND`; $n[0]");
-        // A stroke, which the setup may store, and another in the session the operation runs in.
         run("currentTime 12");
         sculpt();
         run("setToolTo selectSuperContext; select -r ball;" + std::string(c.setup));
@@ -344,12 +353,11 @@ TEST_F(SessionKeying, StoresAndKeysEitherUndoOrSayTheyCannot) {
         s.clearJournal();
         run(c.mel);
         EXPECT_TRUE(s.lines(Line::kError).empty()) << s.lines(Line::kError)[0];
+        EXPECT_EQ(s.lines(Line::kWarning), c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning});
         if (!c.entry) {
-            EXPECT_EQ(s.lines(Line::kWarning), std::vector<std::string>{c.warning});
             undoEntry("MorvekStroke");
             continue;
         }
-        EXPECT_TRUE(s.lines(Line::kWarning).empty()) << s.lines(Line::kWarning)[0];
         const NodeState done = state();
         EXPECT_NE(NodeState::difference(was, done), "");
         undoEntry(c.entry);

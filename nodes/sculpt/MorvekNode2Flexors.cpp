@@ -16,6 +16,7 @@
 #include "core/subdiv/KSubdivMesh.h"
 #include "nodes/common/MorvekEntryReferrers.h"
 #include "nodes/common/MorvekTargetDataSteps.h"
+#include "nodes/common/MorvekWorkArea.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
 #include "reze/util/GraphWalks.h"
@@ -98,6 +99,10 @@ void MorvekNode2::CreateFlexorDelta(MorvekCodeCall& call) {
     if (!f) {
         MGlobal::displayError("MorvekNode2: null target\n");
     } else {
+        // The load replaces strokes no shape holds: said, and kept for the undo where the command
+        // keeps no content of its own (in a sculpt session).
+        MorvekKeepWorkBeforeFill(thisMObject(), "MorvekNode2: ", "the load", false, MorvekFillReach::kOwnShare);
+        if (KMorphDelta* delta = GetMorphDelta()) delta->SetFilled();
         KMeshObject* object = GetMeshObject();
         if (object && f->GetBaseVerts()) object->Resubdivide(f->GetBaseVerts(), this, -1);
         if (!LoadTargetToDeltaXfn(f, loadingBases())) MGlobal::displayError("MorvekNode2: can not create delta from pose.");
