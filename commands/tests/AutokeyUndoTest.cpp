@@ -222,6 +222,21 @@ TEST_F(AutokeyUndo, AKeyedStrokeIsNoSculptTheTracksReplace) {
     EXPECT_GT(apart(output(), outputBefore), 0.01);
 }
 
+// A stroke keyed on its own that reaches a follower with an empty NEUTRAL has the keying make that
+// NEUTRAL again from the input, which the stroke's entry cannot take back: the release says so.
+TEST_F(AutokeyUndo, AKeyingThatMakesANeutralAgainSaysTheStrokesUndoLeavesIt) {
+    run("currentTime 10; MorvekFlexor -kf; currentTime 20;"
+        "polySphere -n other -r 1 -sx 12 -sy 8; Morvek -create -node other; select -r other; MorvekNeutral -cl 1;"
+        "MorvekFollow -c " + node + ";");
+    run("select -r ball; MorvekSculpt -mode 0; setAttr " + node + ".csAutokey 1; setAttr " + node +
+        ".toolSize[0] 0.3; setAttr " + node + ".paintPressMult[0] 1");
+    s.clearJournal();
+    stroke();
+    EXPECT_EQ(s.lines(Line::kWarning),
+              std::vector<std::string>{"MorvekND2: the NEUTRAL made again from the input as the corrective sculpt was keyed "
+                                       "can not be undone; the stroke's undo leaves it in place."});
+}
+
 // A corrective keyed by the command while the sculpt tool works on the node keeps the strokes of
 // the session in the corrective sculpt. One undo takes back the corrective sculpt, its key and the
 // track made for it, and leaves the strokes in the session as strokes no shape holds, the node
