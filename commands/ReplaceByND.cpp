@@ -287,17 +287,9 @@ bool ReplaceByND(MObject legacy, MObject& newNode) {
     modifier.doIt();
     sendFileCode(node, path, MorvekCode::eImportNodeFile);
 
-    if (auto* sculpt = dynamic_cast<MorvekNode2*>(fn.userNode())) {
-        sculpt->fillEmptyModeArrays();
-        // The import brings the key lists of every track but no curve (the legacy node's curves go
-        // with it): each keyed track gets its curve, as keying gives one on a new node, and the
-        // tracks' key edits are attached to them. The keys written are the lists' own, not edits.
-        {
-            MorvekNodeOperation writing(node);
-            morvekcodes::rewriteCurves(*sculpt);
-        }
-        sculpt->registerKeyEditCallbacks(false);
-    }
+    // The import gives each keyed track and group read its curve (the legacy node's curves go with
+    // it) and attaches their key edits.
+    if (auto* sculpt = dynamic_cast<MorvekNode2*>(fn.userNode())) sculpt->fillEmptyModeArrays();
     SendNodeCode(node, MorvekCode::eRebuildTargets, "execute0", kRebuildTrigger, nullptr, nullptr);
     return true;
 }

@@ -37,6 +37,7 @@
 #include <reze/MImage.h>
 #include <reze/MPoint.h>
 #include "commands/tests/CommandFixture.h"
+#include "commands/tests/TrackCurvesCheck.h"
 #include "nodes/legacy/MorvekNode.h"
 #include "nodes/legacy/MorvekNodeCodes.h"
 #include "nodes/sculpt/MorvekNode2.h"
@@ -54,6 +55,8 @@ using reze::testing::Line;
 struct State {
     std::string scene;   // the scene file, its blocks sorted
     std::vector<std::pair<std::string, std::vector<MPoint>>> meshes;
+    // Where the sculpt nodes' curves and track lists part (read beside, not compared).
+    std::string parted;
     bool operator==(const State& o) const { return scene == o.scene && meshes == o.meshes; }
 };
 
@@ -221,7 +224,25 @@ struct OperationSweep : ::testing::Test {
         }
         std::sort(blocks.begin(), blocks.end());
         for (const std::string& b : blocks) st.scene += b + "\n";
+        st.parted = partedCurves();
         return st;
+    }
+    // Where the curves of the scene's sculpt nodes of either kind (a node converted on open among
+    // them) part from their track lists; read in the process beside each state the checks read.
+    std::string partedCurves() {
+        std::string out;
+        std::vector<std::string> nodes;
+        s.melArray("ls -type " + std::string(MorvekNode2::typeName.asChar()) + " -type " + MorvekNode::typeName.asChar(),
+                   nodes);
+        for (const std::string& node : nodes) out += trackcurves::parted(sculpttest::obj(node));
+        return out;
+    }
+    // The partings `now` shows that `was` did not, each line led by `when`.
+    static std::string newlyParted(const char* when, const std::string& now, const std::string& was) {
+        std::istringstream lines(trackcurves::newlyParted(now, was));
+        std::string out;
+        for (std::string l; std::getline(lines, l);) out += std::string(when) + "curve parted: " + l + "\n";
+        return out;
     }
     // The warnings and errors printed since the journal was cleared.
     std::vector<std::string> complaints() const {
@@ -259,11 +280,13 @@ struct OperationSweep : ::testing::Test {
     // live. The rows go on in the scene opened.
     std::string reopened(const char* form) {
         const std::vector<std::vector<MPoint>> live = play();
+        const std::string partedLive = partedCurves();
         save(form);
         run("file -f -open \"" + file(form) + "\"");
         m_last = State();
         const std::string d = playDifference(live, play());
-        return d.empty() ? "" : std::string("reopened from ") + form + ": " + d + "\n";
+        const std::string parted = newlyParted("reopened: ", partedCurves(), partedLive);
+        return (d.empty() ? "" : std::string("reopened from ") + form + ": " + d + "\n") + parted;
     }
 
     // Runs one row and checks it; what failed, or "" when nothing did.
@@ -280,6 +303,7 @@ struct OperationSweep : ::testing::Test {
                 why << "said: " << c << "\n";
         const State after = state();
         if (after == before) why << "changed nothing\n";
+        why << newlyParted("", after.parted, before.parted);
         s.clearJournal();
         s.mel("undo");
         const std::vector<std::string> undone = s.lines(Line::kInfo);
@@ -294,11 +318,13 @@ struct OperationSweep : ::testing::Test {
         for (const std::string& c : complaints()) why << "undo said: " << c << "\n";
         const State undoneState = state();
         if (!(undoneState == before)) why << "undo: " << firstDifference(before, undoneState) << "\n";
+        why << newlyParted("undo: ", undoneState.parted, before.parted);
         s.clearJournal();
         s.mel("redo");
         for (const std::string& c : complaints()) why << "redo said: " << c << "\n";
         const State redone = state();
         if (!(redone == after)) why << "redo: " << firstDifference(after, redone) << "\n";
+        why << newlyParted("redo: ", redone.parted, before.parted);
         m_last = redone;
         return why.str();
     }

@@ -8,11 +8,14 @@
 #include "commands/tests/CommandFixture.h"
 #include "commands/NodeState.h"
 #include "commands/tests/PlayEqualsLoadFixture.h"
+#include "commands/tests/TrackCurvesCheck.h"
 
 namespace {
 
 struct SweepFaults : shelltest::Loaded {
     std::string n;
+    // A follower of the node, when the test gives it one.
+    std::string f;
 
     void SetUp() override {
         Loaded::SetUp();
@@ -56,21 +59,47 @@ struct SweepFaults : shelltest::Loaded {
         const double d = playtest::apart(now, want, at);
         return d > 1e-5 ? std::to_string(d) + " off at vertex " + std::to_string(at) : "";
     }
-    // Runs `mel`; the frame shown and the node's state after its undo are those before, and
-    // after its redo those after.
+    // Where the curves of the node and its follower part from their track lists ("" when nowhere).
+    std::string parted() {
+        std::string out;
+        for (const std::string& node : {n, f})
+            if (!node.empty()) out += trackcurves::parted(sculpttest::obj(node));
+        return out;
+    }
+    // Runs `mel`; the frame shown and the state of the node (and its follower) after its undo
+    // are those before, and after its redo those after; no curve parts from the track lists
+    // that did not before.
     void undoRedoShow(const std::string& mel) {
-        const MObject node = sculpttest::obj(n);
+        std::vector<MObject> nodes{sculpttest::obj(n)};
+        if (!f.empty()) nodes.push_back(sculpttest::obj(f));
+        auto capture = [&nodes] {
+            std::vector<NodeState> states;
+            for (const MObject& node : nodes) states.push_back(NodeState::capture(node));
+            return states;
+        };
+        auto difference = [&nodes, &capture](const std::vector<NodeState>& want) {
+            const std::vector<NodeState> now = capture();
+            for (size_t i = 0; i < nodes.size(); ++i)
+                if (const std::string d = NodeState::difference(want[i], now[i]); !d.empty()) return d;
+            return std::string();
+        };
         const std::vector<MPoint> before = playtest::pulledPoints(s, "head");
-        const NodeState was = NodeState::capture(node);
+        const std::vector<NodeState> was = capture();
+        // A curve the user took off a keyed track before is no parting the operation made.
+        const std::string partedBefore = parted();
+        auto newlyParted = [&] { return trackcurves::newlyParted(parted(), partedBefore); };
         on(mel);
+        EXPECT_EQ(newlyParted(), "") << "after " << mel;
         const std::vector<MPoint> after = playtest::pulledPoints(s, "head");
-        const NodeState done = NodeState::capture(node);
+        const std::vector<NodeState> done = capture();
         run("undo");
         EXPECT_EQ(off(before), "") << "after the undo of " << mel;
-        EXPECT_EQ(NodeState::difference(was, NodeState::capture(node)), "") << "after the undo of " << mel;
+        EXPECT_EQ(difference(was), "") << "after the undo of " << mel;
+        EXPECT_EQ(newlyParted(), "") << "after the undo of " << mel;
         run("redo");
         EXPECT_EQ(off(after), "") << "after the redo of " << mel;
-        EXPECT_EQ(NodeState::difference(done, NodeState::capture(node)), "") << "after the redo of " << mel;
+        EXPECT_EQ(difference(done), "") << "after the redo of " << mel;
+        EXPECT_EQ(newlyParted(), "") << "after the redo of " << mel;
     }
 };
 
@@ -147,6 +176,40 @@ TEST_F(SweepFaultsInteractive, ALevelSettingIsUndoneToTheNodeAsItWas) {
         // object as the level left it, with levels the base level shown does not use.
         on("select -r $n; MorvekSubdivs -newsubdiv; undo; redo; select -r $n;");
         undoRedoShow(mel);
+    }
+}
+
+// A node file read over a lead whose tracks and groups are not the file's: element i of
+// "subTracks" belongs to track i and of "groupTracks" to group i, so the tracks and groups the read
+// replaces take their curves with them (as a deleted track's goes), and every track and group read
+// with keys has its curve; on the follower too. One undo gives back every curve where it was, one
+// redo the read again.
+TEST_F(SweepFaults, ANodeFileReadOverALeadLeavesEachCurveOnATrackItHolds) {
+    const std::string file = shelltest::tempDir() + "/sweepFaultsTracks.mvn";
+    const struct {
+        const char* name;
+        const char* beforeExport;   // on the lead, keyed on track 0 at frame 0
+        const char* afterExport;
+    } kCases[] = {
+        // A second track keyed and a new group, which the file holds neither of.
+        {"the file holds fewer", "",
+         "MorvekTracks -nt 1; MorvekTracks -ac 1; MorvekTarget -keyframe 2 12; MorvekGroups -ng;"
+         "setKeyframe -t 6 -v 0.5 $n.groupTracks[0];"},
+        // The file's second track is keyed; the lead's went, with its curve.
+        {"the file holds more", "MorvekTracks -nt 1; MorvekTracks -ac 1; MorvekTarget -keyframe 2 12;",
+         "MorvekTracks -dt 1;"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        f.clear();
+        build();
+        on(std::string("select -r $n; MorvekTarget -keyframe 2 0;") + c.beforeExport + "Morvek -exportFile \"" + file + "\";");
+        run("polySphere -n other -r 1 -sx 12 -sy 8;");
+        f = run("Morvek -create -node other");
+        run("select -r " + f + "; MorvekFollow -c " + n + ";");
+        on(std::string("select -r $n;") + c.afterExport);
+        ASSERT_EQ(parted(), "");
+        undoRedoShow("select -r $n; Morvek -importFile \"" + file + "\"");
     }
 }
 
@@ -257,3 +320,26 @@ TEST_F(SweepFaults, AGroupCurveTakenOffIsMadeAgainByTheNodesCodes) {
         EXPECT_FALSE(on("listConnections -s 1 -d 0 $n.groupTracks[0]").empty());
     }
 }
+
+namespace {
+
+// A track deleted through a lead whose follower holds fewer tracks, after the user deleted the curve
+// of an earlier track that had no keys: each later track's curve follows its track down one
+// element on every node that holds the track, the deleted track's curve goes, and nothing else
+// moves. One undo gives back every curve where it was, one redo the delete again.
+TEST_F(SweepFaults, ATrackDeletedThroughALeadTakesItsOwnCurveOnEveryNode) {
+    build();
+    run("polySphere -n other -r 1 -sx 12 -sy 8;");
+    f = run("Morvek -create -node other");
+    on("select -r $n; MorvekTarget -keyframe 2 0; MorvekTracks -nt 1; MorvekTracks -nt 1;");
+    run("select -r " + f + "; MorvekFollow -c " + n + ";");
+    on("select -r $n; MorvekTracks -nt 1; MorvekTracks -ac 3; MorvekTarget -keyframe 2 12;");
+    const std::string last = on("listConnections -s 1 -d 0 $n.subTracks[3]");
+    ASSERT_NE(last, "");
+    on("delete `listConnections -s 1 -d 0 $n.subTracks[1]`;");
+    ASSERT_EQ(parted(), "");
+    undoRedoShow("select -r $n; MorvekTracks -dt 2");
+    EXPECT_EQ(on("listConnections -s 1 -d 0 $n.subTracks[2]"), last);
+}
+
+}  // namespace

@@ -31,6 +31,16 @@ void showError(const char* who, const char* text) { MGlobal::displayError(MStrin
 
 MTime keyTime(int ticks) { return MKKeyTime::HostTime(ticks); }
 
+// The element of `array` with that logical index when it exists (asking for one makes it).
+MPlug existingElement(const MPlug& array, int logical) {
+    const unsigned int n = array.numElements();
+    for (unsigned int p = 0; p < n; ++p) {
+        MPlug element = array.elementByPhysicalIndex(p);
+        if (!element.isNull() && static_cast<int>(element.logicalIndex()) == logical) return element;
+    }
+    return MPlug();
+}
+
 }  // namespace
 
 MObject MorvekCreateTrackCurve(const MPlug& element, MStatus* status, MDGModifier* modifier) {
@@ -63,22 +73,25 @@ void MorvekClearArrayCurves(const MPlug& arrayPlug) {
     }
 }
 
-void MorvekShiftTrackCurves(const MPlug& subTracks, const MPlug& removed, int index, int count, const char* who) {
+bool MorvekShiftTrackCurves(const MPlug& subTracks, int index, int count, const char* who) {
     MDGModifier modifier;
+    bool hadCurve = false;
+    const MPlug removed = existingElement(subTracks, index);
     MPlugArray sources;
-    if (removed.connectedTo(sources, true, false) && sources.length() == 1 &&
-        !modifier.disconnect(sources[0], removed))
-        MGlobal::displayError("MorvekTracksCmd: can not disconnect plug\n");
+    if (!removed.isNull() && removed.connectedTo(sources, true, false) && sources.length() == 1) {
+        hadCurve = true;
+        if (!modifier.disconnect(sources[0], removed)) MGlobal::displayError("MorvekTracksCmd: can not disconnect plug\n");
+    }
     for (int k = index; k <= count - 2; ++k) {
-        MStatus a, b;
-        MPlug lower = subTracks.elementByPhysicalIndex(k, &a);
-        MPlug upper = subTracks.elementByPhysicalIndex(k + 1, &b);
-        if (!a || !b || lower.isNull() || upper.isNull()) {
+        const MPlug upper = existingElement(subTracks, k + 1);
+        const MPlug curve = upper.isNull() ? MPlug() : upper.source();
+        if (curve.isNull()) continue;
+        MStatus st;
+        const MPlug lower = MPlug(subTracks).elementByLogicalIndex(static_cast<unsigned int>(k), &st);
+        if (!st || lower.isNull()) {
             showError(who, "can not get plug by phisical index.");
             continue;
         }
-        MPlug curve = upper.source();
-        if (curve.isNull()) continue;
         if (!modifier.disconnect(curve, upper)) {
             showError(who, "can not disconnect anim node\n");
             break;
@@ -89,6 +102,7 @@ void MorvekShiftTrackCurves(const MPlug& subTracks, const MPlug& removed, int in
         }
     }
     modifier.doIt();
+    return hadCurve;
 }
 
 namespace {
@@ -108,16 +122,6 @@ MPlug trackElement(const MPlug& subTracks, int index, int count, const char* who
         }
     }
     return element;
-}
-
-// The element of `array` with that logical index when it exists (asking for one makes it).
-MPlug existingElement(const MPlug& array, int logical) {
-    const unsigned int n = array.numElements();
-    for (unsigned int p = 0; p < n; ++p) {
-        MPlug element = array.elementByPhysicalIndex(p);
-        if (!element.isNull() && static_cast<int>(element.logicalIndex()) == logical) return element;
-    }
-    return MPlug();
 }
 
 // One key as the curve shows it and the list holds it: its tick and value.
@@ -204,6 +208,29 @@ int MorvekRewriteTrackCurves(DorvantaSDK::KControlCollection* tracks, const MPlu
             writeCurve(element, {}, false, who, "can not attach MFnAnimCurve function set to track plug.");
     }
     return tracks->GetActive() < 0 ? -1 : 0;
+}
+
+void MorvekFitCurvesToReadLists(const DorvantaSDK::KNode& node, const MPlug& subTracks, const MPlug& groupTracks,
+                                const char* who) {
+    DorvantaSDK::KControlCollection* tracks = node.GetControlCollection();
+    MDGModifier modifier;
+    bool detached = false;
+    const struct {
+        const MPlug& array;
+        int count;
+    } kLists[] = {{subTracks, tracks ? tracks->GetCount() : 0}, {groupTracks, node.GetMorphGroupCount()}};
+    for (const auto& list : kLists)
+        for (unsigned int p = 0; p < list.array.numElements(); ++p) {
+            MPlug element = list.array.elementByPhysicalIndex(p);
+            if (element.isNull() || static_cast<int>(element.logicalIndex()) < list.count) continue;
+            MPlugArray sources;
+            if (element.connectedTo(sources, true, false))
+                for (unsigned int k = 0; k < sources.length(); ++k)
+                    detached = modifier.disconnect(sources[k], element) || detached;
+        }
+    if (detached) modifier.doIt();
+    if (tracks) MorvekRewriteTrackCurves(tracks, subTracks, who);
+    MorvekRewriteGroupCurves(node, groupTracks, who);
 }
 
 double MorvekPackPadPoint(float x, float y) {

@@ -34,9 +34,19 @@ bool MorvekReconnectCurve(const MObject& node, const MPlug& element, bool group,
 void MorvekClearArrayCurves(const MPlug& arrayPlug);
 
 // After track `index` of `count` left its collection: in one modifier, the curve of element
-// `removed` (the track's, physical index `index`) is detached and every later curve moves down one
-// element, following its track. Failures are reported and the loop goes on or stops as each says.
-void MorvekShiftTrackCurves(const MPlug& subTracks, const MPlug& removed, int index, int count, const char* who);
+// `index` (the track's) is detached and every later curve moves down one element, following its
+// track. Elements are taken by logical index, element i being track i's: an element without a
+// curve (never made, or its curve deleted) moves no other track's curve in its place. Failures are
+// reported and the loop goes on or stops as each says. False when the track's element had no curve.
+bool MorvekShiftTrackCurves(const MPlug& subTracks, int index, int count, const char* who);
+
+// After the node's tracks and groups were replaced by read ones (a node file): element i of
+// "subTracks" belongs to track i and of "groupTracks" to group i, so the curve of every element
+// past the read lists goes with the track or group it mirrored (detached, as a deleted track's
+// curve is, in one modifier), and the curves of the tracks and groups read are made to hold
+// their keys, a keyed one without a curve getting one.
+void MorvekFitCurvesToReadLists(const DorvantaSDK::KNode& node, const MPlug& subTracks, const MPlug& groupTracks,
+                                const char* who);
 
 // Makes the curve of each track of `tracks` on its element of `subTracks` hold exactly the
 // track's keys, as every track plays whether active or not: a curve that already does is left

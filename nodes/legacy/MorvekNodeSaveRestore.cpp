@@ -15,6 +15,7 @@
 #include "core/subdiv/KColorDelta.h"
 #include "core/morph/KPoseTarget.h"
 #include "nodes/common/MorvekNodeFileSteps.h"
+#include "nodes/common/MorvekTrackCurves.h"
 #include "nodes/common/MorvekUnreadState.h"
 #include "nodes/legacy/MorvekNode.h"
 #include "reze/util/GraphWalks.h"
@@ -243,6 +244,8 @@ void MorvekNode::ImportNodeFile(MPlugArray& affected) {
     MorvekStampVersion(plug(aVersionInt), plug(aVersionStr), written);
     reinitPending = true;
     if (written < kBasesStamp) rebuildBases();
+    // The tracks and groups read replace the node's: their curves follow them.
+    MorvekFitCurvesToReadLists(*this, plug(aSubTracks), plug(aGroupTracks), "MorvekNode: ");
     reattachKeyCallbacks();
     MorvekMixTrackCurves(*this, plug(aMixTracks));
 

@@ -144,15 +144,13 @@ void MorvekNode::DeleteTrack(MPlugArray&) {
         failCode(MStatus::kFailure);
         return showError("MorvekTracksCmd: can not find sub tracks plug\n");
     }
-    MStatus st;
-    MPlug element = subTracks.elementByPhysicalIndex(index, &st);
-    // Without the track's element nothing was mirrored: the followers and the saved state stay.
-    if (!st || element.isNull() || !element.isConnected()) {
-        failCode(st);
+    // The track's element is taken by its index, never by its place among the elements, and the
+    // later tracks' curves follow them down whether or not the track had a curve of its own.
+    // Without one nothing of it was mirrored: the followers and the saved state stay.
+    if (!MorvekShiftTrackCurves(subTracks, index, before, "MorvekNode: ")) {
+        failCode(MStatus::kFailure);
         return showError("MorvekTracksCmd: can not get connected plug\n");
     }
-
-    MorvekShiftTrackCurves(subTracks, element, index, before, "MorvekNode: ");
     MorvekFollowersDeleteTrack(plug(aFollowers), MorvekLegacyCode::eDeleteTrack, index);
     runMel(kRefreshTrackList);
     storeBlindData();

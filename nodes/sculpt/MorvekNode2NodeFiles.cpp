@@ -18,6 +18,7 @@
 #include "core/morph/KPosePartsCollection.h"
 #include "core/morph/KPoseTarget.h"
 #include "nodes/common/MorvekNodeFileSteps.h"
+#include "nodes/common/MorvekTrackCurves.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
 #include "nodes/common/MorvekNodeServices.h"
@@ -84,6 +85,8 @@ void MorvekNode2::ImportNodeFile(MorvekCodeCall& call) {
         upgradeDeltasTo5082();
     }
     if (written < 6042) RebuildTargets();
+    // The tracks and groups read replace the node's: their curves follow them.
+    MorvekFitCurvesToReadLists(*this, plug(aSubTracks), plug(aGroupTracks), "MorvekNode2: ");
     registerKeyEditCallbacks(false);
 
     // One new curve per mix target, each holding 1.0 and named after its mix target.

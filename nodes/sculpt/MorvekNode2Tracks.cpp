@@ -130,7 +130,6 @@ void MorvekNode2::DeleteTrack(MorvekCodeCall& call) {
     // The track leaves the collection first; the caller owns it then, and its keys go with it.
     delete tracks->RemoveControlAt(index);
 
-    MStatus st;
     MPlug subTracks = plug(aSubTracks);
     if (subTracks.isNull()) {
         showError("MorvekTracksCmd: can not find sub tracks plug\n");
@@ -138,14 +137,9 @@ void MorvekNode2::DeleteTrack(MorvekCodeCall& call) {
         call.status = MStatus::kFailure;
         return;
     }
-    MPlug removed = subTracks.elementByPhysicalIndex(index, &st);
-    if (!st || removed.isNull()) {
-        showError("MorvekTracksCmd: can not get connected plug\n");
-        call.returnNow = true;
-        call.status = st ? MStatus(MStatus::kFailure) : st;
-        return;
-    }
-    MorvekShiftTrackCurves(subTracks, removed, index, before, "MorvekNode2: ");
+    // The track's element is taken by its index, never by its place among the elements: with an
+    // earlier element missing, that place holds a later track's curve.
+    MorvekShiftTrackCurves(subTracks, index, before, "MorvekNode2: ");
     MorvekFollowersDeleteTrack(plug(aFollowers), MorvekCode::eDeleteTrack, index);
     runMel(kRefreshTrackList);
     refreshBlindData();

@@ -93,6 +93,31 @@ TEST_F(Tracks, DeletingATrackWithoutItsCurveStopsAfterTheRemoval) {
     EXPECT_EQ(run("getAttr n.param0"), "0");
 }
 
+// With the curve of an earlier track deleted by the user, its element is gone: deleting a later
+// track detaches that track's own curve, never the next one's, and the curves after it follow their
+// tracks down. Deleting the track without a curve still moves the later curves down with their
+// tracks before the code stops with the connection error.
+TEST_F(Tracks, DeletingATrackAfterAMissingCurveMovesEachCurveWithItsTrack) {
+    for (int type : {1, 2, 3, 1}) addTrack(type);
+    const std::string third = curveOf(aSubTracks, 2), fourth = curveOf(aSubTracks, 3);
+    run("delete " + curveOf(aSubTracks, 0));
+    code(37, 1);
+    EXPECT_EQ(code(32), "3");
+    EXPECT_EQ(curveOf(aSubTracks, 0), "");
+    EXPECT_EQ(curveOf(aSubTracks, 1), third);
+    EXPECT_EQ(curveOf(aSubTracks, 2), fourth);
+    EXPECT_EQ(curveOf(aSubTracks, 3), "");
+
+    s.clearJournal();
+    run("setAttr n.param0 0; setAttr n.commnad 37");
+    EXPECT_EQ(run("catch(`setAttr n.execute0 1`)"), "1");
+    EXPECT_TRUE(s.saw(Line::kError, "MorvekTracksCmd: can not get connected plug\n"));
+    EXPECT_EQ(code(32), "2");
+    EXPECT_EQ(curveOf(aSubTracks, 0), third);
+    EXPECT_EQ(curveOf(aSubTracks, 1), fourth);
+    EXPECT_EQ(curveOf(aSubTracks, 2), "");
+}
+
 // Each special value turns its own switch on and activates no track; code 39 reports it. A
 // track that is active wins over a switch that is on.
 TEST_F(Tracks, SwitchesAndTheActiveTrack) {
