@@ -5,6 +5,7 @@
 // does the work and reports its own failures.
 #include <cstring>
 #include <reze/M3dView.h>
+#include <reze/MFnDependencyNode.h>
 #include <reze/MGlobal.h>
 #include "commands/CommandFlags.h"
 #include "commands/MorvekCmd.h"
@@ -103,9 +104,15 @@ MStatus MorvekCmd::fixTopo(const MArgDatabase& db) {
     MStatus st = p.find(node, PlugReport::kNewline, {"commnad", "execute", "param2"});
     if (!st) return st;
     // The node is built again over the new mesh, and its work area with it: the content is kept
-    // for the undo, and strokes no target holds are named before they go.
+    // for the undo, and strokes no target holds are named before they go. A sculpt session's
+    // content can not be kept (its caches are built on it): the replacement then says that it
+    // stays, and makes no entry that an undo would pass over.
     keepForUndo(node);
-    MorvekKeepWorkBeforeFill(node, "MorvekNode2: ", "the new input mesh", m_recorded);
+    if (m_recorded)
+        MorvekKeepWorkBeforeFill(node, "MorvekNode2: ", "the new input mesh", true);
+    else
+        MGlobal::displayWarning(MString("MorvekCmd: ") + MFnDependencyNode(node).name() +
+                                ": the input mesh is replaced during a sculpt session; this cannot be undone.");
     // The code goes first here: the mesh is the last operand written before the trigger.
     p.commnad.setValue((int)MorvekCode::eReplaceInputMesh);
     p.param2.setValue(meshData);

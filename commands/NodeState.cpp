@@ -271,14 +271,19 @@ std::string curvesDifference(const std::vector<Curve>& a, const std::vector<Curv
     return "";
 }
 
-std::string contentDifference(const KChunkStream& a, const KChunkStream& b) {
+std::string streamDifference(const char* what, const KChunkStream& a, const KChunkStream& b) {
     const uint32_t n = std::min(a.GetSize(), b.GetSize());
     const unsigned char *p = a.GetData(), *q = b.GetData();
     uint32_t at = 0;
     while (at < n && p[at] == q[at]) ++at;
     if (at == n && a.GetSize() == b.GetSize()) return "";
-    return "content as a save writes it: first differs at byte " + std::to_string(at) + " (" +
-           std::to_string(a.GetSize()) + " bytes against " + std::to_string(b.GetSize()) + ")";
+    return std::string(what) + ": first differs at byte " + std::to_string(at) + " (" + std::to_string(a.GetSize()) +
+           " bytes against " + std::to_string(b.GetSize()) + ")";
+}
+
+std::string highlightDifference(const KChunkStream* a, const KChunkStream* b) {
+    if (!a || !b) return a == b ? "" : a ? "a highlight shown against none" : "no highlight shown against one";
+    return streamDifference("the highlight shown", *a, *b);
 }
 
 }  // namespace
@@ -299,6 +304,7 @@ NodeState NodeState::capture(const MObject& node) {
     if (!n) return state;
     state.m_node = node;
     state.m_content = contentOf(*n);
+    state.m_highlight = n->ShownHighlight();
     state.m_members = n->HeldMembers();
     // Empty pose parts are not written: read back, the node holds none.
     if (state.m_members.parts && n->GetPoseParts() && n->GetPoseParts()->GetCount() == 0) state.m_members.parts = false;
@@ -307,6 +313,7 @@ NodeState NodeState::capture(const MObject& node) {
     // Content read back and not yet taken up shows at the time it was kept with.
     state.m_evaluatedAt = n->readBackAtTime ? n->readBackAt : n->LastSculptTimeRef();
     state.m_shownAt = n->readBackAtTime ? n->readBackShownAt : MAnimControl::currentTime();
+    state.m_setUpFrom = n->readBackInput.isNull() ? n->InputSetUpFrom() : n->readBackInput;
     return state;
 }
 
@@ -325,9 +332,10 @@ bool NodeState::restore() const {
     if (n->ReadFromKeeping(*m_content) != 0) return false;
     MorvekEntryReferrers(*n).contentRead();
     n->DropMembersNotIn(m_members);
+    n->ShowHighlightAgain(m_highlight.get());
     n->ClearDisplayCaches();
     n->ClearOctTrees();
-    n->TakeUpContentReadBack(m_evaluatedAt);
+    n->TakeUpContentReadBack(m_evaluatedAt, m_setUpFrom);
     n->readBackShownAt = m_shownAt;
     MPlug p3 = MFnDependencyNode(m_node).findPlug("param3");
     p3.setValue(p3.asFloat());
@@ -341,6 +349,7 @@ std::string NodeState::difference(const NodeState& a, const NodeState& b) {
     std::string d = membersDifference(a.m_members, b.m_members);
     if (d.empty()) d = settingsDifference(a.m_settings, b.m_settings);
     if (d.empty()) d = curvesDifference(a.m_curves, b.m_curves);
-    if (d.empty()) d = contentDifference(*a.m_content, *b.m_content);
+    if (d.empty()) d = streamDifference("content as a save writes it", *a.m_content, *b.m_content);
+    if (d.empty()) d = highlightDifference(a.m_highlight.get(), b.m_highlight.get());
     return d;
 }

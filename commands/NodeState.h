@@ -9,7 +9,10 @@
 //     array elements and compound children included) that no connection drives;
 //   - the keys of every animation curve that drives a plug of the node (its tracks' curves on
 //     "subTracks", "mixTracks" and "groupTracks" among them), by the plug each drives;
-//   - the time its content was last evaluated at, so that it shows the frame it showed.
+//   - the time its content was last evaluated at, so that it shows the frame it showed;
+//   - the colours a highlight showed over the painted ones, and the input the node had set itself
+//     up from (its sculpt object, which an interactive session may have built from an older
+//     input than the one now, is built from it again).
 // Capturing reads only: it evaluates nothing and changes nothing (neither the pattern list file a
 // save writes beside the content nor a save's progress).
 //
@@ -89,10 +92,14 @@ public:
 private:
     MObject m_node;
     std::unique_ptr<DorvantaSDK::KChunkStream> m_content;
+    // The colours a highlight showed over the painted ones the content holds; null: none showed.
+    std::unique_ptr<DorvantaSDK::KChunkStream> m_highlight;
     MKNode::Members m_members{};
     std::vector<Setting> m_settings;
     std::vector<Curve> m_curves;
     MTime m_evaluatedAt;
+    // The input mesh the node had set itself up from (see MKNode::InputSetUpFrom).
+    MObject m_setUpFrom;
     // The scene's time when kept (see MKNode::readBackShownAt).
     MTime m_shownAt;
 };

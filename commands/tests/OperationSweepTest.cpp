@@ -518,8 +518,7 @@ std::vector<Row> sculptRows() {
         {"mix target renamed", "", "MorvekMixTarget -n 0 \"Wide\""},
         {"corrective keyed", "currentTime 30; MorvekTarget -d 3;", "MorvekFlexor -kf"},
         {"input mesh replaced", "MorvekPoseParts -a \"upper,skull\"; MorvekTarget -d 3;", "Morvek -fixTopo raise60src",
-         {"the new input mesh replaces the sculpt no target holds"},
-         "issue 147 item 2: in an interactive session the sculpt object, once the undo is evaluated, is not the one kept; the frame plays 0.20 off at vertex 15"},
+         {"the new input mesh replaces the sculpt no target holds"}},
     };
 }
 

@@ -1,6 +1,7 @@
 // Operations whose undo or redo gave back other than what the user had, each on a small scene:
 // the undo gives back what was there before and the redo what was there after, on every node the
 // operation reached, and nothing false is said.
+#include <map>
 #include <string>
 #include <vector>
 #include <reze/MGlobal.h>
@@ -9,6 +10,7 @@
 #include "commands/NodeState.h"
 #include "commands/tests/PlayEqualsLoadFixture.h"
 #include "commands/tests/TrackCurvesCheck.h"
+#include "plugin/tests/ShellFixture.h"
 
 namespace {
 
@@ -211,6 +213,51 @@ TEST_F(SweepFaults, ANodeFileReadOverALeadLeavesEachCurveOnATrackItHolds) {
         ASSERT_EQ(parted(), "");
         undoRedoShow("select -r $n; Morvek -importFile \"" + file + "\"");
     }
+}
+
+// The same where the sculpt object still holds the input as it was before the frame moved to 12
+// (in an interactive session a time change does not read the input again) and the part's
+// highlight shows over the painted colours, so that the output is made from the object: the undo
+// builds the object again from that older input, not from the input now, and shows the highlight
+// again.
+TEST_F(SweepFaultsInteractive, AnInputMeshReplacedUnderAPosePartIsUndoneAndRedone) {
+    build();
+    on("select -r $n; MorvekPoseParts -a \"upper,skull\"; MorvekTarget -d 2;");
+    undoRedoShow("Morvek -fixTopo raise20src");
+}
+
+// In a sculpt session the node's content can not be kept: the replacement of the input mesh says
+// that it cannot be undone, and makes no entry that an undo would pass over.
+TEST_F(SweepFaultsInteractive, AnInputMeshReplacedInASculptSessionSaysItCannotBeUndone) {
+    build();
+    on("select -r $n; if (!`MorvekToolContext -exists MorvekToolContext1`) MorvekToolContext MorvekToolContext1;"
+       "setToolTo MorvekToolContext1;");
+    s.clearJournal();
+    on("Morvek -fixTopo raise20src");
+    EXPECT_TRUE(s.saw(reze::testing::Line::kWarning,
+                      "MorvekCmd: " + n + ": the input mesh is replaced during a sculpt session; this cannot be undone."));
+    s.clearJournal();
+    run("undo");
+    EXPECT_FALSE(s.saw(reze::testing::Line::kInfo, "Undo: Morvek -fixTopo"));
+    run("setToolTo selectSuperContext;");
+}
+
+// Strokes no target holds, made through the sculpt tool, go with the old mesh: the replacement
+// says so, its one undo gives them back and its redo takes them away again.
+TEST(SweepFaultsStrokes, AnInputMeshReplacedOverStrokesNoTargetHoldsIsUndoneWithThem) {
+    const std::string out = shelltest::rezebatchOutput(
+        "-interactive -plugin " + std::string(MORVEK_MODULE) + " -command '" + commandtest::uiStubs() +
+        "global proc report(string $tag) {" SHELLTEST_HEAD_REPORT_LINES "}" SHELLTEST_SCULPTED_HEAD
+        "polySphere -n other -r 1 -sx 16 -sy 12; select -r $n; report(\"before\"); Morvek -fixTopo other;"
+        "report(\"after\"); undo; report(\"undone\"); redo; report(\"redone\");'");
+    std::map<std::string, std::string> r = shelltest::taggedReports(out);
+    ASSERT_EQ(r.count("redone"), 1u) << out;
+    EXPECT_NE(out.find("MorvekNode2: MorvekND1: the new input mesh replaces the sculpt no target holds; undo brings it back."),
+              std::string::npos)
+        << out;
+    EXPECT_NE(r["after"], r["before"]) << out;
+    EXPECT_EQ(r["undone"], r["before"]) << out;
+    EXPECT_EQ(r["redone"], r["after"]) << out;
 }
 
 }  // namespace

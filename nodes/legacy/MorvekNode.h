@@ -360,7 +360,8 @@ public:
     void PostLoadRebuild(MPlugArray& affected);
     // Attaches the key-edit callbacks of the tracks and the group controllers to their curves.
     void reattachKeyCallbacks();
-    void TakeUpContentReadBack(const MTime& evaluatedAt) override;
+    void TakeUpContentReadBack(const MTime& evaluatedAt, const MObject& setUpFrom) override;
+    MObject LastInputMesh() const override { return inputMesh; }
     void AttachKeyEditsAgain() override { reattachKeyCallbacks(); }
     // Old data's sculpted poses become corrective sculpts, their slots empty poses.
     void upgradeSculptedPoses();

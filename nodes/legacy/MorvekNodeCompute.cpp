@@ -80,6 +80,8 @@ MStatus MorvekNode::compute(const MPlug& pulled, MDataBlock& data) {
 
     if (!initDone || reinitPending || inputDirty) {
         inputMesh = hasInput ? inputGeomHandle.asMesh() : MObject();
+        // Content an undo read back is set up from the input it was kept with.
+        if (reinitPending && !inputMesh.isNull()) inputMesh = TakeSetUpInput(inputMesh);
         if (inputMesh.isNull()) return MStatus::kUnknownParameter;
         LogStepIfOpen("data handle grabbed \n");
         const bool wasInitialized = initDone;
@@ -194,6 +196,6 @@ void MorvekNode::initBeforeCode(int code) {
     if (st && !first.isNull()) first.child(inputGeom).getValue(mesh);
     // Without an input the evaluation has nothing to set up from either.
     if (mesh.isNull()) return;
-    inputMesh = mesh;
+    inputMesh = TakeSetUpInput(mesh);
     initFromInput();
 }

@@ -91,15 +91,7 @@ void MorvekNode::ReplaceInputMesh(MPlugArray&) {
         MGlobal::displayError("MorvekNode: can not replace the input mesh: no mesh data.");
         return;
     }
-    ClearDisplayCaches();
-    ClearOctTrees();
-    delete SculptCacheRef();
-    SculptCacheRef() = nullptr;
-    ReleaseMeshObject();
-    delete *MorphDeltaRef();
-    *MorphDeltaRef() = nullptr;
-    delete *ColorDeltaRef();
-    *ColorDeltaRef() = nullptr;
+    ReleaseReplacedMesh();
     Init(mesh, true);
 }
 

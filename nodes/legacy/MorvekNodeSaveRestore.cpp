@@ -73,8 +73,8 @@ void MorvekNode::reattachKeyCallbacks() {
     MorvekAttachKeyCallbacks(*this, plug(aSubTracks), plug(aGroupTracks), "MorvekNode: can not get track plug.");
 }
 
-void MorvekNode::TakeUpContentReadBack(const MTime& evaluatedAt) {
-    MKNode::TakeUpContentReadBack(evaluatedAt);
+void MorvekNode::TakeUpContentReadBack(const MTime& evaluatedAt, const MObject& setUpFrom) {
+    MKNode::TakeUpContentReadBack(evaluatedAt, setUpFrom);
     reinitPending = true;
 }
 

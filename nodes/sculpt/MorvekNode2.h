@@ -448,7 +448,8 @@ public:
     // Each track's and each group's key-edit callback on its curve's element, after the state
     // was read; with log the restore's two log lines.
     void registerKeyEditCallbacks(bool log);
-    void TakeUpContentReadBack(const MTime& evaluatedAt) override;
+    void TakeUpContentReadBack(const MTime& evaluatedAt, const MObject& setUpFrom) override;
+    MObject LastInputMesh() const override { return m_inputMesh; }
     void AttachKeyEditsAgain() override { registerKeyEditCallbacks(false); }
 
     // ------------------------------------------------------------ node file codes

@@ -151,7 +151,8 @@ MStatus MorvekNode2::compute(const MPlug& pulled, MDataBlock& data) {
     bool poseDriverUpdated = false;
     if (!m_initialized || m_restored || m_rebuildInput) {
         LogStepIfOpen("comp 7\n");
-        m_inputMesh = input.asMesh();
+        // Content an undo read back is set up from the input it was kept with.
+        m_inputMesh = m_restored ? TakeSetUpInput(input.asMesh()) : input.asMesh();
         if (m_inputMesh.isNull()) return MStatus::kUnknownParameter;
         LogStepIfOpen("got geom data\n");
         const bool wasInitialized = m_initialized;
@@ -387,7 +388,7 @@ void MorvekNode2::initBeforeCode(int code) {
     MObject mesh = currentInputMesh();
     // Without an input the evaluation has nothing to set up from either.
     if (mesh.isNull()) return;
-    m_inputMesh = mesh;
+    m_inputMesh = TakeSetUpInput(mesh);
     uint8_t changed = 0;
     initFromInput(EvalLevelRef(), changed);
 }

@@ -76,17 +76,7 @@ void MorvekNode2::ReplaceInputMesh(MorvekCodeCall&) {
     if (!GetMeshObject()) return;
     MObject mesh;
     plug(aParam2).getValue(mesh);
-    // The display caches, octrees and sculpt cache are built over the old object and delta: they
-    // go first, so nothing is left pointing into what is deleted next.
-    ClearDisplayCaches();
-    ClearOctTrees();
-    delete SculptCacheRef();
-    SculptCacheRef() = nullptr;
-    ReleaseMeshObject();
-    delete *MorphDeltaRef();
-    *MorphDeltaRef() = nullptr;
-    delete *ColorDeltaRef();
-    *ColorDeltaRef() = nullptr;
+    ReleaseReplacedMesh();
     Init(mesh, true);
     DropDataOfReplacedMesh();
     // The next evaluation reads the new mesh and builds the pose driver again over it.

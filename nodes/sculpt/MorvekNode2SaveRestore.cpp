@@ -291,8 +291,8 @@ void MorvekNode2::RestoreNode(MorvekCodeCall& call) {
     CallAddRenderGlobalsHooks();
 }
 
-void MorvekNode2::TakeUpContentReadBack(const MTime& evaluatedAt) {
-    MKNode::TakeUpContentReadBack(evaluatedAt);
+void MorvekNode2::TakeUpContentReadBack(const MTime& evaluatedAt, const MObject& setUpFrom) {
+    MKNode::TakeUpContentReadBack(evaluatedAt, setUpFrom);
     m_restored = true;
 }
 

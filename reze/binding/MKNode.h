@@ -187,6 +187,10 @@ public:
     // two neutrals, the 17 phoneme targets, one group with its control and
     // six pose pairs. Every call gives the node a new, empty pattern list.
     void InitFromMesh(const MObject& hostMesh, bool createDefaultContent);
+    // Before a new input mesh replaces the node's: deletes the sculpt object, the sculpt delta and
+    // the colours of the old mesh, and first what is built over them (display caches, octrees,
+    // the sculpt cache) and the painted colours a highlight covered, which were the old mesh's.
+    void ReleaseReplacedMesh();
     // The name of target i: the phoneme names for 0 to 16, then "EXT_" and
     // i - 17.
     static MString GetTargetName(int index);
@@ -242,10 +246,37 @@ public:
     Members HeldMembers() const;
     // Drops each optional member that `had` lacks (MKNodeRestore.cpp).
     void DropMembersNotIn(const Members& had);
-    // Content an undo or redo read back as it was kept: the node sets itself up from its input
-    // again at its next evaluation, keeping the content, which shows as it was when kept,
-    // evaluated at `evaluatedAt`, instead of having the tracks evaluated anew as a file's content.
-    virtual void TakeUpContentReadBack(const MTime& evaluatedAt) { readBackAt = evaluatedAt, readBackAtTime = true; }
+    // The colours a highlight shows over the painted ones (see PaintUnderHighlightRef), as a
+    // stream; null while none shows. The content holds the painted colours alone: what keeps
+    // the content to put it back keeps these beside it (MKNodeRestore.cpp).
+    std::unique_ptr<DorvantaSDK::KChunkStream> ShownHighlight() const;
+    // After content is read back: the highlight `shown` (a stream of ShownHighlight) shows again
+    // over the painted colours read, which it covers; null: the colours read show.
+    void ShowHighlightAgain(DorvantaSDK::KChunkStream* shown);
+    // The input mesh the node last took (the host's data, which follows the input as it
+    // changes); null before the first evaluation.
+    virtual MObject LastInputMesh() const { return MObject(); }
+    // The input as the node's sculpt object was built from it: a copy of the last input mesh with
+    // the positions the object was set up from. An evaluation reads the input again only when
+    // something asks for it (in an interactive session a time change does not), so the object may
+    // hold an older input than the one now. The last input mesh itself where the object holds no
+    // positions of its own (none yet, or content read and not yet set up) or another vertex count.
+    MObject InputSetUpFrom() const;
+    // Content an undo or redo read back as it was kept: the node sets itself up again at its next
+    // evaluation, from `setUpFrom` (the input it had set itself up from when the content was kept,
+    // so that the sculpt object is the one kept, not one built from the input now; null: the
+    // input now), keeping the content, which shows as it was when kept, evaluated at
+    // `evaluatedAt`, instead of having the tracks evaluated anew as a file's content.
+    virtual void TakeUpContentReadBack(const MTime& evaluatedAt, const MObject& setUpFrom) {
+        readBackAt = evaluatedAt, readBackAtTime = true;
+        readBackInput = setUpFrom;
+    }
+    // The input the set-up of content read back starts from: the one kept with the content, else
+    // `now`. Taken once.
+    MObject TakeSetUpInput(const MObject& now) {
+        MObject kept = std::exchange(readBackInput, MObject());
+        return kept.isNull() ? now : kept;
+    }
     // The tracks and groups of content read back take the key edits of the curves on their plugs
     // again, as an opened scene's do.
     virtual void AttachKeyEditsAgain() {}
@@ -261,6 +292,7 @@ public:
     // See TakeUpContentReadBack.
     MTime readBackAt;
     bool readBackAtTime = false;
+    MObject readBackInput;
     // The scene's time a load's work in the work area shows at: the time the load ran at, or for
     // content read, the time of the read (a scene's content was saved at the time the scene opens
     // at) or, for content an undo or redo puts back, the time it was kept at. At another time the

@@ -208,6 +208,20 @@ bool MKNode::SetMixTargetFromMesh(const MObject& hostMesh, KMixTarget* target)
     });
 }
 
+void MKNode::ReleaseReplacedMesh()
+{
+    ClearDisplayCaches();
+    ClearOctTrees();
+    delete SculptCacheRef();
+    SculptCacheRef() = nullptr;
+    ReleaseMeshObject();
+    delete morphDelta;
+    morphDelta = nullptr;
+    delete colorDelta;
+    colorDelta = nullptr;
+    paintUnderHighlight.reset();
+}
+
 void MKNode::InitFromMesh(const MObject& hostMesh, bool createDefaultContent)
 {
     ReadPrefs();

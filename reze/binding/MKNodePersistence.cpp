@@ -377,6 +377,8 @@ int MKNode::ReadMember(KChunkStream& s, uint16_t tag, int& groupControlsRead, bo
     case kTagColors: {
         Log("reading vert color\n");
         if (colorDelta) retired.emplace_back(colorDelta);
+        // The colours read are the painted ones: a highlight shown over the ones before goes.
+        paintUnderHighlight.reset();
         colorDelta = new MKColorDelta(this);
         return colorDelta->ReadFrom(s);
     }
@@ -479,6 +481,8 @@ int MKNode::ReadFrom(KChunkStream& s)
     MKProgressStep progress("Reading the sculpt state");
     EmptyContentLists();
     ForgetMixWeights();
+    // Content read from a file sets the node up from the input it has then.
+    readBackInput = MObject();
     const int start = s.GetDepth();
     int groupControlsRead = 0;
     bool sawTracks = false;

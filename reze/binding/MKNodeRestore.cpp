@@ -1,7 +1,11 @@
 // Reading a node state without losing the present one: a stream that cannot be read whole leaves
 // the node's content as it was.
 #include "reze/binding/MKNode.h"
+#include "reze/binding/MKColorDelta.h"
 #include <reze/MAnimControl.h>
+#include <reze/MFnMesh.h>
+#include <reze/MFnMeshData.h>
+#include <reze/MPointArray.h>
 
 #include "core/engine/KMeshObject.h"
 #include "core/foundation/KChunkStream.h"
@@ -57,6 +61,38 @@ void MKNode::DropMembersNotIn(const Members& had) {
     drop(had.refImages, refImages);
 }
 
+MObject MKNode::InputSetUpFrom() const {
+    const MObject last = LastInputMesh();
+    int count = 0;
+    const DorvantaSDK::KPoint3* rest = meshObject ? meshObject->GetRestVerts(count) : nullptr;
+    if (last.isNull() || !rest || !last.hasFn(MFn::kMesh) || MFnMesh(last).numVertices() != count) return last;
+    MObject copy = MFnMeshData().create();
+    MFnMesh mesh;
+    if (mesh.copy(last, copy).isNull()) return last;
+    MPointArray points(static_cast<unsigned int>(count));
+    for (int i = 0; i < count; ++i) points[i] = MPoint(rest[i].x, rest[i].y, rest[i].z);
+    mesh.setPoints(points);
+    return copy;
+}
+
+std::unique_ptr<KChunkStream> MKNode::ShownHighlight() const {
+    if (!paintUnderHighlight || !colorDelta) return nullptr;
+    auto s = std::make_unique<KChunkStream>();
+    if (s->BeginWrite() != 0 || colorDelta->WriteTo(*s) != 0 || s->EndWrite() != 0) return nullptr;
+    return s;
+}
+
+void MKNode::ShowHighlightAgain(KChunkStream* shown) {
+    paintUnderHighlight.reset();
+    if (!shown || !colorDelta) return;
+    auto highlight = std::make_unique<MKColorDelta>(this);
+    if (shown->BeginRead() != 0 || highlight->ReadFrom(*shown) != 0 || shown->EndRead() != 0) return;
+    paintUnderHighlight = std::make_unique<DorvantaSDK::KColorDelta>(this, *colorDelta);
+    // Display caches may still point at the colours read; they go with the node.
+    retired.emplace_back(colorDelta);
+    colorDelta = highlight.release();
+}
+
 int MKNode::ReadFromKeeping(KChunkStream& in, const std::function<bool()>& accept) {
     // The present content, kept as a stream, and which of the optional members it lacked: a
     // failed read may have made them, and they go again with the rest of what it read.
@@ -65,6 +101,7 @@ int MKNode::ReadFromKeeping(KChunkStream& in, const std::function<bool()>& accep
     const int kept = WriteTo(before, false);
     before.EndWrite();
     const Members had = HeldMembers();
+    const std::unique_ptr<KChunkStream> shown = ShownHighlight();
 
     int rc = in.BeginRead();
     if (rc == 0) rc = ReadFrom(in) ? -2 : 0;
@@ -78,6 +115,7 @@ int MKNode::ReadFromKeeping(KChunkStream& in, const std::function<bool()>& accep
 
     if (kept == 0 && before.BeginRead() == 0) ReadFrom(before);
     DropMembersNotIn(had);
+    ShowHighlightAgain(shown.get());
     // -1 .. -4: the step that failed (begin, node chunk, end, the caller's check).
     return rc > 0 ? -1 : rc;
 }
