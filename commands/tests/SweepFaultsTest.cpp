@@ -215,8 +215,9 @@ TEST_F(SweepFaults, ANodeFileReadOverALeadLeavesEachCurveOnATrackItHolds) {
     }
 }
 
-// The same where the sculpt object still holds the input as it was before the frame moved to 12
-// (in an interactive session a time change does not read the input again) and the part's
+// The input mesh replaced under a node with a pose part, where the sculpt object still holds the
+// input as it was before the frame moved to 12 (in an interactive session a time change does not
+// read the input again) and the part's
 // highlight shows over the painted colours, so that the output is made from the object: the undo
 // builds the object again from that older input, not from the input now, and shows the highlight
 // again.
