@@ -11,8 +11,12 @@
 #include "commands/tests/PlayEqualsLoadFixture.h"
 #include "commands/tests/TrackCurvesCheck.h"
 #include "plugin/tests/ShellFixture.h"
+#include "core/subdiv/KColorDelta.h"
 
 namespace {
+
+using DorvantaSDK::KColorDelta;
+using DorvantaSDK::KPoint3;
 
 struct SweepFaults : shelltest::Loaded {
     std::string n;
@@ -259,6 +263,41 @@ TEST(SweepFaultsStrokes, AnInputMeshReplacedOverStrokesNoTargetHoldsIsUndoneWith
     EXPECT_NE(r["after"], r["before"]) << out;
     EXPECT_EQ(r["undone"], r["before"]) << out;
     EXPECT_EQ(r["redone"], r["after"]) << out;
+}
+
+// A pose part added plays at once: the frame shown is the one the node plays once the time leaves
+// and comes back, the pose weighed by the part's joints through the part's mask. The highlight of
+// the active parts, which is no part of the content, shows again over the colours an undo or redo
+// reads back. Undo and redo give back the frame and the colours exactly.
+TEST_F(SweepFaults, APosePartAddedPlaysAtOnceAndItsUndoAndRedoAreExact) {
+    build();
+    on("currentTime 24; setAttr $n.hiActiveParts 1;");
+    const MObject node = sculpttest::obj(n);
+    auto colours = [&] {
+        std::vector<KPoint3> out;
+        const KColorDelta* c = NodeState::engineOf(node)->GetColorDelta();
+        for (int v = 0; c && !c->IsColorsEmpty() && v < c->GetVertCount(0); ++v) out.push_back(c->GetColorAt(v, 0));
+        return out;
+    };
+    const std::vector<MPoint> before = playtest::pulledPoints(s, "head");
+    const std::vector<KPoint3> painted = colours();
+    // The skull's part leaves out the pose raised on the jaw's side.
+    on("select -r $n; MorvekPoseParts -a \"upper,skull\"");
+    const std::vector<MPoint> after = playtest::pulledPoints(s, "head");
+    const std::vector<KPoint3> highlighted = colours();
+    EXPECT_NE(off(before), "") << "the part changed nothing shown";
+    EXPECT_TRUE(highlighted != painted) << "no highlight shown";
+    on("currentTime 12; currentTime 24;");
+    EXPECT_EQ(off(after), "") << "the frame played again differs from the one shown when the part was added";
+
+    for (const char* step : {"undo", "redo"}) {
+        run(step);
+        const bool undone = std::string(step) == "undo";
+        size_t at = 0;
+        EXPECT_EQ(playtest::apart(playtest::pulledPoints(s, "head"), undone ? before : after, at), 0.0)
+            << "after the " << step << ", at vertex " << at;
+        EXPECT_TRUE(colours() == (undone ? painted : highlighted)) << "the colours after the " << step;
+    }
 }
 
 }  // namespace

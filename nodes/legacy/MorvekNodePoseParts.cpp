@@ -59,6 +59,9 @@ void MorvekNode::AddPosePart(MPlugArray& affected) {
         auto* part = new MKPoseParts(items[0].asChar(), joints);
         if (GetPoseParts()->Add(part)) {
             runMel("MorvekUpdatePartsList");
+            // The parts weigh the poses: the next evaluation computes them again, the new part's
+            // mask with them.
+            markInputChanged(affected);
         } else {
             MGlobal::displayError("MorvekNode: parts with this name alredy exists.");
             delete part;
@@ -74,8 +77,12 @@ void MorvekNode::DeletePosePart(MPlugArray& affected) {
     MString info("del part ");
     info += i;
     MGlobal::displayInfo(info);
-    if (parts->RemoveAt(i)) runMel("MorvekUpdatePartsList");
-    else MGlobal::displayError("MorvekNode: part with this name does not exist.");
+    if (parts->RemoveAt(i)) {
+        runMel("MorvekUpdatePartsList");
+        markInputChanged(affected);
+    } else {
+        MGlobal::displayError("MorvekNode: part with this name does not exist.");
+    }
     RefreshPartsHighlight(affected);
 }
 
@@ -121,9 +128,7 @@ void MorvekNode::SelectPosePart(MPlugArray& affected) {
     plug(aHiActiveParts).getValue(highlight);
     if (highlight) updatePartsHiglight();
     // The masks change the pose deltas: the next evaluation computes them again.
-    inputDirty = true;
-    changeStamp += MTime(1.0, changeStamp.unit());
-    dirtyOutputGeom(affected);
+    markInputChanged(affected);
 }
 
 void MorvekNode::GetPosePart(MPlugArray&) {

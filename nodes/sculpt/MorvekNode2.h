@@ -836,8 +836,15 @@ public:
     // Gives pose part `index` its weights from the RBF delta's joints over the sculpt delta's
     // levels when it has none; false when the RBF delta cannot be had (reported).
     bool fillPartWeights(int index);
-    // The highlight painted again when "hiActiveParts" is on, and the output marked dirty.
+    // The highlight painted again when "hiActiveParts" is on and a part is active, else the
+    // painted colours shown.
+    void showPartsHighlightAsSwitched();
+    // The same, and the output marked dirty.
     void repaintPartsHighlight(MPlugArray& affected);
+    // A part added, deleted or switched: the parts weigh the poses, so the next evaluation takes
+    // the input again, computes the pose driver (a new part's mask with it) and evaluates the
+    // animated deltas anew, as a reopened scene would.
+    void posePartsChanged();
     // The index in "param0" for codes 204 and 205 when it names a part, else -1 after the
     // message, with "param0" answering 0.
     int checkedPosePart();

@@ -74,10 +74,20 @@ KJointRBFdelta* MorvekNode2::poseRbfDelta() { return MorvekPoseRbfDelta(*this, t
 
 bool MorvekNode2::fillPartWeights(int index) { return MorvekFillPartWeights(*this, thisMObject(), index, kPrefix); }
 
-void MorvekNode2::repaintPartsHighlight(MPlugArray& affected) {
+void MorvekNode2::posePartsChanged() {
+    m_rebuildInput = true;
+    // Strokes no target holds stay: the tracks evaluate anew once they are kept or gone.
+    if (!holdsUnstoredWork()) advanceEvalTime();
+}
+
+void MorvekNode2::showPartsHighlightAsSwitched() {
     // With no active part left the highlight ends and the painted colours show again.
     if (getHiActiveParts()) updatePartsHiglight();
     else MorvekUncoverPaint(*this);
+}
+
+void MorvekNode2::repaintPartsHighlight(MPlugArray& affected) {
+    showPartsHighlightAsSwitched();
     dirtyOutputGeom(affected);
 }
 
@@ -92,6 +102,7 @@ void MorvekNode2::AddPosePart(MorvekCodeCall& call) {
         auto* part = new MKPoseParts(items[0].asChar(), joints);
         if (GetPoseParts()->Add(part)) {
             runMel("MorvekUpdatePartsList");
+            posePartsChanged();
         } else {
             MGlobal::displayError("MorvekNode2: parts with this name alredy exists.");
             delete part;
@@ -106,8 +117,12 @@ void MorvekNode2::DeletePosePart(MorvekCodeCall& call) {
         MString info("del part ");
         info += static_cast<double>(i);
         MGlobal::displayInfo(info);
-        if (parts->RemoveAt(i)) runMel("MorvekUpdatePartsList");
-        else MGlobal::displayError("MorvekNode2: part with this name does not exist.");
+        if (parts->RemoveAt(i)) {
+            runMel("MorvekUpdatePartsList");
+            posePartsChanged();
+        } else {
+            MGlobal::displayError("MorvekNode2: part with this name does not exist.");
+        }
     }
     repaintPartsHighlight(call.affected);
 }
@@ -155,11 +170,8 @@ void MorvekNode2::EnablePosePart(MorvekCodeCall& call) {
     if (i < 0) return;
     GetPoseParts()->GetPart(i)->SetEnabled(on);
     runMel("MorvekUpdatePartsList");
-    if (getHiActiveParts()) updatePartsHiglight();
-    else MorvekUncoverPaint(*this);
-    m_rebuildInput = true;
-    advanceEvalTime();
-    dirtyOutputGeom(call.affected);
+    posePartsChanged();
+    repaintPartsHighlight(call.affected);
 }
 
 void MorvekNode2::IsPosePartEnabled(MorvekCodeCall&) {
