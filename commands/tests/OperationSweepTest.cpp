@@ -557,9 +557,7 @@ std::vector<Row> flagRows() {
         {"levels' UVs not smoothed", "", "MorvekSubdivs -su 1"},
         {"pose stored from the work area", "MorvekTarget -d 2;", "MorvekPose -l 0"},
         {"pose loaded", "MorvekTarget -d 1;", "MorvekPose -d 0"},
-        {"pose space", "", "MorvekPose -s 1", {},
-         "found by this sweep: at times the redo gives a pose other than the space change left (its chunk 18394 bytes "
-         "against 17824)"},
+        {"pose space", "", "MorvekPose -s 2"},
         {"pose cache on", "", "MorvekPose -co 1"},
         {"corrective loaded", "", "MorvekFlexor -d 0"},
         {"mix targets from a blend shape",

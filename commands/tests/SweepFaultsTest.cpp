@@ -11,12 +11,16 @@
 #include "commands/tests/PlayEqualsLoadFixture.h"
 #include "commands/tests/TrackCurvesCheck.h"
 #include "plugin/tests/ShellFixture.h"
+#include "core/morph/KPoseTarget.h"
 #include "core/subdiv/KColorDelta.h"
 
 namespace {
 
 using DorvantaSDK::KColorDelta;
 using DorvantaSDK::KPoint3;
+using DorvantaSDK::KPoseTarget;
+using DorvantaSDK::eSpaceObject;
+using DorvantaSDK::eSpaceTangent;
 
 struct SweepFaults : shelltest::Loaded {
     std::string n;
@@ -298,6 +302,49 @@ TEST_F(SweepFaults, APosePartAddedPlaysAtOnceAndItsUndoAndRedoAreExact) {
             << "after the " << step << ", at vertex " << at;
         EXPECT_TRUE(colours() == (undone ? painted : highlighted)) << "the colours after the " << step;
     }
+}
+
+// The pose space names the space the poses are kept in, which the evaluation and a read take them
+// to be in: a change carries each pose that holds its rest shape into it (the frame plays as
+// before, nothing is said), and the redo reads back the poses the change left, not ones converted
+// again by the read. A value naming the space the poses are in already says so and changes
+// nothing; a pose stored in a sculpt session keeps no rest shape to carry it by, which the error
+// says, and keeps its space.
+TEST_F(SweepFaults, APoseSpaceChangeCarriesThePosesAndItsRedoIsExact) {
+    build();
+    const MObject node = sculpttest::obj(n);
+    auto pose = [&] { return NodeState::engineOf(node)->GetPoses()[0]; };
+    using reze::testing::Line;
+    on("currentTime 24;");
+    s.clearJournal();
+    on("select -r $n; MorvekPose -s 2");
+    EXPECT_TRUE(s.saw(Line::kError, "Can not convert target to specified space."));
+    EXPECT_EQ(pose()->GetSpace(), eSpaceObject);
+    on("select -r $n; MorvekPose -s 1");
+
+    // Stored again outside a session, the pose takes the rest shape and keeps its offsets.
+    on("select -r $n; MorvekTarget -d 2; MorvekPose -l 0; MorvekTarget -d 5; currentTime 12; currentTime 24;");
+    ASSERT_TRUE(pose()->HasDeltas());
+    const std::vector<MPoint> posed = playtest::pulledPoints(s, "head");
+    s.clearJournal();
+    on("select -r $n; MorvekPose -s 2");
+    EXPECT_TRUE(s.lines(Line::kWarning).empty()) << s.lines(Line::kWarning)[0];
+    EXPECT_TRUE(s.lines(Line::kError).empty()) << s.lastError();
+    EXPECT_EQ(pose()->GetSpace(), eSpaceTangent);
+    size_t at = 0;
+    EXPECT_LT(playtest::apart(playtest::pulledPoints(s, "head"), posed, at), 1e-4) << "at vertex " << at;
+    const NodeState carried = NodeState::capture(node);
+    run("undo");
+    EXPECT_EQ(pose()->GetSpace(), eSpaceObject);
+    run("redo");
+    playtest::pulledPoints(s, "head");
+    EXPECT_EQ(NodeState::difference(carried, NodeState::capture(node)), "");
+
+    s.clearJournal();
+    on("select -r $n; MorvekPose -s 2");
+    EXPECT_TRUE(s.saw(Line::kWarning, "Target already in specified space."));
+    playtest::pulledPoints(s, "head");
+    EXPECT_EQ(NodeState::difference(carried, NodeState::capture(node)), "");
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <reze/MGlobal.h>
 #include "core/foundation/KScalarSmoother.h"
 #include "core/morph/KJointRBF.h"
+#include "core/engine/KMeshObject.h"
 #include "core/morph/KJointRBFdelta.h"
+#include "core/morph/KPoseTarget.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "reze/util/GraphWalks.h"
 #include "reze/binding/MKJointRBFdelta.h"
@@ -50,4 +52,21 @@ void MorvekUpdatePoseWeights(MKNode& node, const MObject& nodeObject, int blur, 
     KScalarSmoother workspace(base->GetFaceCount(), base->GetVertCount(), base->GetFaces());
     rbf->ReloadSmoothedWeights(skin, &workspace, blur);
     rbf->ComputeDeltaXfn(-1);
+}
+
+int MorvekSpaceNamed(int value) { return value == eSpaceTangent ? eSpaceTangent : eSpaceObject; }
+
+bool MorvekCarryIntoSpace(MKNode& node, KPoseTarget* target, int space) {
+    if (!target) return false;
+    if (!target->HasDeltas()) {
+        target->SetSpace(space);
+        return false;
+    }
+    KMeshObject* object = node.GetMeshObject();
+    const int result = target->ConvertSpace(space, object ? object->GetBases() : nullptr);
+    if (result == 0)
+        MGlobal::displayWarning("Target already in specified space.");
+    else if (result == -1)
+        MGlobal::displayError("Can not convert target to specified space.");
+    return true;
 }

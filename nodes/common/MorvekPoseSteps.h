@@ -19,3 +19,12 @@ bool MorvekRemovePoseFromDriver(MKNode& node, DorvantaSDK::KPoseTarget* pose);
 // evaluation. Reports a missing delta (error), no pose deltas and no skin cluster (warnings).
 void MorvekUpdatePoseWeights(MKNode& node, const MObject& nodeObject, int blur, const char* prefix,
                              const std::function<void(DorvantaSDK::KJointRBFdelta* old)>& retire);
+// The space a space setting's value names ("psdSpace" for the poses, "csSpace" for the corrective
+// sculpts): 2 tangent space, any other value object space (1).
+int MorvekSpaceNamed(int value);
+// Carries `target` (a pose or a corrective sculpt) into `space`: one holding deltas has them
+// re-expressed through the sculpt object's tangent bases, so that it plays as before, with the
+// warning "Target already in specified space." when it is in that space already and the error
+// "Can not convert target to specified space." when it can not be carried (its space then stays);
+// one without deltas only takes the space. True when the target holds deltas.
+bool MorvekCarryIntoSpace(MKNode& node, DorvantaSDK::KPoseTarget* target, int space);

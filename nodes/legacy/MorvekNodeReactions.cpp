@@ -25,6 +25,7 @@
 #include "nodes/common/MorvekWorkArea.h"
 #include "nodes/common/MorvekBrushSample.h"
 #include "nodes/common/MorvekEngineHooks.h"
+#include "nodes/common/MorvekPoseSteps.h"
 #include "nodes/common/MorvekCodeUndo.h"
 #include "nodes/common/MorvekSessionDisplay.h"
 #include "nodes/legacy/MorvekNode.h"
@@ -217,43 +218,28 @@ void MorvekNode::reactToProjectionEditing() {
     MorvekStencilEditingSwitched(*MKDisplayStencilObj::Of(this), editing, mode, MorvekNode2::s_restoreBrushMode);
 }
 
-// Targets with deltas are carried into `space` through the object's tangent bases; those without
-// only take the new space.
 void MorvekNode::convertTargetSpaces(const std::vector<KPoseTarget*>& targets, int space) {
-    KMeshObject* object = GetMeshObject();
-    KMeshBasesUV2* bases = object ? object->GetBases() : nullptr;
-    for (KPoseTarget* t : targets) {
-        if (!t) continue;
-        if (!t->HasDeltas()) {
-            t->SetSpace(space);
-            continue;
-        }
-        const int result = t->ConvertSpace(space, bases);
-        if (result == 0)
-            MGlobal::displayWarning("Target already in specified space.");
-        else if (result == -1)
-            MGlobal::displayError("Can not convert target to specified space.");
-    }
+    for (KPoseTarget* t : targets) MorvekCarryIntoSpace(*this, t, space);
 }
 
 void MorvekNode::reactToPoseSpace(MPlugArray& affected) {
     dropPoseDriver();
-    if (anyHoldsDeltas(GetPoses())) convertTargetSpaces(GetPoses(), targetSpace(aPsdSpace));
+    // The empty poses take the space too, as a read would name them.
+    convertTargetSpaces(GetPoses(), targetSpace(aPsdSpace));
     markInputChanged(affected);
 }
 
 void MorvekNode::reactToCorrectiveSpace(MPlugArray& affected) {
     const std::vector<KPoseTarget*> flexors(GetFlexors().begin(), GetFlexors().end());
-    if (!anyHoldsDeltas(flexors)) return;
     convertTargetSpaces(flexors, targetSpace(aCsSpace));
-    markInputChanged(affected);
+    if (anyHoldsDeltas(flexors)) markInputChanged(affected);
 }
 
-// The space a space attribute now asks for: 2 (tangent) when it holds 2, else 1 (object).
+// The space a space attribute now names.
 int MorvekNode::targetSpace(MorvekLegacyAttr::Id a) {
     int value = 1;
     plug(a).getValue(value);
-    return value == 2 ? 2 : 1;
+    return MorvekSpaceNamed(value);
 }
 
 // A new input mesh: the caches built over the old one go (outside a session), and the next

@@ -31,6 +31,7 @@
 #include "maps/reze/MKMaterialSet.h"
 #include "nodes/common/MorvekBrushSample.h"
 #include "nodes/common/MorvekEngineHooks.h"
+#include "nodes/common/MorvekPoseSteps.h"
 #include "nodes/common/MorvekSessionDisplay.h"
 #include "nodes/common/MorvekWorkArea.h"
 #include "nodes/sculpt/MorvekGroupRecorder.h"
@@ -70,9 +71,6 @@ void clearFullResCache(KMorphDelta& delta) {
         cache = nullptr;
     }
 }
-
-// The pose space a space attribute's value asks for: tangent for `tangentValue`, else object.
-enum Space { eObjectSpace = 1, eTangentSpace = 2 };
 
 }  // namespace
 
@@ -396,32 +394,22 @@ void MorvekNode2::bringObjectLevelsToDelta() {
 }
 
 void MorvekNode2::changeSpaces(const std::vector<KPoseTarget*>& targets, int space) {
-    for (KPoseTarget* t : targets) {
-        if (!t) continue;
-        if (!t->HasDeltas()) {
-            t->SetSpace(space);
-            continue;
-        }
-        if (t->GetSpace() == space)
-            MGlobal::displayWarning("Target already in specified space.");
-        else
-            t->SetSpace(space);
-        ConvertTarget(t, space == eTangentSpace);
-    }
+    for (KPoseTarget* t : targets)
+        if (MorvekCarryIntoSpace(*this, t, space)) ConvertTarget(t, space == eSpaceTangent);
 }
 
 void MorvekNode2::reactToPoseSpace(MPlugArray& affected) {
     dropRbfDeltaForPoses();
-    if (HasPoseDeltas()) {
-        bringObjectLevelsToDelta();
-        const int space = plugInt(aPsdSpace) == 1 ? eTangentSpace : eObjectSpace;
-        std::vector<KPoseTarget*>& first = GetPoses();
-        std::vector<KPoseTarget*>& second = GetPosesC();
-        // Pose i of both lists, in turn: the lists stay parallel.
-        for (size_t i = 0; i < first.size(); ++i) {
-            changeSpaces({first[i]}, space);
-            if (i < second.size()) changeSpaces({second[i]}, space);
-        }
+    if (HasPoseDeltas()) bringObjectLevelsToDelta();
+    // The poses go into the space the value names, which the evaluation, a read and a save take
+    // them to be in: the empty ones too, with no pose holding deltas, as a read would name them.
+    const int space = MorvekSpaceNamed(plugInt(aPsdSpace));
+    std::vector<KPoseTarget*>& first = GetPoses();
+    std::vector<KPoseTarget*>& second = GetPosesC();
+    // Pose i of both lists, in turn: the lists stay parallel.
+    for (size_t i = 0; i < first.size(); ++i) {
+        changeSpaces({first[i]}, space);
+        if (i < second.size()) changeSpaces({second[i]}, space);
     }
     m_rebuildInput = true;
     advanceEvalTime();
@@ -431,11 +419,14 @@ void MorvekNode2::reactToPoseSpace(MPlugArray& affected) {
 }
 
 void MorvekNode2::reactToFlexorSpace(MPlugArray& affected) {
-    if (!HasFlexorDeltas()) return;
-    bringObjectLevelsToDelta();
-    const int space = plugInt(aCsSpace) == 1 ? eTangentSpace : eObjectSpace;
+    const int space = MorvekSpaceNamed(plugInt(aCsSpace));
     std::vector<KPoseTarget*> flexors(GetFlexors().begin(), GetFlexors().end());
+    // Without deltas the corrective sculpts only take the space, as a read would name them, and
+    // nothing plays otherwise.
+    const bool deltas = HasFlexorDeltas();
+    if (deltas) bringObjectLevelsToDelta();
     changeSpaces(flexors, space);
+    if (!deltas) return;
     m_rebuildInput = true;
     advanceEvalTime();
     dirtyOutputGeom(affected);
