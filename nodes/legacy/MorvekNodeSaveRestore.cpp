@@ -76,11 +76,6 @@ void MorvekNode::reattachKeyCallbacks() {
 void MorvekNode::TakeUpContentReadBack(const MTime& evaluatedAt, const MObject& setUpFrom) {
     MKNode::TakeUpContentReadBack(evaluatedAt, setUpFrom);
     reinitPending = true;
-    // The parts highlight is no part of the content (the painted colours under it are): it shows
-    // again over the colours read while the switch is on.
-    bool on = false;
-    plug(aHiActiveParts).getValue(on);
-    if (on) updatePartsHiglight();
 }
 
 void MorvekNode::codeStoreBlindData(MPlugArray&) { storeBlindData(); }

@@ -837,9 +837,7 @@ public:
     // levels when it has none; false when the RBF delta cannot be had (reported).
     bool fillPartWeights(int index);
     // The highlight painted again when "hiActiveParts" is on and a part is active, else the
-    // painted colours shown.
-    void showPartsHighlightAsSwitched();
-    // The same, and the output marked dirty.
+    // painted colours shown; then the output marked dirty.
     void repaintPartsHighlight(MPlugArray& affected);
     // A part added, deleted or switched: the parts weigh the poses, so the next evaluation takes
     // the input again, computes the pose driver (a new part's mask with it) and evaluates the

@@ -80,14 +80,10 @@ void MorvekNode2::posePartsChanged() {
     if (!holdsUnstoredWork()) advanceEvalTime();
 }
 
-void MorvekNode2::showPartsHighlightAsSwitched() {
+void MorvekNode2::repaintPartsHighlight(MPlugArray& affected) {
     // With no active part left the highlight ends and the painted colours show again.
     if (getHiActiveParts()) updatePartsHiglight();
     else MorvekUncoverPaint(*this);
-}
-
-void MorvekNode2::repaintPartsHighlight(MPlugArray& affected) {
-    showPartsHighlightAsSwitched();
     dirtyOutputGeom(affected);
 }
 

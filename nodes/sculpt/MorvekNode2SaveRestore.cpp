@@ -294,9 +294,6 @@ void MorvekNode2::RestoreNode(MorvekCodeCall& call) {
 void MorvekNode2::TakeUpContentReadBack(const MTime& evaluatedAt, const MObject& setUpFrom) {
     MKNode::TakeUpContentReadBack(evaluatedAt, setUpFrom);
     m_restored = true;
-    // The parts highlight is no part of the content (the painted colours under it are): it shows
-    // again over the colours read, as the switch and the parts read back have it.
-    showPartsHighlightAsSwitched();
 }
 
 void MorvekNode2::registerKeyEditCallbacks(bool log) {

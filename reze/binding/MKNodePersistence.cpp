@@ -376,9 +376,6 @@ int MKNode::ReadMember(KChunkStream& s, uint16_t tag, int& groupControlsRead, bo
     }
     case kTagColors: {
         Log("reading vert color\n");
-        // What a save writes under a highlight is the painted colours: a highlight shown over the
-        // colours replaced goes with them (the node shows it again over these as its switch reads).
-        paintUnderHighlight.reset();
         if (colorDelta) retired.emplace_back(colorDelta);
         // The colours read are the painted ones: a highlight shown over the ones before goes.
         paintUnderHighlight.reset();
