@@ -174,7 +174,8 @@ TEST_F(KeyEdits, GroupCallbackOfADeletedGroupDoesNothing) {
 // is gone with it; a curve connected to "groupTracks" registers the group through the slot.
 TEST_F(KeyEdits, CurveEditsReachTheRegisteredControls) {
     MorvekMorphControl2& t = track(kPhonemes);
-    MPlug element = n->plug(MorvekAttr::aSubTracks).elementByLogicalIndex(5);
+    const int index = n->getControlCollection()->GetCount() - 1;   // the track's own element
+    MPlug element = n->plug(MorvekAttr::aSubTracks).elementByLogicalIndex(static_cast<unsigned int>(index));
     MFnAnimCurve curve;
     curve.create(element);
     t.addKeyEditCallback(element);

@@ -44,14 +44,14 @@ std::unordered_map<const MorvekGroupControl*, MCallbackId>& callbackIds() {
 }
 
 // The sculpt or legacy node of the scene that still holds the control among its group controls,
-// or null: both kinds hold group tracks whose key edits come here.
-DorvantaSDK::KNode* liveOwner(const void* control) {
+// or null, with the control's row: both kinds hold group tracks whose key edits come here.
+DorvantaSDK::KNode* liveOwner(const void* control, int& row) {
     for (MItDependencyNodes it; !it.isDone(); it.next()) {
         const MObject o = it.thisNode();
         if (!IsSculptNode(o) && !IsLegacyNode(o)) continue;
         auto* node = dynamic_cast<DorvantaSDK::KNode*>(MFnDependencyNode(o).userNode());
-        for (int i = 0; node && i < DorvantaSDK::KNode::kGroupRows; ++i)
-            if (node->GetGroupControl(i) == control) return node;
+        for (row = 0; node && row < DorvantaSDK::KNode::kGroupRows; ++row)
+            if (node->GetGroupControl(row) == control) return node;
     }
     return nullptr;
 }
@@ -142,8 +142,12 @@ void MorvekGroupControl::onKeyframeEdited(MObject& curveNode, MObjectArray& edit
         return;
     }
     // A group deleted with its callback still registered: the edit has no key list to go to.
-    DorvantaSDK::KNode* owner = liveOwner(clientData);
+    int row = 0;
+    DorvantaSDK::KNode* owner = liveOwner(clientData, row);
     if (!owner) return;
+    // A curve taken off the node (or moved to another group's element) keeps its callback, but its
+    // keys are no longer the group's: they change nothing until it drives the group again.
+    if (!curveNode.isNull() && !MorvekCurveDrivesGroup(curveNode, *owner, row)) return;
     // The node writing its own keys into the curve.
     if (MorvekNodeOperationDepth() > 0) return;
     GroupEdits edits(*static_cast<MorvekGroupControl*>(clientData));

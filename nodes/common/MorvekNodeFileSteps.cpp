@@ -163,6 +163,14 @@ void MorvekMixTrackCurves(MKNode& node, const MPlug& mixTracks) {
     }
 }
 
+namespace {
+bool hasElement(const MIntArray& present, int index) {
+    for (unsigned int k = 0; k < present.length(); ++k)
+        if (present[k] == index) return true;
+    return false;
+}
+}  // namespace
+
 void MorvekAttachKeyCallbacks(MKNode& node, const MPlug& subTracks, const MPlug& groupTracks,
                               const char* trackPlugError) {
     const MorvekNodeServices& services = MorvekNodeServiceSlots();
@@ -173,9 +181,7 @@ void MorvekAttachKeyCallbacks(MKNode& node, const MPlug& subTracks, const MPlug&
     subTracks.getExistingArrayAttributeIndices(present);
     for (int i = 0; tracks && i < tracks->GetCount(); ++i) {
         DorvantaSDK::KMorphControl2* track = tracks->GetControl(i);
-        bool there = false;
-        for (unsigned int k = 0; k < present.length(); ++k) there = there || present[k] == i;
-        if (!track || !there) continue;
+        if (!track || !hasElement(present, i)) continue;
         MStatus st;
         MPlug element = subTracks.elementByLogicalIndex(static_cast<unsigned int>(i), &st);
         if (!st || element.isNull()) {
@@ -184,11 +190,15 @@ void MorvekAttachKeyCallbacks(MKNode& node, const MPlug& subTracks, const MPlug&
         }
         if (services.addTrackKeyEditCallback) services.addTrackKeyEditCallback(track, element);
     }
+    // Group i's element is logical element i, as the node keys it: an earlier group without a
+    // curve leaves no element, so the physical places of the later ones are not theirs.
+    MIntArray groupsPresent;
+    groupTracks.getExistingArrayAttributeIndices(groupsPresent);
     for (int i = 0; i < node.GetMorphGroupCount(); ++i) {
         DorvantaSDK::KGroupControl* control = node.GetGroupControl(i);
-        if (!control) continue;
+        if (!control || !hasElement(groupsPresent, i)) continue;
         MStatus st;
-        MPlug element = groupTracks.elementByPhysicalIndex(static_cast<unsigned int>(i), &st);
+        MPlug element = groupTracks.elementByLogicalIndex(static_cast<unsigned int>(i), &st);
         // A group without keys has no curve to watch.
         MPlugArray curve;
         if (!st || element.isNull() || !element.connectedTo(curve, true, false) || curve.length() == 0) continue;

@@ -45,6 +45,6 @@ bool MorvekJointsIntoNamespace(MKNode& node, const MString& nodeName);
 void MorvekMixTrackCurves(MKNode& node, const MPlug& mixTracks);
 // Attaches the key-edit callback of every track to its "subTracks" element (logical index; a
 // missing element is not made) and of every group controller to its "groupTracks" element
-// (physical index); a track element that cannot be had shows `trackPlugError`.
+// (logical index, likewise); a track element that cannot be had shows `trackPlugError`.
 void MorvekAttachKeyCallbacks(MKNode& node, const MPlug& subTracks, const MPlug& groupTracks,
                               const char* trackPlugError);

@@ -9,6 +9,7 @@
 #include <reze/MFnDependencyNode.h>
 #include <reze/MGlobal.h>
 #include <reze/MPlugArray.h>
+#include <reze/MPxNode.h>
 #include <reze/MSelectionList.h>
 #include <reze/MString.h>
 #include <reze/MTime.h>
@@ -41,7 +42,42 @@ MPlug existingElement(const MPlug& array, int logical) {
     return MPlug();
 }
 
+// The logical indices of the elements of the node's array `name` that `curve` drives.
+std::vector<int> elementsDrivenBy(const MObject& curve, const DorvantaSDK::KNode& node, const char* name) {
+    std::vector<int> driven;
+    const auto* host = dynamic_cast<const MPxNode*>(&node);
+    if (curve.isNull() || !host) return driven;
+    MStatus st;
+    MPlug array = MFnDependencyNode(const_cast<MPxNode*>(host)->thisMObject()).findPlug(name, true, &st);
+    if (!st || array.isNull()) return driven;
+    for (unsigned int i = 0; i < array.numElements(); ++i) {
+        MPlug element = array.elementByPhysicalIndex(i);
+        MPlugArray sources;
+        if (element.connectedTo(sources, true, false) && sources.length() > 0 && sources[0].node() == curve)
+            driven.push_back(static_cast<int>(element.logicalIndex()));
+    }
+    return driven;
+}
+
 }  // namespace
+
+DorvantaSDK::KMorphControl2* MorvekTrackOfElement(const DorvantaSDK::KControlCollection* tracks, int index) {
+    if (!tracks || index < 0) return nullptr;
+    if (index < tracks->GetCount()) return tracks->GetControl(index);
+    return tracks->GetActive() >= 0 ? tracks->GetActiveControl() : nullptr;
+}
+
+bool MorvekCurveDrivesTrack(const MObject& curve, const DorvantaSDK::KNode& node,
+                            const DorvantaSDK::KMorphControl2& track) {
+    for (int index : elementsDrivenBy(curve, node, "subTracks"))
+        if (MorvekTrackOfElement(node.GetControls(), index) == &track) return true;
+    return false;
+}
+
+bool MorvekCurveDrivesGroup(const MObject& curve, const DorvantaSDK::KNode& node, int group) {
+    const std::vector<int> driven = elementsDrivenBy(curve, node, "groupTracks");
+    return std::find(driven.begin(), driven.end(), group) != driven.end();
+}
 
 MObject MorvekCreateTrackCurve(const MPlug& element, MStatus* status, MDGModifier* modifier) {
     MDGModifier own;

@@ -12,8 +12,21 @@
 
 namespace DorvantaSDK {
 class KControlCollection;
+class KMorphControl2;
 class KNode;
 }  // namespace DorvantaSDK
+
+// The track whose keys the curve on "subTracks" element `index` carries: track `index`, or the
+// active track for an element past the last one; null when there is none.
+DorvantaSDK::KMorphControl2* MorvekTrackOfElement(const DorvantaSDK::KControlCollection* tracks, int index);
+
+// Whether anim curve `curve` drives, on `node` (a host node of either class), an element of
+// "subTracks" that carries `track`'s keys. A curve taken off the node, or moved to another track's
+// element, does not: its key edits are no longer the track's.
+bool MorvekCurveDrivesTrack(const MObject& curve, const DorvantaSDK::KNode& node,
+                            const DorvantaSDK::KMorphControl2& track);
+// The same for group `group` and its element of "groupTracks".
+bool MorvekCurveDrivesGroup(const MObject& curve, const DorvantaSDK::KNode& node, int group);
 
 // A new anim curve driving `element`, created through a modifier (the caller's, to undo it later,
 // or one of its own) and shown in cyan when the curve node has the colour plugs; null with

@@ -12,6 +12,7 @@
 #include "nodes/legacy/MorvekNode.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "nodes/common/MorvekNodeServices.h"
+#include "nodes/common/MorvekTrackCurves.h"
 
 using DorvantaSDK::LogStepIfOpen;
 using namespace MorvekLegacyAttr;
@@ -28,14 +29,7 @@ MStatus MorvekNode::connectionMade(const MPlug& own, const MPlug& other, bool as
     } else if (isElementOf(own, aSubTracks)) {
         // Element i is track i's: its curve's key edits go to that track (every track plays, so
         // each curve holds its own track's keys). An element past the tracks goes to the active one.
-        DorvantaSDK::KControlCollection* controls = GetControls();
-        const int active = controls ? controls->GetActive() : -1;
-        const int index = static_cast<int>(own.logicalIndex());
-        DorvantaSDK::KMorphControl2* control =
-            !controls ? nullptr
-            : index < controls->GetCount() ? controls->GetControl(index)
-            : active >= 0                  ? controls->GetActiveControl()
-                                           : nullptr;
+        DorvantaSDK::KMorphControl2* control = MorvekTrackOfElement(GetControls(), static_cast<int>(own.logicalIndex()));
         if (control && MorvekNodeServiceSlots().addTrackKeyEditCallback)
             MorvekNodeServiceSlots().addTrackKeyEditCallback(control, own);
     } else if (isElementOf(own, aGroupTracks)) {

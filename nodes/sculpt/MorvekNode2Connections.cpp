@@ -9,6 +9,7 @@
 #include "display/reze/MorvekStencilCallback.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "nodes/common/MorvekNodeServices.h"
+#include "nodes/common/MorvekTrackCurves.h"
 
 using DorvantaSDK::LogStepIfOpen;
 using namespace MorvekAttr;
@@ -32,13 +33,7 @@ MStatus MorvekNode2::connectionMade(const MPlug& plug, const MPlug& otherPlug, b
     } else if (isElementOf(plug, aSubTracks)) {
         // Element i is track i's: its curve's key edits go to that track (every track plays, so
         // each curve holds its own track's keys). An element past the tracks goes to the active one.
-        DorvantaSDK::KControlCollection* controls = GetControls();
-        const int index = static_cast<int>(plug.logicalIndex());
-        DorvantaSDK::KMorphControl2* track =
-            !controls ? nullptr
-            : index < controls->GetCount() ? controls->GetControl(index)
-            : controls->GetActive() >= 0   ? controls->GetActiveControl()
-                                           : nullptr;
+        DorvantaSDK::KMorphControl2* track = MorvekTrackOfElement(GetControls(), static_cast<int>(plug.logicalIndex()));
         if (track && MorvekNodeServiceSlots().addTrackKeyEditCallback)
             MorvekNodeServiceSlots().addTrackKeyEditCallback(track, plug);
     } else if (isElementOf(plug, aGroupTracks)) {
