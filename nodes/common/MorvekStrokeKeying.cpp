@@ -153,8 +153,24 @@ struct MorvekStrokeKeying::Note {
 
 MorvekStrokeKeying::MorvekStrokeKeying() = default;
 
-MorvekStrokeKeying::~MorvekStrokeKeying() {
-    if (g_open == this) g_open = m_before;
+MorvekStrokeKeying::~MorvekStrokeKeying() { unlink(); }
+
+// Takes this record out of the chain of open ones wherever it stands in it: a record opened after
+// this one may still be open when this one closes or goes (a host torn down mid-session deletes
+// its commands in any order), and it must not lead back to this one.
+void MorvekStrokeKeying::unlink() {
+    if (!m_open) return;
+    m_open = false;
+    if (g_open == this) {
+        g_open = m_before;
+    } else {
+        for (MorvekStrokeKeying* k = g_open; k; k = k->m_before)
+            if (k->m_before == this) {
+                k->m_before = m_before;
+                break;
+            }
+    }
+    m_before = nullptr;
 }
 
 void MorvekStrokeKeying::open() {
@@ -166,9 +182,7 @@ void MorvekStrokeKeying::open() {
 
 bool MorvekStrokeKeying::close() {
     if (!m_open) return whole();
-    m_open = false;
-    if (g_open == this) g_open = m_before;
-    m_before = nullptr;
+    unlink();
     for (const std::unique_ptr<Reached>& r : m_reached)
         if (MKNode* node = engineOf(r->node)) {
             r->left = WorkAreaMark::of(*node);

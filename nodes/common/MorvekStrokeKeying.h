@@ -77,6 +77,7 @@ private:
     std::vector<std::unique_ptr<Note>> m_notes;
     std::vector<std::unique_ptr<Reached>> m_reached;
     MString m_lost;
+    void unlink();
     // What was open before this one opened.
     MorvekStrokeKeying* m_before = nullptr;
     bool m_open = false;
