@@ -1,8 +1,17 @@
 #include "commands/MorvekFlexorCmd.h"
 
+#include <algorithm>
+#include <vector>
+#include <reze/MFnDependencyNode.h>
 #include <reze/MGlobal.h>
+#include <reze/MObjectArray.h>
 #include "commands/CommandFlags.h"
 #include "commands/NodeProtocol.h"
+#include "commands/NodeState.h"
+#include "core/morph/KFlexorTarget.h"
+#include "core/morph/KJoint.h"
+#include "reze/binding/MKNode.h"
+#include "reze/util/SkinJoints.h"
 
 namespace {
 
@@ -35,6 +44,30 @@ int indexOf(const MArgDatabase& db, const char* flag) {
     unsigned int index = 0;
     db.getFlagArgument(flag, 0, index);
     return static_cast<int>(index);
+}
+
+// The channels (translate, rotate and scale, each axis) of the scene joints that corrective
+// sculpt `index` of the node holds records for: what posing the joints from it writes.
+std::vector<MPlug> recordedJointChannels(const MObject& node, int index) {
+    std::vector<MPlug> channels;
+    const MKNode* engine = NodeState::engineOf(node);
+    if (!engine || index < 0 || index >= engine->GetNumFlexors()) return channels;
+    const DorvantaSDK::KFlexorTarget* flexor = engine->GetFlexor(index);
+    MObjectArray joints;
+    if (!flexor || !CollectJoints(node, joints)) return channels;
+    for (unsigned int k = 0; k < joints.length(); ++k) {
+        const MFnDependencyNode joint(joints[k]);
+        const MString name = joint.name();
+        const auto& records = flexor->Joints();
+        if (std::none_of(records.begin(), records.end(),
+                         [&name](const DorvantaSDK::KJoint* r) { return r && r->GetName() && name == r->GetName(); }))
+            continue;
+        for (const char* channel : {"translate", "rotate", "scale"}) {
+            const MPlug plug = joint.findPlug(channel);
+            for (unsigned int c = 0; !plug.isNull() && c < plug.numChildren(); ++c) channels.push_back(plug.child(c));
+        }
+    }
+    return channels;
 }
 
 }  // namespace
@@ -112,6 +145,11 @@ MStatus MorvekFlexorCmd::doIt(const MArgList& args) {
             p.param0.setValue(indexOf(db, f.flag));
             p.execute.setValue(f.value);
         };
+        // Posing the joints from the corrective sculpt (-j, and -d with the corrective's joints on)
+        // writes the scene joints' channels, which the undo puts back as they were and the redo as
+        // the pose left them.
+        if (f.code != 179)
+            for (const MPlug& channel : recordedJointChannels(node, indexOf(db, f.flag))) keepPlug(channel);
         if (f.code == 180) {
             // A load over the work area: where the content could not be kept, the entry that keeps
             // the strokes it replaces is the one undo step.

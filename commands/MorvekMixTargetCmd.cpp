@@ -8,6 +8,7 @@
 #include "commands/CommandFlags.h"
 #include "commands/NodeProtocol.h"
 #include "core/foundation/KLog.h"
+#include "nodes/common/MorvekTrackCurves.h"
 #include "nodes/common/MorvekWorkArea.h"
 #include "nodes/sculpt/MorvekNode2Codes.h"
 #include "reze/util/NodeQueries.h"
@@ -134,12 +135,10 @@ MStatus curvesWhere(MixPlugs& m, Wanted wanted) {
     for (int j = 0; j < n; ++j) {
         m.sendAt(j, eGetMixShowKeys, m.p.execute0, 99);
         if (!wanted(m.answer())) continue;
-        MPlug element = tracks.elementByPhysicalIndex(static_cast<unsigned int>(j), &st);
-        if (!st || element.isNull()) {
-            MGlobal::displayError(kNoElement);
-            continue;
-        }
-        const MString curve = curveOf(element);
+        // Target j's own element: with an earlier curve deleted, the one at place j is a later
+        // target's. A target whose element is gone has no curve to list.
+        const MPlug element = MorvekExistingElement(tracks, j);
+        const MString curve = element.isNull() ? MString() : curveOf(element);
         if (curve.length()) curves.append(curve);
     }
     MPxCommand::setResult(curves);
@@ -200,19 +199,24 @@ MStatus blend(MixPlugs& m, const MArgDatabase& db, bool& goOn) {
 
 // -deltarg i: the node deletes the target, and with it what referred to it: the curve that weighed
 // it goes, and every later mix-track curve moves down one element (MorvekEntryReferrers), in edits
-// the caller keeps for its undo.
+// the caller keeps for its undo. The target's curve is the one on its own element, never the one
+// at its place among the connections, which after an earlier curve was deleted is a later
+// target's. A target whose curve the user deleted goes like any other; an index that names no
+// target and no curve changes nothing and fails.
 MStatus deleteTarget(MixPlugs& m, const MArgDatabase& db) {
     unsigned int i = 0;
     if (!db.getFlagArgument("-dt", 0, i)) MGlobal::displayError(kNoParameter);
+    const int target = static_cast<int>(i);
+    const bool exists = target >= 0 && target < m.count();
     MStatus st;
     MPlug tracks = FindNodePlug(m.fn, "mixTracks", kNoMixTracks, st);
-    MStatus connected = MStatus::kFailure;
-    if (st) tracks.connectionByPhysicalIndex(i, &connected);
-    m.sendAt(static_cast<int>(i), eDeleteMixTarget, m.p.execute, 100);
+    const MPlug element = st ? MorvekExistingElement(tracks, target) : MPlug();
+    const bool curved = !element.isNull() && !element.source().isNull();
+    m.sendAt(target, eDeleteMixTarget, m.p.execute, 100);
     if (!st) return st;
-    if (!connected) {
+    if (!exists && !curved) {
         MGlobal::displayError("MorvekMixTargetCmd: can not get connected plug.");
-        return connected;
+        return MStatus::kFailure;
     }
     runMel("UpdateCurrentAE");
     return MStatus::kSuccess;

@@ -1,5 +1,6 @@
-// MorvekGroups: the flag table, the queries, the actions, and the three graph edits (-reconnect,
-// -delete, the tool commands) that go through the command's modifier.
+// MorvekGroups: the flag table, the queries, the actions, and the graph edits (-reconnect, -delete,
+// the tool commands, the curves the query of the curves to show makes) that go through the
+// command's modifier.
 #include "commands/CommandFlags.h"
 #include "tools/MorvekGroupsCmd.h"
 
@@ -8,7 +9,6 @@
 #include <reze/M3dView.h>
 #include <reze/MAnimControl.h>
 #include <reze/MArgDatabase.h>
-#include <reze/MFnAnimCurve.h>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MGlobal.h>
 #include <reze/MPlugArray.h>
@@ -271,26 +271,25 @@ MStatus MorvekGroupsCmd::curvesToShow(Call& c) {
         MGlobal::displayError("MorvekGroupCmd: can not find groupTracks plug.");
         return MStatus::kFailure;
     }
+    // Element i belongs to group i, whatever other elements the array holds. A group whose element
+    // is missing gets its curve, holding the keys the group plays, through the command's modifier:
+    // the query then takes an undo entry, whose undo deletes exactly the curves it made.
     for (int i = 0; i < n; ++i) {
-        const unsigned int index = static_cast<unsigned int>(i);
-        if (index >= tracks.numElements()) {
-            MPlug element = tracks.elementByLogicalIndex(index, &st);
+        MPlug element = MorvekExistingElement(tracks, i);
+        if (element.isNull()) {
+            element = tracks.elementByLogicalIndex(static_cast<unsigned int>(i), &st);
             if (!st || element.isNull()) {
                 MGlobal::displayError("MorvekGroupsCmd: can not find specified group track plug.");
                 return MStatus::kFailure;
             }
-            // The modifier is never run: the host makes and connects the curve at once.
-            MDGModifier unused;
-            MFnAnimCurve curve;
-            MObject made = curve.create(element, &unused, &st);
-            if (!st || made.isNull())
+            if (!MorvekReconnectCurve(c.node, element, true, &m_modifier, "MorvekGroupsCmd: ")) {
                 MGlobal::displayError("MorvekGroupsCmd: can not create animation node for group track\n");
-            else
-                names.append(curve.name());
-            continue;
+                continue;
+            }
+            m_undoable = true;
         }
         MPlugArray sources;
-        tracks.elementByPhysicalIndex(index).connectedTo(sources, true, false);
+        element.connectedTo(sources, true, false);
         if (sources.length() > 0 && !sources[0].isNull()) names.append(MFnDependencyNode(sources[0].node()).name());
     }
     setResult(names);

@@ -4,9 +4,10 @@
 // swatches, sets group colours, blur and joint delay, keeps the groups' curves on "groupTracks"
 // connected, and starts the group tool in blend or record mode. Each flag is one request of the
 // node's protocol; queries read the answer right after the trigger. The undo takes back the graph
-// edits (curves made by -reconnect, connections moved by -delete, the tool commands of -blend and
-// -record) and the content of the node, kept before the request: of every node of its link where
-// the group table changes (-newgroup, -clone, -delete), which the top of the link passes on.
+// edits (curves made by -reconnect and by the query -anim2show, connections moved by -delete, the
+// tool commands of -blend and -record) and the content of the node, kept before the request: of
+// every node of its link where the group table changes (-newgroup, -clone, -delete), which the
+// top of the link passes on. A query that makes no curve takes no undo entry.
 #include <optional>
 #include <reze/MSyntax.h>
 #include <reze/MTime.h>

@@ -560,6 +560,10 @@ std::vector<Row> flagRows() {
         {"pose space", "", "MorvekPose -s 2"},
         {"pose cache on", "", "MorvekPose -co 1"},
         {"corrective loaded", "", "MorvekFlexor -d 0"},
+        // The corrective was keyed at frame 30, where the jaw stands open further than at 12: its
+        // pose moves the jaw, and the time played again lets the jaw's curve drive it once more.
+        {"joints posed from a corrective", "currentTime 0; currentTime 12;", "MorvekFlexor -j 0", {}, "", "",
+         "currentTime 0; currentTime 12;"},
         {"mix targets from a blend shape",
          "if (!`objExists bsNode`) { polySphere -n bsBase -r 1 -sx 12 -sy 8; polySphere -n bsTarget -r 1.2 -sx 12 -sy 8;"
          " deformer -type blendShape -n bsNode bsBase;"
@@ -1430,7 +1434,7 @@ const CoveredFlag kCommandFlags[] = {
     {"MorvekFlexor", "tn", Why::kQuery, ""},
     {"MorvekFlexor", "s", Why::kOtherSweep, "UndoSweep: corrective space"},
     {"MorvekFlexor", "ak", Why::kOtherSweep, "UndoSweep: corrective autokey"},
-    {"MorvekFlexor", "j", Why::kKnown, "no row: sets the corrective's joints from the skin, which changes nothing on this scene (its code runs in CodeUndo's table)"},
+    {"MorvekFlexor", "j", Why::kRow, "joints posed from a corrective"},
     {"MorvekFlexor", "gs", Why::kQuery, ""},
     {"MorvekFlexor", "d", Why::kRow, "corrective loaded"},
     {"MorvekFlexor", "kf", Why::kRow, "corrective keyed"},

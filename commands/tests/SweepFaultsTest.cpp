@@ -61,6 +61,21 @@ struct SweepFaults : shelltest::Loaded {
         on("select -r $n; MorvekSubdivs -newsubdiv; currentTime 12; select -r $n;");
     }
 
+    // A bare sculpt node on the sphere "head", at frame 0.
+    void bare() {
+        run("polySphere -n head -r 1 -sx 12 -sy 8; currentTime 0;");
+        n = run("Morvek -create -node head");
+        ASSERT_FALSE(n.empty());
+    }
+    // The keyed frames of a plug's curve, then their values.
+    std::vector<std::string> keysOf(const std::string& plug) {
+        std::vector<std::string> keys, values;
+        s.melArray("keyframe -q -tc " + plug, keys);
+        s.melArray("keyframe -q -vc " + plug, values);
+        keys.insert(keys.end(), values.begin(), values.end());
+        return keys;
+    }
+
     // How far the head's points lie from `want`, and where.
     std::string off(const std::vector<MPoint>& want) {
         const std::vector<MPoint> now = playtest::pulledPoints(s, "head");
@@ -364,20 +379,11 @@ TEST_F(SweepFaults, ACurveIsReconnectedOnlyWhereNoneDrivesTheElement) {
         {"MorvekGroups -rc 0", "groupTracks[0]", "MorvekGroupsCmd: can not create animation node for group track\n"},
         {"MorvekTracks -rc 0", "subTracks[0]", "MorvekTracksCmd: can not create animation node for sub track."},
     };
-    run("polySphere -n head -r 1 -sx 12 -sy 8; currentTime 0;");
-    n = run("Morvek -create -node head");
-    ASSERT_FALSE(n.empty());
+    bare();
     // A keyed track (targets 1 and 0) and a keyed group (the pad points (0.5, 0.25) and (0.25, -0.5)).
     on("select -r $n; MorvekTracks -nt 1; setKeyframe -t 4 -v 1 $n.subTracks[0]; setKeyframe -t 20 -v 0 $n.subTracks[0];"
        "setKeyframe -t 6 -v 1.1920931752840147e-07 $n.groupTracks[0];"
        "setKeyframe -t 30 -v -3.051758523042736e-05 $n.groupTracks[0]; select -r $n;");
-    auto keysOf = [&](const std::string& plug) {
-        std::vector<std::string> keys, values;
-        s.melArray("keyframe -q -tc " + plug, keys);
-        s.melArray("keyframe -q -vc " + plug, values);
-        keys.insert(keys.end(), values.begin(), values.end());
-        return keys;
-    };
     auto complaints = [&] {
         std::vector<std::string> out = s.lines(Line::kWarning), errors = s.lines(Line::kError);
         out.insert(out.end(), errors.begin(), errors.end());
@@ -431,8 +437,7 @@ TEST_F(SweepFaults, ACurveIsReconnectedOnlyWhereNoneDrivesTheElement) {
 // its element a curve again (also the legacy node, which the group command does not find), and
 // one undo gives back what there was.
 TEST_F(SweepFaults, AGroupCurveTakenOffIsMadeAgainByTheNodesCodes) {
-    run("polySphere -n head -r 1 -sx 12 -sy 8; currentTime 0;");
-    n = run("Morvek -create -node head");
+    bare();
     on("select -r $n; setKeyframe -t 6 -v 0.5 $n.groupTracks[0]; setKeyframe -t 30 -v 0.25 $n.groupTracks[0];");
     on("disconnectAttr `listConnections -s 1 -d 0 -p 1 $n.groupTracks[0]` $n.groupTracks[0]; select -r $n;");
     s.clearJournal();
@@ -477,3 +482,98 @@ TEST_F(SweepFaults, ATrackDeletedThroughALeadTakesItsOwnCurveOnEveryNode) {
 }
 
 }  // namespace
+
+// The query of the group curves to show gives each group whose element has no curve one, holding
+// the keys the group plays, in one undo entry: its undo deletes exactly the curves it made and its
+// redo brings them back on their elements. Element i is group i's whatever other elements the
+// array holds: with group 0's curve deleted by the user, group 2's curve is listed as group 2's,
+// not made again. A query that makes nothing takes no entry.
+TEST_F(SweepFaults, TheCurvesTheGroupCurveQueryMakesAreOneUndoEntry) {
+    bare();
+    // Three groups, 0 keyed at the pad points (0.5, 0.25) and (0.25, -0.5), 2 at (0.5, 0.25); 1 has
+    // no curve.
+    on("select -r $n; MorvekGroups -ng; MorvekGroups -ng; MorvekGroups -ng; setAttr $n.groupsActive 1;"
+       "setKeyframe -t 6 -v 1.1920931752840147e-07 $n.groupTracks[0];"
+       "setKeyframe -t 30 -v -3.051758523042736e-05 $n.groupTracks[0];"
+       "setKeyframe -t 12 -v 1.1920931752840147e-07 $n.groupTracks[2];");
+    auto curveOf = [&](int group) { return on("listConnections -s 1 -d 0 $n.groupTracks[" + std::to_string(group) + "]"); };
+    const std::vector<std::string> keys0 = keysOf(n + ".groupTracks[0]");
+    ASSERT_EQ(keys0.size(), 4u);
+    const std::string curve2 = curveOf(2);
+    ASSERT_FALSE(curve2.empty());
+    on("delete `listConnections -s 1 -d 0 $n.groupTracks[0]`; select -r $n;");
+    ASSERT_EQ(curveOf(0), "");
+
+    s.clearJournal();
+    undoRedoShow("select -r $n; MorvekGroups -q -as");
+    EXPECT_EQ(s.lines(Line::kError), std::vector<std::string>{});
+    const std::string made0 = curveOf(0), made1 = curveOf(1);
+    EXPECT_NE(made0, "");
+    EXPECT_NE(made1, "");
+    EXPECT_EQ(curveOf(2), curve2);
+    EXPECT_EQ(keysOf(n + ".groupTracks[0]"), keys0);
+    std::vector<std::string> listed;
+    s.melArray(playtest::onNode("select -r $n; MorvekGroups -q -as", n), listed);
+    EXPECT_EQ(listed, (std::vector<std::string>{made0, made1, curve2}));
+    run("undo");
+    EXPECT_EQ(curveOf(0), "");
+    EXPECT_EQ(curveOf(1), "");
+    EXPECT_EQ(curveOf(2), curve2);
+    EXPECT_EQ(run("objExists " + made0), "0");
+
+    // Every group with its curve: the query makes nothing, and the undo after it takes back the
+    // entry before it.
+    run("redo");
+    on("select -r $n; MorvekGroups -nm 1 \"Brow\"; select -r $n; MorvekGroups -q -as;");
+    s.clearJournal();
+    run("undo");
+    EXPECT_TRUE(s.saw(Line::kInfo, "Undo: MorvekGroups -nm 1")) << s.lines(Line::kInfo).size();
+    EXPECT_EQ(curveOf(0), made0);
+}
+
+// A mix target deleted after the user deleted an earlier target's curve: the curve that goes is the
+// deleted target's own (on its element), though no connection stands at its place among the
+// connections any more, and the earlier element stays as the user left it. No error is said, and
+// one undo gives back every curve where it was, one redo the delete again.
+TEST_F(SweepFaults, AMixTargetDeletedAfterAnEarlierCurveWentTakesItsOwnCurve) {
+    bare();
+    on("select -r $n; MorvekMixTarget -nt; MorvekMixTarget -nt; currentTime 6; select -r $n; MorvekMixTarget -k 0;"
+       "currentTime 12; select -r $n; MorvekMixTarget -k 1;");
+    auto curveOf = [&](int i) { return on("listConnections -s 1 -d 0 $n.mixTracks[" + std::to_string(i) + "]"); };
+    const std::string second = curveOf(1);
+    ASSERT_NE(second, "");
+    on("delete `listConnections -s 1 -d 0 $n.mixTracks[0]`; select -r $n;");
+    ASSERT_EQ(parted(), "");
+
+    s.clearJournal();
+    undoRedoShow("select -r $n; MorvekMixTarget -dt 1");
+    EXPECT_EQ(s.lines(Line::kError), std::vector<std::string>{});
+    EXPECT_EQ(curveOf(0), "");
+    EXPECT_EQ(curveOf(1), "");
+    EXPECT_EQ(run("objExists " + second), "0");
+    EXPECT_EQ(on("select -r $n; MorvekMixTarget -q -tn"), "1");
+    run("undo");
+    EXPECT_EQ(curveOf(0), "");
+    EXPECT_EQ(curveOf(1), second);
+}
+
+// Posing the scene joints from a corrective sculpt writes the joints' channels: the jaw takes the
+// angle it had where the corrective was keyed, as it does when the corrective is loaded with its
+// joints on. The undo gives the joints, the frame shown and the node back as they were, and the
+// redo as the pose left them.
+TEST_F(SweepFaults, JointsPosedFromACorrectiveAreUndoneAndRedone) {
+    for (const char* mel : {"MorvekFlexor -j 0", "MorvekFlexor -d 0"}) {
+        SCOPED_TRACE(mel);
+        build();
+        const std::string open = on("currentTime 30; getAttr jaw.rx");
+        on("select -r $n; MorvekTarget -d 2; MorvekFlexor -kf; currentTime 12;");
+        const std::string atTwelve = on("getAttr jaw.rx");
+        ASSERT_NE(open, atTwelve);
+        s.clearJournal();
+        undoRedoShow(std::string("select -r $n; ") + mel);
+        EXPECT_TRUE(s.lines(Line::kError).empty()) << s.lastError();
+        EXPECT_EQ(on("getAttr jaw.rx"), open);
+        run("undo");
+        EXPECT_EQ(on("getAttr jaw.rx"), atTwelve);
+    }
+}

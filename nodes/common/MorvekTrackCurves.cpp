@@ -32,16 +32,6 @@ void showError(const char* who, const char* text) { MGlobal::displayError(MStrin
 
 MTime keyTime(int ticks) { return MKKeyTime::HostTime(ticks); }
 
-// The element of `array` with that logical index when it exists (asking for one makes it).
-MPlug existingElement(const MPlug& array, int logical) {
-    const unsigned int n = array.numElements();
-    for (unsigned int p = 0; p < n; ++p) {
-        MPlug element = array.elementByPhysicalIndex(p);
-        if (!element.isNull() && static_cast<int>(element.logicalIndex()) == logical) return element;
-    }
-    return MPlug();
-}
-
 // The logical indices of the elements of the node's array `name` that `curve` drives.
 std::vector<int> elementsDrivenBy(const MObject& curve, const DorvantaSDK::KNode& node, const char* name) {
     std::vector<int> driven;
@@ -60,6 +50,15 @@ std::vector<int> elementsDrivenBy(const MObject& curve, const DorvantaSDK::KNode
 }
 
 }  // namespace
+
+MPlug MorvekExistingElement(const MPlug& array, int logical) {
+    const unsigned int n = array.numElements();
+    for (unsigned int p = 0; p < n; ++p) {
+        MPlug element = array.elementByPhysicalIndex(p);
+        if (!element.isNull() && static_cast<int>(element.logicalIndex()) == logical) return element;
+    }
+    return MPlug();
+}
 
 DorvantaSDK::KMorphControl2* MorvekTrackOfElement(const DorvantaSDK::KControlCollection* tracks, int index) {
     if (!tracks || index < 0) return nullptr;
@@ -112,14 +111,14 @@ void MorvekClearArrayCurves(const MPlug& arrayPlug) {
 bool MorvekShiftTrackCurves(const MPlug& subTracks, int index, int count, const char* who) {
     MDGModifier modifier;
     bool hadCurve = false;
-    const MPlug removed = existingElement(subTracks, index);
+    const MPlug removed = MorvekExistingElement(subTracks, index);
     MPlugArray sources;
     if (!removed.isNull() && removed.connectedTo(sources, true, false) && sources.length() == 1) {
         hadCurve = true;
         if (!modifier.disconnect(sources[0], removed)) MGlobal::displayError("MorvekTracksCmd: can not disconnect plug\n");
     }
     for (int k = index; k <= count - 2; ++k) {
-        const MPlug upper = existingElement(subTracks, k + 1);
+        const MPlug upper = MorvekExistingElement(subTracks, k + 1);
         const MPlug curve = upper.isNull() ? MPlug() : upper.source();
         if (curve.isNull()) continue;
         MStatus st;
@@ -229,7 +228,7 @@ int MorvekRewriteTrackCurves(DorvantaSDK::KControlCollection* tracks, const MPlu
     const int count = tracks->GetCount();
     for (int i = 0; i < count; ++i) {
         const std::vector<ListKey> keys = trackKeys(tracks->GetControl(i));
-        MPlug element = existingElement(subTracks, i);
+        MPlug element = MorvekExistingElement(subTracks, i);
         // A track without keys or a curve, and not the active one, needs no element.
         if (element.isNull() && keys.empty() && !tracks->IsActive(i)) continue;
         if (element.isNull()) element = trackElement(subTracks, i, count, who);
@@ -340,7 +339,7 @@ void MorvekRewriteGroupCurves(const DorvantaSDK::KNode& node, const MPlug& group
     for (int group = 0; group < node.GetMorphGroupCount(); ++group) {
         DorvantaSDK::KGroupControl* control = node.GetGroupControl(group);
         if (!control) continue;
-        const MPlug element = existingElement(groupTracks, group);
+        const MPlug element = MorvekExistingElement(groupTracks, group);
         if (element.isNull() || !element.isConnected()) {
             if (!control->HasKeys()) continue;
             MorvekRekeyGroupTrack(node, groupTracks, group, who);

@@ -16,6 +16,11 @@ class KMorphControl2;
 class KNode;
 }  // namespace DorvantaSDK
 
+// The element of `array` with logical index `logical` when it exists, else null (asking the array
+// for it would make it). Element i of "subTracks", "groupTracks" and "mixTracks" belongs to track,
+// group or mix target i, whatever other elements the array holds.
+MPlug MorvekExistingElement(const MPlug& array, int logical);
+
 // The track whose keys the curve on "subTracks" element `index` carries: track `index`, or the
 // active track for an element past the last one; null when there is none.
 DorvantaSDK::KMorphControl2* MorvekTrackOfElement(const DorvantaSDK::KControlCollection* tracks, int index);
