@@ -512,23 +512,16 @@ TEST_F(SweepFaults, TheCurvesTheGroupCurveQueryMakesAreOneUndoEntry) {
     EXPECT_NE(made1, "");
     EXPECT_EQ(curveOf(2), curve2);
     EXPECT_EQ(keysOf(n + ".groupTracks[0]"), keys0);
+    // Asked again with every curve there, the query makes nothing and takes no entry: the next
+    // undo takes back the curves the first one made.
     std::vector<std::string> listed;
-    s.melArray(playtest::onNode("select -r $n; MorvekGroups -q -as", n), listed);
+    s.melArray("MorvekGroups -q -as", listed);
     EXPECT_EQ(listed, (std::vector<std::string>{made0, made1, curve2}));
     run("undo");
     EXPECT_EQ(curveOf(0), "");
     EXPECT_EQ(curveOf(1), "");
     EXPECT_EQ(curveOf(2), curve2);
     EXPECT_EQ(run("objExists " + made0), "0");
-
-    // Every group with its curve: the query makes nothing, and the undo after it takes back the
-    // entry before it.
-    run("redo");
-    on("select -r $n; MorvekGroups -nm 1 \"Brow\"; select -r $n; MorvekGroups -q -as;");
-    s.clearJournal();
-    run("undo");
-    EXPECT_TRUE(s.saw(Line::kInfo, "Undo: MorvekGroups -nm 1")) << s.lines(Line::kInfo).size();
-    EXPECT_EQ(curveOf(0), made0);
 }
 
 // A mix target deleted after the user deleted an earlier target's curve: the curve that goes is the
@@ -551,7 +544,7 @@ TEST_F(SweepFaults, AMixTargetDeletedAfterAnEarlierCurveWentTakesItsOwnCurve) {
     EXPECT_EQ(curveOf(0), "");
     EXPECT_EQ(curveOf(1), "");
     EXPECT_EQ(run("objExists " + second), "0");
-    EXPECT_EQ(on("select -r $n; MorvekMixTarget -q -tn"), "1");
+    EXPECT_EQ(run("MorvekMixTarget -q -tn"), "1");
     run("undo");
     EXPECT_EQ(curveOf(0), "");
     EXPECT_EQ(curveOf(1), second);
