@@ -292,6 +292,8 @@ MStatus MorvekGroupsCmd::curvesToShow(Call& c) {
         element.connectedTo(sources, true, false);
         if (sources.length() > 0 && !sources[0].isNull()) names.append(MFnDependencyNode(sources[0].node()).name());
     }
+    // The curves are made and connected already: the step marks them done, for its undo to find.
+    if (m_undoable) m_modifier.doIt();
     setResult(names);
     return MStatus::kSuccess;
 }

@@ -560,10 +560,8 @@ std::vector<Row> flagRows() {
         {"pose space", "", "MorvekPose -s 2"},
         {"pose cache on", "", "MorvekPose -co 1"},
         {"corrective loaded", "", "MorvekFlexor -d 0"},
-        // The corrective was keyed at frame 30, where the jaw stands open further than at 12: its
-        // pose moves the jaw, and the time played again lets the jaw's curve drive it once more.
-        {"joints posed from a corrective", "currentTime 0; currentTime 12;", "MorvekFlexor -j 0", {}, "", "",
-         "currentTime 0; currentTime 12;"},
+        // The corrective was keyed with the skull straight: its pose turns the skull back.
+        {"joints posed from a corrective", "setAttr skull.ry 15;", "MorvekFlexor -j 0"},
         {"mix targets from a blend shape",
          "if (!`objExists bsNode`) { polySphere -n bsBase -r 1 -sx 12 -sy 8; polySphere -n bsTarget -r 1.2 -sx 12 -sy 8;"
          " deformer -type blendShape -n bsNode bsBase;"

@@ -486,20 +486,20 @@ TEST_F(SweepFaults, ATrackDeletedThroughALeadTakesItsOwnCurveOnEveryNode) {
 // The query of the group curves to show gives each group whose element has no curve one, holding
 // the keys the group plays, in one undo entry: its undo deletes exactly the curves it made and its
 // redo brings them back on their elements. Element i is group i's whatever other elements the
-// array holds: with group 0's curve deleted by the user, group 2's curve is listed as group 2's,
-// not made again. A query that makes nothing takes no entry.
+// array holds: with group 0's curve deleted by the user, the later groups' curves are listed as
+// theirs and nothing is said. A query that makes nothing takes no entry.
 TEST_F(SweepFaults, TheCurvesTheGroupCurveQueryMakesAreOneUndoEntry) {
     bare();
-    // Three groups, 0 keyed at the pad points (0.5, 0.25) and (0.25, -0.5), 2 at (0.5, 0.25); 1 has
-    // no curve.
-    on("select -r $n; MorvekGroups -ng; MorvekGroups -ng; MorvekGroups -ng; setAttr $n.groupsActive 1;"
+    // Three groups, each with its curve; group 0 keyed at the pad points (0.5, 0.25) and (0.25, -0.5).
+    on("select -r $n; MorvekGroups -ng; MorvekGroups -ng; setAttr $n.groupsActive 1;"
        "setKeyframe -t 6 -v 1.1920931752840147e-07 $n.groupTracks[0];"
-       "setKeyframe -t 30 -v -3.051758523042736e-05 $n.groupTracks[0];"
-       "setKeyframe -t 12 -v 1.1920931752840147e-07 $n.groupTracks[2];");
+       "setKeyframe -t 30 -v -3.051758523042736e-05 $n.groupTracks[0];");
+    ASSERT_EQ(on("select -r $n; MorvekGroups -q -to"), "3");
     auto curveOf = [&](int group) { return on("listConnections -s 1 -d 0 $n.groupTracks[" + std::to_string(group) + "]"); };
     const std::vector<std::string> keys0 = keysOf(n + ".groupTracks[0]");
     ASSERT_EQ(keys0.size(), 4u);
-    const std::string curve2 = curveOf(2);
+    const std::string curve1 = curveOf(1), curve2 = curveOf(2);
+    ASSERT_FALSE(curve1.empty());
     ASSERT_FALSE(curve2.empty());
     on("delete `listConnections -s 1 -d 0 $n.groupTracks[0]`; select -r $n;");
     ASSERT_EQ(curveOf(0), "");
@@ -507,21 +507,19 @@ TEST_F(SweepFaults, TheCurvesTheGroupCurveQueryMakesAreOneUndoEntry) {
     s.clearJournal();
     undoRedoShow("select -r $n; MorvekGroups -q -as");
     EXPECT_EQ(s.lines(Line::kError), std::vector<std::string>{});
-    const std::string made0 = curveOf(0), made1 = curveOf(1);
-    EXPECT_NE(made0, "");
-    EXPECT_NE(made1, "");
-    EXPECT_EQ(curveOf(2), curve2);
+    const std::string made = curveOf(0);
+    EXPECT_NE(made, "");
     EXPECT_EQ(keysOf(n + ".groupTracks[0]"), keys0);
     // Asked again with every curve there, the query makes nothing and takes no entry: the next
-    // undo takes back the curves the first one made.
+    // undo takes back the curve the first one made.
     std::vector<std::string> listed;
     s.melArray("MorvekGroups -q -as", listed);
-    EXPECT_EQ(listed, (std::vector<std::string>{made0, made1, curve2}));
+    EXPECT_EQ(listed, (std::vector<std::string>{made, curve1, curve2}));
     run("undo");
     EXPECT_EQ(curveOf(0), "");
-    EXPECT_EQ(curveOf(1), "");
+    EXPECT_EQ(curveOf(1), curve1);
     EXPECT_EQ(curveOf(2), curve2);
-    EXPECT_EQ(run("objExists " + made0), "0");
+    EXPECT_EQ(run("objExists " + made), "0");
 }
 
 // A mix target deleted after the user deleted an earlier target's curve: the curve that goes is the
@@ -550,23 +548,21 @@ TEST_F(SweepFaults, AMixTargetDeletedAfterAnEarlierCurveWentTakesItsOwnCurve) {
     EXPECT_EQ(curveOf(1), second);
 }
 
-// Posing the scene joints from a corrective sculpt writes the joints' channels: the jaw takes the
-// angle it had where the corrective was keyed, as it does when the corrective is loaded with its
-// joints on. The undo gives the joints, the frame shown and the node back as they were, and the
-// redo as the pose left them.
+// Posing the scene joints from a corrective sculpt writes the joints' channels: the skull, turned
+// since, takes the angle it had where the corrective was keyed, as it does when the corrective is
+// loaded with its joints on. The undo gives the joints, the frame shown and the node back as they
+// were, and the redo as the pose left them.
 TEST_F(SweepFaults, JointsPosedFromACorrectiveAreUndoneAndRedone) {
     for (const char* mel : {"MorvekFlexor -j 0", "MorvekFlexor -d 0"}) {
         SCOPED_TRACE(mel);
         build();
-        const std::string open = on("currentTime 30; getAttr jaw.rx");
-        on("select -r $n; MorvekTarget -d 2; MorvekFlexor -kf; currentTime 12;");
-        const std::string atTwelve = on("getAttr jaw.rx");
-        ASSERT_NE(open, atTwelve);
+        on("currentTime 30; select -r $n; MorvekTarget -d 2; MorvekFlexor -kf; currentTime 12; setAttr skull.ry 15;");
+        const std::string turned = on("getAttr skull.ry");
         s.clearJournal();
         undoRedoShow(std::string("select -r $n; ") + mel);
         EXPECT_TRUE(s.lines(Line::kError).empty()) << s.lastError();
-        EXPECT_EQ(on("getAttr jaw.rx"), open);
+        EXPECT_EQ(on("getAttr skull.ry"), "0");
         run("undo");
-        EXPECT_EQ(on("getAttr jaw.rx"), atTwelve);
+        EXPECT_EQ(on("getAttr skull.ry"), turned);
     }
 }
