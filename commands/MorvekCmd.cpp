@@ -179,8 +179,8 @@ MStatus MorvekCmd::doIt(const MArgList& args) {
 bool MorvekCmd::isUndoable() const {
     // Asked as doIt ends: the base lets go of the codes this doIt sent as its own, so that a code a
     // script writes later takes its own entry again.
-    MorvekModifierCmd::isUndoable();
-    return m_recorded;
+    // The base also says what a sculpt session's node kept none of and the command changed.
+    return MorvekModifierCmd::isUndoable() && m_recorded;
 }
 
 MStatus MorvekCmd::undoIt() {

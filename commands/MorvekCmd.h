@@ -125,7 +125,8 @@ private:
     // Runs what the modifier holds and marks the invocation undoable.
     MStatus commit();
     // Keeps the sculpt node's content before an operation changes it and marks the invocation
-    // undoable; a node in a sculpt session keeps its content and the invocation takes no step.
+    // undoable; a node in a sculpt session keeps its content and the invocation takes no step
+    // (where the operation changes the node, it says that it can not be undone).
     void keepForUndo(const MObject& node);
     // Sends a code that resets part of the node (-zerowork, -zerojoints).
     MStatus sendReset(int code);

@@ -111,8 +111,8 @@ MStatus MorvekCmd::fixTopo(const MArgDatabase& db) {
     if (m_recorded)
         MorvekKeepWorkBeforeFill(node, "MorvekNode2: ", "the new input mesh", true);
     else
-        MGlobal::displayWarning(MString("MorvekCmd: ") + MFnDependencyNode(node).name() +
-                                ": the input mesh is replaced during a sculpt session; this cannot be undone.");
+        sayNoUndo(MString("MorvekCmd: ") + MFnDependencyNode(node).name() +
+                  ": the input mesh is replaced during a sculpt session; this cannot be undone.");
     // The code goes first here: the mesh is the last operand written before the trigger.
     p.commnad.setValue((int)MorvekCode::eReplaceInputMesh);
     p.param2.setValue(meshData);

@@ -154,7 +154,9 @@ MStatus MorvekCmd::objSmIt(const MArgDatabase& db) {
     // content and the count back.
     keepForUndo(node);
     if (m_recorded) keepPlug(iterations);
-    const MorvekFillSent sent = sendingFill(m_recorded);
+    // More than the work area changes: in a sculpt session the entry that keeps the strokes the
+    // change replaces is not the whole undo, and the command says that it can not be undone.
+    const MorvekFillSent sent(m_recorded);
     p.param0.setValue(count);
     p.send(MorvekCode::eSetObjSmIt, p.execute, kSetObjSmItValue);
     return MStatus::kSuccess;
@@ -177,7 +179,7 @@ MStatus MorvekCmd::sendReset(int code) {
     p.find(node, PlugReport::kSilent, {"commnad", "execute"});
     if (code == MorvekCode::eZeroWork) {
         keepForUndo(node);
-        MorvekKeepWorkBeforeFill(node, "MorvekNode2: ", "the clear", m_recorded);
+        keepWorkBeforeFill(node, "the clear", m_recorded);
     }
     p.send(code, p.execute, kResetValue);
     return MStatus::kSuccess;

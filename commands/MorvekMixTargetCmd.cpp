@@ -293,7 +293,7 @@ MStatus MorvekMixTargetCmd::doIt(const MArgList& args) {
         } else if (db.isFlagSet("-d")) {
             indexOf(db, "-d", i);
             // Compensated or not, the mix target replaces the work area.
-            MorvekKeepWorkBeforeFill(node, "MorvekNode2: ", "the load", kept);
+            keepWorkBeforeFill(node, "the load", kept);
             m.sendWith(eLoadMixTarget, static_cast<int>(i), p.execute, 23);
         } else if (db.isFlagSet("-cl")) {
             indexOf(db, "-cl", i);

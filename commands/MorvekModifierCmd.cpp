@@ -2,6 +2,9 @@
 #include "commands/MorvekModifierCmd.h"
 
 #include <algorithm>
+#include <cctype>
+#include <sstream>
+#include <string>
 #include <reze/MFnDagNode.h>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MItDependencyNodes.h>
@@ -51,7 +54,35 @@ MStatus MorvekModifierCmd::redoIt() {
 // Asked as doIt ends (also of a command that did not end it with a redo).
 bool MorvekModifierCmd::isUndoable() const {
     m_sending.release();
+    sayIfChangedInSession();
     return m_undoable;
+}
+
+namespace {
+
+// The command and its first flag as the user gave them ("MorvekTarget -n"), from its text.
+std::string commandAndFlag(const std::string& text) {
+    std::istringstream words(text);
+    std::string command, word;
+    words >> command;
+    while (words >> word)
+        if (word.size() > 1 && word[0] == '-' && std::isalpha(static_cast<unsigned char>(word[1])))
+            return command + " " + word;
+    return command;
+}
+
+}  // namespace
+
+void MorvekModifierCmd::sayIfChangedInSession() const {
+    if (!m_content) return;
+    const std::string changed = m_sessionAnswered ? std::string() : m_content->changedInSession();
+    m_content->letGoOfNotes();
+    if (changed.empty()) return;
+    const std::string command = commandAndFlag(commandString().asChar());
+    MGlobal::displayWarning(MString((command.empty() ? "" : command + ": ").c_str()) + "the change to " +
+                            changed.c_str() + " during a sculpt session can not be undone; undo leaves it in place.");
+    m_sessionAnswered = true;
+    m_undoable = false;
 }
 
 bool MorvekModifierCmd::keepContent(const MObject& node) {
@@ -63,12 +94,14 @@ bool MorvekModifierCmd::keyNoted(const std::function<void()>& send, const char* 
     if (!m_keying) m_keying = std::make_unique<MorvekStrokeKeying>();
     m_keying->open();
     send();
-    if (m_keying->close()) return true;
-    MGlobal::displayWarning(MString(what) + " on " + m_keying->lostOn() +
-                            ", whose empty NEUTRAL it made again from the input during a sculpt session, can not be "
-                            "undone; undo leaves it in place.");
+    if (m_keying->close()) {
+        m_sessionAnswered = true;
+        return true;
+    }
+    sayNoUndo(MString(what) + " on " + m_keying->lostOn() +
+              ", whose empty NEUTRAL it made again from the input during a sculpt session, can not be "
+              "undone; undo leaves it in place.");
     m_keying.reset();
-    m_undoable = false;
     return false;
 }
 
@@ -83,15 +116,31 @@ bool MorvekModifierCmd::keepContentEndingSession(const MObject& node) {
 void MorvekModifierCmd::sayNoUndoInSession(const MObject& node, bool kept, const char* what) {
     MKNode* engine = NodeState::engineOf(node);
     if (kept || !m_undoable || !engine || !engine->IsSculpting()) return;
-    MGlobal::displayWarning(MString(what) + " during a sculpt session can not be undone; undo leaves it in place.");
+    sayNoUndo(MString(what) + " during a sculpt session can not be undone; undo leaves it in place.");
+}
+
+void MorvekModifierCmd::sayNoUndo(const MString& warning) {
+    MGlobal::displayWarning(warning);
+    m_sessionAnswered = true;
     m_undoable = false;
 }
 
 MorvekEntryReferrers::EditsKept MorvekModifierCmd::keepReferrerEdits() { return MorvekEntryReferrers::EditsKept(m_steps); }
 
+void MorvekModifierCmd::fillEntryIsTheStep(bool kept) {
+    if (kept) return;
+    m_undoable = false;
+    m_sessionAnswered = true;
+}
+
 MorvekFillSent MorvekModifierCmd::sendingFill(bool kept) {
-    if (!kept) m_undoable = false;
+    fillEntryIsTheStep(kept);
     return MorvekFillSent(kept);
+}
+
+void MorvekModifierCmd::keepWorkBeforeFill(const MObject& node, const char* what, bool kept) {
+    MorvekKeepWorkBeforeFill(node, "MorvekNode2: ", what, kept);
+    fillEntryIsTheStep(kept);
 }
 
 void MorvekModifierCmd::keepPlug(const MPlug& plug) {

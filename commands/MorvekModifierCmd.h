@@ -4,7 +4,9 @@
 // modifier are not part of it, except what the command keeps before it changes it: the content
 // of a sculpt node (see NodeContentUndo), the values of plugs the node writes itself, and the
 // nodes made by MEL or by the node between noteNodes() and keepMadeNodes(). A command run in
-// query mode changes nothing and takes no undo step.
+// query mode changes nothing and takes no undo step. What a command changes in a node it could not
+// keep, in a sculpt session, it can not undo: as its doIt ends, it says so and takes no undo step,
+// unless it has said so already or an entry of its own takes it back (see below).
 #include <functional>
 #include <memory>
 #include <vector>
@@ -31,17 +33,24 @@ public:
 
 protected:
     MDGModifier m_modifier;
-    // Cleared by a command that finds itself in query mode (or otherwise takes no undo step).
-    bool m_undoable = true;
+    // Cleared by a command that finds itself in query mode (or otherwise takes no undo step); also
+    // as its doIt ends, where it changed a node in a sculpt session.
+    mutable bool m_undoable = true;
     // Keeps the content of the sculpt node the command is about to change, for its undo; false
     // when it cannot be kept (not a sculpt node, or one in a sculpt session). Each call keeps one
-    // more node.
+    // more node. A node in a sculpt session is noted instead: where the command changes it, it
+    // says as its doIt ends "<command> -<flag>: the change to <node> during a sculpt session can
+    // not be undone; undo leaves it in place." and takes no undo step.
     bool keepContent(const MObject& node);
     // Held while a load sent to a node fills its work area (see MorvekFillSent), `kept` telling
     // whether keepContent kept the node. Where it could not (in a sculpt session), the entry that
     // keeps the strokes the load replaces is the one undo step, and the command takes none of its
     // own: one undo then brings the strokes back, and one redo loads again.
     MorvekFillSent sendingFill(bool kept);
+    // The same for a fill the command asks about itself (a load or a clear, the whole of what it
+    // changes): the strokes it replaces are kept as MorvekKeepWorkBeforeFill keeps them, and where
+    // keepContent could not keep the node, that entry is the one undo step.
+    void keepWorkBeforeFill(const MObject& node, const char* what, bool kept);
     // While the answer lives, the graph edits a node makes as it carries what refers to a changed
     // list (see MorvekEntryReferrers) are part of this command's undo step, among the steps.
     MorvekEntryReferrers::EditsKept keepReferrerEdits();
@@ -58,6 +67,8 @@ protected:
     // (`what`, the command's name first) says that it can not be undone, and the command takes no
     // undo step, so that no undo drops it silently.
     void sayNoUndoInSession(const MObject& node, bool kept, const char* what);
+    // Says `warning`: the operation can not be undone, and the command takes no undo step.
+    void sayNoUndo(const MString& warning);
     // Keeps the value of a numeric plug that an operation sent to the node is about to write.
     void keepPlug(const MPlug& plug);
     // The scene's nodes now; keepMadeNodes() takes those made since (but those of the type
@@ -71,8 +82,18 @@ protected:
     MStatus setInStep(const MPlug& plug, bool value);
 
 private:
+    // Where a node in a sculpt session changed and nothing said so or takes it back: says that it
+    // can not be undone, and takes no undo step. Once, as doIt ends.
+    void sayIfChangedInSession() const;
+    // Where keepContent could not keep the node (`kept` false): the entry that keeps the strokes a
+    // fill replaces is the one undo step.
+    void fillEntryIsTheStep(bool kept);
+
     std::unique_ptr<NodeContentUndo> m_content;
     std::unique_ptr<MorvekStrokeKeying> m_keying;
+    // The command has said that it can not be undone, or an entry of its own takes back what it
+    // changes in a sculpt session (the strokes a fill replaces, the keying noted).
+    mutable bool m_sessionAnswered = false;
     // The codes the command sends while it runs are its own (see MorvekCodeUndo): their undo is
     // the command's. Made with the command, which the host runs at once; let go as its doIt ends.
     mutable MorvekCodeUndo::OwnSend m_sending;

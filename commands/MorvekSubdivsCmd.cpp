@@ -220,7 +220,8 @@ MStatus MorvekSubdivsCmd::doIt(const MArgList& args) {
             if (!db.isFlagSet(f.flag)) continue;
             // Undo puts the active level back; an added or deleted level goes or comes back (with
             // its detail) with the content kept before, which a sculpt session does not allow:
-            // there the deletion says that it cannot be undone, and neither takes an undo step.
+            // there each says that it cannot be undone (the deletion in words of its own), and
+            // neither takes an undo step.
             if (f.code == MorvekCode::eSetActiveLevel)
                 m_undoLevel = sendLevelCode(commnad, execute0, param0, MorvekCode::eGetActiveLevel, 888);
             if (f.code != MorvekCode::eSetActiveLevel) {
@@ -240,7 +241,7 @@ MStatus MorvekSubdivsCmd::doIt(const MArgList& args) {
                 return st ? MStatus(MStatus::kFailure) : st;
             }
             if (f.code == MorvekCode::eDeleteTopLevel && !m_undoable)
-                MGlobal::displayWarning("MorvekSubdivsCmd: the top level and its detail are deleted; this cannot be undone.");
+                sayNoUndo("MorvekSubdivsCmd: the top level and its detail are deleted; this cannot be undone.");
             m_node = node;
             if (f.code == MorvekCode::eSetActiveLevel) {
                 m_code = f.code;

@@ -4,8 +4,8 @@
 // smoothing switches. One flag acts per call. Undo takes back a setting (written through the
 // modifier; an output-level setting with the node's content kept before, as what the node holds
 // changes with it), an active-level change, and an added or deleted level with its detail (from
-// the node's content kept before; in a sculpt session neither takes an undo step, and the
-// deletion warns that it cannot be undone). Queries take no undo step.
+// the node's content kept before; in a sculpt session neither takes an undo step, and each warns
+// that it cannot be undone). Queries take no undo step.
 #include <reze/MArgList.h>
 #include <reze/MObject.h>
 #include <reze/MSyntax.h>

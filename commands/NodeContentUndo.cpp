@@ -28,18 +28,49 @@ NodeContentUndo::NodeContentUndo() = default;
 NodeContentUndo::~NodeContentUndo() = default;
 
 bool NodeContentUndo::keep(const MObject& node) {
-    if (node.isNull() || sculptingOrNone(node)) return false;
+    if (node.isNull() || !NodeState::engineOf(node)) return false;
     std::vector<MObject> nodes{node};
     MPlugArray followers;
     MFnDependencyNode(node).findPlug("followers").connectedTo(followers, false, true);
     for (unsigned int i = 0; i < followers.length(); ++i) nodes.push_back(followers[i].node());
+    // Nothing is kept for a node in a session: what the command changes on its followers is noted
+    // with it, so that none of it passes for undone.
+    if (sculptingOrNone(node)) {
+        for (const MObject& each : nodes) note(each);
+        return false;
+    }
     for (const MObject& each : nodes) {
-        if (sculptingOrNone(each) || kept(each)) continue;
+        if (kept(each)) continue;
+        if (sculptingOrNone(each)) {
+            note(each);
+            continue;
+        }
         Kept k{NodeState::capture(each), NodeState()};
         if (!k.before.valid()) return false;
         m_kept.push_back(std::move(k));
+        m_noted.erase(std::remove_if(m_noted.begin(), m_noted.end(),
+                                     [&each](const Noted& n) { return n.before.node() == each; }),
+                      m_noted.end());
     }
     return true;
+}
+
+void NodeContentUndo::note(const MObject& node) {
+    if (kept(node)) return;
+    for (const Noted& n : m_noted)
+        if (n.before.node() == node) return;
+    Noted n{NodeState::capture(node), MFnDependencyNode(node).name().asChar()};
+    if (n.before.valid()) m_noted.push_back(std::move(n));
+}
+
+std::string NodeContentUndo::changedInSession() const {
+    std::string names;
+    for (const Noted& n : m_noted) {
+        const NodeState now = NodeState::capture(n.before.node());
+        if (!now.valid() || NodeState::difference(n.before, now).empty()) continue;
+        names += (names.empty() ? "" : ", ") + n.name;
+    }
+    return names;
 }
 
 bool NodeContentUndo::kept(const MObject& node) const {

@@ -6,7 +6,9 @@
 // left. The animation curves the node made for new tracks go with the undo and come back with the
 // redo. The tracks put back are new ones: their key edits are attached to their curves again, as
 // an opened scene's are. Outside a sculpt session only: a session's caches are built on the
-// content as it is.
+// content as it is. A node in a session is noted instead, so that the command can tell whether it
+// changed what it could not keep.
+#include <string>
 #include <vector>
 #include <reze/MDGModifier.h>
 #include <reze/MObject.h>
@@ -17,18 +19,29 @@ public:
     NodeContentUndo();
     ~NodeContentUndo();
     // False (nothing kept) for a node that is no sculpt node of either kind or that is in a sculpt
-    // session.
+    // session. The state of a node in a session (and, where the node is in one, of its followers
+    // too) is noted, and a node kept later (its session ended) is no longer noted.
     // Called again for another node, keeps that one too.
     bool keep(const MObject& node);
+    // The names of the nodes noted whose state changed since ("" when none), a comma between two.
+    // A node gone since is left out.
+    std::string changedInSession() const;
+    void letGoOfNotes() { m_noted.clear(); }
     void undo();
     void redo();
 
 private:
     bool kept(const MObject& node) const;
+    void note(const MObject& node);
     struct Kept {
         NodeState before, after;
     };
     std::vector<Kept> m_kept;
+    struct Noted {
+        NodeState before;
+        std::string name;
+    };
+    std::vector<Noted> m_noted;
     // Deletes the curves made since; its undo brings them back.
     MDGModifier m_curves;
     bool m_curvesFound = false;

@@ -352,7 +352,7 @@ MStatus MorvekGroupsCmd::action(Call& c) {
     } else if (db.isFlagSet("-da")) {
         c.operands("-da", true);
         // The member replaces the work area.
-        MorvekKeepWorkBeforeFill(c.node, "MorvekNode2: ", "the load", c.kept);
+        keepWorkBeforeFill(c.node, "the load", c.kept);
         p.send(eLoadGroupTarget, p.execute, 12);
     } else if (db.isFlagSet("-img")) {
         c.operands("-img", true);

@@ -383,3 +383,66 @@ TEST_F(SessionKeying, StoresKeysAndLoadsEitherUndoOrSayTheyCannot) {
 }
 
 }  // namespace
+
+namespace {
+
+// The operations that change the node while the sculpt tool works on it (after a stroke), whose
+// change a session does not let the command keep: each says so as it runs, naming the command, its
+// flag and the node, and takes no entry, so that the next undo is the stroke's and the operation
+// stays. A query and an edit that changes nothing say nothing and leave the node as it was.
+TEST_F(SessionKeying, ChangesThatCanNotBeKeptSaySoAndTakeNoEntry) {
+    const struct {
+        const char* label;
+        const char* setup;   // run with the tool put down, after a first stroke
+        const char* mel;
+        const char* probe;   // a query that shows the change; null: the node stays as it was
+        const char* entry;   // the entry the next undo takes back
+    } kCases[] = {
+        {"target renamed", "", "MorvekTarget -n 1 \"Smile\"", "MorvekTarget -q -n 1", "MorvekStroke"},
+        {"target added", "", "MorvekTarget -nt", "MorvekTarget -q -tn", "MorvekStroke"},
+        {"target deleted", "MorvekTarget -nt;", "MorvekTarget -dt 17", "MorvekTarget -q -tn", "MorvekStroke"},
+        {"track added", "", "MorvekTracks -nt 1", "MorvekTracks -q -tl", "MorvekStroke"},
+        {"track renamed", "MorvekTracks -nt 1;", "MorvekTracks -nm 1 \"Extra\"", "MorvekTracks -q -nm 1", "MorvekStroke"},
+        {"group added", "", "MorvekGroups -ng", "MorvekGroups -q -to", "MorvekStroke"},
+        {"group deleted", "MorvekGroups -ng;", "MorvekGroups -dg 0", "MorvekGroups -q -to", "MorvekStroke"},
+        {"mix target added", "", "MorvekMixTarget -nt", "MorvekMixTarget -q -tn", "MorvekStroke"},
+        {"mix target renamed", "MorvekMixTarget -nt;", "MorvekMixTarget -n 0 \"Wide\"", "MorvekMixTarget -q -n 0",
+         "MorvekStroke"},
+        {"pose renamed", "MorvekPose -np;", "MorvekPose -n 0 \"Open\"", "MorvekPose -q -n 0", "MorvekStroke"},
+        {"level added", "", "MorvekSubdivs -newsubdiv", "MorvekSubdivs -q -tl", "MorvekStroke"},
+        {"target name asked", "", "MorvekTarget -q -n 1", nullptr, "MorvekStroke"},
+        {"target given its own name", "MorvekTarget -n 1 \"Smile\";", "MorvekTarget -n 1 \"Smile\"", nullptr,
+         "MorvekTarget"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        run("file -f -new;" + std::string(kBall));
+        node = run("string $n[] = `ls -type MorvekND`; $n[0]");
+        run("currentTime 12");
+        sculpt();
+        run("setToolTo selectSuperContext; select -r ball;" + std::string(c.setup));
+        sculpt();
+        const std::string before = c.probe ? run(c.probe) : "";
+        const NodeState was = state();
+        s.clearJournal();
+        run(c.mel);
+        EXPECT_TRUE(s.lines(Line::kError).empty()) << s.lines(Line::kError)[0];
+        if (!c.probe) {
+            EXPECT_EQ(s.lines(Line::kWarning), std::vector<std::string>{});
+            EXPECT_EQ(NodeState::difference(was, state()), "");
+            undoEntry(c.entry);
+            continue;
+        }
+        // The command and the flag given.
+        const std::string mel = c.mel, command = mel.substr(0, mel.find(' ', mel.find(' ') + 1));
+        EXPECT_EQ(s.lines(Line::kWarning),
+                  std::vector<std::string>{command + ": the change to " + node +
+                                           " during a sculpt session can not be undone; undo leaves it in place."});
+        const std::string after = run(c.probe);
+        EXPECT_NE(after, before);
+        undoEntry(c.entry);
+        EXPECT_EQ(run(c.probe), after) << "the undo took back the operation";
+    }
+}
+
+}  // namespace
