@@ -320,7 +320,18 @@ TEST_F(AutokeyUndo, ACorrectiveKeyedInASessionIsUndoneAndRedone) {
     }
 }
 
-using SessionKeying = AutokeyUndo;
+// A new ball at frame 12, sculpted; `setup` run with the tool put down; the tool put up again and
+// a stroke made.
+struct SessionKeying : AutokeyUndo {
+    void sculptedAfter(const std::string& setup) {
+        run("file -f -new;" + std::string(kBall));
+        node = run("string $n[] = `ls -type MorvekND`; $n[0]");
+        run("currentTime 12");
+        sculpt();
+        run("setToolTo selectSuperContext; select -r ball;" + setup);
+        sculpt();
+    }
+};
 
 // The other operations of a sculpt session that store the work area, key a track or load over the
 // strokes, each run while the sculpt tool works on the node after a stroke: a key set on a track
@@ -358,12 +369,7 @@ TEST_F(SessionKeying, StoresKeysAndLoadsEitherUndoOrSayTheyCannot) {
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.label);
-        run("file -f -new;" + std::string(kBall));
-        node = run("string $n[] = `ls -type MorvekND`; $n[0]");
-        run("currentTime 12");
-        sculpt();
-        run("setToolTo selectSuperContext; select -r ball;" + std::string(c.setup));
-        sculpt();
+        sculptedAfter(c.setup);
         const NodeState was = state();
         s.clearJournal();
         run(c.mel);
@@ -416,12 +422,7 @@ TEST_F(SessionKeying, ChangesThatCanNotBeKeptSaySoAndTakeNoEntry) {
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.label);
-        run("file -f -new;" + std::string(kBall));
-        node = run("string $n[] = `ls -type MorvekND`; $n[0]");
-        run("currentTime 12");
-        sculpt();
-        run("setToolTo selectSuperContext; select -r ball;" + std::string(c.setup));
-        sculpt();
+        sculptedAfter(c.setup);
         const std::string before = c.probe ? run(c.probe) : "";
         const NodeState was = state();
         s.clearJournal();
