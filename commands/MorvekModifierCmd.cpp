@@ -143,6 +143,10 @@ void MorvekModifierCmd::keepWorkBeforeFill(const MObject& node, const char* what
     fillEntryIsTheStep(kept);
 }
 
+void MorvekModifierCmd::fillKeptInEdits(bool kept) {
+    if (!kept) m_sessionAnswered = true;
+}
+
 void MorvekModifierCmd::keepPlug(const MPlug& plug) {
     if (plug.isNull()) return;
     for (const KeptPlug& k : m_plugs)

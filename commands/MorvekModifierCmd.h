@@ -51,6 +51,10 @@ protected:
     // changes): the strokes it replaces are kept as MorvekKeepWorkBeforeFill keeps them, and where
     // keepContent could not keep the node, that entry is the one undo step.
     void keepWorkBeforeFill(const MObject& node, const char* what, bool kept);
+    // Where keepContent could not keep the node (`kept` false): a fill made by the command's own
+    // graph edits (a tool command run with them) has the entry that keeps the strokes it replaces
+    // among them, and that entry's undo is the command's.
+    void fillKeptInEdits(bool kept);
     // While the answer lives, the graph edits a node makes as it carries what refers to a changed
     // list (see MorvekEntryReferrers) are part of this command's undo step, among the steps.
     MorvekEntryReferrers::EditsKept keepReferrerEdits();

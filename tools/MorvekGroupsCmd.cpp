@@ -374,6 +374,7 @@ MStatus MorvekGroupsCmd::action(Call& c) {
         bool kept = c.kept;
         for (unsigned int i = 1; i < reached.length(); ++i) kept = keepContent(reached[i]) && kept;
         m_fillSent.emplace(kept);
+        fillKeptInEdits(kept);
         m_records = true;
         m_timeBefore = MAnimControl::currentTime();
         toolCommand(" MorvekGroupContext -edit -groupanim ", c.arg("-rec"));

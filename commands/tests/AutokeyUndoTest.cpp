@@ -408,7 +408,7 @@ TEST_F(SessionKeying, ChangesThatCanNotBeKeptSaySoAndTakeNoEntry) {
         {"target added", "", "MorvekTarget -nt", "MorvekTarget -q -tn", "MorvekStroke"},
         {"target deleted", "MorvekTarget -nt;", "MorvekTarget -dt 17", "MorvekTarget -q -tn", "MorvekStroke"},
         {"track added", "", "MorvekTracks -nt 1", "MorvekTracks -q -tl", "MorvekStroke"},
-        {"track renamed", "MorvekTracks -nt 1;", "MorvekTracks -nm 1 \"Extra\"", "MorvekTracks -q -nm 1", "MorvekStroke"},
+        {"track renamed", "MorvekTracks -nt 1;", "MorvekTracks -nm 0 \"Extra\"", "MorvekTracks -q -nm 0", "MorvekStroke"},
         {"group added", "", "MorvekGroups -ng", "MorvekGroups -q -to", "MorvekStroke"},
         {"group deleted", "MorvekGroups -ng;", "MorvekGroups -dg 0", "MorvekGroups -q -to", "MorvekStroke"},
         {"mix target added", "", "MorvekMixTarget -nt", "MorvekMixTarget -q -tn", "MorvekStroke"},
