@@ -46,6 +46,8 @@ struct KGLVoxel::Context {
     bool hidden = false;
     GLint stencil = -1;
     int level = 0;
+    // Whether UVs wrap into the unit square: a plug read, so asked once per context, not per corner.
+    mutable int wrapUVs = -1;
 
     // Face f of the voxel's level with its corners as cache indices.
     bool Face(int f, KMeshFace& out) const
@@ -99,7 +101,8 @@ struct KGLVoxel::Context {
         const DorvantaSDK::KPoint2& uv = uvs->GetLevelUV(ids[corner], level);
         u = uv.x;
         v = uv.y;
-        if (node->getWrapUVs()) {
+        if (wrapUVs < 0) wrapUVs = node->getWrapUVs() ? 1 : 0;
+        if (wrapUVs) {
             u = WrapUV(u);
             v = WrapUV(v);
         }

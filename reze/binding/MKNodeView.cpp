@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 #include <reze/M3dView.h>
 #include <reze/MDagPath.h>
@@ -121,19 +122,31 @@ void MKNode::updateBrushTexture()
     const float r = static_cast<float>(kBrushTextureRadius);
     float* image = static_cast<float*>(std::malloc(sizeof(float) * 4 * n * n));
     if (!image) return;
-    for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x) {
-            float* t = image + 4 * (static_cast<size_t>(y) * n + x);
+    // The falloff depends on the distance from the centre alone, so a texel's weight is the one of
+    // its offsets' magnitudes: the curve is read once for each pair of those (a quarter of the
+    // texels) instead of once a texel.
+    const int far = std::max(kBrushTextureRadius, n - 1 - kBrushTextureRadius);
+    std::vector<float> weight;
+    if (falloff) {
+        weight.resize(static_cast<size_t>(far + 1) * (far + 1));
+        for (int ay = 0; ay <= far; ++ay)
+            for (int ax = 0; ax <= far; ++ax) {
+                const float dx = static_cast<float>(ax), dy = static_cast<float>(ay);
+                weight[static_cast<size_t>(ay) * (far + 1) + ax] =
+                    falloff->GetValue(std::min(std::sqrt(dx * dx + dy * dy), r), r);
+            }
+    }
+    for (int y = 0; y < n; ++y) {
+        const float* row = falloff ? weight.data() + static_cast<size_t>(std::abs(y - kBrushTextureRadius)) * (far + 1)
+                                   : nullptr;
+        float* t = image + 4 * static_cast<size_t>(y) * n;
+        for (int x = 0; x < n; ++x, t += 4) {
             t[0] = colour.x;
             t[1] = colour.y;
             t[2] = colour.z;
-            t[3] = alpha;
-            if (falloff) {
-                const float dx = static_cast<float>(x - kBrushTextureRadius);
-                const float dy = static_cast<float>(y - kBrushTextureRadius);
-                t[3] *= falloff->GetValue(std::min(std::sqrt(dx * dx + dy * dy), r), r);
-            }
+            t[3] = row ? alpha * row[std::abs(x - kBrushTextureRadius)] : alpha;
         }
+    }
     glBindTexture(GL_TEXTURE_2D, brushTexture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, n, n, 0, GL_RGBA, GL_FLOAT, image);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
