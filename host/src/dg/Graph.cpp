@@ -803,11 +803,16 @@ Slot* Graph::pull(const PlugRef& r) {
             return slot(r, true);
         }
     size_t depth = r.attr->chain().size();
-    auto conns = r.node->conns;
-    for (auto& c : conns) {
-        if (c->dst.node != r.node || samePlug(c->dst, r) || !overlaps(c->dst, r)) continue;
-        if (c->dst.attr != r.attr && c->dst.attr->chain().size() <= depth) continue;
-        pull(c->dst);
+    auto below = [&](const std::shared_ptr<Connection>& c) {
+        if (c->dst.node != r.node || samePlug(c->dst, r) || !overlaps(c->dst, r)) return false;
+        return c->dst.attr == r.attr || c->dst.attr->chain().size() > depth;
+    };
+    // Most reads have no connection into a plug below them: the node's list is copied (a pull
+    // may change it) only when one has, not on every read.
+    if (std::any_of(r.node->conns.begin(), r.node->conns.end(), below)) {
+        auto conns = r.node->conns;
+        for (auto& c : conns)
+            if (below(c)) pull(c->dst);
     }
     s = slot(r, true);
     if (!s || !s->dirty) return s;
