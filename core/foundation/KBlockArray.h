@@ -89,11 +89,20 @@ struct SharedDeleter {
 #ifndef NDEBUG
     uint64_t sum = 0;
 #endif
+    // Only ever compared with another sum of the same block: eight bytes a step where the block
+    // is aligned for it (a malloc'd one is), since the check runs on every share and every copy of
+    // a level's faces. Each step is a one-to-one map of the sum for a given word, so a change to a
+    // single word always changes it.
     static uint64_t Sum(const void* p, size_t n)
     {
+        typedef uint64_t __attribute__((__may_alias__)) Word;
         uint64_t h = 1469598103934665603ull;
         const unsigned char* b = static_cast<const unsigned char*>(p);
-        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+        size_t i = 0;
+        if (reinterpret_cast<uintptr_t>(b) % alignof(uint64_t) == 0)
+            for (const Word* w = reinterpret_cast<const Word*>(b); i + sizeof(Word) <= n; i += sizeof(Word), ++w)
+                h = (h ^ *w) * 1099511628211ull;
+        for (; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
         return h;
     }
     void Check(const T* p) const
