@@ -23,10 +23,7 @@ namespace {
 uint64_t HashDelta(StrokeSceneNode& node, uint64_t h)
 {
     KSubdivMeshI* delta = node.Delta()->GetMesh();
-    for (int v = 0; v < delta->GetVertCount(); ++v) {
-        const unsigned char* p = reinterpret_cast<const unsigned char*>(delta->GetVert(v));
-        for (size_t i = 0; i < sizeof(KPoint3); ++i) h = (h ^ p[i]) * 1099511628211ull;
-    }
+    for (int v = 0, n = delta->GetVertCount(); v < n; ++v) h = HashBytes(h, delta->GetVert(v), sizeof(KPoint3));
     return h;
 }
 

@@ -30,11 +30,7 @@ using StepSharingScope = KSettingScope<GetStepSharingProcessors, SetStepSharingP
 
 struct Hash {
     uint64_t h = 1469598103934665603ull;
-    void Add(const void* data, size_t bytes)
-    {
-        const unsigned char* p = static_cast<const unsigned char*>(data);
-        for (size_t i = 0; i < bytes; ++i) h = (h ^ p[i]) * 1099511628211ull;
-    }
+    void Add(const void* data, size_t bytes) { h = HashBytes(h, data, bytes); }
     void Add(const KPoint3& p) { Add(&p, sizeof(p)); }
 };
 
@@ -43,13 +39,13 @@ struct Hash {
 void AddState(Hash& h, StrokeSceneNode& node)
 {
     KSubdivMeshI* delta = node.Delta()->GetMesh();
-    for (int v = 0; v < delta->GetVertCount(); ++v) h.Add(*delta->GetVert(v));
+    for (int v = 0, n = delta->GetVertCount(); v < n; ++v) h.Add(*delta->GetVert(v));
     KDisplayCache* cache = node.Cache();
-    for (int v = 0; v < cache->GetVertCount(); ++v) {
+    for (int v = 0, n = cache->GetVertCount(); v < n; ++v) {
         h.Add(*cache->GetPosition(v));
         h.Add(*cache->GetVertNormal(v));
     }
-    for (int f = 0; f < cache->GetFaceCount(); ++f) h.Add(*cache->GetFaceNormal(f));
+    for (int f = 0, n = cache->GetFaceCount(); f < n; ++f) h.Add(*cache->GetFaceNormal(f));
     for (int which = 0; which < 2; ++which) {
         KPoint3 lo, hi;
         cache->GetDirtyBox(which, lo, hi);

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "core/engine/KMeshObject.h"
@@ -239,6 +241,28 @@ struct StrokeScene {
         node.Delta()->ClearUndo();
     }
 };
+
+// The 64-bit FNV-1a hash h carried on over the `bytes` bytes at `data`, byte after byte, as the
+// stroke checks record theirs. Four bytes are read at a time where they are aligned for it (the
+// checks hash millions of floats a scene): the same bytes in the same order.
+inline uint64_t HashBytes(uint64_t h, const void* data, size_t bytes)
+{
+    typedef uint32_t __attribute__((__may_alias__)) Word;
+    const uint64_t prime = 1099511628211ull;
+    const unsigned char* p = static_cast<const unsigned char*>(data);
+    size_t i = 0;
+    if (reinterpret_cast<uintptr_t>(p) % alignof(Word) == 0)
+        for (; i + sizeof(Word) <= bytes; i += sizeof(Word)) {
+            const uint32_t w = *reinterpret_cast<const Word*>(p + i);
+            static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the bytes are taken low first");
+            h = (h ^ (w & 0xffu)) * prime;
+            h = (h ^ ((w >> 8) & 0xffu)) * prime;
+            h = (h ^ ((w >> 16) & 0xffu)) * prime;
+            h = (h ^ (w >> 24)) * prime;
+        }
+    for (; i < bytes; ++i) h = (h ^ p[i]) * prime;
+    return h;
+}
 
 }  // namespace testing
 }  // namespace DorvantaSDK
