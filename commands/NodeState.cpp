@@ -17,6 +17,7 @@
 #include "core/morph/KPosePartsCollection.h"
 #include "nodes/common/MorvekEntryReferrers.h"
 #include "nodes/common/MorvekNodeServices.h"
+#include "nodes/common/MorvekPoseSteps.h"
 
 using DorvantaSDK::KChunkStream;
 
@@ -326,7 +327,10 @@ NodeState NodeState::capture(const MObject& node) {
 bool NodeState::restore() const {
     MKNode* n = engineOf(m_node);
     if (!n || !m_content || n->IsSculpting()) return false;
-    putSettingsBack(m_settings);
+    {
+        const MorvekSettingsAheadOfContent ahead;
+        putSettingsBack(m_settings);
+    }
     rewire(m_node, m_curves);
     putKeysBack(m_node, m_curves);
     if (n->ReadFromKeeping(*m_content) != 0) return false;

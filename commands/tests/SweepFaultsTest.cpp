@@ -1,6 +1,11 @@
 // Operations whose undo or redo gave back other than what the user had, each on a small scene:
 // the undo gives back what was there before and the redo what was there after, on every node the
 // operation reached, and nothing false is said.
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,6 +16,7 @@
 #include "commands/tests/PlayEqualsLoadFixture.h"
 #include "commands/tests/TrackCurvesCheck.h"
 #include "plugin/tests/ShellFixture.h"
+#include "core/morph/KFlexorTarget.h"
 #include "core/morph/KPoseTarget.h"
 #include "core/subdiv/KColorDelta.h"
 
@@ -320,33 +326,39 @@ TEST_F(SweepFaults, APosePartAddedPlaysAtOnceAndItsUndoAndRedoAreExact) {
 }
 
 // The pose space names the space the poses are kept in, which the evaluation and a read take them
-// to be in: a change carries each pose that holds its rest shape into it (the frame plays as
-// before, nothing is said), and the redo reads back the poses the change left, not ones converted
-// again by the read. A value naming the space the poses are in already says so and changes
-// nothing; a pose stored in a sculpt session keeps no rest shape to carry it by, which the error
-// says, and keeps its space.
+// to be in: a change carries each pose into it by its rest shape (the frame plays as before,
+// nothing is said), a pose stored in a sculpt session as well as one stored outside, and the redo
+// reads back the poses the change left, not ones converted again by the read. A value naming the
+// space the poses are in already says so and changes nothing.
 TEST_F(SweepFaults, APoseSpaceChangeCarriesThePosesAndItsRedoIsExact) {
     build();
     const MObject node = sculpttest::obj(n);
     auto pose = [&] { return NodeState::engineOf(node)->GetPoses()[0]; };
     using reze::testing::Line;
+    auto saidNothing = [&] {
+        EXPECT_TRUE(s.lines(Line::kWarning).empty()) << s.lines(Line::kWarning)[0];
+        EXPECT_TRUE(s.lines(Line::kError).empty()) << s.lastError();
+    };
     on("currentTime 24;");
+    ASSERT_TRUE(pose()->HasDeltas());
+    const std::vector<MPoint> posed = playtest::pulledPoints(s, "head");
+    size_t at = 0;
+    // The pose build() stored in a sculpt session.
     s.clearJournal();
     on("select -r $n; MorvekPose -s 2");
-    EXPECT_TRUE(s.saw(Line::kError, "Can not convert target to specified space."));
-    EXPECT_EQ(pose()->GetSpace(), eSpaceObject);
+    saidNothing();
+    EXPECT_EQ(pose()->GetSpace(), eSpaceTangent);
+    EXPECT_LT(playtest::apart(playtest::pulledPoints(s, "head"), posed, at), 1e-5) << "at vertex " << at;
     on("select -r $n; MorvekPose -s 1");
+    EXPECT_EQ(pose()->GetSpace(), eSpaceObject);
 
     // Stored again outside a session, the pose takes the rest shape and keeps its offsets.
     on("select -r $n; MorvekTarget -d 2; MorvekPose -l 0; MorvekTarget -d 5; currentTime 12; currentTime 24;");
     ASSERT_TRUE(pose()->HasDeltas());
-    const std::vector<MPoint> posed = playtest::pulledPoints(s, "head");
     s.clearJournal();
     on("select -r $n; MorvekPose -s 2");
-    EXPECT_TRUE(s.lines(Line::kWarning).empty()) << s.lines(Line::kWarning)[0];
-    EXPECT_TRUE(s.lines(Line::kError).empty()) << s.lastError();
+    saidNothing();
     EXPECT_EQ(pose()->GetSpace(), eSpaceTangent);
-    size_t at = 0;
     EXPECT_LT(playtest::apart(playtest::pulledPoints(s, "head"), posed, at), 1e-4) << "at vertex " << at;
     const NodeState carried = NodeState::capture(node);
     run("undo");
@@ -564,5 +576,129 @@ TEST_F(SweepFaults, JointsPosedFromACorrectiveAreUndoneAndRedone) {
         EXPECT_EQ(on("getAttr skull.ry"), "0");
         run("undo");
         EXPECT_EQ(on("getAttr skull.ry"), turned);
+    }
+}
+
+namespace {
+
+// A node file `path` with the rest shape of the first pose it holds taken out, as files written
+// when a pose stored in a sculpt session kept none hold it; false when it holds no such pose.
+bool dropFirstPoseRestShape(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    auto u32 = [&bytes](size_t i) {
+        uint32_t v = 0;
+        if (i + 4 <= bytes.size()) std::memcpy(&v, &bytes[i], 4);
+        return v;
+    };
+    const uint16_t kPose = 1590, kRestShape = 26;
+    std::vector<uint16_t> open;
+    // The byte count and the version word, then the stream: "007<", the chunks, '>'.
+    for (size_t at = 12; at < bytes.size();) {
+        const char c = bytes[at];
+        if (c == '!' && at + 3 <= bytes.size()) {
+            uint16_t tag = 0;
+            std::memcpy(&tag, &bytes[at + 1], 2);
+            if (tag == kRestShape && std::find(open.begin(), open.end(), kPose) != open.end() && bytes[at + 3] == '$') {
+                // '!' tag, '$' byte count, the bytes, '*'.
+                const uint32_t length = 1 + 2 + 1 + 4 + u32(at + 4) + 1;
+                bytes.erase(at, length);
+                const uint32_t size = u32(0) - length;
+                std::memcpy(&bytes[0], &size, 4);
+                std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+                return true;
+            }
+            open.push_back(tag);
+            at += 3;
+        } else if (c == '*') {
+            if (!open.empty()) open.pop_back();
+            at += 1;
+        } else if (c == '@' || c == '#') {
+            at += 5;
+        } else if (c == '+') {
+            at += 13;
+        } else if (c == '~') {
+            at += 17;
+        } else if (c == '$' || c == '%') {
+            at += 5 + u32(at + 1);
+        } else {
+            break;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+// A pose that holds offsets but no rest shape to carry them by (read from a file written before
+// poses stored in a sculpt session kept one) can not be carried into another space. The change is
+// refused whole: the error says so, and the setting keeps naming the space every pose is in, which
+// the evaluation, a save and a read take them to be in. Nothing changes, and the frame plays as
+// before.
+TEST_F(SweepFaults, APoseSpaceChangeIsRefusedWholeForAPoseWithoutRestShape) {
+    const std::string file = shelltest::tempDir() + "/sweepFaultsNoRest.mvn";
+    build();
+    on("select -r $n; Morvek -exportFile \"" + file + "\";");
+    ASSERT_TRUE(dropFirstPoseRestShape(file));
+    on("select -r $n; Morvek -importFile \"" + file + "\"; currentTime 12; currentTime 24;");
+    const MObject node = sculpttest::obj(n);
+    const std::vector<MPoint> posed = playtest::pulledPoints(s, "head");
+    const NodeState was = NodeState::capture(node);
+    using reze::testing::Line;
+    for (const char* mel : {"MorvekPose -s 2", "setAttr $n.psdSpace 2"}) {
+        SCOPED_TRACE(mel);
+        s.clearJournal();
+        on(std::string("select -r $n;") + mel);
+        EXPECT_TRUE(s.saw(Line::kError, "Can not convert target to specified space."));
+        EXPECT_EQ(on("getAttr $n.psdSpace"), "1");
+        EXPECT_EQ(off(posed), "");
+        EXPECT_EQ(NodeState::difference(was, NodeState::capture(node)), "");
+    }
+}
+
+// A pose stored with the sculpt tool up, over a stroke, and a corrective sculpt keyed there keep
+// the rest shape their offsets are measured on, as ones stored with the tool down do: a change of
+// their space carries them into it without a word, the frame plays as before, in the scene saved
+// and opened again too, and the change is undone and redone exactly.
+TEST_F(SweepFaultsInteractive, ShapesStoredWithTheToolUpAreCarriedIntoAnotherSpace) {
+    const std::string file = shelltest::tempDir() + "/sweepFaultsToolUp.rzb";
+    using reze::testing::Line;
+    const struct {
+        const char* name;
+        const char* store;
+        const char* space;
+        std::function<KPoseTarget*(DorvantaSDK::KNode*)> stored;
+    } kCases[] = {
+        {"pose", "MorvekPose -l 0;", "MorvekPose -s 2", [](DorvantaSDK::KNode* e) { return e->GetPoses()[0]; }},
+        {"corrective", "MorvekFlexor -kf;", "MorvekFlexor -s 2",
+         [](DorvantaSDK::KNode* e) -> KPoseTarget* { return e->GetFlexors().empty() ? nullptr : e->GetFlexors()[0]; }},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        build();
+        // A stroke over the jaw, open at frame 24, stored with the tool still up.
+        on(std::string("currentTime 24; select -r $n; MorvekTarget -d 5;"
+                       "setAttr persp.translate 0 0 3.6; setAttr persp.rotate 0 0 0;"
+                       "select -r head; MorvekSculpt -mode 1; setAttr $n.toolSize[8] 0.3; setAttr $n.paintPressMult[8] 1;"
+                       "viewStroke -steps 10 -0.5 -0.3 0.95 0.5 -0.3 0.95; select -r $n;") +
+           c.store + "setToolTo selectSuperContext; currentTime 12; currentTime 24;");
+        const MObject node = sculpttest::obj(n);
+        KPoseTarget* stored = c.stored(NodeState::engineOf(node));
+        ASSERT_TRUE(stored && stored->HasDeltas());
+        ASSERT_EQ(stored->GetSpace(), eSpaceObject);
+        const std::vector<MPoint> posed = playtest::pulledPoints(s, "head");
+
+        s.clearJournal();
+        undoRedoShow(std::string("select -r $n;") + c.space);
+        EXPECT_FALSE(s.saw(Line::kError, "Can not convert target to specified space."));
+        EXPECT_TRUE(s.lines(Line::kError).empty()) << s.lastError();
+        EXPECT_EQ(c.stored(NodeState::engineOf(node))->GetSpace(), eSpaceTangent);
+        on("currentTime 12; currentTime 24;");
+        EXPECT_EQ(off(posed), "") << "played in the new space";
+
+        run("file -rename \"" + file + "\"; file -save;");
+        run("file -f -open \"" + file + "\"; currentTime 12; currentTime 24;");
+        EXPECT_EQ(off(posed), "") << "played in the scene opened again";
     }
 }

@@ -32,8 +32,7 @@ namespace {
 // How one copy with the neutral taken out is made.
 struct NeutralRemoval {
     KMorphTarget* neutral = nullptr;     // the neutral measured from
-    const KPoint3* positions = nullptr;  // base positions (rest count)
-    bool restPositions = true;           // without positions, the rest positions
+    const KPoint3* positions = nullptr;  // base positions (rest count); without them, the rest positions
     bool framesOnBasesMesh = false;      // frames over the given bases' own mesh, else the sculpt object's
     KSubdivMesh* minus = nullptr;        // taken out as well
     bool tangent = false;
@@ -54,7 +53,8 @@ bool CopyWithoutNeutral(KNode& node, KMorphTarget* target, KMeshBasesUV2* bases,
     target->ClearGeometry();
     int restCount = 0;
     const KPoint3* rest = object ? object->GetRestVerts(restCount) : nullptr;
-    target->SetBaseVerts(how.positions || !how.restPositions ? how.positions : rest, restCount);
+    // The shape the offsets are measured on: a space change carries them by it.
+    target->SetBaseVerts(how.positions ? how.positions : rest, restCount);
     step("~~~~1\n");
 
     std::unique_ptr<KSubdivMesh> neutral = NeutralInObjectSpace(how.neutral, *deltaMesh, bases);
@@ -121,7 +121,6 @@ bool KNode::CopyPoseCFromDelta(KPoseTarget* target, KMeshBasesUV2* bases, const 
     how.neutral = neutralC;
     how.positions = positions;
     how.framesOnBasesMesh = true;
-    how.restPositions = false;
     how.tangent = getPsdSpace() == eSpaceTangent;
     return CopyWithoutNeutral(*this, target, bases, how);
 }

@@ -43,13 +43,19 @@ bool KPoseTarget::SetFromNodeDelta(KMeshBasesUV2* bases)
 int KPoseTarget::ConvertSpace(int newSpace, KMeshBasesUV2* bases)
 {
     if (newSpace == space) return 0;
-    if ((newSpace != eSpaceObject && newSpace != eSpaceTangent) || !bases) return -1;
     // Refuse before relabelling: offsets without the rest shape they were
     // taken on cannot be carried over, and must keep the space they are in.
-    if (HasDeltas() && !baseVerts) return -1;
+    if (!CanConvertSpace(newSpace, bases)) return -1;
     if (HasDeltas() && !ConvertOffsets(newSpace, bases)) return -1;
     space = newSpace;
     return 1;
+}
+
+bool KPoseTarget::CanConvertSpace(int newSpace, const KMeshBasesUV2* bases) const
+{
+    if (newSpace == space) return true;
+    if ((newSpace != eSpaceObject && newSpace != eSpaceTangent) || !bases) return false;
+    return !HasDeltas() || RestShapeFits(bases);
 }
 
 int KPoseTarget::Write(KChunkStream& s)

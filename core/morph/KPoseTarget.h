@@ -51,6 +51,10 @@ public:
     // (unknown space, no bases, offsets without rest positions), nothing
     // changed; 1: done.
     int ConvertSpace(int newSpace, KMeshBasesUV2* bases);
+    // Whether ConvertSpace would take the pose into newSpace: true when it is
+    // there already or holds no offsets to carry (and the space is known and
+    // bases are given), or when its rest shape fits the bases to carry them by.
+    bool CanConvertSpace(int newSpace, const KMeshBasesUV2* bases) const;
 
     int Write(KChunkStream& stream);
     int Read(KChunkStream& stream);
@@ -59,6 +63,9 @@ protected:
     // Carries the stored offsets into newSpace (bases and rest positions are
     // present); false when that cannot be done, with the offsets unchanged.
     bool ConvertOffsets(int newSpace, KMeshBasesUV2* bases);
+    // The rest positions are there, one for every base vertex of the bases
+    // and of the owner's sculpt object, which has a delta mesh to measure by.
+    bool RestShapeFits(const KMeshBasesUV2* bases) const;
 
     int space;
     bool enabled;

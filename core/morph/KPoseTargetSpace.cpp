@@ -15,14 +15,23 @@ namespace DorvantaSDK {
 // The offsets are carried through the frames of the pose's own rest shape
 // (smoothed like the object when the node smooths it) with the neutral
 // applied, which is the shape the pose was sculpted on.
+bool KPoseTarget::RestShapeFits(const KMeshBasesUV2* bases) const
+{
+    if (!bases || !baseVerts || !owner || !owner->GetDeltaMesh()) return false;
+    KMeshObject* object = owner->GetMeshObject();
+    KSubdivMesh* objectMesh = object ? object->GetMesh() : nullptr;
+    // The rest positions must cover the base of the frames they rebuild and
+    // of the object's cage they are smoothed over.
+    return objectMesh && baseVertCount == bases->GetLevelVertCount(0) &&
+           baseVertCount == objectMesh->GetLevelVertCount(0);
+}
+
 bool KPoseTarget::ConvertOffsets(int newSpace, KMeshBasesUV2* bases)
 {
-    KMeshObject* object = owner ? owner->GetMeshObject() : nullptr;
-    KSubdivMesh* dm = owner ? owner->GetDeltaMesh() : nullptr;
-    KSubdivMesh* objectMesh = object ? object->GetMesh() : nullptr;
-    if (!dm || !objectMesh || !baseVerts) return false;
-    // The rest positions must cover the base of the frames they rebuild.
-    if (baseVertCount != bases->GetLevelVertCount(0)) return false;
+    if (!RestShapeFits(bases)) return false;
+    KMeshObject* object = owner->GetMeshObject();
+    KSubdivMesh* dm = owner->GetDeltaMesh();
+    KSubdivMesh* objectMesh = object->GetMesh();
     KTopoCaches* caches = object->GetTopoCaches();
 
     std::unique_ptr<KMeshBasesUV2> rest(new KMeshBasesUV2(*bases));

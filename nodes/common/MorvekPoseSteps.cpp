@@ -15,6 +15,15 @@
 
 using namespace DorvantaSDK;
 
+namespace {
+
+// A space setting written back after a refusal: its reaction has nothing to do.
+bool s_writingBack = false;
+// Settings put back ahead of the content that replaces what they carry.
+bool s_settingsAhead = false;
+
+}  // namespace
+
 bool MorvekRemovePoseFromDriver(MKNode& node, KPoseTarget* pose) {
     KJointRBFdelta* rbf = node.GetRbfDelta();
     if (!rbf || !node.getPoseAnimOn()) return false;
@@ -70,3 +79,23 @@ bool MorvekCarryIntoSpace(MKNode& node, KPoseTarget* target, int space) {
         MGlobal::displayError("Can not convert target to specified space.");
     return true;
 }
+
+bool MorvekSpaceChangeAllowed(MKNode& node, MPlug setting, const std::vector<KPoseTarget*>& targets, int space) {
+    if (s_writingBack) return false;
+    if (s_settingsAhead) return true;
+    KMeshObject* object = node.GetMeshObject();
+    const KMeshBasesUV2* bases = object ? object->GetBases() : nullptr;
+    for (const KPoseTarget* t : targets) {
+        if (!t || !t->HasDeltas() || t->CanConvertSpace(space, bases)) continue;
+        MGlobal::displayError("Can not convert target to specified space.");
+        s_writingBack = true;
+        setting.setValue(t->GetSpace());
+        s_writingBack = false;
+        return false;
+    }
+    return true;
+}
+
+MorvekSettingsAheadOfContent::MorvekSettingsAheadOfContent() : m_was(s_settingsAhead) { s_settingsAhead = true; }
+
+MorvekSettingsAheadOfContent::~MorvekSettingsAheadOfContent() { s_settingsAhead = m_was; }

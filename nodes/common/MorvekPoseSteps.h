@@ -2,7 +2,9 @@
 // Pose steps both node classes share. `prefix` starts every message ("MorvekNode: " or
 // "MorvekNode2: "). Main thread only.
 #include <functional>
+#include <vector>
 #include <reze/MObject.h>
+#include <reze/MPlug.h>
 
 namespace DorvantaSDK {
 class KJointRBFdelta;
@@ -28,3 +30,23 @@ int MorvekSpaceNamed(int value);
 // "Can not convert target to specified space." when it can not be carried (its space then stays);
 // one without deltas only takes the space. True when the target holds deltas.
 bool MorvekCarryIntoSpace(MKNode& node, DorvantaSDK::KPoseTarget* target, int space);
+// Whether a space setting just written may carry `targets` into `space`, every one of them or
+// none: the evaluation takes all of them to be in the space the setting names. When one holding
+// deltas in another space can not be carried (it keeps no rest shape that fits the sculpt object),
+// the error "Can not convert target to specified space." is shown and `setting` is written back
+// to the space that target is in, so that it still names the space the offsets are in; the
+// reaction to that write finds nothing to do. False then, and the caller changes nothing.
+// While the settings are put back ahead of content that replaces the targets, nothing is refused.
+bool MorvekSpaceChangeAllowed(MKNode& node, MPlug setting, const std::vector<DorvantaSDK::KPoseTarget*>& targets,
+                              int space);
+// While one lives, space settings are being put back ahead of content read after them.
+class MorvekSettingsAheadOfContent {
+public:
+    MorvekSettingsAheadOfContent();
+    ~MorvekSettingsAheadOfContent();
+    MorvekSettingsAheadOfContent(const MorvekSettingsAheadOfContent&) = delete;
+    MorvekSettingsAheadOfContent& operator=(const MorvekSettingsAheadOfContent&) = delete;
+
+private:
+    bool m_was;
+};

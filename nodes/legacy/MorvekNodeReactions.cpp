@@ -223,15 +223,19 @@ void MorvekNode::convertTargetSpaces(const std::vector<KPoseTarget*>& targets, i
 }
 
 void MorvekNode::reactToPoseSpace(MPlugArray& affected) {
+    const int space = targetSpace(aPsdSpace);
+    if (!MorvekSpaceChangeAllowed(*this, plug(aPsdSpace), GetPoses(), space)) return;
     dropPoseDriver();
     // The empty poses take the space too, as a read would name them.
-    convertTargetSpaces(GetPoses(), targetSpace(aPsdSpace));
+    convertTargetSpaces(GetPoses(), space);
     markInputChanged(affected);
 }
 
 void MorvekNode::reactToCorrectiveSpace(MPlugArray& affected) {
     const std::vector<KPoseTarget*> flexors(GetFlexors().begin(), GetFlexors().end());
-    convertTargetSpaces(flexors, targetSpace(aCsSpace));
+    const int space = targetSpace(aCsSpace);
+    if (!MorvekSpaceChangeAllowed(*this, plug(aCsSpace), flexors, space)) return;
+    convertTargetSpaces(flexors, space);
     if (anyHoldsDeltas(flexors)) markInputChanged(affected);
 }
 

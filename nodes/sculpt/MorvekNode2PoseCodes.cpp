@@ -274,7 +274,9 @@ void MorvekNode2::CreatePose(MorvekCodeCall&) {
     }
     checkJointNames(pose);
     if (session) {
-        if (!CopyDeltaToPose(pose, object ? object->GetBases() : nullptr))
+        // The pose keeps the rest shape its offsets are measured on, as one stored outside a
+        // session does: a change of the pose space carries them by it.
+        if (!CopyDeltaToPose(pose, object ? object->GetBases() : nullptr) || !copyRestVerts(pose))
             MGlobal::displayError("MorvekNode2: can not create target.\n");
         pose->SetSwatchRendered(false);
         pose->UpdateSwatch(world);

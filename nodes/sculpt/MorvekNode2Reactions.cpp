@@ -399,13 +399,16 @@ void MorvekNode2::changeSpaces(const std::vector<KPoseTarget*>& targets, int spa
 }
 
 void MorvekNode2::reactToPoseSpace(MPlugArray& affected) {
-    dropRbfDeltaForPoses();
-    if (HasPoseDeltas()) bringObjectLevelsToDelta();
     // The poses go into the space the value names, which the evaluation, a read and a save take
     // them to be in: the empty ones too, with no pose holding deltas, as a read would name them.
     const int space = MorvekSpaceNamed(plugInt(aPsdSpace));
     std::vector<KPoseTarget*>& first = GetPoses();
     std::vector<KPoseTarget*>& second = GetPosesC();
+    std::vector<KPoseTarget*> both(first.begin(), first.end());
+    both.insert(both.end(), second.begin(), second.end());
+    if (!MorvekSpaceChangeAllowed(*this, plug(aPsdSpace), both, space)) return;
+    dropRbfDeltaForPoses();
+    if (HasPoseDeltas()) bringObjectLevelsToDelta();
     // Pose i of both lists, in turn: the lists stay parallel.
     for (size_t i = 0; i < first.size(); ++i) {
         changeSpaces({first[i]}, space);
@@ -421,6 +424,7 @@ void MorvekNode2::reactToPoseSpace(MPlugArray& affected) {
 void MorvekNode2::reactToFlexorSpace(MPlugArray& affected) {
     const int space = MorvekSpaceNamed(plugInt(aCsSpace));
     std::vector<KPoseTarget*> flexors(GetFlexors().begin(), GetFlexors().end());
+    if (!MorvekSpaceChangeAllowed(*this, plug(aCsSpace), flexors, space)) return;
     // Without deltas the corrective sculpts only take the space, as a read would name them, and
     // nothing plays otherwise.
     const bool deltas = HasFlexorDeltas();
