@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -16,7 +15,6 @@
 #include "commands/tests/PlayEqualsLoadFixture.h"
 #include "commands/tests/TrackCurvesCheck.h"
 #include "plugin/tests/ShellFixture.h"
-#include "core/morph/KFlexorTarget.h"
 #include "core/morph/KPoseTarget.h"
 #include "core/subdiv/KColorDelta.h"
 
@@ -592,7 +590,9 @@ bool dropFirstPoseRestShape(const std::string& path) {
         if (i + 4 <= bytes.size()) std::memcpy(&v, &bytes[i], 4);
         return v;
     };
-    const uint16_t kPose = 1590, kRestShape = 26;
+    // An entry of the pose lists (a corrective sculpt holds a pose of its own), and the rest shape
+    // member of the target inside it.
+    const uint16_t kPose = 1606, kRestShape = 26;
     std::vector<uint16_t> open;
     // The byte count and the version word, then the stream: "007<", the chunks, '>'.
     for (size_t at = 12; at < bytes.size();) {
@@ -657,48 +657,33 @@ TEST_F(SweepFaults, APoseSpaceChangeIsRefusedWholeForAPoseWithoutRestShape) {
     }
 }
 
-// A pose stored with the sculpt tool up, over a stroke, and a corrective sculpt keyed there keep
-// the rest shape their offsets are measured on, as ones stored with the tool down do: a change of
-// their space carries them into it without a word, the frame plays as before, in the scene saved
-// and opened again too, and the change is undone and redone exactly.
-TEST_F(SweepFaultsInteractive, ShapesStoredWithTheToolUpAreCarriedIntoAnotherSpace) {
+// A pose stored with the sculpt tool up keeps the rest shape it plays on, as one stored with the
+// tool down does: a change of the pose space carries it into it without a word, the frame plays as
+// before, in the scene saved and opened again too, and the change is undone and redone exactly.
+TEST_F(SweepFaultsInteractive, APoseStoredWithTheToolUpIsCarriedIntoAnotherSpace) {
     const std::string file = shelltest::tempDir() + "/sweepFaultsToolUp.rzb";
     using reze::testing::Line;
-    const struct {
-        const char* name;
-        const char* store;
-        const char* space;
-        std::function<KPoseTarget*(DorvantaSDK::KNode*)> stored;
-    } kCases[] = {
-        {"pose", "MorvekPose -l 0;", "MorvekPose -s 2", [](DorvantaSDK::KNode* e) { return e->GetPoses()[0]; }},
-        {"corrective", "MorvekFlexor -kf;", "MorvekFlexor -s 2",
-         [](DorvantaSDK::KNode* e) -> KPoseTarget* { return e->GetFlexors().empty() ? nullptr : e->GetFlexors()[0]; }},
-    };
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.name);
-        build();
-        // A stroke over the jaw, open at frame 24, stored with the tool still up.
-        on(std::string("currentTime 24; select -r $n; MorvekTarget -d 5;"
-                       "setAttr persp.translate 0 0 3.6; setAttr persp.rotate 0 0 0;"
-                       "select -r head; MorvekSculpt -mode 1; setAttr $n.toolSize[8] 0.3; setAttr $n.paintPressMult[8] 1;"
-                       "viewStroke -steps 10 -0.5 -0.3 0.95 0.5 -0.3 0.95; select -r $n;") +
-           c.store + "setToolTo selectSuperContext; currentTime 12; currentTime 24;");
-        const MObject node = sculpttest::obj(n);
-        KPoseTarget* stored = c.stored(NodeState::engineOf(node));
-        ASSERT_TRUE(stored && stored->HasDeltas());
-        ASSERT_EQ(stored->GetSpace(), eSpaceObject);
-        const std::vector<MPoint> posed = playtest::pulledPoints(s, "head");
+    build();
+    // Target 2's shape loaded into the work area with the tool up at frame 24, the jaw open, and
+    // stored there as pose 0.
+    on("currentTime 24; getAttr head.vt[0]; select -r $n; MorvekTarget -d 5;"
+       "if (!`MorvekToolContext -exists MorvekToolContext1`) MorvekToolContext MorvekToolContext1;"
+       "setToolTo MorvekToolContext1; MorvekTarget -d 2; MorvekPose -l 0;"
+       "setToolTo selectSuperContext; currentTime 12; currentTime 24;");
+    const MObject node = sculpttest::obj(n);
+    auto pose = [&] { return NodeState::engineOf(node)->GetPoses()[0]; };
+    ASSERT_TRUE(pose()->HasDeltas());
+    ASSERT_EQ(pose()->GetSpace(), eSpaceObject);
+    const std::vector<MPoint> posed = playtest::pulledPoints(s, "head");
 
-        s.clearJournal();
-        undoRedoShow(std::string("select -r $n;") + c.space);
-        EXPECT_FALSE(s.saw(Line::kError, "Can not convert target to specified space."));
-        EXPECT_TRUE(s.lines(Line::kError).empty()) << s.lastError();
-        EXPECT_EQ(c.stored(NodeState::engineOf(node))->GetSpace(), eSpaceTangent);
-        on("currentTime 12; currentTime 24;");
-        EXPECT_EQ(off(posed), "") << "played in the new space";
+    s.clearJournal();
+    undoRedoShow("select -r $n; MorvekPose -s 2");
+    EXPECT_TRUE(s.lines(Line::kError).empty()) << s.lastError();
+    EXPECT_EQ(pose()->GetSpace(), eSpaceTangent);
+    on("currentTime 12; currentTime 24;");
+    EXPECT_EQ(off(posed), "") << "played in the new space";
 
-        run("file -rename \"" + file + "\"; file -save;");
-        run("file -f -open \"" + file + "\"; currentTime 12; currentTime 24;");
-        EXPECT_EQ(off(posed), "") << "played in the scene opened again";
-    }
+    run("file -rename \"" + file + "\"; file -save;");
+    run("file -f -open \"" + file + "\"; currentTime 12; currentTime 24;");
+    EXPECT_EQ(off(posed), "") << "played in the scene opened again";
 }

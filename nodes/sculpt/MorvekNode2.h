@@ -666,6 +666,12 @@ public:
     void setTargetJoints(DorvantaSDK::KMorphTarget* target);
     // The sculpt object's rest positions copied into the target; false when there are none.
     bool copyRestVerts(DorvantaSDK::KMorphTarget* target);
+    // The rest shape a pose or corrective sculpt is stored with: the base positions of the node's
+    // input as it stands now, the skin at the joints' present angles, on which the evaluation plays
+    // the shape at those angles (the sculpt object may hold an input of another time: a sculpt
+    // session keeps the one it started on). The object's rest positions where the input has
+    // another vertex count; false when there are none.
+    bool takeInputRestVerts(DorvantaSDK::KMorphTarget* target);
     // The skin joints posed by the animation: the tracks, keyed groups and mix targets at a time;
     // the NEUTRAL with one group at a joint point; the NEUTRAL with one mix target at a weight
     // (0: the mix track's own weight).

@@ -21,6 +21,7 @@
 #include "reze/util/GraphWalks.h"
 #include "reze/util/SkinJoints.h"
 #include "reze/binding/MKJoint.h"
+#include "reze/binding/MKMesh.h"
 
 using namespace DorvantaSDK;
 
@@ -48,6 +49,18 @@ bool MorvekNode2::copyRestVerts(KMorphTarget* target) {
     KMeshObject* object = GetMeshObject();
     const KPoint3* rest = object ? object->GetRestVerts(count) : nullptr;
     return target && rest && target->SetBaseVerts(rest, count);
+}
+
+bool MorvekNode2::takeInputRestVerts(KMorphTarget* target) {
+    int count = 0;
+    KMeshObject* object = GetMeshObject();
+    const KPoint3* rest = object ? object->GetRestVerts(count) : nullptr;
+    if (!target || !rest) return false;
+    MObject input;
+    plug(MorvekAttr::aInputGeom).getValue(input);
+    const MKMesh now(input);
+    if (now.GetVertCount() == count && now.GetVerts()) return target->SetBaseVerts(now.GetVerts(), count);
+    return target->SetBaseVerts(rest, count);
 }
 
 // ------------------------------------------------------------------ animated joint rotations

@@ -105,7 +105,7 @@ bool MorvekNode2::storePoseRestPositions(int i) {
         MGlobal::displayError(kNoSuchPoseTarget);
         return false;
     }
-    copyRestVerts(poses[i]);
+    takeInputRestVerts(poses[i]);
     return true;
 }
 
@@ -113,9 +113,7 @@ bool MorvekNode2::storePoseRestPositions(int i) {
 // stores sized for the sculpt delta, holding nothing: it is no pose to blend and no reason to
 // rebuild the pose blend) but gets a swatch of its own.
 static void fillPoseFromRest(MorvekNode2& node, MKPoseTarget* pose, const MMatrix& world) {
-    int count = 0;
-    KMeshObject* object = node.GetMeshObject();
-    if (const KPoint3* rest = object ? object->GetRestVerts(count) : nullptr) pose->SetBaseVerts(rest, count);
+    node.takeInputRestVerts(pose);
     KSubdivMesh* deltaMesh = node.GetDeltaMesh();
     const bool hadDeltas = pose->HasDeltas();
     if (!hadDeltas && deltaMesh) pose->ResetDeltaStore(deltaMesh->GetLevelVertCount(deltaMesh->GetLevelCount() - 1));
@@ -274,9 +272,9 @@ void MorvekNode2::CreatePose(MorvekCodeCall&) {
     }
     checkJointNames(pose);
     if (session) {
-        // The pose keeps the rest shape its offsets are measured on, as one stored outside a
-        // session does: a change of the pose space carries them by it.
-        if (!CopyDeltaToPose(pose, object ? object->GetBases() : nullptr) || !copyRestVerts(pose))
+        // The pose keeps the rest shape it plays on, as one stored outside a session does: a
+        // change of the pose space carries its offsets by it.
+        if (!CopyDeltaToPose(pose, object ? object->GetBases() : nullptr) || !takeInputRestVerts(pose))
             MGlobal::displayError("MorvekNode2: can not create target.\n");
         pose->SetSwatchRendered(false);
         pose->UpdateSwatch(world);
