@@ -57,7 +57,7 @@ MStatus putImages(const MObject& node, const std::vector<unsigned char>& bytes) 
 }  // namespace
 
 MStatus MorvekStrokeCmd::doIt(const MArgList& args) {
-    if (args.length() == 2 && args.asString(0) == "-content") {
+    if ((args.length() == 2 || args.length() == 3) && args.asString(0) == "-content") {
         // The node runs it as its code starts a list operation; the operation runs here, once its
         // content is kept, with the graph edits it makes kept too.
         MObject node;
@@ -65,6 +65,14 @@ MStatus MorvekStrokeCmd::doIt(const MArgList& args) {
             MGlobal::displayError(MString("MorvekStroke: ") + args.asString(1) +
                                   " is no sculpt node whose content can be kept outside a sculpt session");
             return MStatus::kFailure;
+        }
+        if (args.length() == 3) {
+            MStatus st;
+            m_written = MFnDependencyNode(node).findPlug(args.asString(2), &st);
+            if (!st || m_written.isNull()) {
+                MGlobal::displayError(MString("MorvekStroke: ") + args.asString(1) + " has no setting " + args.asString(2));
+                return MStatus::kFailure;
+            }
         }
         m_content = true;
         const MorvekEntryReferrers::EditsKept edits = keepReferrerEdits();
@@ -133,8 +141,17 @@ MStatus MorvekStrokeCmd::doIt(const MArgList& args) {
     return MorvekModifierCmd::redoIt();
 }
 
+// The entry of a setting's write leaves the setting as the host's undo or redo of the write leaves
+// it: its old value is back before this entry's undo, and its new one comes after its redo.
+MStatus MorvekStrokeCmd::contentStep(bool undo) {
+    const double held = m_written.isNull() ? 0.0 : m_written.asDouble();
+    const MStatus st = undo ? MorvekModifierCmd::undoIt() : MorvekModifierCmd::redoIt();
+    if (!m_written.isNull() && m_written.asDouble() != held) m_written.setValue(held);
+    return st;
+}
+
 MStatus MorvekStrokeCmd::redoIt() {
-    if (m_content) return MorvekModifierCmd::redoIt();
+    if (m_content) return contentStep(false);
     if (m_refImages) return putImages(m_node, m_imagesAfter);
     if (m_patterns.valid()) return putBackPatterns(m_patternsAfter);
     if (m_fill) {
@@ -172,7 +189,7 @@ MStatus MorvekStrokeCmd::redoIt() {
 }
 
 MStatus MorvekStrokeCmd::undoIt() {
-    if (m_content) return MorvekModifierCmd::undoIt();
+    if (m_content) return contentStep(true);
     if (m_refImages) {
         if (!imagesOf(m_node, m_imagesAfter)) return MStatus::kFailure;
         return putImages(m_node, m_imagesBefore);

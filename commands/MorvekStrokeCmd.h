@@ -17,7 +17,8 @@
 // "MorvekStroke -content NODE" is the entry of a code that changes the node, written by a script
 // (see MorvekCodeUndo): the node runs it as the code starts, and it keeps the node's state (see
 // NodeContentUndo) and the graph edits the operation makes, which it runs then; undo puts all of it
-// back, redo gives the operation's result back.
+// back, redo gives the operation's result back. "MorvekStroke -content NODE SETTING" is that of
+// a setting's write that has the node make its content again: the setting itself is the write's.
 // "MorvekStroke -patterns NODE" is the entry of an edit of the node's brush-pattern list (a
 // pattern added, deleted, renamed or given a picture), in a sculpt session too: the node runs it
 // as the edit starts, and it keeps the list (see PatternListState); undo puts it back, redo puts
@@ -96,6 +97,9 @@ private:
     bool m_fill = false;
     // The entry of a list operation: the base's kept content and graph edits are its undo.
     bool m_content = false;
+    // For the entry of a setting's write, the setting, which it leaves to the write.
+    MPlug m_written;
+    MStatus contentStep(bool undo);
     // For the entry of a whole edit of a painted channel (a clear, a fill, an invert), what the
     // edit left, kept at its undo for its redo.
     std::shared_ptr<MorvekPaintEditResult> m_paintEdit;

@@ -1,9 +1,12 @@
 // Operations whose undo or redo gave back other than what the user had, each on a small scene:
 // the undo gives back what was there before and the redo what was there after, on every node the
 // operation reached, and nothing false is said.
+#include <unistd.h>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -686,4 +689,100 @@ TEST_F(SweepFaultsInteractive, APoseStoredWithTheToolUpIsCarriedIntoAnotherSpace
     run("file -rename \"" + file + "\"; file -save;");
     run("file -f -open \"" + file + "\"; currentTime 12; currentTime 24;");
     EXPECT_EQ(off(posed), "") << "played in the scene opened again";
+}
+
+namespace {
+
+// The output-level settings written by setAttr have the node make its sculpt object again at the
+// level they give. One undo of the write gives back the node exactly as it was, its content as a
+// save writes it included, and one redo the node as the write left it; the scene saved after the
+// undo is the scene saved before, and opened again it plays the frame shown before.
+struct LevelSettingWrites {
+    // The first line where two scene files part, shortened ("" where they do not).
+    static std::string firstDifference(const std::string& a, const std::string& b) {
+        size_t at = 0;
+        while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+        if (at == a.size() && at == b.size()) return "";
+        const size_t line = a.rfind('\n', at) == std::string::npos ? 0 : a.rfind('\n', at) + 1;
+        return "from byte " + std::to_string(at) + ": " + a.substr(line, 120) + "\nagainst\n" + b.substr(line, 120);
+    }
+    // A write, after a setup that has it change the value.
+    struct Write {
+        const char* setup;
+        const char* mel;
+    };
+    static constexpr Write kWrites[] = {{"", "setAttr $n.numRenderSubdivLvls 1"},
+                                        {"", "setAttr $n.forceRenderTopLevel 0"},
+                                        {"setAttr $n.forceRenderTopLevel 0;", "setAttr $n.forceRenderTopLevel 1"}};
+
+    // The write on the node `prepare` makes, through undoRedoShow; then, on the node made again,
+    // the scene saved before the write against the scene saved after its undo, and each opened
+    // again. A save has the next evaluation build the sculpt object again, so the scene before is
+    // saved once the node has evaluated after a save.
+    template <class Fixture>
+    static void check(Fixture& t, const std::function<void()>& prepare, const Write& w) {
+        SCOPED_TRACE(w.mel);
+        prepare();
+        t.on(w.setup);
+        t.undoRedoShow(w.mel);
+
+        prepare();
+        t.on(w.setup);
+        const std::string folder = shelltest::tempDir() + "/levelSettingWrites" + std::to_string(getpid());
+        auto saved = [&](const char* name) {
+            const std::string file = folder + name;
+            t.run("file -rename \"" + file + "\"; file -save -type \"rezeAscii\"");
+            std::ifstream in(file);
+            return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        };
+        auto reopened = [&](const char* name) {
+            t.run("file -f -open \"" + folder + name + "\"");
+            return playtest::pulledPoints(t.s, "head");
+        };
+        saved("Before.rza");
+        playtest::pulledPoints(t.s, "head");
+        const std::string scene = saved("Before.rza");
+        t.on(w.mel);
+        playtest::pulledPoints(t.s, "head");
+        t.run("undo");
+        EXPECT_EQ(firstDifference(scene, saved("Undone.rza")), "") << "the scene saved after the undo";
+        const std::vector<MPoint> before = reopened("Before.rza");
+        reopened("Undone.rza");
+        EXPECT_EQ(t.off(before), "") << "the scene saved after the undo, opened again";
+        for (const char* name : {"Before.rza", "Undone.rza"}) std::remove((folder + name).c_str());
+    }
+};
+
+}  // namespace
+
+// On the sculpt node with two levels and a sculpt, whose sculpt object holds levels the base
+// level shown does not use (a level added, taken back and added again).
+TEST_F(SweepFaultsInteractive, AnOutputLevelWrittenBySetAttrIsUndoneToTheNodeAsItWas) {
+    for (const LevelSettingWrites::Write& w : LevelSettingWrites::kWrites)
+        LevelSettingWrites::check(*this, [&] {
+            build();
+            on("select -r $n; MorvekSubdivs -newsubdiv; undo; redo; select -cl;");
+        }, w);
+}
+
+// The same in a batch run, where the top-level switch decides the level put out.
+TEST_F(SweepFaults, AnOutputLevelWrittenBySetAttrIsUndoneToTheNodeAsItWas) {
+    for (const LevelSettingWrites::Write& w : LevelSettingWrites::kWrites) LevelSettingWrites::check(*this, [&] { build(); }, w);
+}
+
+// On the legacy node, with a sculpt loaded and a second level.
+TEST_F(SweepFaultsInteractive, AnOutputLevelWrittenBySetAttrOnTheLegacyNodeIsUndoneToTheNodeAsItWas) {
+    const std::string code = "setAttr $n.commnad ";
+    for (const LevelSettingWrites::Write& w : LevelSettingWrites::kWrites)
+        LevelSettingWrites::check(*this, [&] {
+            run("file -f -new; polySphere -n head -r 1 -sx 12 -sy 8; currentTime 0;");
+            n = run("MorvekNew -geometry head -isdeformer");
+            ASSERT_FALSE(n.empty());
+            on("connectAttr -f time1.outTime $n.inTime; getAttr head.vt[0]; setAttr $n.param0 0;" + code +
+               "170; setAttr $n.execute 1;" + raised(20) +
+               "connectAttr -f raise20.outputGeometry[0] $n.param2; setAttr $n.param0 2;" + code +
+               "16; setAttr $n.execute 1; disconnectAttr raise20.outputGeometry[0] $n.param2;"
+               "setAttr $n.param0 2;" + code + "10; setAttr $n.execute 1;");
+            on(code + "92; setAttr $n.execute 1; undo; redo; select -cl;");
+        }, w);
 }

@@ -1,6 +1,8 @@
-// The undo of the operation codes written to a node's trigger plugs.
+// The undo of the operation codes written to a node's trigger plugs, and of the settings that have
+// the node make its content again.
 #include "nodes/common/MorvekCodeUndo.h"
 
+#include <reze/MFnAttribute.h>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MGlobal.h>
 #include <reze/MString.h>
@@ -23,6 +25,32 @@ MString sessionCodeWarning(const MString& node, int code) {
     return text + " written during a sculpt session can not be undone; undo leaves what it did in place.";
 }
 
+// Sent by the plug-in's own code, which owns its undo, or inside an operation already kept; or
+// the host's own undo or redo.
+bool sentByOwner(const MObject& self, bool nested) {
+    return nested || g_ownSends > 0 || g_replaySends > 0 || g_keptRunning || g_inHand || self.isNull() ||
+           MGlobal::isUndoing() || MGlobal::isRedoing();
+}
+
+// Runs `operation` inside an undo entry of its own that keeps the node's state, `written` (when
+// not empty) naming the setting whose write the entry is made within; alone where the entry's
+// command is not registered (a node type registered alone).
+void runKept(const MObject& self, const MString& written, const std::function<void()>& operation) {
+    int entryKnown = 0;
+    MGlobal::executeCommand("exists MorvekStroke", entryKnown, false, false);
+    if (!entryKnown) {
+        operation();
+        return;
+    }
+    MString entry = MString("MorvekStroke -content ") + MFnDependencyNode(self).name();
+    if (written.length() > 0) entry += MString(" ") + written;
+    g_inHand = &operation;
+    MGlobal::executeCommand(entry, false, true);
+    const bool ran = !g_inHand;
+    g_inHand = nullptr;
+    if (!ran) operation();
+}
+
 }  // namespace
 
 namespace MorvekCodeUndo {
@@ -42,13 +70,9 @@ void OwnSend::release() {
 
 void Run(MKNode& node, const MorvekUnreadStateCodes& codes, int code, bool nested,
          const std::function<void()>& operation) {
-    const bool changes = codes.changesContent(code);
     MObject self;
     node.getNodeObject(self);
-    // Sent by the plug-in's own code, which owns its undo, or inside an operation already kept.
-    const bool own = nested || g_ownSends > 0 || g_replaySends > 0 || g_keptRunning || g_inHand || self.isNull() ||
-                     MGlobal::isUndoing() || MGlobal::isRedoing();
-    if (!changes || own) {
+    if (!codes.changesContent(code) || sentByOwner(self, nested)) {
         operation();
         return;
     }
@@ -58,18 +82,21 @@ void Run(MKNode& node, const MorvekUnreadStateCodes& codes, int code, bool neste
         operation();
         return;
     }
-    // Without the entry's command (a node type registered alone) the code runs alone.
-    int entryKnown = 0;
-    MGlobal::executeCommand("exists MorvekStroke", entryKnown, false, false);
-    if (!entryKnown) {
-        operation();
+    runKept(self, MString(), operation);
+}
+
+void RunSetting(MKNode& node, const MPlug& written, bool holdsContent, bool nested,
+                const std::function<void()>& reaction) {
+    MObject self;
+    node.getNodeObject(self);
+    // A node not set up yet holds nothing the write changes: its first evaluation reads the value.
+    // A value a connection brings is no write of the user's (it changes with its source, a time
+    // change among them). In a session the node shows its current level whatever the setting says.
+    if (!holdsContent || written.isDestination() || sentByOwner(self, nested) || node.IsSculpting()) {
+        reaction();
         return;
     }
-    g_inHand = &operation;
-    MGlobal::executeCommand(MString("MorvekStroke -content ") + MFnDependencyNode(self).name(), false, true);
-    const bool ran = !g_inHand;
-    g_inHand = nullptr;
-    if (!ran) operation();
+    runKept(self, MFnAttribute(written.attribute()).name(), reaction);
 }
 
 bool RunOperationInHand() {

@@ -1,6 +1,6 @@
 #pragma once
-// The undo of the operation codes written to a node's trigger plugs ("execute", "execute0"), for
-// both node kinds.
+// The undo of the operation codes written to a node's trigger plugs ("execute", "execute0"), and of
+// the settings whose written value has the node make what it holds again, for both node kinds.
 //
 // A script (or the MEL interface) that writes a code by setAttr records one undo entry for the
 // write; the host undoes it by writing the plug's old value back, and redoes it by writing the new
@@ -9,6 +9,14 @@
 // the write's entry, so that the one undo of the write puts the node back as it was and its redo
 // as the code left it. Codes that leave the node as it is (queries, pictures, display upkeep) need
 // no entry.
+//
+// A setting whose new value has the node build its content again (the output level the node reads
+// its input at) is kept the same way: the node's reaction to a write by a script runs inside that
+// entry, so that the write's one undo puts back the node as it was, content and all, and its redo
+// the node as the write left it, rather than the node building its content again from the value
+// written back. The value itself is the write's own: the entry leaves the plug as the host's undo
+// or redo of the write leaves it. A node not set up yet (not evaluated, or content read and not
+// taken up) holds nothing such a write changes.
 //
 // The plug-in's own code sends codes too, and owns their undo: a command (which keeps the node's
 // state for its own undo), a tool, or the node itself (a lead passing a code to its followers).
@@ -22,14 +30,15 @@
 // panels write there all the time, runs without a word. Main thread only.
 #include <functional>
 #include <reze/MObject.h>
+#include <reze/MPlug.h>
 
 class MKNode;
 struct MorvekUnreadStateCodes;
 
 namespace MorvekCodeUndo {
 
-// Whether a write of a trigger plug runs its code now: not while the host undoes or redoes, unless
-// a ReplaySend is held.
+// Whether a write of a trigger plug runs its code (or of such a setting its reaction) now: not while
+// the host undoes or redoes, unless a ReplaySend is held.
 bool RunsNow();
 
 // Held around a code that an undo or redo sends on purpose.
@@ -62,6 +71,12 @@ private:
 // followers).
 void Run(MKNode& node, const MorvekUnreadStateCodes& codes, int code, bool nested,
          const std::function<void()>& operation);
+// Runs `reaction`, the node's reaction to the setting `written`, which has it make its content again:
+// inside its own undo entry when a script wrote the setting on a node that `holdsContent` (set up)
+// outside a sculpt session; alone otherwise. In a session the node shows its current level, so
+// that the setting's undo, the host putting the value back, gives back what it shows.
+void RunSetting(MKNode& node, const MPlug& written, bool holdsContent, bool nested,
+                const std::function<void()>& reaction);
 // For the entry: runs the operation in hand, once; false when none waits.
 bool RunOperationInHand();
 

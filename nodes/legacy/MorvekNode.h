@@ -759,6 +759,8 @@ public:
 private:
     void reactToPlug(const MPlug& dirtied, const MString& name, MPlugArray& affected);
     void reactToInputMesh();
+    // A written output level or top-level switch.
+    void reactToOutputLevel(const MPlug& written, MPlugArray& affected);
     void reactToTime();
     void runCode(MPlugArray& affected);
     static bool loadsWorkArea(int code);

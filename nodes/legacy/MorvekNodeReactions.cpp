@@ -107,8 +107,7 @@ void MorvekNode::reactToPlug(const MPlug& dirtied, const MString& name, MPlugArr
     } else if (name == "fl" || name == "fl2") {
         MKFalloffCache::Refresh(name == "fl" ? FalloffRef() : Falloff2Ref(), plug(name == "fl" ? aFalloff : aFalloff2));
     } else if (name == "nrsl" || name == "frtl") {
-        dropPoseDriver();
-        markInputChanged(affected);
+        reactToOutputLevel(dirtied, affected);
     } else if (name == "pss") {
         reactToPoseSpace(affected);
     } else if (name == "cs") {
@@ -146,6 +145,18 @@ void MorvekNode::dropPoseDriver() {
     if (!GetRbfDelta() || !getPoseAnimOn() || !HasPoseDeltas()) return;
     delete GetRbfDelta();
     *RbfDeltaRef() = nullptr;
+}
+
+// The node reads its input again at the level the setting now gives: the sculpt object it holds,
+// and saves, is made again. The host's undo and redo of the write leave that to the undo entry the
+// reaction ran in (see MorvekCodeUndo).
+void MorvekNode::reactToOutputLevel(const MPlug& written, MPlugArray& affected) {
+    dirtyOutputGeom(affected);
+    if (!MorvekCodeUndo::RunsNow()) return;
+    MorvekCodeUndo::RunSetting(*this, written, initDone && !reinitPending, MorvekNodeOperationDepth() > 0, [&] {
+        dropPoseDriver();
+        markInputChanged(affected);
+    });
 }
 
 void MorvekNode::markInputChanged(MPlugArray& affected) {

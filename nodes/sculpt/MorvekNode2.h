@@ -337,6 +337,8 @@ public:
     static constexpr int kLevelChanged = 1000;
     // The reactions' steps.
     void reactToInputMesh(MPlugArray& affected);
+    // A written output level or top-level switch.
+    void reactToOutputLevel(const MPlug& written);
     // One stroke sample of the sculpt tool: the engine step at the brush point in object space.
     void reactToBrush(MPlugArray& affected);
     void readScreenCoordinate(MorvekAttr::Id a, const char* axis, float& value);

@@ -62,6 +62,14 @@ bool RenderingOrBatch() {
            MGlobal::rezeState() == MGlobal::kBatch;
 }
 
+// The level the settings put the output out at outside a sculpt session: the top (-1) where the
+// top-level switch is on in a render or a batch run and there are levels above the base; else the
+// level the output-level setting names among the `levels` there are (a larger one the top).
+int OutputLevelOf(int setting, bool top, int levels) {
+    if (top && levels > 1 && RenderingOrBatch()) return -1;
+    return std::max(0, std::min(setting, levels - 1));
+}
+
 }  // namespace
 
 MStatus MorvekNode2::compute(const MPlug& pulled, MDataBlock& data) {
@@ -99,8 +107,8 @@ MStatus MorvekNode2::compute(const MPlug& pulled, MDataBlock& data) {
         O = C;
     } else {
         LogStepIfOpen("comp 4\n");
-        // The levels below the top that exist: a larger count renders the top level.
-        O = std::max(0, std::min(data.inputValue(attr(aNumRenderSubdivLvls)).asInt(), L - 1));
+        O = OutputLevelOf(data.inputValue(attr(aNumRenderSubdivLvls)).asInt(),
+                          data.inputValue(attr(aForceRenderTopLevel)).asBool(), L);
         // A session shows its display; the host mesh is a plain copy meanwhile. Baked tweaks are
         // no reason for one: the sculpt object and the delta hold them, and the input no longer does.
         if (IsSculpting()) {
@@ -110,9 +118,8 @@ MStatus MorvekNode2::compute(const MPlug& pulled, MDataBlock& data) {
                 output.setClean();
                 return MStatus::kSuccess;
             }
-        } else if (data.inputValue(attr(aForceRenderTopLevel)).asBool() && L > 1 && RenderingOrBatch()) {
+        } else if (O == -1) {
             m_rebuildInput = true;
-            O = -1;
         }
     }
     LogStepIfOpen("comp 4\n");
@@ -390,7 +397,13 @@ void MorvekNode2::initBeforeCode(int code) {
     if (mesh.isNull()) return;
     m_inputMesh = TakeSetUpInput(mesh);
     uint8_t changed = 0;
-    initFromInput(EvalLevelRef(), changed);
+    // Set up at the level the output is put out at, as the evaluation sets it up: the level last
+    // evaluated is another content's where content was read back (the state an undo puts back was
+    // kept at its own level), and none yet where the node has not evaluated.
+    KSubdivMesh* deltaMesh = GetDeltaMesh();
+    const int level = OutputLevelOf(plugInt(aNumRenderSubdivLvls), plugBool(aForceRenderTopLevel),
+                                    deltaMesh ? deltaMesh->GetLevelCount() : 0);
+    initFromInput(level, changed);
 }
 
 MObject MorvekNode2::currentInputMesh() {

@@ -30,7 +30,9 @@
 #include "maps/core/KPatternCollection.h"
 #include "maps/reze/MKMaterialSet.h"
 #include "nodes/common/MorvekBrushSample.h"
+#include "nodes/common/MorvekCodeUndo.h"
 #include "nodes/common/MorvekEngineHooks.h"
+#include "nodes/common/MorvekNodeServices.h"
 #include "nodes/common/MorvekPoseSteps.h"
 #include "nodes/common/MorvekSessionDisplay.h"
 #include "nodes/common/MorvekWorkArea.h"
@@ -145,11 +147,7 @@ void MorvekNode2::reactToPlug(const MPlug& dirtied, MPlugArray& affected) {
     } else if (name == "fl2") {
         MKFalloffCache::Refresh(Falloff2Ref(), plug(aFalloff2));
     } else if (name == "nrsl" || name == "frtl") {
-        dropRbfDeltaForPoses();
-        m_rebuildInput = true;
-        evalLevel = kLevelChanged;
-        // Strokes no target holds stay what the node shows at any output level.
-        if (!holdsUnstoredWork()) advanceEvalTime();
+        reactToOutputLevel(dirtied);
         dirtyOutputGeom(affected);
     } else if (name == "pss") {
         reactToPoseSpace(affected);
@@ -175,6 +173,21 @@ void MorvekNode2::reactToPlug(const MPlug& dirtied, MPlugArray& affected) {
         changeStamp -= 100.0;
         dirtyOutputGeom(affected);
     }
+}
+
+// The node reads its input again at the level the setting now gives (the same level too) and
+// evaluates its animated deltas there: the sculpt object it holds, and saves, is made again. The
+// host's undo and redo of the write leave that to the undo entry the reaction ran in (see
+// MorvekCodeUndo).
+void MorvekNode2::reactToOutputLevel(const MPlug& written) {
+    if (!MorvekCodeUndo::RunsNow()) return;
+    MorvekCodeUndo::RunSetting(*this, written, m_initialized && !m_restored, MorvekNodeOperationDepth() > 0, [this] {
+        dropRbfDeltaForPoses();
+        m_rebuildInput = true;
+        evalLevel = kLevelChanged;
+        // Strokes no target holds stay what the node shows at any output level.
+        if (!holdsUnstoredWork()) advanceEvalTime();
+    });
 }
 
 void MorvekNode2::reactToInputMesh(MPlugArray& affected) {
