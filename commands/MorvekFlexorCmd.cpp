@@ -4,7 +4,6 @@
 #include <vector>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MGlobal.h>
-#include <reze/MObjectArray.h>
 #include "commands/CommandFlags.h"
 #include "commands/NodeProtocol.h"
 #include "commands/NodeState.h"
@@ -46,28 +45,18 @@ int indexOf(const MArgDatabase& db, const char* flag) {
     return static_cast<int>(index);
 }
 
-// The channels (translate, rotate and scale, each axis) of the scene joints that corrective
-// sculpt `index` of the node holds records for: what posing the joints from it writes.
+// The channels of the scene joints that corrective sculpt `index` of the node holds records for:
+// what posing the joints from it writes.
 std::vector<MPlug> recordedJointChannels(const MObject& node, int index) {
-    std::vector<MPlug> channels;
     const MKNode* engine = NodeState::engineOf(node);
-    if (!engine || index < 0 || index >= engine->GetNumFlexors()) return channels;
+    if (!engine || index < 0 || index >= engine->GetNumFlexors()) return {};
     const DorvantaSDK::KFlexorTarget* flexor = engine->GetFlexor(index);
-    MObjectArray joints;
-    if (!flexor || !CollectJoints(node, joints)) return channels;
-    for (unsigned int k = 0; k < joints.length(); ++k) {
-        const MFnDependencyNode joint(joints[k]);
-        const MString name = joint.name();
+    if (!flexor) return {};
+    return JointChannels(node, [flexor](const MString& name) {
         const auto& records = flexor->Joints();
-        if (std::none_of(records.begin(), records.end(),
-                         [&name](const DorvantaSDK::KJoint* r) { return r && r->GetName() && name == r->GetName(); }))
-            continue;
-        for (const char* channel : {"translate", "rotate", "scale"}) {
-            const MPlug plug = joint.findPlug(channel);
-            for (unsigned int c = 0; !plug.isNull() && c < plug.numChildren(); ++c) channels.push_back(plug.child(c));
-        }
-    }
-    return channels;
+        return std::any_of(records.begin(), records.end(),
+                           [&name](const DorvantaSDK::KJoint* r) { return r && r->GetName() && name == r->GetName(); });
+    });
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "nodes/common/MorvekWorkArea.h"
 #include "nodes/sculpt/MorvekNode2Codes.h"
 #include "reze/util/NodeQueries.h"
+#include "reze/util/SkinJoints.h"
 
 using namespace MorvekCode;
 
@@ -117,10 +118,9 @@ MString curveOf(const MPlug& element) {
 // Sets a target's weight. A curve-driven element takes its value from the curve whenever it is
 // read, so the weight is written into the curve's output, where it holds until the curve is
 // evaluated again (at another time), as a value set on a keyed attribute does.
-void setWeight(const MPlug& element, float w) {
-    MPlugArray sources;
-    element.connectedTo(sources, true, false);
-    MPlug target = sources.length() && !sources[0].isNull() ? sources[0] : element;
+void setWeight(const MPlug& tracks, const MPlug& element, float w) {
+    MPlug driver = MorvekElementDriver(tracks, static_cast<int>(element.logicalIndex()));
+    MPlug target = driver.isNull() ? element : driver;
     target.setValue(w);
 }
 
@@ -167,17 +167,19 @@ MStatus blend(MixPlugs& m, const MArgDatabase& db, bool& goOn) {
     MStatus st;
     MPlug tracks = FindNodePlug(m.fn, "mixTracks", kNoMixTracks, st);
     if (!st) return st;
-    MPlug element = tracks.elementByPhysicalIndex(i, &st);
-    if (!st || element.isNull()) {
+    // Target i's own element: after an earlier element or curve was deleted, the one at place i
+    // weighs a later target.
+    const MPlug element = MorvekExistingElement(tracks, static_cast<int>(i));
+    if (element.isNull()) {
         MGlobal::displayError(kNoElement);
-        return st ? MStatus::kFailure : st;
+        return MStatus::kFailure;
     }
     const float current = element.asFloat();
     const int target = static_cast<int>(i);
     ProtocolPlugs& p = m.p;
     if (!(fallback && std::fabs(current - w) <= static_cast<double>(kDragStep))) {
         if (fallback && g_fallbackCalls % kDragStride != 0) return MStatus::kSuccess;
-        setWeight(element, static_cast<float>(w));
+        setWeight(tracks, element, static_cast<float>(w));
         m.sendAt(target, eStoreMixWeight, p.execute0, 100);
         MPlug autokey = m.setting("mixAutokey");
         if (!fallback && !autokey.isNull() && autokey.asBool()) {
@@ -281,6 +283,10 @@ MStatus MorvekMixTargetCmd::doIt(const MArgList& args) {
             if (!comp.isNull()) comp.setValue(on != 0);
         }
 
+        // A weight or a load with the targets' joints on poses the scene joints from the target's
+        // records; the undo puts their channels back.
+        if (db.isFlagSet("-b") || db.isFlagSet("-d"))
+            for (const MPlug& channel : JointChannels(node)) keepPlug(channel);
         if (db.isFlagSet("-b")) {
             bool goOn = false;
             st = blend(m, db, goOn);

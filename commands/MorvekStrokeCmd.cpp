@@ -15,6 +15,7 @@
 #include "nodes/sculpt/MorvekNode2Codes.h"
 #include "reze/binding/MKNode.h"
 #include "reze/util/NodeQueries.h"
+#include "reze/util/SkinJoints.h"
 
 void* MorvekStrokeCmd::creator() { return new MorvekStrokeCmd; }
 
@@ -79,6 +80,9 @@ MStatus MorvekStrokeCmd::doIt(const MArgList& args) {
         // The content kept holds the work area: a load or clear that fills it says so and makes
         // no entry of its own.
         const MorvekFillSent fill = sendingFill(true);
+        // A code that poses the scene joints from the node's records (a corrective sculpt, a load
+        // with its joints on) writes their channels, which the node's state does not hold.
+        for (const MPlug& channel : JointChannels(node)) keepPlug(channel);
         MorvekCodeUndo::RunOperationInHand();
         return MStatus::kSuccess;
     }

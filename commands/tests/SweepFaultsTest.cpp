@@ -20,6 +20,8 @@
 #include "plugin/tests/ShellFixture.h"
 #include "core/morph/KPoseTarget.h"
 #include "core/subdiv/KColorDelta.h"
+#include "nodes/legacy/MorvekNodeCodes.h"
+#include "nodes/sculpt/MorvekNode2Codes.h"
 
 namespace {
 
@@ -785,4 +787,106 @@ TEST_F(SweepFaultsInteractive, AnOutputLevelWrittenBySetAttrOnTheLegacyNodeIsUnd
                "setAttr $n.param0 2;" + code + "10; setAttr $n.execute 1;");
             on(code + "92; setAttr $n.execute 1; undo; redo; select -cl;");
         }, w);
+}
+
+// A legacy deformer on the rigged sphere "head", its NEUTRAL taken from the input with the joints
+// at rest.
+struct SweepFaultsLegacy : SweepFaults {
+    static std::string code(int code, int param0) {
+        return "setAttr $n.param0 " + std::to_string(param0) + "; setAttr $n.commnad " + std::to_string(code) +
+               "; setAttr $n.execute 1;";
+    }
+    void legacy() {
+        run("file -f -new; polySphere -n head -r 1 -sx 12 -sy 8; currentTime 0;");
+        run(playtest::kRig);
+        n = run("MorvekNew -geometry head -isdeformer");
+        ASSERT_FALSE(n.empty());
+        on("connectAttr -f time1.outTime $n.inTime; select -cl;" + code(MorvekLegacyCode::eRebuildNeutralJoints, 0));
+        playtest::pulledPoints(s, "head");
+    }
+};
+
+// Mix target i is weighed by its own element of "mixTracks", whatever elements come before: once
+// the user deleted the first target's curve (its element going with it), the weight, the keys and
+// the codes given target 1 reach target 1's curve, and target 0 stays as the user left it. One
+// undo gives back what was there, one redo the change again.
+TEST_F(SweepFaults, AMixTargetsWeightAndKeysAreItsOwnAfterAnEarlierCurveWent) {
+    bare();
+    on("select -r $n; MorvekMixTarget -nt; MorvekMixTarget -nt; currentTime 6; select -r $n; MorvekMixTarget -k 0;"
+       "currentTime 12; select -r $n; MorvekMixTarget -k 1;");
+    auto curveOf = [&](int i) { return on("listConnections -s 1 -d 0 $n.mixTracks[" + std::to_string(i) + "]"); };
+    const std::string second = curveOf(1);
+    ASSERT_NE(second, "");
+    on("delete `listConnections -s 1 -d 0 $n.mixTracks[0]`; select -r $n;");
+    ASSERT_EQ(curveOf(0), "");
+    const std::vector<std::string> keys1 = keysOf(n + ".mixTracks[1]");
+    ASSERT_EQ(keys1, (std::vector<std::string>{"12", "1"}));
+
+    s.clearJournal();
+    undoRedoShow("select -r $n; MorvekMixTarget -b 1 0.25");
+    EXPECT_EQ(s.lines(Line::kError), std::vector<std::string>{});
+    EXPECT_EQ(on("select -r $n; MorvekMixTarget -q -b 1"), "0.25");
+    EXPECT_EQ(curveOf(0), "");
+    EXPECT_EQ(curveOf(1), second);
+
+    const std::string clear = "setAttr $n.param0 1; setAttr $n.commnad " + std::to_string(MorvekCode::eClearMixKeys) +
+                              "; setAttr $n.execute 1;";
+    s.clearJournal();
+    undoRedoShow(clear);
+    EXPECT_EQ(s.lines(Line::kError), std::vector<std::string>{});
+    EXPECT_EQ(keysOf(n + ".mixTracks[1]"), std::vector<std::string>{});
+    run("undo");
+    EXPECT_EQ(keysOf(n + ".mixTracks[1]"), keys1);
+    EXPECT_EQ(curveOf(0), "");
+}
+
+// The same on the legacy node: its key codes given target 1 reach target 1's curve once the first
+// target's curve went.
+TEST_F(SweepFaultsLegacy, AMixTargetsKeysAreItsOwnAfterAnEarlierCurveWent) {
+    legacy();
+    on(code(MorvekLegacyCode::eCreateMixTarget, 0) + code(MorvekLegacyCode::eCreateMixTarget, 0) + "currentTime 6;" +
+       code(MorvekLegacyCode::eAddMixKey, 0) + "currentTime 12;" + code(MorvekLegacyCode::eAddMixKey, 1));
+    auto curveOf = [&](int i) { return on("listConnections -s 1 -d 0 $n.mixTracks[" + std::to_string(i) + "]"); };
+    ASSERT_NE(curveOf(1), "");
+    on("delete `listConnections -s 1 -d 0 $n.mixTracks[0]`; select -cl;");
+    ASSERT_EQ(curveOf(0), "");
+    const std::vector<std::string> keys1 = keysOf(n + ".mixTracks[1]");
+    ASSERT_EQ(keys1.size(), 2u);
+
+    s.clearJournal();
+    undoRedoShow(code(MorvekLegacyCode::eDeleteMixKeys, 1));
+    EXPECT_EQ(s.lines(Line::kError), std::vector<std::string>{});
+    EXPECT_EQ(keysOf(n + ".mixTracks[1]"), std::vector<std::string>{});
+    run("undo");
+    EXPECT_EQ(keysOf(n + ".mixTracks[1]"), keys1);
+    EXPECT_EQ(curveOf(0), "");
+}
+
+// A code a script writes that poses the scene joints from the node's records (a corrective sculpt;
+// the NEUTRAL loaded with its joints on) runs in one undo entry with the joints' channels: the
+// undo gives the joints, the frame shown and the node back as they were, the redo as the code
+// left them.
+TEST_F(SweepFaults, JointsPosedByAWrittenCodeAreUndoneAndRedone) {
+    build();
+    on("currentTime 30; select -r $n; MorvekTarget -d 2; MorvekFlexor -kf; currentTime 12; setAttr skull.ry 15;");
+    const std::string turned = on("getAttr skull.ry");
+    s.clearJournal();
+    undoRedoShow("setAttr $n.param0 0; setAttr $n.commnad " + std::to_string(MorvekCode::eSetFlexorJoints) +
+                 "; setAttr $n.execute 25;");
+    EXPECT_TRUE(s.lines(Line::kError).empty()) << s.lastError();
+    EXPECT_EQ(on("getAttr skull.ry"), "0");
+    run("undo");
+    EXPECT_EQ(on("getAttr skull.ry"), turned);
+}
+
+TEST_F(SweepFaultsLegacy, JointsPosedByAWrittenCodeAreUndoneAndRedone) {
+    legacy();
+    on("currentTime 12; setAttr skull.ry 15;");
+    const std::string turned = on("getAttr skull.ry");
+    s.clearJournal();
+    undoRedoShow(code(MorvekLegacyCode::eCreateDeltaFromNeutral, 1));
+    EXPECT_TRUE(s.lines(Line::kError).empty()) << s.lastError();
+    EXPECT_EQ(on("getAttr skull.ry"), "0");
+    run("undo");
+    EXPECT_EQ(on("getAttr skull.ry"), turned);
 }

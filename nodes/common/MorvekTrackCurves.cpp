@@ -60,6 +60,18 @@ MPlug MorvekExistingElement(const MPlug& array, int logical) {
     return MPlug();
 }
 
+MPlug MorvekDrivenElement(const MPlug& array, int logical) {
+    MPlug element = MorvekExistingElement(array, logical);
+    return !element.isNull() && element.isDestination() ? element : MPlug();
+}
+
+MPlug MorvekElementDriver(const MPlug& array, int logical) {
+    const MPlug element = MorvekExistingElement(array, logical);
+    MPlugArray sources;
+    if (element.isNull() || !element.connectedTo(sources, true, false) || sources.length() == 0) return MPlug();
+    return sources[0];
+}
+
 DorvantaSDK::KMorphControl2* MorvekTrackOfElement(const DorvantaSDK::KControlCollection* tracks, int index) {
     if (!tracks || index < 0) return nullptr;
     if (index < tracks->GetCount()) return tracks->GetControl(index);

@@ -20,6 +20,11 @@ class KNode;
 // for it would make it). Element i of "subTracks", "groupTracks" and "mixTracks" belongs to track,
 // group or mix target i, whatever other elements the array holds.
 MPlug MorvekExistingElement(const MPlug& array, int logical);
+// That element when something drives it (a curve, on a mix track), else null.
+MPlug MorvekDrivenElement(const MPlug& array, int logical);
+// What drives that element (the curve's output), else null: a weight written here holds until the
+// curve is evaluated again, as a value set on a keyed attribute does.
+MPlug MorvekElementDriver(const MPlug& array, int logical);
 
 // The track whose keys the curve on "subTracks" element `index` carries: track `index`, or the
 // active track for an element past the last one; null when there is none.

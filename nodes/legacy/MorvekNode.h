@@ -705,8 +705,8 @@ public:
     void GetMixTrackValue(MPlugArray& affected);
     // Mix target "param0", or null for a missing set, an index outside it or an empty slot.
     DorvantaSDK::KMixTarget* operandMixTarget();
-    // The connected "mixTracks" element of physical index `i` (among the connected ones) into
-    // `element`; else the connected-plug error, and the plug notification fails.
+    // Mix target `i`'s own "mixTracks" element, when a curve drives it, into `element`; else the
+    // connected-plug error, and the plug notification fails.
     bool connectedMixTrack(int i, MPlug& element);
     // The failing status a code leaves for the plug notification that ran it (success else): the
     // codes whose failures fail the plug write (a missing connected track or mix element) set it

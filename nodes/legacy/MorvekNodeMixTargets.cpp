@@ -22,6 +22,7 @@
 #include "nodes/common/MorvekEntryReferrers.h"
 #include "nodes/common/MorvekEngineHooks.h"
 #include "nodes/common/MorvekTargetDataSteps.h"
+#include "nodes/common/MorvekTrackCurves.h"
 #include "nodes/legacy/MorvekNode.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
 #include "reze/util/GraphWalks.h"
@@ -89,11 +90,10 @@ KMixTarget* MorvekNode::operandMixTarget() {
 }
 
 bool MorvekNode::connectedMixTrack(int i, MPlug& element) {
-    MStatus st = MStatus::kFailure;
-    if (i >= 0) element = plug(aMixTracks).connectionByPhysicalIndex(static_cast<unsigned int>(i), &st);
-    if (st && !element.isNull()) return true;
+    element = MorvekDrivenElement(plug(aMixTracks), i);
+    if (!element.isNull()) return true;
     MGlobal::displayError(kNoConnectedPlug);
-    failCode(st);
+    failCode(MStatus::kFailure);
     return false;
 }
 
@@ -189,9 +189,8 @@ void MorvekNode::CreateMixTarget(MPlugArray&) {
     element.setValue(1.0f);
     if (!curve.isNull()) MFnDependencyNode(curve).setName(name.c_str());
     sendToFollowers(MorvekLegacyCode::eCreateMixTarget, "execute", 343);
-    MPlug tracks = plug(aMixTracks);
-    if (static_cast<unsigned int>(n) < tracks.numElements())
-        tracks.elementByPhysicalIndex(static_cast<unsigned int>(n)).setValue(1.0f);
+    MPlug own = MorvekExistingElement(plug(aMixTracks), n);
+    if (!own.isNull()) own.setValue(1.0f);
 }
 
 void MorvekNode::DeleteMixTarget(MPlugArray&) {
@@ -246,9 +245,8 @@ void MorvekNode::LoadMixTarget(MPlugArray& affected) {
     if (target) {
         KMeshBasesUV2* bases = loadBases();
         MPlug tracks = plug(aMixTracks);
-        MStatus st;
-        MPlug own = tracks.connectionByPhysicalIndex(static_cast<unsigned int>(i), &st);
-        if (st && !own.isNull()) own.setValue(1.0f);
+        MPlug own = MorvekDrivenElement(tracks, i);
+        if (!own.isNull()) own.setValue(1.0f);
         KSubdivMesh* deltaMesh = delta ? delta->GetDeltaMesh() : nullptr;
         if (weighted && deltaMesh) {
             // Every enabled mix target at its weight, over the tracks at the current time, up to the
@@ -256,11 +254,10 @@ void MorvekNode::LoadMixTarget(MPlugArray& affected) {
             const int level = IsSculpting() ? deltaMesh->GetCurrentLevel() : getNumRenderSubdivLvls();
             evalAnimStateInObjectSpace(GetCurrentTime(), level + 1, bases);
         } else if (!weighted) {
-            const unsigned int connected = tracks.numConnectedElements();
-            for (unsigned int k = 0; k < connected; ++k) {
-                if (static_cast<int>(k) == i) continue;
-                MPlug other = tracks.connectionByPhysicalIndex(k, &st);
-                if (st && !other.isNull()) other.setValue(0.0f);
+            for (unsigned int k = 0; k < tracks.numElements(); ++k) {
+                const int other = static_cast<int>(tracks.elementByPhysicalIndex(k).logicalIndex());
+                MPlug driven = other != i ? MorvekDrivenElement(tracks, other) : MPlug();
+                if (!driven.isNull()) driven.setValue(0.0f);
             }
             const bool loaded = bases ? LoadTargetToDeltaXfn(target, bases) : LoadTargetToDelta(target);
             if (!loaded) MGlobal::displayError("MorvekNode: can not load target to work area.");
@@ -396,9 +393,8 @@ void MorvekNode::SyncMixFollowers(MPlugArray&) {
     for (unsigned int k = 0; k < driven.length(); ++k) {
         MFnDependencyNode follower(driven[k]);
         MPlug tracks = follower.findPlug("mixTracks");
-        MStatus st;
-        MPlug theirs = tracks.isNull() ? MPlug() : tracks.connectionByPhysicalIndex(static_cast<unsigned int>(i), &st);
-        if (!st || theirs.isNull()) continue;
+        MPlug theirs = tracks.isNull() ? MPlug() : MorvekDrivenElement(tracks, i);
+        if (theirs.isNull()) continue;
         // The element is driven by its curve, which a value set on the element would not outlast:
         // the curve's output takes the weight, as the follower's weight is read from it.
         MPlugArray sources;
@@ -432,9 +428,9 @@ void MorvekNode::StoreMixWeight(MPlugArray&) {
     if (!set || set->GetCount() < 1) return;
     const int i = intOf(plug(aParam0));
     if (i < 0) return;
+    MPlug element = MorvekDrivenElement(plug(aMixTracks), i);
+    if (element.isNull()) return;
     MStatus st;
-    MPlug element = plug(aMixTracks).connectionByPhysicalIndex(static_cast<unsigned int>(i), &st);
-    if (!st || element.isNull()) return;
     MFnAnimCurve curve(element, &st);
     if (st && curve.numKeys() > 0) return;
     float v = 0.0f;

@@ -294,13 +294,12 @@ void MorvekNode::reactToTime() {
     const KMixTargetSet* mix = GetMixTargets();
     if (mix && mix->GetCount() > 0) {
         MPlug tracks = plug(aMixTracks);
-        unsigned int connected = 0;
         for (unsigned int k = 0; k < tracks.numElements(); ++k) {
             MPlug element = tracks.elementByPhysicalIndex(k);
             MPlugArray sources;
-            if (!element.connectedTo(sources, true, false) || sources.length() == 0) continue;
-            const unsigned int i = connected++;
-            if (sources[0].isNull()) continue;
+            if (!element.connectedTo(sources, true, false) || sources.length() == 0 || sources[0].isNull()) continue;
+            // Target i's remembered weight goes to its own element, whatever elements come before.
+            const unsigned int i = element.logicalIndex();
             MStatus st;
             MFnAnimCurve curve(sources[0].node(), &st);
             if (!st || curve.numKeys() > 0) continue;

@@ -888,9 +888,9 @@ public:
     void GetMixTrackValue(MorvekCodeCall& call);
     // Mix target "param0", or null for an index past the list, a negative one or an empty slot.
     DorvantaSDK::KMixTarget* operandMixTarget();
-    // The curve driving "mixTracks" element `physical` (the element's source); false, with the
-    // write failed, when the element has none.
-    bool mixTrackSource(int physical, MPlug& source, MorvekCodeCall& call);
+    // The curve driving mix target `index`'s own "mixTracks" element (the element's source);
+    // false, with the write failed, when the element has none.
+    bool mixTrackSource(int index, MPlug& source, MorvekCodeCall& call);
     // Captures the skin joints into a target once no two share a name (nothing without a skin).
     void storeJoints(DorvantaSDK::KMorphTarget* target);
 

@@ -18,6 +18,7 @@
 #include "display/core/KDisplayCache.h"
 #include "nodes/common/MorvekEntryReferrers.h"
 #include "nodes/common/MorvekTargetDataSteps.h"
+#include "nodes/common/MorvekTrackCurves.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
 #include "reze/util/DependencyWalk.h"
@@ -77,15 +78,9 @@ KMixTarget* MorvekNode2::operandMixTarget() {
     return set && i >= 0 && i < set->GetCount() ? set->GetTarget(i) : nullptr;
 }
 
-bool MorvekNode2::mixTrackSource(int physical, MPlug& source, MorvekCodeCall& call) {
-    MPlug tracks = plug(aMixTracks);
-    MPlugArray sources;
-    if (physical >= 0 && static_cast<unsigned int>(physical) < tracks.numElements() &&
-        tracks.elementByPhysicalIndex(static_cast<unsigned int>(physical)).connectedTo(sources, true, false) &&
-        sources.length() > 0) {
-        source = sources[0];
-        return true;
-    }
+bool MorvekNode2::mixTrackSource(int index, MPlug& source, MorvekCodeCall& call) {
+    source = MorvekElementDriver(plug(aMixTracks), index);
+    if (!source.isNull()) return true;
     MGlobal::displayError(kNoCurve);
     call.returnNow = true;
     call.status = MStatus::kFailure;
@@ -199,8 +194,8 @@ void MorvekNode2::CreateMixTarget(MorvekCodeCall&) {
     element.setValue(1.0f);
     if (!curve.isNull()) MFnDependencyNode(curve).setName(name.c_str());
     morvekcodes::sendToFollowers(*this, MorvekCode::eCreateMixTarget, "execute", 343);
-    MPlug tracks = plug(aMixTracks);
-    if (static_cast<unsigned int>(n) < tracks.numElements()) tracks.elementByPhysicalIndex(n).setValue(1.0f);
+    MPlug own = MorvekExistingElement(plug(aMixTracks), n);
+    if (!own.isNull()) own.setValue(1.0f);
     m_forceUpdate = 1;
 }
 
@@ -266,10 +261,8 @@ void MorvekNode2::LoadMixTarget(MorvekCodeCall& call) {
         }
         KMeshBasesUV2* bases = loadingBases();
         MPlug tracks = plug(aMixTracks);
-        MPlugArray sources;
-        if (static_cast<unsigned int>(i) < tracks.numElements() &&
-            tracks.elementByPhysicalIndex(i).connectedTo(sources, true, false) && sources.length() > 0)
-            sources[0].setValue(1.0f);
+        MPlug own = MorvekElementDriver(tracks, i);
+        if (!own.isNull()) own.setValue(1.0f);
         KSubdivMesh* deltaMesh = delta ? delta->GetDeltaMesh() : nullptr;
         if (compensate && deltaMesh) {
             const int levels = IsSculpting() ? deltaMesh->GetCurrentLevel() : getNumRenderSubdivLvls();
@@ -277,10 +270,9 @@ void MorvekNode2::LoadMixTarget(MorvekCodeCall& call) {
             set->EvalDeltaXfn(deltaMesh, levels + 1, i);
         } else if (!compensate) {
             for (unsigned int k = 0; k < tracks.numElements(); ++k) {
-                MPlugArray others;
-                if (static_cast<int>(k) != i && tracks.elementByPhysicalIndex(k).connectedTo(others, true, false) &&
-                    others.length() > 0)
-                    others[0].setValue(0.0f);
+                const int other = static_cast<int>(tracks.elementByPhysicalIndex(k).logicalIndex());
+                MPlug driver = other != i ? MorvekElementDriver(tracks, other) : MPlug();
+                if (!driver.isNull()) driver.setValue(0.0f);
             }
             if (!LoadTargetToDeltaXfn(target, bases)) MGlobal::displayError("MorvekNode2: can not load target to work area.");
         }
@@ -307,7 +299,8 @@ void MorvekNode2::StoreMixTarget(MorvekCodeCall& call) {
         bool filled = false;
         if (plugBool(aMixTargComp)) {
             float w = 1.0f;
-            plug(aMixTracks).elementByLogicalIndex(static_cast<unsigned int>(plugInt(aParam0))).getValue(w);
+            const MPlug own = MorvekExistingElement(plug(aMixTracks), plugInt(aParam0));
+            if (!own.isNull()) own.getValue(w);
             filled = AddDeltaToMixEx(target, bases, w);
         } else {
             filled = CopyDeltaToMix(target, bases);
@@ -426,11 +419,9 @@ void MorvekNode2::SyncMixFollowers(MorvekCodeCall& call) {
     for (unsigned int k = 0; k < followers.length(); ++k) {
         MFnDependencyNode follower(followers[k]);
         MPlug tracks = follower.findPlug("mixTracks");
-        MPlugArray sources;
-        if (tracks.isNull() || static_cast<unsigned int>(i) >= tracks.numElements() ||
-            !tracks.elementByPhysicalIndex(i).connectedTo(sources, true, false) || sources.length() == 0)
-            continue;
-        sources[0].setValue(v);
+        MPlug theirs = tracks.isNull() ? MPlug() : MorvekElementDriver(tracks, i);
+        if (theirs.isNull()) continue;
+        theirs.setValue(v);
         sendCode(followers[k], MorvekCode::eStoreMixWeight, "execute", 341, &i);
         sendCode(followers[k], MorvekCode::eSyncMixFollowers, "execute", 345, &i);
     }
@@ -453,16 +444,13 @@ void MorvekNode2::StoreMixWeight(MorvekCodeCall&) {
     KMixTargetSet* set = GetMixTargets();
     if (!set || set->GetCount() < 1) return;
     const int i = plugInt(aParam0);
-    MPlug tracks = plug(aMixTracks);
-    MPlugArray sources;
-    if (i < 0 || static_cast<unsigned int>(i) >= tracks.numElements() ||
-        !tracks.elementByPhysicalIndex(i).connectedTo(sources, true, false) || sources.length() == 0)
-        return;
+    const MPlug source = MorvekElementDriver(plug(aMixTracks), i);
+    if (source.isNull()) return;
     MStatus st;
-    MFnAnimCurve curve(sources[0].node(), &st);
+    MFnAnimCurve curve(source.node(), &st);
     if (st && curve.numKeys() > 0) return;
     float v = 0.0f;
-    sources[0].getValue(v);
+    source.getValue(v);
     if (i < kMixTrackWeights) m_mixTrackWeights[i] = v;
 }
 

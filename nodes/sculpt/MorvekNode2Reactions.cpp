@@ -310,7 +310,9 @@ void MorvekNode2::resetUnkeyedMixTracks() {
         MStatus st;
         MFnAnimCurve curve(sources[0].node(), &st);
         if (!st || curve.numKeys() > 0) continue;
-        const float stored = k < unsigned(kMixTrackWeights) ? m_mixTrackWeights[k] : kNoMixTrackWeight;
+        // Target i's remembered weight goes to its own element, whatever elements come before.
+        const unsigned int i = element.logicalIndex();
+        const float stored = i < unsigned(kMixTrackWeights) ? m_mixTrackWeights[i] : kNoMixTrackWeight;
         element.setValue(stored != kNoMixTrackWeight ? stored : 1.0f);
     }
     MString answer;

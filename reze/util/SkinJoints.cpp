@@ -129,3 +129,18 @@ bool CollectJoints(const MObject& node, MObjectArray& joints) {
     }
     return joints.length() != 0;
 }
+
+std::vector<MPlug> JointChannels(const MObject& node, const std::function<bool(const MString&)>& wanted) {
+    std::vector<MPlug> channels;
+    MObjectArray joints;
+    if (!CollectJoints(node, joints)) return channels;
+    for (unsigned int k = 0; k < joints.length(); ++k) {
+        const MFnDependencyNode joint(joints[k]);
+        if (wanted && !wanted(joint.name())) continue;
+        for (const char* channel : {"translate", "rotate", "scale"}) {
+            const MPlug plug = joint.findPlug(channel);
+            for (unsigned int c = 0; !plug.isNull() && c < plug.numChildren(); ++c) channels.push_back(plug.child(c));
+        }
+    }
+    return channels;
+}
