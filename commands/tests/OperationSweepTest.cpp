@@ -562,6 +562,8 @@ std::vector<Row> flagRows() {
         {"corrective loaded", "", "MorvekFlexor -d 0"},
         // The corrective was keyed with the skull straight: its pose turns the skull back.
         {"joints posed from a corrective", "setAttr skull.ry 15;", "MorvekFlexor -j 0"},
+        // The skin taken into the corrective with the skull turned: its joint records take the turn.
+        {"skin taken into a corrective", "setAttr skull.ry 15;", "MorvekFlexor -gs 0"},
         {"mix targets from a blend shape",
          "if (!`objExists bsNode`) { polySphere -n bsBase -r 1 -sx 12 -sy 8; polySphere -n bsTarget -r 1.2 -sx 12 -sy 8;"
          " deformer -type blendShape -n bsNode bsBase;"
@@ -1433,7 +1435,7 @@ const CoveredFlag kCommandFlags[] = {
     {"MorvekFlexor", "s", Why::kOtherSweep, "UndoSweep: corrective space"},
     {"MorvekFlexor", "ak", Why::kOtherSweep, "UndoSweep: corrective autokey"},
     {"MorvekFlexor", "j", Why::kRow, "joints posed from a corrective"},
-    {"MorvekFlexor", "gs", Why::kQuery, ""},
+    {"MorvekFlexor", "gs", Why::kRow, "skin taken into a corrective"},
     {"MorvekFlexor", "d", Why::kRow, "corrective loaded"},
     {"MorvekFlexor", "kf", Why::kRow, "corrective keyed"},
     {"MorvekBlendShape", "re", Why::kQuery, ""},
