@@ -562,8 +562,10 @@ std::vector<Row> flagRows() {
         {"corrective loaded", "", "MorvekFlexor -d 0"},
         // The corrective was keyed with the skull straight: its pose turns the skull back.
         {"joints posed from a corrective", "setAttr skull.ry 15;", "MorvekFlexor -j 0"},
-        // The skin taken into the corrective with the skull turned: its joint records take the turn.
-        {"skin taken into a corrective", "setAttr skull.ry 15;", "MorvekFlexor -gs 0"},
+        // The skin taken into the corrective with the skull turned: its joint records take the turn;
+        // the skull is straightened and taken again after, for the rows that follow.
+        {"skin taken into a corrective", "setAttr skull.ry 15;", "MorvekFlexor -gs 0", {}, "", "",
+         "setAttr skull.ry 0; select -r $n; MorvekFlexor -gs 0;"},
         {"mix targets from a blend shape",
          "if (!`objExists bsNode`) { polySphere -n bsBase -r 1 -sx 12 -sy 8; polySphere -n bsTarget -r 1.2 -sx 12 -sy 8;"
          " deformer -type blendShape -n bsNode bsBase;"

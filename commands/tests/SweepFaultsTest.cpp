@@ -42,6 +42,33 @@ struct SweepFaults : shelltest::Loaded {
         run("global proc MorvekUpdatePartsList() {} global proc MorvekUpdatePoseSwatches() {}");
     }
     std::string on(const std::string& mel) { return run(playtest::onNode(mel, n)); }
+    // Code `code` written by a script: "param0", the code, then `value` into "execute".
+    static std::string code(int code, int param0, int value = 1) {
+        return "setAttr $n.param0 " + std::to_string(param0) + "; setAttr $n.commnad " + std::to_string(code) +
+               "; setAttr $n.execute " + std::to_string(value) + ";";
+    }
+    // The curve driving element `i` of the node's mix tracks ("" when none does).
+    std::string mixCurve(int i) { return on("listConnections -s 1 -d 0 $n.mixTracks[" + std::to_string(i) + "]"); }
+    // Mix targets 0 and 1 keyed at frames 6 and 12, the first one's curve then deleted by hand; the
+    // keys of the second.
+    std::vector<std::string> firstMixCurveDeleted(const std::string& keyedTargets) {
+        on(keyedTargets);
+        EXPECT_NE(mixCurve(1), "");
+        on("delete `listConnections -s 1 -d 0 $n.mixTracks[0]`; select -r $n;");
+        EXPECT_EQ(mixCurve(0), "");
+        return keysOf(n + ".mixTracks[1]");
+    }
+    // `mel`, a code given target 1 that clears its keys, clears them, is undone and redone whole,
+    // and leaves target 0 as the user left it.
+    void secondMixTargetsKeysCleared(const std::string& mel, const std::vector<std::string>& keys1) {
+        s.clearJournal();
+        undoRedoShow(mel);
+        EXPECT_EQ(s.lines(Line::kError), std::vector<std::string>{});
+        EXPECT_EQ(keysOf(n + ".mixTracks[1]"), std::vector<std::string>{});
+        run("undo");
+        EXPECT_EQ(keysOf(n + ".mixTracks[1]"), keys1);
+        EXPECT_EQ(mixCurve(0), "");
+    }
 
     // A tweaked copy of the sphere with `vertex` raised, named "raise<vertex>".
     std::string raised(int vertex) {
@@ -792,10 +819,6 @@ TEST_F(SweepFaultsInteractive, AnOutputLevelWrittenBySetAttrOnTheLegacyNodeIsUnd
 // A legacy deformer on the rigged sphere "head", its NEUTRAL taken from the input with the joints
 // at rest.
 struct SweepFaultsLegacy : SweepFaults {
-    static std::string code(int code, int param0) {
-        return "setAttr $n.param0 " + std::to_string(param0) + "; setAttr $n.commnad " + std::to_string(code) +
-               "; setAttr $n.execute 1;";
-    }
     void legacy() {
         run("file -f -new; polySphere -n head -r 1 -sx 12 -sy 8; currentTime 0;");
         run(playtest::kRig);
@@ -812,54 +835,30 @@ struct SweepFaultsLegacy : SweepFaults {
 // undo gives back what was there, one redo the change again.
 TEST_F(SweepFaults, AMixTargetsWeightAndKeysAreItsOwnAfterAnEarlierCurveWent) {
     bare();
-    on("select -r $n; MorvekMixTarget -nt; MorvekMixTarget -nt; currentTime 6; select -r $n; MorvekMixTarget -k 0;"
-       "currentTime 12; select -r $n; MorvekMixTarget -k 1;");
-    auto curveOf = [&](int i) { return on("listConnections -s 1 -d 0 $n.mixTracks[" + std::to_string(i) + "]"); };
-    const std::string second = curveOf(1);
-    ASSERT_NE(second, "");
-    on("delete `listConnections -s 1 -d 0 $n.mixTracks[0]`; select -r $n;");
-    ASSERT_EQ(curveOf(0), "");
-    const std::vector<std::string> keys1 = keysOf(n + ".mixTracks[1]");
+    const std::vector<std::string> keys1 = firstMixCurveDeleted(
+        "select -r $n; MorvekMixTarget -nt; MorvekMixTarget -nt; currentTime 6; select -r $n; MorvekMixTarget -k 0;"
+        "currentTime 12; select -r $n; MorvekMixTarget -k 1;");
     ASSERT_EQ(keys1, (std::vector<std::string>{"12", "1"}));
+    const std::string second = mixCurve(1);
 
     s.clearJournal();
     undoRedoShow("select -r $n; MorvekMixTarget -b 1 0.25");
     EXPECT_EQ(s.lines(Line::kError), std::vector<std::string>{});
     EXPECT_EQ(on("select -r $n; MorvekMixTarget -q -b 1"), "0.25");
-    EXPECT_EQ(curveOf(0), "");
-    EXPECT_EQ(curveOf(1), second);
-
-    const std::string clear = "setAttr $n.param0 1; setAttr $n.commnad " + std::to_string(MorvekCode::eClearMixKeys) +
-                              "; setAttr $n.execute 1;";
-    s.clearJournal();
-    undoRedoShow(clear);
-    EXPECT_EQ(s.lines(Line::kError), std::vector<std::string>{});
-    EXPECT_EQ(keysOf(n + ".mixTracks[1]"), std::vector<std::string>{});
-    run("undo");
-    EXPECT_EQ(keysOf(n + ".mixTracks[1]"), keys1);
-    EXPECT_EQ(curveOf(0), "");
+    EXPECT_EQ(mixCurve(0), "");
+    EXPECT_EQ(mixCurve(1), second);
+    secondMixTargetsKeysCleared(code(MorvekCode::eClearMixKeys, 1), keys1);
 }
 
 // The same on the legacy node: its key codes given target 1 reach target 1's curve once the first
 // target's curve went.
 TEST_F(SweepFaultsLegacy, AMixTargetsKeysAreItsOwnAfterAnEarlierCurveWent) {
     legacy();
-    on(code(MorvekLegacyCode::eCreateMixTarget, 0) + code(MorvekLegacyCode::eCreateMixTarget, 0) + "currentTime 6;" +
-       code(MorvekLegacyCode::eAddMixKey, 0) + "currentTime 12;" + code(MorvekLegacyCode::eAddMixKey, 1));
-    auto curveOf = [&](int i) { return on("listConnections -s 1 -d 0 $n.mixTracks[" + std::to_string(i) + "]"); };
-    ASSERT_NE(curveOf(1), "");
-    on("delete `listConnections -s 1 -d 0 $n.mixTracks[0]`; select -cl;");
-    ASSERT_EQ(curveOf(0), "");
-    const std::vector<std::string> keys1 = keysOf(n + ".mixTracks[1]");
+    const std::vector<std::string> keys1 = firstMixCurveDeleted(
+        code(MorvekLegacyCode::eCreateMixTarget, 0) + code(MorvekLegacyCode::eCreateMixTarget, 0) + "currentTime 6;" +
+        code(MorvekLegacyCode::eAddMixKey, 0) + "currentTime 12;" + code(MorvekLegacyCode::eAddMixKey, 1));
     ASSERT_EQ(keys1.size(), 2u);
-
-    s.clearJournal();
-    undoRedoShow(code(MorvekLegacyCode::eDeleteMixKeys, 1));
-    EXPECT_EQ(s.lines(Line::kError), std::vector<std::string>{});
-    EXPECT_EQ(keysOf(n + ".mixTracks[1]"), std::vector<std::string>{});
-    run("undo");
-    EXPECT_EQ(keysOf(n + ".mixTracks[1]"), keys1);
-    EXPECT_EQ(curveOf(0), "");
+    secondMixTargetsKeysCleared(code(MorvekLegacyCode::eDeleteMixKeys, 1), keys1);
 }
 
 // A code a script writes that poses the scene joints from the node's records (a corrective sculpt;
@@ -871,8 +870,7 @@ TEST_F(SweepFaults, JointsPosedByAWrittenCodeAreUndoneAndRedone) {
     on("currentTime 30; select -r $n; MorvekTarget -d 2; MorvekFlexor -kf; currentTime 12; setAttr skull.ry 15;");
     const std::string turned = on("getAttr skull.ry");
     s.clearJournal();
-    undoRedoShow("setAttr $n.param0 0; setAttr $n.commnad " + std::to_string(MorvekCode::eSetFlexorJoints) +
-                 "; setAttr $n.execute 25;");
+    undoRedoShow(code(MorvekCode::eSetFlexorJoints, 0, 25));
     EXPECT_TRUE(s.lines(Line::kError).empty()) << s.lastError();
     EXPECT_EQ(on("getAttr skull.ry"), "0");
     run("undo");
