@@ -319,6 +319,7 @@ MStatus MorvekMixTargetCmd::doIt(const MArgList& args) {
             // A new mix target goes to the top of the lead chain, which hands it on to its followers.
             MObject lead;
             ProtocolPlugs top = p;
+            if (m_undoable) keepLink(node);
             if (!FindLeadNode(node, lead) || top.find(lead)) top.send(eCreateMixTarget, top.execute0, 232);
             runMel("UpdateCurrentAE");
         } else if (db.isFlagSet("-dt")) {

@@ -11,6 +11,8 @@
 #include <reze/MGlobal.h>
 #include "commands/NodeContentUndo.h"
 #include "commands/NodeState.h"
+#include "nodes/common/MorvekWorkArea.h"
+#include "reze/util/NodeQueries.h"
 
 MorvekModifierCmd::MorvekModifierCmd() = default;
 MorvekModifierCmd::~MorvekModifierCmd() = default;
@@ -88,6 +90,16 @@ void MorvekModifierCmd::sayIfChangedInSession() const {
 bool MorvekModifierCmd::keepContent(const MObject& node) {
     if (!m_content) m_content = std::make_unique<NodeContentUndo>();
     return m_content->keep(node);
+}
+
+bool MorvekModifierCmd::keepLink(const MObject& node) {
+    const bool kept = keepContent(node);
+    MObject lead;
+    if (!FindLeadNode(node, lead)) return kept;
+    MObjectArray link;
+    MorvekNodeAndFollowers(lead, link);
+    for (unsigned int i = 0; i < link.length(); ++i) keepContent(link[i]);
+    return kept;
 }
 
 bool MorvekModifierCmd::keyNoted(const std::function<void()>& send, const char* what) {

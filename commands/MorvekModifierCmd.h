@@ -42,6 +42,10 @@ protected:
     // says as its doIt ends "<command> -<flag>: the change to <node> during a sculpt session can
     // not be undone; undo leaves it in place." and takes no undo step.
     bool keepContent(const MObject& node);
+    // The same for an operation that goes to the top of the node's lead chain, which hands it on to
+    // each follower down from there: keeps the node and every node of that link, so that one undo
+    // gives each of them back. What keepContent says of the node itself.
+    bool keepLink(const MObject& node);
     // Held while a load sent to a node fills its work area (see MorvekFillSent), `kept` telling
     // whether keepContent kept the node. Where it could not (in a sculpt session), the entry that
     // keeps the strokes the load replaces is the one undo step, and the command takes none of its

@@ -146,6 +146,7 @@ MStatus MorvekTargetCmd::doIt(const MArgList& args) {
             MObject lead;
             ProtocolPlugs top = p;
             if (FindLeadNode(node, lead) && !top.find(lead)) return MStatus::kSuccess;
+            if (m_undoable) keepLink(node);
             top.send(22, top.execute0, 222);   // eAddExtraTarget
             MGlobal::executeCommand("UpdateCurrentAE", false, false);
             return MStatus::kSuccess;

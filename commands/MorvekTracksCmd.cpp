@@ -145,7 +145,12 @@ MStatus MorvekTracksCmd::doIt(const MArgList& args) {
     MStatus st;
     if (!StartCommand(kTexts, syntax(), args, node, p, db, st)) return st;
     m_undoable = !db.isQuery();
-    if (m_undoable) keepContent(node);
+    // The track list changes at the top of the node's lead chain, which hands the change on.
+    if (m_undoable) {
+        const bool throughLink = db.isFlagSet("-nt") || db.isFlagSet("-dt") || db.isFlagSet("-ac") || db.isFlagSet("-en");
+        if (throughLink) keepLink(node);
+        else keepContent(node);
+    }
     MFnDependencyNode fn(node);
     if (db.isQuery()) return query(db, fn, p);
 

@@ -109,17 +109,6 @@ struct MorvekGroupsCmd::Call {
     }
 };
 
-// A change of the group table made at the top of the node's lead chain reaches every node of the
-// link: the content of each is kept (the node's own and its followers' are already), so that one
-// undo brings the groups back on all of them.
-void MorvekGroupsCmd::keepLink(Call& c) {
-    MObject lead;
-    if (!c.kept || !FindLeadNode(c.node, lead)) return;
-    MObjectArray reached;
-    MorvekNodeAndFollowers(lead, reached);
-    for (unsigned int i = 0; i < reached.length(); ++i) keepContent(reached[i]);
-}
-
 MorvekGroupsCmd::~MorvekGroupsCmd() {}
 
 void* MorvekGroupsCmd::creator() { return new MorvekGroupsCmd; }
@@ -329,13 +318,13 @@ MStatus MorvekGroupsCmd::action(Call& c) {
             MGlobal::displayError("MorvekGroupsCmd: can not add any more groups\n");
         } else {
             ProtocolPlugs top;
-            keepLink(c);
+            keepLink(c.node);
             if (c.top(top)) top.send(eAddGroup, top.execute0, 343);
             runMel("UpdateCurrentAE");
         }
     } else if (db.isFlagSet("-cn")) {
         ProtocolPlugs top;
-        keepLink(c);
+        keepLink(c.node);
         if (c.top(top)) {
             top.param0.setValue(c.arg("-cn"));
             top.send(eCloneGroup, top.execute0, 343);
@@ -457,7 +446,7 @@ MStatus MorvekGroupsCmd::deleteGroup(Call& c, int group) {
     // and each node's later curves move down one element with their groups, in edits kept for
     // this command's undo.
     ProtocolPlugs top;
-    keepLink(c);
+    keepLink(c.node);
     if (c.top(top)) {
         const MorvekEntryReferrers::EditsKept edits = keepReferrerEdits();
         top.param0.setValue(group);

@@ -40,7 +40,6 @@ private:
     MStatus reconnect(Call& c, int group);
     MStatus deleteGroup(Call& c, int group);
     // Keeps the content of every node of the link the node belongs to.
-    void keepLink(Call& c);
     void toolCommand(const char* edit, int group);
     // Held from a request whose tool command fills work areas until the command has run.
     std::optional<MorvekFillSent> m_fillSent;

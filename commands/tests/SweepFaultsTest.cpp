@@ -33,8 +33,8 @@ using DorvantaSDK::eSpaceTangent;
 
 struct SweepFaults : shelltest::Loaded {
     std::string n;
-    // A follower of the node, when the test gives it one.
-    std::string f;
+    // A follower of the node, when the test gives it one, and a follower of that follower.
+    std::string f, last;
 
     void SetUp() override {
         Loaded::SetUp();
@@ -123,7 +123,7 @@ struct SweepFaults : shelltest::Loaded {
     // Where the curves of the node and its follower part from their track lists ("" when nowhere).
     std::string parted() {
         std::string out;
-        for (const std::string& node : {n, f})
+        for (const std::string& node : {n, f, last})
             if (!node.empty()) out += trackcurves::parted(sculpttest::obj(node));
         return out;
     }
@@ -132,7 +132,8 @@ struct SweepFaults : shelltest::Loaded {
     // that did not before.
     void undoRedoShow(const std::string& mel) {
         std::vector<MObject> nodes{sculpttest::obj(n)};
-        if (!f.empty()) nodes.push_back(sculpttest::obj(f));
+        for (const std::string& node : {f, last})
+            if (!node.empty()) nodes.push_back(sculpttest::obj(node));
         auto capture = [&nodes] {
             std::vector<NodeState> states;
             for (const MObject& node : nodes) states.push_back(NodeState::capture(node));
@@ -887,4 +888,57 @@ TEST_F(SweepFaultsLegacy, JointsPosedByAWrittenCodeAreUndoneAndRedone) {
     EXPECT_EQ(on("getAttr skull.ry"), "0");
     run("undo");
     EXPECT_EQ(on("getAttr skull.ry"), turned);
+}
+
+// An operation run on the last follower of a chain of leads that the top of the chain makes and
+// hands down to every follower: one undo gives every node of the chain back as it was, and one
+// redo as the operation left it. The lists the operation changes agree on every node after it.
+TEST_F(SweepFaults, AnOperationRunOnAFollowerThatItsLeadMakesIsUndoneOnTheWholeChain) {
+    const struct {
+        const char* mel;
+        // The query whose answer every node of the chain shares.
+        const char* count;
+    } kCases[] = {
+        {"MorvekTarget -nt", "MorvekTarget -q -tn"},
+        {"MorvekTracks -nt 1", "MorvekTracks -q -tl"},
+        {"MorvekTracks -dt 0", "MorvekTracks -q -tl"},
+        {"MorvekTracks -ac 0", "MorvekTracks -q -ac"},
+        {"MorvekTracks -en 0 0", "MorvekTracks -q -en 0"},
+        {"MorvekMixTarget -nt", "MorvekMixTarget -q -tn"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.mel);
+        build();
+        run("polySphere -n other -r 1 -sx 12 -sy 8; polySphere -n last -r 1 -sx 12 -sy 8;");
+        f = run("Morvek -create -node other");
+        last = run("Morvek -create -node last");
+        // Each follower with the second level its lead has, which following asks for.
+        for (const std::string& node : {f, last}) run("select -r " + node + "; MorvekSubdivs -newsubdiv;");
+        run("select -r " + f + "; MorvekFollow -c " + n + "; select -r " + last + "; MorvekFollow -c " + f + ";");
+        ASSERT_EQ(run("listConnections -s 1 -d 0 " + f + ".lead"), n);
+        ASSERT_EQ(run("listConnections -s 1 -d 0 " + last + ".lead"), f);
+        // A track every node of the chain holds, for the rows that delete, switch or turn one off.
+        on("select -r $n; MorvekTracks -nt 1;");
+        // Asked outside the undo queue, so that the selection made for it is no entry of its own.
+        auto counts = [&] {
+            std::vector<std::string> out;
+            for (const std::string& node : {n, f, last}) {
+                MString answer;
+                MGlobal::executeCommand(("select -r " + node + "; " + c.count).c_str(), answer, false, false);
+                out.push_back(answer.asChar());
+            }
+            return out;
+        };
+        const std::vector<std::string> before = counts();
+        ASSERT_EQ(before[1], before[0]);
+        ASSERT_EQ(before[2], before[0]);
+
+        s.clearJournal();
+        undoRedoShow("select -r " + last + "; " + c.mel);
+        EXPECT_TRUE(s.lines(reze::testing::Line::kError).empty()) << s.lastError();
+        const std::vector<std::string> after = counts();
+        EXPECT_NE(after, before);
+        EXPECT_EQ(after[1], after[0]);
+        EXPECT_EQ(after[2], after[0]);
+    }
 }
