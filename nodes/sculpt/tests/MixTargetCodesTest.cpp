@@ -86,32 +86,36 @@ TEST_F(MixTargetCodes, CreateNamesTargetsAndTracks) {
 }
 
 // Keys of a track curve: a track without keys and without a kept weight is keyed 1.0; the key
-// lies exactly at "inTime"; 237 removes every key. A track without a curve fails the write.
+// lies exactly at "inTime"; 237 removes every key. A track without a curve fails the write, though a
+// later track's element stands at its place.
 TEST_F(MixTargetCodes, TrackKeys) {
     MPlug element = n->plug(MorvekAttr::aMixTracks).elementByLogicalIndex(3);
     ASSERT_FALSE(morvekcodes::createTrackCurve(element).isNull());
-    n->m_mixTrackWeights[0] = MorvekNode2::kNoMixTrackWeight;   // element 3 is physical 0
+    // Element 3 is track 3's, though it is the only element.
+    n->m_mixTrackWeights[3] = MorvekNode2::kNoMixTrackWeight;
     run("setAttr n.inTime 10");
-    EXPECT_EQ(answer(235, 0), 0);
-    EXPECT_EQ(answer(234, 0), 0);
-    answer(233, 0);
-    EXPECT_EQ(answer(234, 0), 1);
+    EXPECT_EQ(answer(235, 3), 0);
+    EXPECT_EQ(answer(234, 3), 0);
+    answer(233, 3);
+    EXPECT_EQ(answer(234, 3), 1);
     MFnAnimCurve curve(element);
     ASSERT_EQ(curve.numKeys(), 1u);
     EXPECT_DOUBLE_EQ(curve.value(0), 1.0);
     run("setAttr n.inTime 11");
-    EXPECT_EQ(answer(234, 0), 0);
-    answer(233, 0);
+    EXPECT_EQ(answer(234, 3), 0);
+    answer(233, 3);
     run("setAttr n.inTime 12");
-    answer(233, 0);
-    EXPECT_EQ(answer(235, 0), 3);
-    answer(237, 0);
-    EXPECT_EQ(answer(235, 0), 0);
+    answer(233, 3);
+    EXPECT_EQ(answer(235, 3), 3);
+    answer(237, 3);
+    EXPECT_EQ(answer(235, 3), 0);
 
     for (int c : {233, 234, 235, 236, 237}) {
-        s.clearJournal();
-        EXPECT_TRUE(failsWrite(5, c)) << c;
-        EXPECT_TRUE(sawError("MorvekMixTargetCmd: can not get connected plug.")) << c;
+        for (int index : {0, 5}) {
+            s.clearJournal();
+            EXPECT_TRUE(failsWrite(index, c)) << c << " " << index;
+            EXPECT_TRUE(sawError("MorvekMixTargetCmd: can not get connected plug.")) << c << " " << index;
+        }
     }
 }
 
