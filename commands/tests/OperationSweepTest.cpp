@@ -551,6 +551,11 @@ std::vector<Row> flagRows() {
          "MorvekTracks -rc 0"},
         {"track activated", "", "MorvekTracks -ac 1"},
         {"track disabled", "", "MorvekTracks -en 1 0"},
+        // Run on the follower (which holds fewer tracks than its lead here), these go to the top of
+        // its lead chain, which hands them on.
+        {"target added through a follower", "select -r $f;", "MorvekTarget -nt"},
+        {"mix target added through a follower", "select -r $f;", "MorvekMixTarget -nt"},
+        {"track added through a follower", "select -r $f;", "MorvekTracks -nt 1"},
         {"top level rendered", "", "MorvekSubdivs -frt 1"},
         {"levels' shape not smoothed", "", "MorvekSubdivs -sg 0"},
         {"levels' colours not smoothed", "", "MorvekSubdivs -sc 1"},
