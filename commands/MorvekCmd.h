@@ -8,8 +8,9 @@
 // -addmulti), node deletion (-delete), the skin-cluster rewiring (-skinBefore, -skinAfter) and the
 // replacements by tweaks (-purgeall, -purgethis, -purge: the tweak node, its offsets, the rewiring
 // and the deletion). The operations that change the node's content (-importObj, -importFile,
-// -importdisp, -fixTopo, -clearshots, -zerowork, -neutralize) keep it, and the attribute -neutralize
-// sets, for their undo; the seven displacement-import settings keep their value. The proxy shape
+// -importdisp, -fixTopo, -clearshots, -zerowork, -neutralize, -activeuvset) keep it, and the
+// attribute -neutralize sets and the UV set index, for their undo; -zerojoints keeps the channels of
+// the joints it poses; the seven displacement-import settings keep their value. The proxy shape
 // made or removed is taken back by undo. Other plug writes, operations sent to the node and MEL
 // run by the command take effect at once and stay.
 //
@@ -130,6 +131,8 @@ private:
     void keepForUndo(const MObject& node);
     // Sends a code that resets part of the node (-zerowork, -zerojoints).
     MStatus sendReset(int code);
+    // Keeps the translate, rotate and scale of every joint that drives the node for undo.
+    void keepJointChannels(const MObject& node);
 
     static const DispatchRow s_rows[];
     // The row being run, for the operations that name their flag.

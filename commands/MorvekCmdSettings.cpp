@@ -10,6 +10,7 @@
 #include <reze/MGlobal.h>
 #include <reze/MItDependencyGraph.h>
 #include <reze/MMatrix.h>
+#include <reze/MObjectArray.h>
 #include <reze/MPlugArray.h>
 #include <reze/MStringArray.h>
 #include "commands/MorvekCmd.h"
@@ -22,6 +23,7 @@
 #include "nodes/sculpt/MorvekNode2Codes.h"
 #include "reze/util/GraphWalks.h"
 #include "reze/util/NodeQueries.h"
+#include "reze/util/SkinJoints.h"
 #include "reze/binding/MelQuoted.h"
 
 using morvekcodes::runMel;
@@ -96,7 +98,12 @@ MStatus MorvekCmd::activeUVSet(const MArgDatabase& db) {
     MorvekCmdPlugs p;
     st = p.find(node, PlugReport::kPeriod, {"commnad", "execute", "param0"});
     if (!st) return st;
-    // The node compares the index with its own and changes nothing when they are equal.
+    // The node compares the index with its own and changes nothing when they are equal. Another set
+    // re-expresses the targets over it: undo puts the content and the index back.
+    if (index != channel.asInt()) {
+        keepForUndo(node);
+        if (m_recorded) keepPlug(channel);
+    }
     p.param0.setValue(index);
     p.send(MorvekCode::eSetUVChannel, p.execute, kSetUVChannelValue);
     return MStatus::kSuccess;
@@ -181,8 +188,24 @@ MStatus MorvekCmd::sendReset(int code) {
         keepForUndo(node);
         keepWorkBeforeFill(node, "the clear", m_recorded);
     }
+    if (code == MorvekCode::eZeroJoints) keepJointChannels(node);
     p.send(code, p.execute, kResetValue);
     return MStatus::kSuccess;
+}
+
+void MorvekCmd::keepJointChannels(const MObject& node) {
+    // The node writes the NEUTRAL's joint poses over the channels of the joints that drive it, in
+    // a sculpt session too: undo puts each channel back.
+    MObjectArray joints;
+    if (!CollectJoints(node, joints)) return;
+    for (unsigned int k = 0; k < joints.length(); ++k)
+        for (const char* name : {"translate", "rotate", "scale"}) {
+            const MPlug channels = NodePlug(joints[k], name);
+            for (unsigned int c = 0; !channels.isNull() && c < channels.numChildren(); ++c) {
+                keepPlug(channels.child(c));
+                m_recorded = true;
+            }
+        }
 }
 
 MStatus MorvekCmd::zeroWork(const MArgDatabase&) { return sendReset(MorvekCode::eZeroWork); }

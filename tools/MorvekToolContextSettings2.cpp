@@ -146,18 +146,29 @@ void plainAction(const MorvekToolContext& tool, int code, int value) {
     S::exchange(tool, {}, code, "execute", value, S::kNoCommand, S::kNoExe, Missing::kWriteFound);
 }
 
-// A whole edit of a painted channel (its clear, fill or invert) gets an undo entry as a stroke
-// does, made before the node edits, so that the node keeps what the edit replaces under it. The
-// geometry's clear keeps its own entry.
-void paintEditEntry(const MorvekToolContext& tool) {
+// Which channels a whole edit of the painted channels works on.
+enum class PaintEdit {
+    kAffected,   // those the affect switches select, the geometry first (a clear, an invert)
+    kColours,    // the vertex colours and the stencil as their switches select them (a fill)
+    kCopy,       // the colours or the stencil, from the other, whatever the switches say
+};
+
+// A whole edit of a painted channel (its clear, fill or invert, a copy between the colours and the
+// stencil) gets an undo entry as a stroke does, made before the node edits, so that the node keeps
+// what the edit replaces under it. The geometry's clear and invert keep their own entry.
+void paintEditEntry(const MorvekToolContext& tool, PaintEdit edit = PaintEdit::kAffected) {
     auto on = [&tool](const char* name) {
         bool value = false;
         MPlug p = tool.nodePlug(name);
         return !p.isNull() && p.getValue(value) && value;
     };
-    if (on("affectGeometry")) return;
-    if (on("affectVertColor") || on("affectStencil") || on("affectTexture") || on("affectTexStencil"))
-        MGlobal::executeCommand("MorvekStroke", true, true);
+    bool entry = true;
+    if (edit == PaintEdit::kAffected)
+        entry = !on("affectGeometry") &&
+                (on("affectVertColor") || on("affectStencil") || on("affectTexture") || on("affectTexStencil"));
+    else if (edit == PaintEdit::kColours)
+        entry = on("affectVertColor") || on("affectStencil");
+    if (entry) MGlobal::executeCommand("MorvekStroke", true, true);
 }
 
 void bake(const MorvekToolContext& tool, int code) {
@@ -329,11 +340,17 @@ void MorvekToolContext::invertDelta() {
     plainAction(*this, eInvertDelta, 10002);
 }
 void MorvekToolContext::fillDelta() {
-    paintEditEntry(*this);
+    paintEditEntry(*this, PaintEdit::kColours);
     plainAction(*this, eFillDelta, 10010);
 }
-void MorvekToolContext::colorToStencil() { plainAction(*this, eColorToStencil, 10003); }
-void MorvekToolContext::stencilToColor() { plainAction(*this, eStencilToColor, 10004); }
+void MorvekToolContext::colorToStencil() {
+    paintEditEntry(*this, PaintEdit::kCopy);
+    plainAction(*this, eColorToStencil, 10003);
+}
+void MorvekToolContext::stencilToColor() {
+    paintEditEntry(*this, PaintEdit::kCopy);
+    plainAction(*this, eStencilToColor, 10004);
+}
 void MorvekToolContext::hideSelected() { plainAction(*this, eHideSelected, 10014); }
 void MorvekToolContext::showHidden() { plainAction(*this, eShowHidden, 10015); }
 void MorvekToolContext::invertHidden() { plainAction(*this, eInvertHidden, 10016); }

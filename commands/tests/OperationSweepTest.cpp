@@ -521,6 +521,15 @@ std::vector<Row> sculptRows() {
     };
 }
 
+// The pose parts panel's list, open, showing the parts "lower" and "upper" with the one at
+// `item` (from 1) picked, as the user picks it; MEL.
+std::string pickPart(int item) {
+    return "if (!`window -exists morvekPartsPanel`) { window morvekPartsPanel; columnLayout; textScrollList morvekPartsList;"
+           " setParent ..; } textScrollList -e -removeAll morvekPartsList;"
+           "textScrollList -e -append lower -append upper morvekPartsList;"
+           "textScrollList -e -selectIndexedItem " + std::to_string(item) + " morvekPartsList;";
+}
+
 // The rows of the flags that had none before, in the order they run, on the scene the rows above
 // left. They run in the pass that checks undo and redo (whose state is the saved
 // scene) but not in the pass that saves and reopens after each row, which they would make twice
@@ -528,6 +537,7 @@ std::vector<Row> sculptRows() {
 std::vector<Row> flagRows() {
     return {
         {"UVs wrapped", "", "Morvek -wrapUVs 1"},
+        {"joints posed from the NEUTRAL", "setAttr skull.rotateY 15; setAttr skull.translateX 0.1;", "Morvek -zerojoints"},
         {"NEUTRAL loaded into the work area", "", "MorvekNeutral -d"},
         {"target stored from the work area", "MorvekTarget -d 2;", "MorvekTarget -l 1"},
         {"NEUTRAL taken again keeping the targets' shapes", "", "MorvekTarget -ln"},
@@ -589,6 +599,26 @@ std::vector<Row> flagRows() {
         {"reference picture loaded by the tool", kToolUp,
          "MorvekToolContext -e -loadRefImg 0 \"$d/black.png\" MorvekToolContext1", {},
          "", "", kToolDown, "MorvekStroke -refImages $n"},
+        // The colours painted in one colour (the geometry affected too, which the fill leaves),
+        // the stencil taken from them, and the colours from the stencil.
+        {"colours filled by the tool",
+         std::string(kToolUp) + "MorvekToolContext -e -affectvertcolor 1 MorvekToolContext1;"
+                                "MorvekToolContext -e -vertexcolor 0.2 0.4 0.6 MorvekToolContext1;",
+         "MorvekToolContext -e -filldelta MorvekToolContext1", {}, "", "", "", "MorvekStroke"},
+        {"stencil from the colours by the tool", "", "MorvekToolContext -e -colorToStencil MorvekToolContext1", {}, "",
+         "", "", "MorvekStroke"},
+        {"colours from the stencil by the tool", "", "MorvekToolContext -e -stencilToColor MorvekToolContext1", {}, "",
+         "", std::string(kToolDown) + "MorvekToolContext -e -affectvertcolor 0 MorvekToolContext1;", "MorvekStroke"},
+        // Two pose parts, the lower picked in the panel's list: its mask into the stencil, the
+        // stencil into the upper part's mask, and the upper part's mask less the lower's.
+        {"stencil from the pose part picked",
+         "MorvekPoseParts -a \"lower,jaw\"; MorvekPoseParts -a \"upper,skull\";" + pickPart(1), "MorvekPoseParts -p2s"},
+        {"pose part picked from the stencil", pickPart(2), "MorvekPoseParts -s2p"},
+        {"pose parts less the part picked", pickPart(1), "MorvekPoseParts -na", {}, "", "",
+         "deleteUI morvekPartsPanel; MorvekPoseParts -d 1; MorvekPoseParts -d 0;"},
+        {"UV set switched", "if (size(`polyUVSet -q -allUVSets headShapeOrig`) < 2) polyUVSet -copy -newUVSet \"map2\" headShapeOrig;"
+                            "Morvek -updateuvsets;",
+         "Morvek -activeuvset 1", {}, "", "", "Morvek -activeuvset 0;"},
         {"NEUTRAL cleared", "", "MorvekNeutral -cl 1"},
         {"node added to a selected mesh", "if (!`objExists extra`) polySphere -n extra -r 1 -sx 6 -sy 4; select -r extra;",
          "Morvek -addmulti", {}, "", "", "undo;"},
@@ -1240,7 +1270,7 @@ const CoveredFlag kCommandFlags[] = {
     {"Morvek", "sh", Why::kQuery, ""},
     {"Morvek", "zt", Why::kModifier, ""},
     {"Morvek", "zw", Why::kRow, "work area zeroed"},
-    {"Morvek", "zj", Why::kKnown, "no row: on this scene it changes nothing to compare, and the command keeps no undo entry for it"},
+    {"Morvek", "zj", Why::kRow, "joints posed from the NEUTRAL"},
     {"Morvek", "idf", Why::kRow, "displacement picture named"},
     {"Morvek", "inf", Why::kOtherSweep, "as -importdstren and -importddfile: one setting each"},
     {"Morvek", "ink", Why::kOtherSweep, "as -importdstren and -importddfile: one setting each"},
@@ -1253,7 +1283,7 @@ const CoveredFlag kCommandFlags[] = {
     {"Morvek", "uu", Why::kNoOperation, "reads the mesh's UV sets again, which changes nothing while the mesh is as it was"},
     {"Morvek", "nuv", Why::kQuery, ""},
     {"Morvek", "uvn", Why::kQuery, ""},
-    {"Morvek", "auv", Why::kKnown, "no row: the stand-in's MEL makes no second UV set to switch to (its code runs in CodeUndo's table)"},
+    {"Morvek", "auv", Why::kRow, "UV set switched"},
     {"Morvek", "os", Why::kRow, "smoothing iterations"},
     {"Morvek", "neu", Why::kOtherSweep, "UndoSweep: neutralise"},
     {"Morvek", "wrp", Why::kRow, "UVs wrapped"},
@@ -1382,9 +1412,9 @@ const CoveredFlag kCommandFlags[] = {
     {"MorvekPoseParts", "in", Why::kDisplay, ""},
     {"MorvekPoseParts", "hia", Why::kDisplay, ""},
     {"MorvekPoseParts", "uhi", Why::kDisplay, ""},
-    {"MorvekPoseParts", "p2s", Why::kKnown, "no row: acts on the part picked in the panel, which no command picks (its code runs in CodeUndo's table)"},
-    {"MorvekPoseParts", "s2p", Why::kKnown, "no row: acts on the part picked in the panel, which no command picks (its code runs in CodeUndo's table)"},
-    {"MorvekPoseParts", "na", Why::kKnown, "no row: acts on the part picked in the panel, which no command picks (its code runs in CodeUndo's table)"},
+    {"MorvekPoseParts", "p2s", Why::kRow, "stencil from the pose part picked"},
+    {"MorvekPoseParts", "s2p", Why::kRow, "pose part picked from the stencil"},
+    {"MorvekPoseParts", "na", Why::kRow, "pose parts less the part picked"},
     {"MorvekMasks", "u", Why::kRow, "masks used"},
     {"MorvekMasks", "t", Why::kQuery, ""},
     {"MorvekMasks", "a", Why::kQuery, ""},
@@ -1499,7 +1529,7 @@ const CoveredFlag kToolFlags[] = {
     {"MorvekToolContext", "prt", Why::kToolSetting, ""},
     {"MorvekToolContext", "prp", Why::kToolSetting, ""},
     {"MorvekToolContext", "pem", Why::kToolSetting, ""},
-    {"MorvekToolContext", "pcm", Why::kKnown, "no row: changes nothing on this scene, which has no projection painted"},
+    {"MorvekToolContext", "pcm", Why::kToolSetting, "drops the warp the user gave the projected brush pattern, which the next stroke takes; neither the scene nor the node's content holds it"},
     {"MorvekToolContext", "pso", Why::kToolSetting, ""},
     {"MorvekToolContext", "pru", Why::kToolSetting, ""},
     {"MorvekToolContext", "prv", Why::kToolSetting, ""},
@@ -1515,7 +1545,7 @@ const CoveredFlag kToolFlags[] = {
     {"MorvekToolContext", "vc", Why::kToolSetting, ""},
     {"MorvekToolContext", "cvc", Why::kQuery, "changes nothing: the sculpt node gives its code no operation"},
     {"MorvekToolContext", "fvc", Why::kQuery, "changes nothing: the sculpt node gives its code no operation"},
-    {"MorvekToolContext", "ivc", Why::kKnown, "no row: changes nothing on this scene (its code runs in CodeUndo's table)"},
+    {"MorvekToolContext", "ivc", Why::kNoOperation, "the sculpt node gives its code no operation, and no tool drives the legacy node"},
     {"MorvekToolContext", "ste", Why::kToolSetting, ""},
     {"MorvekToolContext", "uwn", Why::kToolSetting, ""},
     {"MorvekToolContext", "uwt", Why::kToolSetting, ""},
@@ -1545,10 +1575,10 @@ const CoveredFlag kToolFlags[] = {
     {"MorvekToolContext", "es", Why::kSession, ""},
     {"MorvekToolContext", "re", Why::kSession, ""},
     {"MorvekToolContext", "cda", Why::kRow, "work area cleared by the tool"},
-    {"MorvekToolContext", "fda", Why::kKnown, "no row: changes nothing on this scene with no vertex picked (its code runs in CodeUndo's table)"},
+    {"MorvekToolContext", "fda", Why::kRow, "colours filled by the tool"},
     {"MorvekToolContext", "ida", Why::kRow, "work area inverted by the tool"},
-    {"MorvekToolContext", "c2s", Why::kKnown, "no row: changes nothing on this scene's unpainted colours (its code runs in CodeUndo's table)"},
-    {"MorvekToolContext", "s2c", Why::kKnown, "no row: changes nothing on this scene's unpainted stencil (its code runs in CodeUndo's table)"},
+    {"MorvekToolContext", "c2s", Why::kRow, "stencil from the colours by the tool"},
+    {"MorvekToolContext", "s2c", Why::kRow, "colours from the stencil by the tool"},
     {"MorvekToolContext", "bnr", Why::kBake, ""},
     {"MorvekToolContext", "bdp", Why::kBake, ""},
     {"MorvekToolContext", "bvc", Why::kBake, ""},

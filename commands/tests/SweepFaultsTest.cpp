@@ -942,3 +942,66 @@ TEST_F(SweepFaults, AnOperationRunOnAFollowerThatItsLeadMakesIsUndoneOnTheWholeC
         EXPECT_EQ(after[2], after[0]);
     }
 }
+namespace {
+
+// The joints posed from the NEUTRAL: one undo gives each joint back where the user had posed it,
+// and the frame with it; one redo poses them again.
+TEST_F(SweepFaults, JointsPosedFromTheNeutralAreUndoneAndRedone) {
+    build();
+    on("setAttr skull.rotateY 15; setAttr skull.translateX 0.1; select -r $n;");
+    undoRedoShow("Morvek -zerojoints");
+    auto skull = [&] { return std::vector<double>{std::stod(run("getAttr skull.rotateY")), std::stod(run("getAttr skull.translateX"))}; };
+    // The NEUTRAL was taken with the skull at rest.
+    EXPECT_NEAR(skull()[0], 0.0, 1e-9);
+    EXPECT_NEAR(skull()[1], 0.0, 1e-9);
+    run("undo");
+    EXPECT_NEAR(skull()[0], 15.0, 1e-9);
+    EXPECT_NEAR(skull()[1], 0.1, 1e-9);
+}
+
+// A second UV set made on the mesh, read by the node and switched to: one undo gives back the set
+// the node used and its content, one redo the switch.
+TEST_F(SweepFaults, AUVSetSwitchIsUndoneAndRedone) {
+    build();
+    on("polyUVSet -copy -newUVSet \"map2\" headShapeOrig; select -r $n; Morvek -updateuvsets;");
+    ASSERT_EQ(on("select -r $n; Morvek -q -numuvsets"), "2");
+    undoRedoShow("select -r $n; Morvek -activeuvset 1");
+    EXPECT_EQ(run("Morvek -q -activeuvset"), "1");
+    run("undo");
+    EXPECT_EQ(run("Morvek -q -activeuvset"), "0");
+}
+
+// In a sculpt session the tool's fill of the colours (with the geometry affected too, which a fill
+// leaves), its copy of the colours into the stencil and of the stencil into the colours each take
+// an undo entry of their own: one undo gives back the colours and the stencil as they were, one
+// redo as the edit left them.
+TEST_F(SweepFaultsInteractive, TheToolsFillAndCopiesBetweenColoursAndStencilAreUndoneOneByOne) {
+    build();
+    on("select -r $n; MorvekTarget -d 1; if (!`MorvekToolContext -exists MorvekToolContext1`) MorvekToolContext "
+       "MorvekToolContext1; setToolTo MorvekToolContext1; MorvekToolContext -e -affectvertcolor 1 MorvekToolContext1;"
+       "MorvekToolContext -e -vertexcolor 0.2 0.4 0.6 MorvekToolContext1;");
+    const MObject node = sculpttest::obj(n);
+    auto painted = [&] {
+        std::vector<float> out;
+        const KColorDelta* c = NodeState::engineOf(node)->GetColorDelta();
+        for (int v = 0; c && v < c->GetVertCount(0); ++v) {
+            const KPoint3 colour = c->IsColorsEmpty() ? KPoint3() : c->GetColorAt(v, 0);
+            out.insert(out.end(), {colour.x, colour.y, colour.z, c->IsStencilEmpty() ? 0.0f : c->GetStencilAt(v, 0)});
+        }
+        return out;
+    };
+    for (const char* edit : {"-filldelta", "-colorToStencil", "-stencilToColor"}) {
+        SCOPED_TRACE(edit);
+        const std::vector<float> before = painted();
+        on(std::string("MorvekToolContext -e ") + edit + " MorvekToolContext1");
+        const std::vector<float> after = painted();
+        EXPECT_NE(after, before) << "the edit changed nothing";
+        run("undo");
+        EXPECT_EQ(painted(), before) << "after the undo";
+        run("redo");
+        EXPECT_EQ(painted(), after) << "after the redo";
+    }
+    run("setToolTo selectSuperContext;");
+}
+
+}  // namespace

@@ -772,6 +772,69 @@ TEST_F(SceneTest, HardEdgesComeBackFromBothFormsAndUnknownExtrasArePassedOver) {
     std::remove(b.c_str());
 }
 
+// A UV set made on a deformed mesh is the "Orig" shape's, so that it comes through the chain to
+// the shape and back from both forms: a copy holds the UVs of the set it copies, an empty set
+// none. One undo takes a set away, one redo makes it again; what names no set, or one taken, is
+// refused and changes nothing.
+TEST_F(SceneTest, UVSetsMadeOnADeformedMeshComeThroughTheChainAndBackFromBothForms) {
+    buildScene();
+    auto sets = [&](const char* shape) {
+        MStringArray names;
+        MFnMesh(node(shape)).getUVSetNames(names);
+        std::vector<std::string> out;
+        for (unsigned int i = 0; i < names.length(); ++i) out.push_back(names[i].str());
+        return out;
+    };
+    auto uvs = [&](const char* set) {
+        MFnMesh fn(node("boxShape"));
+        MFloatArray u, v;
+        const MString name(set);
+        fn.getUVs(u, v, &name);
+        std::vector<float> out;
+        for (unsigned int i = 0; i < u.length(); ++i) out.push_back(u[i]), out.push_back(v[i]);
+        return out;
+    };
+    const std::vector<std::string> first = sets("boxShape");
+    ASSERT_EQ(first.size(), 1u);
+    std::vector<std::string> made;
+    ASSERT_TRUE(s.melArray("polyUVSet -copy -newUVSet \"second\" box", made)) << s.lastError();
+    EXPECT_EQ(made, std::vector<std::string>{"second"});
+    ASSERT_TRUE(s.mel("polyUVSet -create -newUVSet \"blank\" box")) << s.lastError();
+    const std::vector<std::string> three{first[0], "second", "blank"};
+    EXPECT_EQ(sets("boxShape"), three);
+    EXPECT_EQ(sets("boxShapeOrig"), three);
+    ASSERT_FALSE(uvs(first[0].c_str()).empty());
+    EXPECT_EQ(uvs("second"), uvs(first[0].c_str()));
+    EXPECT_TRUE(uvs("blank").empty());
+    std::vector<std::string> asked;
+    ASSERT_TRUE(s.melArray("polyUVSet -q -allUVSets box", asked));
+    EXPECT_EQ(asked, three);
+
+    ASSERT_TRUE(s.mel("undo"));
+    EXPECT_EQ(sets("boxShape"), (std::vector<std::string>{first[0], "second"}));
+    ASSERT_TRUE(s.mel("redo"));
+    EXPECT_EQ(sets("boxShape"), three);
+
+    for (const char* refused : {"polyUVSet -copy -newUVSet \"second\" box", "polyUVSet -copy -uvSet \"none\" -newUVSet x box",
+                                "polyUVSet -newUVSet x box", "polyUVSet -create -copy -newUVSet x box",
+                                "polyUVSet -create box", "polyUVSet -create -newUVSet x nothing"}) {
+        SCOPED_TRACE(refused);
+        EXPECT_FALSE(s.mel(refused));
+        EXPECT_EQ(sets("boxShape"), three);
+    }
+
+    const std::string a = dir + "uvsets.rza", b = dir + "uvsets.rzb";
+    ASSERT_TRUE(s.mel("file -rename \"" + a + "\"; file -save; file -rename \"" + b + "\"; file -save"));
+    const std::vector<float> copied = uvs("second");
+    for (const std::string& path : {a, b}) {
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(s.mel("file -f -new; file -o \"" + path + "\"")) << s.lastError();
+        EXPECT_EQ(sets("boxShape"), three);
+        EXPECT_EQ(uvs("second"), copied);
+        std::remove(path.c_str());
+    }
+}
+
 TEST_F(SceneTest, DamagedFilesAreRefusedAndTheSceneStays) {
     buildScene();
     std::string a = dir + "good.rza", b = dir + "good.rzb";

@@ -184,12 +184,16 @@ void MorvekNode2::FillDelta(MorvekCodeCall& call) {
 }
 
 void MorvekNode2::ColorToStencil(MorvekCodeCall& call) {
-    if (KColorDelta* colors = GetColorDelta()) colors->StencilFromColors();
+    KColorDelta* colors = GetColorDelta();
+    MorvekKeepBeforePaintEdit(*this, TakeStrokeEntry(), colors != nullptr, false, "the copy");
+    if (colors) colors->StencilFromColors();
     channelChanged(call.affected, true);
 }
 
 void MorvekNode2::StencilToColor(MorvekCodeCall& call) {
-    if (KColorDelta* colors = GetColorDelta()) colors->ColorsFromStencil();
+    KColorDelta* colors = GetColorDelta();
+    MorvekKeepBeforePaintEdit(*this, TakeStrokeEntry(), colors != nullptr, false, "the copy");
+    if (colors) colors->ColorsFromStencil();
     channelChanged(call.affected, false);
 }
 

@@ -12,6 +12,7 @@
 #include <reze/MFnMesh.h>
 #include <reze/MItDependencyGraph.h>
 #include <reze/MPlugArray.h>
+#include <reze/MStringArray.h>
 #include "core/Host.h"
 #include "dag/Dag.h"
 #include "dg/Graph.h"
@@ -507,6 +508,67 @@ MStatus polySoftEdgeCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
     return MStatus::kSuccess;
 }
 
+// ------------------------------------------------------------------ UV sets
+
+// polyUVSet -create -newUVSet NAME mesh: an empty UV set; polyUVSet -copy [-uvSet FROM] -newUVSet
+// NAME mesh: a copy of set FROM (the current set by default); polyUVSet -query -allUVSets mesh: the
+// sets' names. The set is made on the mesh whose own geometry holds the shape's (as polySoftEdge
+// finds it), so that it comes through the deformers below to the shape and is saved with the scene.
+MStatus polyUVSetCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
+    MelArgs a;
+    if (!a.read(m, "polyUVSet", w,
+                {{"cr", "create", 0}, {"cp", "copy", 0}, {"uvs", "uvSet", 1}, {"nuv", "newUVSet", 1},
+                 {"q", "query", 0}, {"auv", "allUVSets", 0}}))
+        return MStatus::kFailure;
+    const std::vector<std::string> words = a.positionalOrSelected(m.host());
+    if (words.size() != 1) return m.fail("polyUVSet: one mesh is expected.");
+    std::shared_ptr<NodeRec> n = m.host().graph().findNode(words[0]);
+    const MObject shape = n ? meshShapeOf(MObject(n)) : MObject();
+    if (shape.isNull()) return m.fail("polyUVSet: " + words[0] + " is not a mesh.");
+    if (a.has("query")) {
+        if (!a.has("allUVSets")) return m.fail("polyUVSet: -query needs -allUVSets.");
+        MStringArray names;
+        MFnMesh(shape).getUVSetNames(names);
+        std::vector<std::string> out;
+        for (unsigned int i = 0; i < names.length(); ++i) out.push_back(names[i].str());
+        r = MelValue::ofStrings(out);
+        return MStatus::kSuccess;
+    }
+    if (a.has("create") == a.has("copy")) return m.fail("polyUVSet: give -create or -copy.");
+    const std::string name = a.str("newUVSet");
+    if (name.empty()) return m.fail("polyUVSet: -newUVSet names the new set.");
+    const MObject holder = edgeHolderOf(shape);
+    if (holder.isNull()) return m.fail("polyUVSet: the UVs of " + words[0] + " are made upstream, by no mesh of its shape.");
+    const MeshGeom* g = meshGeomOf(holder, false);
+    if (!g) return m.fail("polyUVSet: " + words[0] + " has no geometry.");
+    if (g->findUVSet(name) >= 0) return m.fail("polyUVSet: " + words[0] + " has a UV set named " + name + " already.");
+    UVSet made;
+    if (a.has("copy")) {
+        const int from = a.has("uvSet") ? g->findUVSet(a.str("uvSet")) : g->currentUV;
+        if (from < 0 || from >= int(g->uvSets.size())) return m.fail("polyUVSet: " + words[0] + " has no such UV set to copy.");
+        made = g->uvSets[size_t(from)];
+    } else {
+        made.ids.edit().assign(g->connects.size(), -1);
+    }
+    made.name = name;
+    const std::vector<UVSet> before = g->uvSets;
+    std::vector<UVSet> after = before;
+    after.push_back(made);
+    auto apply = [rec = sharedNode(holder)](const std::vector<UVSet>& sets) {
+        const MObject h(rec);
+        if (MeshGeom* geom = meshGeomOf(h, true)) {
+            geom->uvSets = sets;
+            if (geom->currentUV >= int(sets.size())) geom->currentUV = sets.empty() ? -1 : 0;
+            meshGeomChanged(h);
+        }
+        return MStatus(MStatus::kSuccess);
+    };
+    apply(after);
+    recordEdit(m.host(), "polyUVSet", [apply, after] { return apply(after); }, [apply, before] { return apply(before); });
+    r = MelValue::ofStrings({name});
+    return MStatus::kSuccess;
+}
+
 }  // namespace
 
 void queueNodeDeletion(MDagModifier& mod, const MObject& node) {
@@ -540,6 +602,7 @@ void queueNodeDeletion(MDagModifier& mod, const MObject& node) {
 void registerGeometryCommands(Mel& mel) {
     mel.addBuiltin("deformer", deformerCmd);
     mel.addBuiltin("polySoftEdge", polySoftEdgeCmd);
+    mel.addBuiltin("polyUVSet", polyUVSetCmd);
     mel.addBuiltin("polyPlane", [](Mel& m, const std::vector<MelValue>& w, MelValue& r) {
         MelArgs a;
         if (!a.read(m, "polyPlane", w,
