@@ -1005,3 +1005,28 @@ TEST_F(SweepFaultsInteractive, TheToolsFillAndCopiesBetweenColoursAndStencilAreU
 }
 
 }  // namespace
+
+namespace {
+
+// The pose parts "lower" (the jaw's) and "upper" (the skull's), picked in the panel's list as the
+// user picks them, their highlight shown over the paint: the picked part's mask into the stencil
+// (the painted one the highlight covers, which the node keeps), the stencil into the picked part's
+// mask, and the other parts' masks less the picked one's. Each changes what the node keeps; one
+// undo gives back the node and the frame as they were, one redo as the operation left them.
+TEST_F(SweepFaults, OperationsOnThePosePartPickedAreUndoneAndRedone) {
+    build();
+    const MObject node = sculpttest::obj(n);
+    on("select -r $n; setAttr $n.hiActiveParts 1; MorvekPoseParts -a \"lower,jaw\"; MorvekPoseParts -a \"upper,skull\";"
+       "window partsPanel; columnLayout; textScrollList -append lower -append upper morvekPartsList; setParent \"..\";");
+    for (const auto& [item, mel] : std::vector<std::pair<int, std::string>>{
+             {1, "MorvekPoseParts -p2s"}, {2, "MorvekPoseParts -s2p"}, {1, "MorvekPoseParts -na"}}) {
+        SCOPED_TRACE(mel);
+        run("textScrollList -e -selectIndexedItem " + std::to_string(item) + " morvekPartsList");
+        const NodeState was = NodeState::capture(node);
+        undoRedoShow("select -r $n; " + mel);
+        EXPECT_NE(NodeState::difference(was, NodeState::capture(node)), "") << "changed nothing the node keeps";
+    }
+    run("deleteUI partsPanel");
+}
+
+}  // namespace

@@ -145,6 +145,8 @@ bool KPoseParts::StoreWeightsToColorDelta(KColorDelta* cd)
     if (n < 0) return false;
     const int top = weightMesh->GetLevelCount() - 1;
     for (int i = 0; i < n; ++i) cd->SetStencilAt(i, top, weightMesh->GetGlobalVert(i).x);
+    // The stencil now holds the mask: strokes weigh by it.
+    if (n > 0) cd->SetStencilEmpty(false);
     return true;
 }
 

@@ -194,10 +194,14 @@ void MorvekNode2::partMaskChanged(MPlugArray& affected) {
 void MorvekNode2::PartToStencil(MorvekCodeCall& call) {
     const int s = selectedPosePart();
     if (s < 0 || !fillPartWeights(s)) return;
-    if (!GetPoseParts()->GetPart(s)->StoreWeightsToColorDelta(GetColorDelta())) {
+    KPoseParts* part = GetPoseParts()->GetPart(s);
+    if (!part->StoreWeightsToColorDelta(GetColorDelta())) {
         MGlobal::displayError("MorvekNode2: can not copy stencil to parts mask.");
         return;
     }
+    // Under a highlight the painted stencil is the one kept beneath it, which the content holds
+    // and the end of the highlight shows again: the mask goes there too.
+    if (KColorDelta* painted = PaintUnderHighlightRef().get()) part->StoreWeightsToColorDelta(painted);
     partMaskChanged(call.affected);
 }
 
