@@ -224,9 +224,16 @@ void MorvekNode2::StencilToPart(MorvekCodeCall& call) {
 
 void MorvekNode2::NormalizeAgainstPart(MorvekCodeCall& call) {
     const int s = selectedPosePart();
+    const bool driverHeld = GetRbfDelta() != nullptr;
     if (s < 0 || !poseRbfDelta()) return;
-    if (!MorvekSubtractPartFromOthers(*this, thisMObject(), s, kPrefix)) return;
-    partMaskChanged(call.affected);
+    const bool subtracted = MorvekSubtractPartFromOthers(*this, thisMObject(), s, kPrefix);
+    // A pose driver made here only to fill the parts' masks from the skin is none of what the node
+    // keeps: the evaluation makes it when the poses need it, as it does after content read back.
+    if (!driverHeld) {
+        delete GetRbfDelta();
+        *RbfDeltaRef() = nullptr;
+    }
+    if (subtracted) partMaskChanged(call.affected);
 }
 
 // ------------------------------------------------------------------ joint highlight
