@@ -525,7 +525,7 @@ std::vector<Row> sculptRows() {
 // `item` (from 1) picked, as the user picks it; MEL.
 std::string pickPart(int item) {
     return "if (!`window -exists morvekPartsPanel`) { window morvekPartsPanel; columnLayout; textScrollList morvekPartsList;"
-           " setParent ..; } textScrollList -e -removeAll morvekPartsList;"
+           " setParent \"..\"; } textScrollList -e -removeAll morvekPartsList;"
            "textScrollList -e -append lower -append upper morvekPartsList;"
            "textScrollList -e -selectIndexedItem " + std::to_string(item) + " morvekPartsList;";
 }
@@ -616,14 +616,15 @@ std::vector<Row> flagRows() {
         {"pose part picked from the stencil", pickPart(2), "MorvekPoseParts -s2p"},
         {"pose parts less the part picked", pickPart(1), "MorvekPoseParts -na", {}, "", "",
          "deleteUI morvekPartsPanel; MorvekPoseParts -d 1; MorvekPoseParts -d 0;"},
-        {"UV set switched", "if (size(`polyUVSet -q -allUVSets headShapeOrig`) < 2) polyUVSet -copy -newUVSet \"map2\" headShapeOrig;"
-                            "Morvek -updateuvsets;",
-         "Morvek -activeuvset 1", {}, "", "", "Morvek -activeuvset 0;"},
         {"NEUTRAL cleared", "", "MorvekNeutral -cl 1"},
         {"node added to a selected mesh", "if (!`objExists extra`) polySphere -n extra -r 1 -sx 6 -sy 4; select -r extra;",
          "Morvek -addmulti", {}, "", "", "undo;"},
         {"every node purged", "", "Morvek -purgeall", {}, "", "", "undo;"},
         {"node deleted", "", "Morvek -delete", {}, "", "", "undo;"},
+        // Last: a second UV set on the input mesh stays for the rows after.
+        {"UV set switched", "if (size(`polyUVSet -q -allUVSets headShapeOrig`) < 2) polyUVSet -copy -newUVSet \"map2\" headShapeOrig;"
+                            "Morvek -updateuvsets;",
+         "Morvek -activeuvset 1", {}, "", "", "Morvek -activeuvset 0;"},
     };
 }
 
