@@ -10,20 +10,19 @@
 #include <reze/MGlobal.h>
 #include <reze/MItDependencyGraph.h>
 #include <reze/MMatrix.h>
-#include <reze/MObjectArray.h>
 #include <reze/MPlugArray.h>
 #include <reze/MStringArray.h>
 #include "commands/MorvekCmd.h"
 #include "commands/MorvekCmdPlugs.h"
 #include "commands/MorvekCommandSteps.h"
 #include "commands/NodeProtocol.h"
+#include "commands/NodeState.h"
 #include "maps/reze/ChannelTextures.h"
 #include "nodes/common/MorvekWorkArea.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
 #include "nodes/sculpt/MorvekNode2Codes.h"
 #include "reze/util/GraphWalks.h"
 #include "reze/util/NodeQueries.h"
-#include "reze/util/SkinJoints.h"
 #include "reze/binding/MelQuoted.h"
 
 using morvekcodes::runMel;
@@ -194,18 +193,13 @@ MStatus MorvekCmd::sendReset(int code) {
 }
 
 void MorvekCmd::keepJointChannels(const MObject& node) {
-    // The node writes the NEUTRAL's joint poses over the channels of the joints that drive it, in
-    // a sculpt session too: undo puts each channel back.
-    MObjectArray joints;
-    if (!CollectJoints(node, joints)) return;
-    for (unsigned int k = 0; k < joints.length(); ++k)
-        for (const char* name : {"translate", "rotate", "scale"}) {
-            const MPlug channels = NodePlug(joints[k], name);
-            for (unsigned int c = 0; !channels.isNull() && c < channels.numChildren(); ++c) {
-                keepPlug(channels.child(c));
-                m_recorded = true;
-            }
-        }
+    // The node writes the NEUTRAL's joint records over the channels of the scene joints that drive
+    // it, in a sculpt session too: undo puts each channel back.
+    const MKNode* engine = NodeState::engineOf(node);
+    for (const MPlug& channel : RecordedJointChannels(node, engine ? engine->GetNeutralTarget() : nullptr)) {
+        keepPlug(channel);
+        m_recorded = true;
+    }
 }
 
 MStatus MorvekCmd::zeroWork(const MArgDatabase&) { return sendReset(MorvekCode::eZeroWork); }

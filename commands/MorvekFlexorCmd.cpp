@@ -1,16 +1,14 @@
 #include "commands/MorvekFlexorCmd.h"
 
-#include <algorithm>
 #include <vector>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MGlobal.h>
 #include "commands/CommandFlags.h"
+#include "commands/MorvekCommandSteps.h"
 #include "commands/NodeProtocol.h"
 #include "commands/NodeState.h"
 #include "core/morph/KFlexorTarget.h"
-#include "core/morph/KJoint.h"
 #include "reze/binding/MKNode.h"
-#include "reze/util/SkinJoints.h"
 
 namespace {
 
@@ -45,18 +43,11 @@ int indexOf(const MArgDatabase& db, const char* flag) {
     return static_cast<int>(index);
 }
 
-// The channels of the scene joints that corrective sculpt `index` of the node holds records for:
-// what posing the joints from it writes.
+// The channels of the scene joints that corrective sculpt `index` of the node holds records for.
 std::vector<MPlug> recordedJointChannels(const MObject& node, int index) {
     const MKNode* engine = NodeState::engineOf(node);
     if (!engine || index < 0 || index >= engine->GetNumFlexors()) return {};
-    const DorvantaSDK::KFlexorTarget* flexor = engine->GetFlexor(index);
-    if (!flexor) return {};
-    return JointChannels(node, [flexor](const MString& name) {
-        const auto& records = flexor->Joints();
-        return std::any_of(records.begin(), records.end(),
-                           [&name](const DorvantaSDK::KJoint* r) { return r && r->GetName() && name == r->GetName(); });
-    });
+    return RecordedJointChannels(node, engine->GetFlexor(index));
 }
 
 }  // namespace
