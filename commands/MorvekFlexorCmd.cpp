@@ -84,6 +84,7 @@ MStatus MorvekFlexorCmd::doIt(const MArgList& args) {
             // so that undo puts the old space back.
             m_modifier.newPlugValueInt(space, indexOf(db, "-s"));
             m_modifier.doIt();
+            m_contentAfterFirst = true;
         }
     }
     if (db.isFlagSet("-ak")) {

@@ -22,6 +22,7 @@ MorvekModifierCmd::~MorvekModifierCmd() = default;
 // and the plugs the node wrote; redo goes forward again.
 MStatus MorvekModifierCmd::undoIt() {
     m_sending.release();
+    if (m_content && m_contentAfterFirst) m_content->keepAfterNow();
     MStatus st = m_modifier.undoIt();
     MStatus made = m_made.doIt();
     for (auto it = m_steps.rbegin(); it != m_steps.rend(); ++it) (*it)->undoIt();

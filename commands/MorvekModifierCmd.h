@@ -36,6 +36,9 @@ protected:
     // Cleared by a command that finds itself in query mode (or otherwise takes no undo step); also
     // as its doIt ends, where it changed a node in a sculpt session.
     mutable bool m_undoable = true;
+    // Set by a command whose modifier writes a setting that reworks the kept content (a space):
+    // its undo keeps the content for the redo before the modifier's undo converts it back.
+    bool m_contentAfterFirst = false;
     // Keeps the content of the sculpt node the command is about to change, for its undo; false
     // when it cannot be kept (not a sculpt node, or one in a sculpt session). Each call keeps one
     // more node. A node in a sculpt session is noted instead: where the command changes it, it

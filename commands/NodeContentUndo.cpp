@@ -79,9 +79,16 @@ bool NodeContentUndo::kept(const MObject& node) const {
     return false;
 }
 
+void NodeContentUndo::keepAfterNow() {
+    for (Kept& k : m_kept) k.after = NodeState::capture(k.before.node());
+    m_afterKept = true;
+}
+
 void NodeContentUndo::undo() {
+    const bool afterKept = m_afterKept;
+    m_afterKept = false;
     for (Kept& k : m_kept) {
-        k.after = NodeState::capture(k.before.node());
+        if (!afterKept) k.after = NodeState::capture(k.before.node());
         if (!k.after.valid()) continue;
         k.before.restore();
         if (m_curvesFound) continue;

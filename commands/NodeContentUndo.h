@@ -27,6 +27,9 @@ public:
     // A node gone since is left out.
     std::string changedInSession() const;
     void letGoOfNotes() { m_noted.clear(); }
+    // Takes the state the undo gives back to a redo now, ahead of undo steps that change the node
+    // before undo() runs (a space setting written back converts the content it keeps).
+    void keepAfterNow();
     void undo();
     void redo();
 
@@ -45,4 +48,5 @@ private:
     // Deletes the curves made since; its undo brings them back.
     MDGModifier m_curves;
     bool m_curvesFound = false;
+    bool m_afterKept = false;
 };

@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <functional>
 #include <iterator>
 #include <map>
 #include <string>
 #include <vector>
+#include <reze/M3dView.h>
 #include <reze/MGlobal.h>
 #include <reze/MPoint.h>
 #include "commands/tests/CommandFixture.h"
@@ -20,6 +22,7 @@
 #include "plugin/tests/ShellFixture.h"
 #include "core/morph/KPoseTarget.h"
 #include "core/subdiv/KColorDelta.h"
+#include "testing/ViewEvents.h"
 #include "nodes/legacy/MorvekNodeCodes.h"
 #include "nodes/sculpt/MorvekNode2Codes.h"
 
@@ -1030,3 +1033,56 @@ TEST_F(SweepFaults, OperationsOnThePosePartPickedAreUndoneAndRedone) {
 }
 
 }  // namespace
+
+namespace {
+
+// Space changes made in turn on the node, the frame at 24: each one is undone and redone exactly,
+// says no error, and the frame plays as before it.
+void carriedInTurn(SweepFaults& t, std::initializer_list<const char*> changes) {
+    const std::vector<MPoint> posed = playtest::pulledPoints(t.s, "head");
+    for (const char* mel : changes) {
+        SCOPED_TRACE(mel);
+        t.s.clearJournal();
+        t.undoRedoShow(std::string("select -r $n; ") + mel);
+        EXPECT_TRUE(t.s.lines(Line::kError).empty()) << t.s.lastError();
+        t.on("currentTime 12; currentTime 24;");
+        EXPECT_EQ(t.off(posed), "") << "played in the new space";
+    }
+}
+
+}  // namespace
+
+// A corrective sculpt keyed at the open jaw is carried into tangent space by a change of the
+// corrective space, and back: the frame plays as before each change, and the change is undone and
+// redone exactly.
+TEST_F(SweepFaults, ACorrectiveSpaceChangeCarriesAKeyedCorrective) {
+    build();
+    on("currentTime 24; select -r $n; MorvekTarget -d 2; MorvekFlexor -kf; MorvekTarget -d 5;"
+       "currentTime 12; currentTime 24;");
+    carriedInTurn(*this, {"MorvekFlexor -s 2", "MorvekFlexor -s 0"});
+}
+
+// A pose sculpted with a real stroke of the tool and stored with the tool put down plays as
+// before when the pose space changes, and the change is undone and redone exactly.
+TEST_F(SweepFaultsInteractive, APoseMadeWithAStrokeIsCarriedIntoAnotherSpace) {
+    build();
+    on("currentTime 24; getAttr head.vt[0]; select -r $n; MorvekTarget -d 5;"
+       "setAttr persp.translate 0 0 3.6; setAttr persp.rotate 0 0 0;"
+       "if (!`MorvekToolContext -exists MorvekToolContext1`) MorvekToolContext MorvekToolContext1;"
+       "setToolTo MorvekToolContext1;");
+    {
+        M3dView view = M3dView::active3dView();
+        int x0, y0, x1, y1;
+        ASSERT_TRUE(view.worldToView(MPoint(-0.4, -0.3, 0.9), x0, y0));
+        ASSERT_TRUE(view.worldToView(MPoint(0.4, -0.3, 0.9), x1, y1));
+        using reze::testing::Mouse;
+        reze::testing::sendMouse(Mouse::Move, x0, y0, Qt::NoButton);
+        reze::testing::sendMouse(Mouse::Press, x0, y0);
+        for (int i = 1; i <= 6; ++i) reze::testing::sendMouse(Mouse::Move, x0 + (x1 - x0) * i / 6, y0 + (y1 - y0) * i / 6);
+        reze::testing::sendMouse(Mouse::Release, x1, y1);
+    }
+    on("setToolTo selectSuperContext; select -r $n; MorvekPose -l 0; MorvekTarget -d 5; currentTime 12; currentTime 24;");
+    const MObject node = sculpttest::obj(n);
+    ASSERT_TRUE(NodeState::engineOf(node)->GetPoses()[0]->HasDeltas());
+    carriedInTurn(*this, {"MorvekPose -s 2", "MorvekPose -s 1"});
+}

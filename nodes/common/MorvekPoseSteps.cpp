@@ -77,7 +77,9 @@ bool MorvekCarryIntoSpace(MKNode& node, KPoseTarget* target, int space) {
         MGlobal::displayWarning("Target already in specified space.");
     else if (result == -1)
         MGlobal::displayError("Can not convert target to specified space.");
-    return true;
+    // Offsets left as they were keep what derives from them: rebuilt, a cage read back by a redo
+    // (whose setting is written again after the content) came out differing in its last bits.
+    return result == 1;
 }
 
 bool MorvekSpaceChangeAllowed(MKNode& node, MPlug setting, const std::vector<KPoseTarget*>& targets, int space) {

@@ -28,7 +28,8 @@ int MorvekSpaceNamed(int value);
 // re-expressed through the sculpt object's tangent bases, so that it plays as before, with the
 // warning "Target already in specified space." when it is in that space already and the error
 // "Can not convert target to specified space." when it can not be carried (its space then stays);
-// one without deltas only takes the space. True when the target holds deltas.
+// one without deltas only takes the space. True when offsets were carried (what derives from them
+// is then to be rebuilt), false when they were left as they were.
 bool MorvekCarryIntoSpace(MKNode& node, DorvantaSDK::KPoseTarget* target, int space);
 // Whether a space setting just written may carry `targets` into `space`, every one of them or
 // none: the evaluation takes all of them to be in the space the setting names. When one holding

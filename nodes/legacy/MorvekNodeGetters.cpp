@@ -10,6 +10,7 @@
 #include "core/morph/KPosePartsCollection.h"
 #include "reze/gl/GLFunctions.h"
 #include "nodes/common/MorvekGetterTable.h"
+#include "nodes/common/MorvekPoseSteps.h"
 #include "nodes/legacy/MorvekNode.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "reze/binding/MKPenPressure.h"

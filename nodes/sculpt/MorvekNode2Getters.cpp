@@ -13,6 +13,7 @@
 #include "maps/core/KMaterial.h"
 #include "maps/core/KMaterialSet.h"
 #include "nodes/common/MorvekGetterTable.h"
+#include "nodes/common/MorvekPoseSteps.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "reze/binding/MKPenPressure.h"
 #include "reze/binding/MKPreferences.h"
