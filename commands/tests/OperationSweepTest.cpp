@@ -566,7 +566,9 @@ std::vector<Row> flagRows() {
         {"target added through a follower", "select -r $f;", "MorvekTarget -nt"},
         {"mix target added through a follower", "select -r $f;", "MorvekMixTarget -nt"},
         {"track added through a follower", "select -r $f;", "MorvekTracks -nt 1"},
-        {"top level rendered", "", "MorvekSubdivs -frt 1"},
+        // The node renders its top level by default: the row turns that off first, so that turning
+        // it on changes the node.
+        {"top level rendered", "MorvekSubdivs -frt 0;", "MorvekSubdivs -frt 1"},
         {"levels' shape not smoothed", "", "MorvekSubdivs -sg 0"},
         {"levels' colours not smoothed", "", "MorvekSubdivs -sc 1"},
         {"levels' UVs not smoothed", "", "MorvekSubdivs -su 1"},
