@@ -1045,6 +1045,9 @@ void carriedInTurn(SweepFaults& t, std::initializer_list<const char*> changes) {
         t.s.clearJournal();
         t.undoRedoShow(std::string("select -r $n; ") + mel);
         EXPECT_TRUE(t.s.lines(Line::kError).empty()) << t.s.lastError();
+        // The space changes each time: neither it, nor its undo or redo, finds it in place.
+        for (const std::string& w : t.s.lines(Line::kWarning))
+            EXPECT_EQ(w.find("already in specified space"), std::string::npos) << w;
         t.on("currentTime 12; currentTime 24;");
         EXPECT_EQ(t.off(posed), "") << "played in the new space";
     }

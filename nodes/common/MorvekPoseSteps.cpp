@@ -73,7 +73,9 @@ bool MorvekCarryIntoSpace(MKNode& node, KPoseTarget* target, int space) {
     }
     KMeshObject* object = node.GetMeshObject();
     const int result = target->ConvertSpace(space, object ? object->GetBases() : nullptr);
-    if (result == 0)
+    // An undo or redo writes the setting back over targets its content already put in that
+    // space: nobody asked for a change then, so there is nothing to warn of.
+    if (result == 0 && !MGlobal::isUndoing() && !MGlobal::isRedoing())
         MGlobal::displayWarning("Target already in specified space.");
     else if (result == -1)
         MGlobal::displayError("Can not convert target to specified space.");
