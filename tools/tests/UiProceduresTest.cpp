@@ -122,4 +122,20 @@ TEST_F(ToolPanel, LevelsListShowsTheLevelNames) {
     for (const std::string& level : levels) EXPECT_NE(level, node);
 }
 
+// The pose parts list shows the parts of the selected node by name, in the order the node keeps
+// them, so that the index of the part picked there is the part's own.
+TEST_F(ToolPanel, PartsListShowsThePartNames) {
+    run("createNode joint -n hips; createNode joint -n spine -p hips");
+    run("polyPlane -n body -sx 1 -sy 1; createNode skinCluster -n skin");
+    run("connectAttr hips.worldMatrix[0] skin.matrix[0]; connectAttr spine.worldMatrix[0] skin.matrix[1]");
+    run("connectAttr bodyShape.outMesh skin.input[0].inputGeometry");
+    run("createNode MorvekND -n n2; connectAttr skin.outputGeometry[0] n2.inputGeom");
+    run("createNode mesh -n out2Shape; connectAttr n2.outputGeom out2Shape.inMesh; getAttr out2Shape.outMesh");
+    run("window partsPanel; columnLayout; textScrollList morvekPartsList; select out2Shape");
+    run("MorvekPoseParts -a \"torso,hips\"; MorvekPoseParts -a \"top,spine\"");
+    EXPECT_EQ(items("textScrollList -q -allItems morvekPartsList"), (std::vector<std::string>{"torso", "top"}));
+    run("MorvekPoseParts -d 0");
+    EXPECT_EQ(items("textScrollList -q -allItems morvekPartsList"), std::vector<std::string>{"top"});
+}
+
 }  // namespace
