@@ -184,6 +184,11 @@ void KMeshBasesUV2::BeginLevelFrames(int L)
     const LevelView w = View(L);
     if (!w.exists || !w.list) return;
     if (w.faces <= 0) return;
+    turnLevel = L;
+}
+
+bool KMeshBasesUV2::MakeTerms(const LevelView& w)
+{
     // The thread's kept block when it is there and large enough (no other bases' turn holds it).
     TermsRoom& kept = TermsRoom::OfThread();
     if (kept.terms && kept.room >= (size_t)w.faces) {
@@ -194,7 +199,7 @@ void KMeshBasesUV2::BeginLevelFrames(int L)
     } else {
         faceTerms.reset(static_cast<KPoint3*>(std::malloc(sizeof(KPoint3) * (size_t)w.faces)));
         // Without room the corners' normals are summed from the faces as outside a turn.
-        if (!faceTerms) return;
+        if (!faceTerms) return false;
         faceTermsRoom = (size_t)w.faces;
         KPrefault(faceTerms.get(), sizeof(KPoint3) * (size_t)w.faces);
     }
@@ -207,12 +212,94 @@ void KMeshBasesUV2::BeginLevelFrames(int L)
             faceCounted[(size_t)g] = FaceTerm(w, g, terms[g]);
         }
     });
-    normalsLevel = L;
+    normalsLevel = w.level;
+    return true;
+}
+
+KContentKey KMeshBasesUV2::LevelKey(const LevelView& w) const
+{
+    constexpr int kStretch = 16384;
+    KContentHash h;
+    for (int64_t v : {(int64_t)w.level, (int64_t)w.faces, (int64_t)w.verts, (int64_t)w.total, (int64_t)w.baseVerts})
+        h.Add((uint64_t)v);
+    // The points the faces may name: Vert answers the origin past the total.
+    const int points = std::max(0, std::min(w.verts, w.total));
+    h.Add(KContentHash::OfParts(points, kStretch, [&](int b, int e, KContentHash& hh) {
+        const int inBase = std::max(0, std::min(e, w.baseVerts) - b);
+        if (inBase) hh.AddWords(w.base + b, 3 * (size_t)inBase);
+        const int from = std::max(b, w.baseVerts);
+        if (e > from) hh.AddWords(w.above + (from - w.baseVerts), 3 * (size_t)(e - from));
+    }));
+    h.Add(KContentHash::OfParts(w.faces, kStretch, [&](int b, int e, KContentHash& hh) {
+        if (w.faceRun) {
+            hh.AddStrided(w.faceRun + b, (size_t)(e - b), sizeof(KMeshFace), sizeof(int32_t) * 3);
+            return;
+        }
+        for (int g = b; g < e; ++g) hh.AddWords(Face(w, g)->v, 3);
+    }));
+    // The list as CornerNormal reads it: each vertex's faces.
+    if (!w.list) {
+        h.Add(~0ull);
+    } else {
+        h.Add(KContentHash::OfParts(w.list->GetVertCount(), kStretch, [&](int b, int e, KContentHash& hh) {
+            for (int v = b; v < e; ++v) {
+                const int_array* faces = w.list->GetItem(v);
+                if (!faces || !faces->data) {
+                    hh.Add(~0ull);
+                    continue;
+                }
+                hh.Add(faces->count);
+                hh.AddWords(faces->data, faces->count);
+            }
+        }));
+    }
+    // The UV triples of the faces and the UVs, as Frame reads them.
+    const bool mapped = w.level < uvSource->GetLevelCount();
+    h.Add(mapped);
+    if (mapped) {
+        const int L = w.level;
+        const int uvFaces = uvSource->GetLevelFaceCount(L), uvs = std::max(0, uvSource->GetLevelUVCount(L));
+        h.Add((uint64_t)(int64_t)uvFaces);
+        h.Add(KContentHash::OfParts(std::max(0, std::min(w.faces, uvFaces)), kStretch,
+                                    [&](int b, int e, KContentHash& hh) {
+                                        for (int k = b; k < e; ++k)
+                                            hh.AddWords(uvSource->GetLevelFaceUVIndices(k, L), 3);
+                                    }));
+        h.Add(KContentHash::OfParts(uvs, kStretch, [&](int b, int e, KContentHash& hh) {
+            for (int i = b; i < e; ++i) hh.AddWords(&uvSource->GetLevelUV(i, L), 2);
+        }));
+    }
+    return h.Key();
+}
+
+bool KMeshBasesUV2::BlockKey(const LevelView& w, const int* faces, const unsigned char* corners, int count,
+                             KFrameCache::Key& key)
+{
+    if (!storing || !uvSource || !w.exists || !KFrameCache::Fits(count)) return false;
+    const bool turn = turnLevel == w.level;
+    if (!turn && (size_t)count * 8 < (size_t)w.verts) return false;
+    if (!turn) {
+        key.level = LevelKey(w);
+    } else {
+        if (!turnKeyed) turnKey = LevelKey(w);
+        turnKeyed = true;
+        key.level = turnKey;
+    }
+    key.block = KContentHash::OfParts(count, 16384, [&](int b, int e, KContentHash& hh) {
+        hh.AddWords(faces + b, (size_t)(e - b));
+        hh.AddBytes(corners + b, (size_t)(e - b));
+    });
+    key.levelId = w.level;
+    key.count = count;
+    key.mode = mode;
+    return true;
 }
 
 void KMeshBasesUV2::EndLevelFrames()
 {
     normalsLevel = -1;
+    turnLevel = -1;
+    turnKeyed = false;
     // Handed to the thread for the next turn when it keeps no larger block.
     TermsRoom& kept = TermsRoom::OfThread();
     if (faceTerms && faceTermsRoom > kept.room) {
@@ -283,11 +370,23 @@ void KMeshBasesUV2::GetFrames(int L, const int* faces, const unsigned char* corn
 {
     if (count <= 0) return;
     const LevelView w = View(L);
+    const bool turn = turnLevel == L;
+    KFrameCache::Key key;
+    const bool keyed = BlockKey(w, faces, corners, count, key);
+    if (keyed) {
+        if (std::shared_ptr<const KFrameCache::Frames> made = KFrameCache::Find(key)) {
+            const KXform* frames = made->frames.data();
+            KParallelFor(count, 8192, [&](int begin, int end) { std::copy(frames + begin, frames + end, out + begin); });
+            RecordBatch(w, faces, corners, made->corners);
+            return;
+        }
+    }
+    if (turn && normalsLevel != L) MakeTerms(w);
     // What each corner records, kept until every frame is done so that the
     // records are made in the corners' order, as one GetFrame after another.
     // A level's turn keeps the vector from block to block; every entry is written below.
     std::vector<Kept> own;
-    std::vector<Kept>& kept = normalsLevel == L ? turnKept : own;
+    std::vector<Kept>& kept = turn ? turnKept : own;
     KResizeFresh(kept, (size_t)count);
     KParallelFor(count, 2048, [&](int begin, int end) {
         for (int i = begin; i < end; ++i) {
@@ -299,6 +398,12 @@ void KMeshBasesUV2::GetFrames(int L, const int* faces, const unsigned char* corn
             c.made = Frame(w, faces[i], corners[i], c.n, out[i], c.r, c.b);
         }
     });
+    if (keyed) {
+        auto made = std::make_shared<KFrameCache::Frames>();
+        made->corners = kept;
+        made->frames.assign(out, out + count);
+        KFrameCache::Keep(key, std::move(made));
+    }
     RecordBatch(w, faces, corners, kept);
 }
 
@@ -310,7 +415,7 @@ void KMeshBasesUV2::RecordBatch(const LevelView& w, const int* faces, const unsi
     const int L = w.level;
     const int count = (int)kept.size();
     // A level's turn hands over its corners in face order, each vertex once.
-    const bool turn = normalsLevel == L;
+    const bool turn = turnLevel == L;
     // Whether any frame was made, and whether the records may be written side by side: every
     // face's corners next to one another (faces in ascending order) and no vertex twice, so that
     // each vertex's one corner and each face's last made corner write alone.

@@ -5,7 +5,9 @@
 #include <memory>
 #include <vector>
 
+#include "core/foundation/KContentHash.h"
 #include "core/foundation/KPoint3.h"
+#include "core/subdiv/KFrameCache.h"
 #include "core/subdiv/KMeshBases.h"
 
 namespace DorvantaSDK {
@@ -70,6 +72,9 @@ public:
     // The frames are the same either way. On by default, and for a copy.
     void SetRecording(bool on) { recording = on; }
     bool IsRecording() const { return recording; }
+    // Off: the frames are computed afresh each time, neither taken from the frame store nor kept
+    // there. On by default, and for a copy.
+    void SetStoring(bool on) { storing = on; }
 
     // New base positions (one per base vertex), then the same number of
     // levels built again as quad levels, through the caches where they hold
@@ -95,10 +100,12 @@ public:
     static bool AddLevelAgain(KSubdivMesh& mesh, KTopoCaches* caches, int i, bool triangle);
 
     void GetFrame(KXform& out, int level, int face, int corner) override;
-    // The corners' frames computed on the worker pool, then recorded in order.
+    // The corners' frames computed on the worker pool, then recorded in order. Frames made from
+    // the same content before (KFrameCache) are taken as they were made.
     void GetFrames(int level, const int* faces, const unsigned char* corners, int count, KXform* out) override;
     // Each face's normal term of the level computed once, on the worker pool, for the corner
-    // normals of the turn that follows (the same sums as face by face); dropped at its end.
+    // normals of the turn that follows (the same sums as face by face), when the turn computes a
+    // frame; dropped at its end. The level's content key is found once for the turn.
     void BeginLevelFrames(int level) override;
     void EndLevelFrames() override;
     KPoint3 GetCornerNormal(int level, int face, int corner) const;
@@ -152,10 +159,16 @@ private:
                KPoint3& b) const;
     void Record(int level, int face, int vertex, const KPoint3& n, const KPoint3& t, const KPoint3& b);
     // A corner's frame as a batch keeps it until it records it.
-    struct Kept {
-        KPoint3 n, r, b;
-        bool made = false;
-    };
+    using Kept = KFrameCache::Corner;
+    // The key of everything a level's frames read: its points, faces, list, UV triples and UVs.
+    KContentKey LevelKey(const LevelView& view) const;
+    // The key under which the frames of these corners are kept; false when they are not worth
+    // keeping (no UV set, no level, too many corners, or few corners of a large level outside a
+    // turn, whose key would cost more than their frames).
+    bool BlockKey(const LevelView& view, const int* faces, const unsigned char* corners, int count,
+                  KFrameCache::Key& key);
+    // The face terms of the turn's level; false when there is no room for them.
+    bool MakeTerms(const LevelView& view);
     // What a batch of corners records, as one Record after another in the batch's order; written
     // on the worker pool when no two corners can write the same record.
     void RecordBatch(const LevelView& view, const int* faces, const unsigned char* corners,
@@ -177,6 +190,10 @@ private:
     std::vector<unsigned char> faceCounted;
     struct TermsRoom;
     int normalsLevel = -1;
+    // The level of the turn running (-1 outside one), and its content key once found.
+    int turnLevel = -1;
+    bool turnKeyed = false;
+    KContentKey turnKey;
     // The frames a level's turn keeps for its records, block after block.
     std::vector<Kept> turnKept;
 
@@ -187,6 +204,7 @@ private:
     std::vector<std::vector<KPoint3>> faceBitangents;
     KUVSubdivChannel* uvSource;
     bool recording = true;
+    bool storing = true;
     // The object's own number (high half, from a process-wide count) and its changes (low half).
     uint64_t recordsStamp;
     void Touch() { ++recordsStamp; }
