@@ -14,10 +14,13 @@
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "core/subdiv/KUVSubdivChannel.h"
+#include "core/subdiv/tests/FrameChecks.h"
 #include "core/subdiv/tests/StreamRoundTrip.h"
 #include "core/subdiv/tests/UVGrid.h"
 
 using namespace DorvantaSDK;
+using DorvantaSDK::testing::Deltas;
+using DorvantaSDK::testing::ExpectSameRecords;
 using DorvantaSDK::testing::UVGrid;
 
 namespace {
@@ -35,16 +38,6 @@ std::unique_ptr<UVGrid> Rotated()
         14, [](float, float) { return 0.0f; }, [](float x, float y) { return KPoint2(y, 1.0f - x); }, 4);
 }
 
-// A varied delta on every vertex of every level of the shape.
-std::unique_ptr<KSubdivMesh> Deltas(const KSubdivMesh& shape)
-{
-    auto d = std::make_unique<KSubdivMesh>(shape);
-    const int n = d->GetLevelVertCount(d->GetLevelCount() - 1);
-    for (int i = 0; i < n; ++i)
-        d->SetGlobalVert(i, KPoint3(0.1f * (i % 7) - 0.3f, 0.05f * (i % 5), 0.2f - 0.03f * (i % 11)));
-    return d;
-}
-
 // A mesh, its UV set, another UV set of the same faces and bases over the mesh; two sides are
 // built alike and changed alike, one turned through the store and one afresh.
 struct Side {
@@ -60,16 +53,6 @@ struct Side {
         bases->SetStoring(storing);
     }
 };
-
-void ExpectSameRecords(const KMeshBasesUV2& a, const KMeshBasesUV2& b)
-{
-    EXPECT_EQ(a.GetLastLevel(), b.GetLastLevel());
-    EXPECT_EQ(a.GetCornerNormals(), b.GetCornerNormals());
-    for (int L = 0; L < a.GetLevelCount(); ++L) {
-        EXPECT_EQ(a.GetFaceTangents(L), b.GetFaceTangents(L));
-        EXPECT_EQ(a.GetFaceBitangents(L), b.GetFaceBitangents(L));
-    }
-}
 
 // Deltas turned on every level through the cached side's bases, as the store serves them, equal
 // those turned through the other side's computed afresh, point for point and record for record.

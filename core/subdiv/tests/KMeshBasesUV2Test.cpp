@@ -13,10 +13,13 @@
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "core/subdiv/KUVSubdivChannel.h"
+#include "core/subdiv/tests/FrameChecks.h"
 #include "core/subdiv/tests/StreamRoundTrip.h"
 #include "core/subdiv/tests/UVGrid.h"
 
 using namespace DorvantaSDK;
+using DorvantaSDK::testing::Deltas;
+using DorvantaSDK::testing::ExpectSameRecords;
 
 namespace {
 
@@ -46,16 +49,6 @@ void ExpectNear(const KPoint3& a, const KPoint3& b, float tol)
     EXPECT_NEAR(a.x, b.x, tol);
     EXPECT_NEAR(a.y, b.y, tol);
     EXPECT_NEAR(a.z, b.z, tol);
-}
-
-// A delta mesh of the bases' shape holding a varied delta on every vertex.
-std::unique_ptr<KSubdivMesh> Deltas(const KSubdivMesh& shape)
-{
-    auto d = std::make_unique<KSubdivMesh>(shape);
-    const int n = d->GetLevelVertCount(d->GetLevelCount() - 1);
-    for (int i = 0; i < n; ++i)
-        d->SetGlobalVert(i, KPoint3(0.1f * (i % 7) - 0.3f, 0.05f * (i % 5), 0.2f - 0.03f * (i % 11)));
-    return d;
 }
 
 }  // namespace
@@ -340,21 +333,6 @@ TEST(KMeshBasesUV2, ResubdivideBuildsTheSameLevelsAgain)
     bases.Resubdivide(&small, nullptr);
     for (int i = 0; i < n; ++i) EXPECT_EQ(bases.GetGlobalVert(i), delta->GetGlobalVert(i));
 }
-
-namespace {
-
-// The frames and records of two bases compared value for value.
-void ExpectSameRecords(const KMeshBasesUV2& a, const KMeshBasesUV2& b)
-{
-    EXPECT_EQ(a.GetLastLevel(), b.GetLastLevel());
-    EXPECT_EQ(a.GetCornerNormals(), b.GetCornerNormals());
-    for (int L = 0; L < a.GetLevelCount(); ++L) {
-        EXPECT_EQ(a.GetFaceTangents(L), b.GetFaceTangents(L));
-        EXPECT_EQ(a.GetFaceBitangents(L), b.GetFaceBitangents(L));
-    }
-}
-
-}  // namespace
 
 // Many corners at once (on the worker pool) give what one corner at a time
 // gives: the turned deltas and the recorded normals and tangents, also after
