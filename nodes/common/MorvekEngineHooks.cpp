@@ -147,11 +147,13 @@ void MorvekFollowersToReach(const MPlug& followers, MObjectArray& out, bool* pas
 }
 
 void MorvekSendToFollowers(const MPlug& followers, int code, const char* trigger, int value,
-                           const std::function<void(MFnDependencyNode&)>& operands) {
+                           const std::function<void(MFnDependencyNode&)>& operands,
+                           const std::function<bool(const MObject&)>& takes) {
     const MorvekCodeUndo::OwnSend own;
     MObjectArray reached;
     MorvekFollowersToReach(followers, reached);
     for (unsigned int i = 0; i < reached.length(); ++i) {
+        if (takes && !takes(reached[i])) continue;
         MFnDependencyNode follower(reached[i]);
         if (operands) operands(follower);
         follower.findPlug("commnad").setValue(code);
@@ -159,21 +161,16 @@ void MorvekSendToFollowers(const MPlug& followers, int code, const char* trigger
     }
 }
 
-void MorvekFollowersDeleteTrack(const MPlug& followers, int code, int index) {
-    // The change value of the follower protocol's track delete, the same on both node types.
-    const int kDeleteTrackValue = 321;
-    const MorvekCodeUndo::OwnSend own;
-    MObjectArray reached;
-    MorvekFollowersToReach(followers, reached);
-    for (unsigned int i = 0; i < reached.length(); ++i) {
-        MFnDependencyNode follower(reached[i]);
-        const auto* engine = dynamic_cast<const MKNode*>(follower.userNode());
-        const DorvantaSDK::KControlCollection* tracks = engine ? engine->GetControls() : nullptr;
-        if (!tracks || index < 0 || index >= tracks->GetCount()) continue;
+void MorvekSendTrackCodeToFollowers(const MPlug& followers, int index, int code, const char* trigger, int value,
+                                    const std::function<void(MFnDependencyNode&)>& operands) {
+    MorvekSendToFollowers(followers, code, trigger, value, [&](MFnDependencyNode& follower) {
         follower.findPlug("param0").setValue(index);
-        follower.findPlug("commnad").setValue(code);
-        follower.findPlug("execute0").setValue(kDeleteTrackValue);
-    }
+        if (operands) operands(follower);
+    }, [index](const MObject& follower) {
+        const auto* engine = dynamic_cast<const MKNode*>(MFnDependencyNode(follower).userNode());
+        const DorvantaSDK::KControlCollection* tracks = engine ? engine->GetControls() : nullptr;
+        return tracks && index >= 0 && index < tracks->GetCount();
+    });
 }
 
 void MorvekFollowersAppendTarget(const MPlug& followers, int between) {

@@ -48,13 +48,17 @@ bool MorvekFollowerOfItsKind(const MObject& lead, const MObject& follower);
 void MorvekFollowersToReach(const MPlug& followers, MObjectArray& out, bool* passedOver = nullptr);
 // The follower protocol: on every node of MorvekFollowersToReach, the operands written by
 // `operands`, then `code` into "commnad", then `value` into the trigger plug `trigger`. Each
-// follower runs the operation inside that write, so all are done when this returns.
+// follower runs the operation inside that write, so all are done when this returns. With `takes`,
+// only the followers it accepts are sent the operation.
 void MorvekSendToFollowers(const MPlug& followers, int code, const char* trigger, int value,
-                           const std::function<void(MFnDependencyNode& follower)>& operands);
-// A track deleted on every follower that holds one at `index` (`code`, the node type's own
-// track delete, with "param0" = `index` through "execute0"): a follower with fewer tracks has no
-// track of that place and is left as it is.
-void MorvekFollowersDeleteTrack(const MPlug& followers, int code, int index);
+                           const std::function<void(MFnDependencyNode& follower)>& operands,
+                           const std::function<bool(const MObject& follower)>& takes = {});
+// A track code the lead passes on for its track `index` (a delete, an activation, an enabling):
+// as MorvekSendToFollowers, with "param0" = `index` written first, but only to the followers that
+// hold a track at `index`. A follower with fewer tracks has no track of that place: it is left as
+// it is and told nothing, so that the lead's operation neither fails on it nor stops half done.
+void MorvekSendTrackCodeToFollowers(const MPlug& followers, int index, int code, const char* trigger, int value,
+                                    const std::function<void(MFnDependencyNode& follower)>& operands = {});
 // A new target on every follower: each appends one of its own (code 22 through "execute0", which
 // it passes on to its own followers), is sent `between` through "execute", and stores its work
 // area (code 9 through "execute") into the target it has just appended, whatever index the

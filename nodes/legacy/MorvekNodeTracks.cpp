@@ -2,6 +2,8 @@
 // and enabling the typed tracks of its control collection. Each track is mirrored by one element
 // of "subTracks", driven by an anim curve whose keys carry target indices; the followers of a
 // multi-mesh sculpt repeat every change.
+#include <algorithm>
+#include <iterator>
 #include <reze/MGlobal.h>
 #include <reze/MPlugArray.h>
 #include "nodes/common/MorvekEngineHooks.h"
@@ -19,6 +21,7 @@ namespace {
 
 // The change values a leader writes into its followers' "execute0" for each track code.
 const int kFollowerAddTrack = 123;
+const int kFollowerDeleteTrack = 321;
 const int kFollowerTrackSwitch = 454;
 
 // The active-track values that select one of the four switches instead of a track, in the order
@@ -151,7 +154,8 @@ void MorvekNode::DeleteTrack(MPlugArray&) {
         failCode(MStatus::kFailure);
         return showError("MorvekTracksCmd: can not get connected plug\n");
     }
-    MorvekFollowersDeleteTrack(plug(aFollowers), MorvekLegacyCode::eDeleteTrack, index);
+    MorvekSendTrackCodeToFollowers(plug(aFollowers), index, MorvekLegacyCode::eDeleteTrack, "execute0",
+                                   kFollowerDeleteTrack);
     runMel(kRefreshTrackList);
     storeBlindData();
 }
@@ -160,17 +164,19 @@ void MorvekNode::SetActiveTrack(MPlugArray&) {
     KControlCollection* tracks = trackCollection(*this);
     if (!tracks) return;
     const int value = plug(aParam0).asInt();
-    bool isSwitch = false;
-    for (const TrackSwitch& s : kTrackSwitches) plug(s.plug).setValue(0);
-    for (const TrackSwitch& s : kTrackSwitches)
-        if (s.value == value) {
-            plug(s.plug).setValue(1);
-            isSwitch = true;
-        }
+    const bool isSwitch = std::any_of(std::begin(kTrackSwitches), std::end(kTrackSwitches),
+                                      [value](const TrackSwitch& s) { return s.value == value; });
+    // A bad index is refused before anything changes: the switches stay as they were.
     if (!isSwitch && !indexedCollection(*this, value)) return;
+    for (const TrackSwitch& s : kTrackSwitches) plug(s.plug).setValue(s.value == value ? 1 : 0);
     tracks->Activate(value);
-    sendToFollowers(MorvekLegacyCode::eSetActiveTrack, "execute0", kFollowerTrackSwitch,
-                    [value](MFnDependencyNode& f) { f.findPlug("param0").setValue(value); });
+    // A switch goes to every follower; a track only to those that hold one at that place.
+    if (isSwitch)
+        sendToFollowers(MorvekLegacyCode::eSetActiveTrack, "execute0", kFollowerTrackSwitch,
+                        [value](MFnDependencyNode& f) { f.findPlug("param0").setValue(value); });
+    else
+        MorvekSendTrackCodeToFollowers(plug(aFollowers), value, MorvekLegacyCode::eSetActiveTrack, "execute0",
+                                       kFollowerTrackSwitch);
     // Every track plays, active or not: each curve holds its own track's keys.
     updateActiveSubTrackCurve();
     storeBlindData();
@@ -195,11 +201,9 @@ void MorvekNode::SetTrackEnabled(MPlugArray& affected) {
     if (!tracks) return;
     const float value = plug(aParam1).asFloat();
     tracks->Enable(index, value != 0.0f);
-    sendToFollowers(MorvekLegacyCode::eSetTrackEnabled, "execute0", kFollowerTrackSwitch,
-                    [index, value](MFnDependencyNode& f) {
-                        f.findPlug("param0").setValue(index);
-                        f.findPlug("param1").setValue(value);
-                    });
+    MorvekSendTrackCodeToFollowers(plug(aFollowers), index, MorvekLegacyCode::eSetTrackEnabled, "execute0",
+                                   kFollowerTrackSwitch,
+                                   [value](MFnDependencyNode& f) { f.findPlug("param1").setValue(value); });
     storeBlindData();
     // The tracks are evaluated again.
     changeStamp += MTime(100.0, changeStamp.unit());

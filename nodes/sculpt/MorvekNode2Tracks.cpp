@@ -1,11 +1,14 @@
 // The track codes of the sculpt node: listing, adding, naming, deleting, activating and enabling
 // the typed tracks of the engine's control collection, each shown to the host as one element of
 // "subTracks" driven by an anim curve; and the clean-up of large sculpt-delta vectors.
+#include <algorithm>
+#include <iterator>
 #include <reze/MGlobal.h>
 #include <reze/MPlugArray.h>
 #include "core/morph/KControlCollection.h"
 #include "core/morph/KMorphControl2.h"
 #include "core/morph/KMorphDelta.h"
+#include "nodes/common/MorvekEngineHooks.h"
 #include "nodes/common/MorvekTrackCurves.h"
 #include "nodes/common/MorvekWorkArea.h"
 #include "nodes/sculpt/MorvekNode2.h"
@@ -20,6 +23,7 @@ namespace {
 
 // The change values a leader writes into its followers' "execute0" for each track code.
 const int kFollowerAddTrack = 123;
+const int kFollowerDeleteTrack = 321;
 const int kFollowerTrackSwitch = 454;
 
 // The indices of code 41 that activate no track but one of the four switches.
@@ -140,7 +144,7 @@ void MorvekNode2::DeleteTrack(MorvekCodeCall& call) {
     // The track's element is taken by its index, never by its place among the elements: with an
     // earlier element missing, that place holds a later track's curve.
     MorvekShiftTrackCurves(subTracks, index, before, "MorvekNode2: ");
-    MorvekFollowersDeleteTrack(plug(aFollowers), MorvekCode::eDeleteTrack, index);
+    MorvekSendTrackCodeToFollowers(plug(aFollowers), index, MorvekCode::eDeleteTrack, "execute0", kFollowerDeleteTrack);
     runMel(kRefreshTrackList);
     refreshBlindData();
 }
@@ -149,17 +153,19 @@ void MorvekNode2::SetActiveTrack(MorvekCodeCall&) {
     KControlCollection* tracks = trackCollection();
     if (!tracks) return;
     const int index = plugInt(aParam0);
-    bool special = false;
-    for (const TrackSwitch& s : kTrackSwitches) plug(s.plug).setValue(0);
-    for (const TrackSwitch& s : kTrackSwitches)
-        if (s.index == index) {
-            plug(s.plug).setValue(1);
-            special = true;
-        }
+    const bool special = std::any_of(std::begin(kTrackSwitches), std::end(kTrackSwitches),
+                                     [index](const TrackSwitch& s) { return s.index == index; });
+    // A bad index is refused before anything changes: the switches stay as they were.
     if (!special && !checkTrackIndex(*tracks, index)) return;
+    for (const TrackSwitch& s : kTrackSwitches) plug(s.plug).setValue(s.index == index ? 1 : 0);
     tracks->Activate(index);
-    sendToFollowers(*this, MorvekCode::eSetActiveTrack, "execute0", kFollowerTrackSwitch,
-                    [index](MFnDependencyNode& f) { f.findPlug("param0").setValue(index); });
+    // A switch goes to every follower; a track only to those that hold one at that place.
+    if (special)
+        sendToFollowers(*this, MorvekCode::eSetActiveTrack, "execute0", kFollowerTrackSwitch,
+                        [index](MFnDependencyNode& f) { f.findPlug("param0").setValue(index); });
+    else
+        MorvekSendTrackCodeToFollowers(plug(aFollowers), index, MorvekCode::eSetActiveTrack, "execute0",
+                                       kFollowerTrackSwitch);
     morvekcodes::rewriteTrackCurves(*this);
     refreshBlindData();
 }
@@ -183,11 +189,9 @@ void MorvekNode2::SetTrackEnabled(MorvekCodeCall& call) {
     if (!tracks || !checkTrackIndex(*tracks, index)) return;
     const float value = plugFloat(aParam1);
     tracks->Enable(index, value != 0.0f);
-    sendToFollowers(*this, MorvekCode::eSetTrackEnabled, "execute0", kFollowerTrackSwitch,
-                    [index, value](MFnDependencyNode& f) {
-                        f.findPlug("param0").setValue(index);
-                        f.findPlug("param1").setValue(value);
-                    });
+    MorvekSendTrackCodeToFollowers(plug(aFollowers), index, MorvekCode::eSetTrackEnabled, "execute0",
+                                   kFollowerTrackSwitch,
+                                   [value](MFnDependencyNode& f) { f.findPlug("param1").setValue(value); });
     refreshBlindData();
     morvekcodes::moveEvalTime(*this, 100.0);
     dirtyOutputGeom(call.affected);

@@ -138,11 +138,11 @@ TEST_F(Tracks, SwitchesAndTheActiveTrack) {
     run("setAttr n.posesActive 1");
     EXPECT_EQ(code(39), "0");
 
-    // A bad index leaves every switch off.
+    // A bad index is refused before anything changes: the switch set stays on.
     s.clearJournal();
     code(38, 5);
     EXPECT_TRUE(s.saw(Line::kError, "MorvekNode: there is no track with such index."));
-    EXPECT_EQ(switches(), "0000");
+    EXPECT_EQ(switches(), "0100");
 }
 
 // Activating a track (or a switch) writes every track's keys onto its own curve: each track plays,

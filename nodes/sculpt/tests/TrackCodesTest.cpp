@@ -77,7 +77,8 @@ TEST_F(Tracks, DeletingATrackShiftsTheLaterCurvesDown) {
 }
 
 // Activating a special index sets its switch alone and leaves no track active; a bad index fails
-// with the switches cleared; a track's keys go onto its own curve, the others' curves emptied.
+// and leaves the switches as they were; a track's keys go onto its own curve, the others' curves
+// emptied.
 TEST_F(Tracks, ActivationPicksATrackOrOneSwitch) {
     for (int type : {1, 1, 2}) addTrack(type);
     code(41, 999);
@@ -87,11 +88,12 @@ TEST_F(Tracks, ActivationPicksATrackOrOneSwitch) {
     EXPECT_EQ(tracks().GetActive(), -1);
     EXPECT_EQ(code(42), "999");
 
+    // A bad index is refused before anything changes: the switch set stays on.
     s.clearJournal();
     code(41, 3);
     EXPECT_TRUE(s.saw(Line::kError, "MorvekNode2: there is no track with such index."));
-    EXPECT_EQ(run("getAttr n.posesActive"), "0");
-    EXPECT_EQ(code(42), "-1");
+    EXPECT_EQ(run("getAttr n.posesActive"), "1");
+    EXPECT_EQ(code(42), "999");
 
     // Track 1 keyed at 0.5 s (target 4) and 1.5 s (target 7).
     DorvantaSDK::KMorphControl2* track = tracks().GetControl(1);
