@@ -127,7 +127,11 @@ MStatus MorvekTracksCmd::reconnect(const MArgDatabase& db, const MFnDependencyNo
     MStatus st;
     MPlug tracks = FindNodePlug(fn, "subTracks", "MorvekTracksCmd: can not find tracks plug.", st);
     if (!st) return st;
-    MPlug element = index >= 0 ? tracks.elementByLogicalIndex(static_cast<unsigned int>(index), &st) : MPlug();
+    // Element i belongs to track i: past the node's own tracks (a follower holds fewer than its
+    // lead) a curve would drive no track, so there is no element to give one.
+    p.send(eGetNumTracks, p.execute0, 9);
+    const bool held = index >= 0 && index < p.param0.asInt();
+    MPlug element = held ? tracks.elementByLogicalIndex(static_cast<unsigned int>(index), &st) : MPlug();
     if (!st || element.isNull()) {
         MGlobal::displayError("MorvekTracksCmd: can not find specified sub track plug.");
         return st ? MStatus(MStatus::kFailure) : st;

@@ -33,17 +33,24 @@ TEST_F(Commands, TracksRefuseTheMasterTrack) {
     EXPECT_EQ(run("MorvekTracks -q -nm 0"), "Phonemes 01");
 }
 
-// -2 takes the track from "param0"; undo removes the curve the command made.
+// -2 takes the track from "param0"; undo removes the curve the command made. A track the node
+// does not hold has no element to give a curve: that is refused and nothing is made.
 TEST_F(Commands, TracksReconnectMakesAnUndoableCurve) {
-    run("setAttr n.param0 4");
+    run("MorvekTracks -nt 1; MorvekTracks -nt 1; delete `listConnections -s 1 -d 0 n.subTracks[1]`;");
+    run("setAttr n.param0 1");
     run("MorvekTracks -rc -2");
-    const std::string curve = run("listConnections -s 1 -d 0 n.subTracks[4]");
+    const std::string curve = run("listConnections -s 1 -d 0 n.subTracks[1]");
     EXPECT_FALSE(curve.empty());
     EXPECT_EQ(run("getAttr " + curve + ".useCurveColor"), "1");
     run("undo");
-    EXPECT_EQ(run("listConnections -s 1 -d 0 n.subTracks[4]"), "");
+    EXPECT_EQ(run("listConnections -s 1 -d 0 n.subTracks[1]"), "");
     run("redo");
-    EXPECT_FALSE(run("listConnections -s 1 -d 0 n.subTracks[4]").empty());
+    EXPECT_FALSE(run("listConnections -s 1 -d 0 n.subTracks[1]").empty());
+
+    s.clearJournal();
+    EXPECT_FALSE(s.mel("MorvekTracks -rc 4"));
+    EXPECT_TRUE(s.saw(Line::kError, "MorvekTracksCmd: can not find specified sub track plug."));
+    EXPECT_EQ(run("listConnections -s 1 -d 0 n.subTracks[4]"), "");
 }
 
 TEST_F(Commands, TracksTimelineSelectsTheNodeOnce) {
