@@ -37,6 +37,7 @@
 #include <reze/MImage.h>
 #include <reze/MPoint.h>
 #include "commands/tests/CommandFixture.h"
+#include "commands/tests/OperationSweepRows.h"
 #include "commands/tests/TrackCurvesCheck.h"
 #include "nodes/legacy/MorvekNode.h"
 #include "nodes/legacy/MorvekNodeCodes.h"
@@ -1695,3 +1696,9 @@ TEST(OperationSweepTables, EveryCodeAndFlagHasARowOrAReason) {
 }
 
 }  // namespace
+
+bool operationsweep::hasRow(const std::string& command, const std::string& flag) {
+    for (const CoveredFlag& e : kCommandFlags)
+        if (command == e.command && flag == e.flag) return e.why == Why::kRow;
+    return false;
+}

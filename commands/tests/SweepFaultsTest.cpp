@@ -467,7 +467,9 @@ TEST_F(SweepFaults, ACurveIsReconnectedOnlyWhereNoneDrivesTheElement) {
         run("redo");
         EXPECT_EQ(run("listConnections -s 1 -d 0 " + plug), made);
     }
-    // An element another node drives.
+    // An element another node drives (of a track the node holds, whose curve the user deleted).
+    on("select -r $n; MorvekTracks -nt 1; MorvekTracks -nt 1; MorvekTracks -nt 1;"
+       "delete `listConnections -s 1 -d 0 $n.subTracks[3]`;");
     run("polyCube -n driver; connectAttr driver.tx " + n + ".groupTracks[3]; connectAttr driver.ty " + n +
         ".subTracks[3]; select -r " + n);
     for (const Row& r : rows) {
@@ -1088,4 +1090,82 @@ TEST_F(SweepFaultsInteractive, APoseMadeWithAStrokeIsCarriedIntoAnotherSpace) {
     const MObject node = sculpttest::obj(n);
     ASSERT_TRUE(NodeState::engineOf(node)->GetPoses()[0]->HasDeltas());
     carriedInTurn(*this, {"MorvekPose -s 2", "MorvekPose -s 1"});
+}
+
+// A lead with a keyed track the follower does not hold: the lead made its tracks before the
+// follower joined, and following matches no tracks. The index of the lead's last track.
+int leadOnlyTrack(SweepFaults& t) {
+    t.bare();
+    t.run("polySphere -n other -r 1 -sx 12 -sy 8;");
+    t.f = t.run("Morvek -create -node other");
+    t.on("select -r $n; MorvekTracks -nt 1; MorvekTracks -nt 1; select -r " + t.f + "; MorvekTracks -nt 1;"
+         "MorvekFollow -c $n;");
+    auto tracks = [&](const std::string& node) {
+        int count = -1;
+        MGlobal::executeCommand(("select -r " + node + "; MorvekTracks -q -tl").c_str(), count, false, false);
+        return count;
+    };
+    const int last = tracks(t.n) - 1;
+    EXPECT_GE(last, tracks(t.f));
+    t.on("select -r $n; MorvekTracks -ac " + std::to_string(last) + "; MorvekTarget -keyframe 1 0;"
+         "MorvekTarget -keyframe 2 12; MorvekTracks -ac 0; currentTime 6;");
+    return last;
+}
+
+// A track operation run on a follower with the index of a track only its lead holds goes to the
+// lead, which changes its own track and passes the operation on only to the followers that hold
+// one at that index: nothing is refused, the follower is left as it was, one undo gives both
+// nodes back and one redo the change again.
+TEST_F(SweepFaults, ATrackOnlyTheLeadHoldsChangesThroughAFollowerOnTheLeadAlone) {
+    const struct {
+        const char* flags;
+        const char* answer;
+    } kCases[] = {
+        {"-ac", "MorvekTracks -q -ac"},
+        {"-en", "MorvekTracks -q -en "},
+        {"-dt", "MorvekTracks -q -tl"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.flags);
+        run("file -f -new;");
+        const std::string last = std::to_string(leadOnlyTrack(*this));
+        const std::string answer = std::string(c.answer) + (c.answer[std::strlen(c.answer) - 1] == ' ' ? last : "");
+        auto asked = [&] {
+            MString out;
+            MGlobal::executeCommand(("select -r " + n + "; " + answer).c_str(), out, false, false);
+            return std::string(out.asChar());
+        };
+        const std::string before = asked();
+        const NodeState followerBefore = NodeState::capture(sculpttest::obj(f));
+        s.clearJournal();
+        undoRedoShow("select -r " + f + "; MorvekTracks " + c.flags + " " + last + (c.flags[1] == 'e' ? " 0" : ""));
+        EXPECT_EQ(s.lines(Line::kError), std::vector<std::string>{});
+        EXPECT_NE(asked(), before);
+        EXPECT_EQ(NodeState::difference(followerBefore, NodeState::capture(sculpttest::obj(f))), "");
+    }
+}
+
+// Refused whole: an index the node has no track at gets the error and changes nothing, neither
+// the switch an earlier activation set nor a curve on an element no track of the follower has.
+TEST_F(SweepFaults, ATrackIndexTheNodeLacksIsRefusedBeforeAnythingChanges) {
+    const int last = leadOnlyTrack(*this);
+    const struct {
+        std::string setup, mel, error;
+    } kCases[] = {
+        {"select -r " + n + "; MorvekTracks -ac 999;", "MorvekTracks -ac " + std::to_string(last + 5),
+         "MorvekNode2: there is no track with such index."},
+        {"select -r " + f + ";", "MorvekTracks -rc " + std::to_string(last),
+         "MorvekTracksCmd: can not find specified sub track plug."},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.mel);
+        run(c.setup);
+        const NodeState lead = NodeState::capture(sculpttest::obj(n)), follower = NodeState::capture(sculpttest::obj(f));
+        s.clearJournal();
+        s.mel(c.mel);
+        EXPECT_TRUE(s.saw(Line::kError, c.error)) << s.lastError();
+        EXPECT_EQ(NodeState::difference(lead, NodeState::capture(sculpttest::obj(n))), "");
+        EXPECT_EQ(NodeState::difference(follower, NodeState::capture(sculpttest::obj(f))), "");
+        EXPECT_EQ(trackcurves::parted(sculpttest::obj(f)), "");
+    }
 }
