@@ -835,6 +835,50 @@ TEST_F(SceneTest, UVSetsMadeOnADeformedMeshComeThroughTheChainAndBackFromBothFor
     }
 }
 
+// A UV set turned and moved on a deformed mesh: each UV of that set alone is turned about the pivot
+// and moved, through the chain to the shape; undo gives the UVs back, redo the edit again; bad
+// arguments change nothing.
+TEST_F(SceneTest, UVsEditedOnADeformedMeshComeThroughTheChainAndAreUndone) {
+    buildScene();
+    auto uvs = [&](const char* set) {
+        MFnMesh fn(node("boxShape"));
+        MFloatArray u, v;
+        const MString name(set);
+        fn.getUVs(u, v, &name);
+        std::vector<std::pair<float, float>> out;
+        for (unsigned int i = 0; i < u.length(); ++i) out.emplace_back(u[i], v[i]);
+        return out;
+    };
+    MStringArray names;
+    MFnMesh(node("boxShape")).getUVSetNames(names);
+    const std::string first = names[0].str();
+    ASSERT_TRUE(s.mel("polyUVSet -copy -newUVSet \"second\" box")) << s.lastError();
+    const auto before = uvs("second"), untouched = uvs(first.c_str());
+    ASSERT_FALSE(before.empty());
+    std::vector<std::string> edited;
+    ASSERT_TRUE(s.melArray("polyEditUV -uvSetName \"second\" -angle 90 -pivotU 0.5 -pivotV 0 -u 0.25 box", edited))
+        << s.lastError();
+    EXPECT_EQ(edited, std::vector<std::string>{"second"});
+    const auto after = uvs("second");
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+        // (u, v) about (0.5, 0) by a quarter turn: (0.5 - v, u - 0.5), then a quarter along u.
+        EXPECT_NEAR(after[i].first, 0.5f - before[i].second + 0.25f, 1e-6) << i;
+        EXPECT_NEAR(after[i].second, before[i].first - 0.5f, 1e-6) << i;
+    }
+    EXPECT_EQ(uvs(first.c_str()), untouched);
+    ASSERT_TRUE(s.mel("undo"));
+    EXPECT_EQ(uvs("second"), before);
+    ASSERT_TRUE(s.mel("redo"));
+    EXPECT_EQ(uvs("second"), after);
+    for (const char* refused : {"polyEditUV -uvSetName \"none\" -angle 10 box", "polyEditUV -angle 10 nothing",
+                                "polyEditUV -angle 10"}) {
+        SCOPED_TRACE(refused);
+        EXPECT_FALSE(s.mel(std::string("select -cl; ") + refused));
+        EXPECT_EQ(uvs("second"), after);
+    }
+}
+
 TEST_F(SceneTest, DamagedFilesAreRefusedAndTheSceneStays) {
     buildScene();
     std::string a = dir + "good.rza", b = dir + "good.rzb";

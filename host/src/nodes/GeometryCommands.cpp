@@ -510,6 +510,22 @@ MStatus polySoftEdgeCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
 
 // ------------------------------------------------------------------ UV sets
 
+// The UV sets of the mesh `holder` (whose geometry is `g`) replaced by `after`, an undoable edit.
+void replaceUVSets(Mel& m, const char* command, const MObject& holder, const MeshGeom& g, const std::vector<UVSet>& after) {
+    const std::vector<UVSet> before = g.uvSets;
+    auto apply = [rec = sharedNode(holder)](const std::vector<UVSet>& sets) {
+        const MObject h(rec);
+        if (MeshGeom* geom = meshGeomOf(h, true)) {
+            geom->uvSets = sets;
+            if (geom->currentUV >= int(sets.size())) geom->currentUV = sets.empty() ? -1 : 0;
+            meshGeomChanged(h);
+        }
+        return MStatus(MStatus::kSuccess);
+    };
+    apply(after);
+    recordEdit(m.host(), command, [apply, after] { return apply(after); }, [apply, before] { return apply(before); });
+}
+
 // polyUVSet -create -newUVSet NAME mesh: an empty UV set; polyUVSet -copy [-uvSet FROM] -newUVSet
 // NAME mesh: a copy of set FROM (the current set by default); polyUVSet -query -allUVSets mesh: the
 // sets' names. The set is made on the mesh whose own geometry holds the shape's (as polySoftEdge
@@ -551,21 +567,59 @@ MStatus polyUVSetCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
         made.ids.edit().assign(g->connects.size(), -1);
     }
     made.name = name;
-    const std::vector<UVSet> before = g->uvSets;
-    std::vector<UVSet> after = before;
+    std::vector<UVSet> after = g->uvSets;
     after.push_back(made);
-    auto apply = [rec = sharedNode(holder)](const std::vector<UVSet>& sets) {
-        const MObject h(rec);
-        if (MeshGeom* geom = meshGeomOf(h, true)) {
-            geom->uvSets = sets;
-            if (geom->currentUV >= int(sets.size())) geom->currentUV = sets.empty() ? -1 : 0;
-            meshGeomChanged(h);
-        }
-        return MStatus(MStatus::kSuccess);
-    };
-    apply(after);
-    recordEdit(m.host(), "polyUVSet", [apply, after] { return apply(after); }, [apply, before] { return apply(before); });
+    replaceUVSets(m, "polyUVSet", holder, *g, after);
     r = MelValue::ofStrings({name});
+    return MStatus::kSuccess;
+}
+
+// polyEditUV [-uvSetName NAME] [-angle DEGREES] [-pivotU PU -pivotV PV] [-u DU] [-v DV] mesh: every
+// UV of the set (the current set by default) turned by the angle about the pivot (0.5, 0.5 by
+// default), then moved by (DU, DV). Made on the mesh that holds the shape's UVs, as polyUVSet does.
+// polyEditUV -query [-uvSetName NAME] mesh: the set's UVs on the shape, u and v of each in turn.
+MStatus polyEditUVCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
+    MelArgs a;
+    if (!a.read(m, "polyEditUV", w,
+                {{"uvs", "uvSetName", 1}, {"a", "angle", 1}, {"pu", "pivotU", 1}, {"pv", "pivotV", 1}, {"u", "u", 1},
+                 {"v", "v", 1}, {"q", "query", 0}}))
+        return MStatus::kFailure;
+    const std::vector<std::string> words = a.positionalOrSelected(m.host());
+    if (words.size() != 1) return m.fail("polyEditUV: one mesh is expected.");
+    std::shared_ptr<NodeRec> n = m.host().graph().findNode(words[0]);
+    const MObject shape = n ? meshShapeOf(MObject(n)) : MObject();
+    if (shape.isNull()) return m.fail("polyEditUV: " + words[0] + " is not a mesh.");
+    if (a.has("query")) {
+        MFnMesh fn(shape);
+        MFloatArray u, v;
+        const MString name(a.str("uvSetName").c_str());
+        if (!fn.getUVs(u, v, a.has("uvSetName") ? &name : nullptr))
+            return m.fail("polyEditUV: " + words[0] + " has no such UV set.");
+        r.type = MelValue::kFloatArray;
+        for (unsigned int i = 0; i < u.length() && i < v.length(); ++i) r.fa.push_back(u[i]), r.fa.push_back(v[i]);
+        return MStatus::kSuccess;
+    }
+    const double angle = a.num("angle", 0.0), pu = a.num("pivotU", 0.5), pv = a.num("pivotV", 0.5), du = a.num("u", 0.0),
+                 dv = a.num("v", 0.0);
+    for (double x : {angle, pu, pv, du, dv})
+        if (!std::isfinite(x)) return m.fail("polyEditUV: the angle, pivot and moves must be numbers.");
+    const MObject holder = edgeHolderOf(shape);
+    if (holder.isNull()) return m.fail("polyEditUV: the UVs of " + words[0] + " are made upstream, by no mesh of its shape.");
+    const MeshGeom* g = meshGeomOf(holder, false);
+    if (!g) return m.fail("polyEditUV: " + words[0] + " has no geometry.");
+    const int set = a.has("uvSetName") ? g->findUVSet(a.str("uvSetName")) : g->currentUV;
+    if (set < 0 || set >= int(g->uvSets.size())) return m.fail("polyEditUV: " + words[0] + " has no such UV set.");
+    std::vector<UVSet> after = g->uvSets;
+    UVSet& edited = after[size_t(set)];
+    const double c = std::cos(angle * M_PI / 180.0), s = std::sin(angle * M_PI / 180.0);
+    std::vector<float>&u = edited.u.edit(), &v = edited.v.edit();
+    for (size_t i = 0; i < u.size() && i < v.size(); ++i) {
+        const double x = u[i] - pu, y = v[i] - pv;
+        u[i] = float(pu + c * x - s * y + du);
+        v[i] = float(pv + s * x + c * y + dv);
+    }
+    replaceUVSets(m, "polyEditUV", holder, *g, after);
+    r = MelValue::ofStrings({edited.name});
     return MStatus::kSuccess;
 }
 
@@ -603,6 +657,7 @@ void registerGeometryCommands(Mel& mel) {
     mel.addBuiltin("deformer", deformerCmd);
     mel.addBuiltin("polySoftEdge", polySoftEdgeCmd);
     mel.addBuiltin("polyUVSet", polyUVSetCmd);
+    mel.addBuiltin("polyEditUV", polyEditUVCmd);
     mel.addBuiltin("polyPlane", [](Mel& m, const std::vector<MelValue>& w, MelValue& r) {
         MelArgs a;
         if (!a.read(m, "polyPlane", w,
