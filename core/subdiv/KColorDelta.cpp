@@ -117,18 +117,23 @@ KColorDelta::UndoData::UndoData(KIndexCache* touched, const std::vector<UndoVert
     count = copier.n;
 }
 
-KColorDelta::UndoData::UndoData(const KColorDelta& store) : verts(nullptr), count(0), valid(true)
+KColorDelta::UndoData::UndoData(const KColorDelta& store)
+    : verts(nullptr), count(0), valid(true), wholeStore(true), colorsEmptyBefore(store.IsColorsEmpty()),
+      stencilEmptyBefore(store.IsStencilEmpty()), editedBefore(store.IsEdited()), validFromBefore(store.validFrom),
+      validToBefore(store.validTo)
 {
-    int n = store.GetVertCount(-1);
+    int n = store.StoreVertTotal();
     if (n <= 0) return;
     verts = static_cast<UndoVert*>(std::malloc((size_t)n * sizeof(UndoVert)));
     if (!verts) {
         valid = false;
         return;
     }
-    for (int i = 0; i < n; ++i) {
-        const KPoint3& c = store.GetColor(i);
-        verts[i] = UndoVert{i, c.x, c.y, c.z, store.GetAlpha(i), store.GetStencil(i)};
+    for (int v = 0; v < n; ++v) {
+        const KPoint3* c = store.ColorPtr(v);
+        const float* a = store.AlphaPtr(v);
+        const float* s = store.StencilPtr(v);
+        verts[v] = UndoVert{v, c ? c->x : 0.0f, c ? c->y : 0.0f, c ? c->z : 0.0f, a ? *a : 0.0f, s ? *s : 0.0f};
     }
     count = n;
 }
@@ -839,6 +844,8 @@ void KColorDelta::ResizeUndoBuffer()
     int n = GetVertCount(-1);
     undoVerts.resize(n > 0 ? (size_t)n : 0, UndoVert{0, 0, 0, 0, 0, 0});
     colorsEmptyBeforeEdit = IsColorsEmpty();
+    stencilEmptyBeforeEdit = IsStencilEmpty();
+    editedBeforeEdit = IsEdited();
 }
 
 void KColorDelta::PushSnapshot(UndoData* snap)
@@ -868,7 +875,11 @@ void KColorDelta::PushUndo(bool wholeLevel)
         delete snap;
         return;
     }
-    snap->colorsEmptyBefore = wholeLevel ? IsColorsEmpty() : colorsEmptyBeforeEdit;
+    if (!wholeLevel) {
+        snap->colorsEmptyBefore = colorsEmptyBeforeEdit;
+        snap->stencilEmptyBefore = stencilEmptyBeforeEdit;
+        snap->editedBefore = editedBeforeEdit;
+    }
     PushSnapshot(snap);
 }
 
@@ -878,22 +889,26 @@ bool KColorDelta::Undo()
 {
     if (GetVertCount(-1) <= 0) return false;
     if (undoList.empty()) return false;
-    UndoData* snap = undoList.front();
+    std::unique_ptr<UndoData> snap(undoList.front());
     undoList.erase(undoList.begin());
-    if (!snap || snap->count == 0 || !snap->verts) {
-        delete snap;
-        return false;
+    return snap && PutBack(*snap);
+}
+
+bool KColorDelta::PutBack(const UndoData& snap)
+{
+    if (snap.count == 0 || !snap.verts) return false;
+    if (snap.wholeStore && snap.count != StoreVertTotal()) return false;
+    for (int k = 0; k < snap.count; ++k) {
+        const UndoVert& e = snap.verts[k];
+        const int v = snap.wholeStore ? e.index : CurrentToStore(e.index);
+        if (KPoint3* c = ColorPtr(v)) *c = KPoint3(e.r, e.g, e.b);
+        if (float* a = AlphaPtr(v)) *a = e.alpha;
+        if (float* s = StencilPtr(v)) *s = e.stencil;
     }
-    for (int k = 0; k < snap->count; ++k) {
-        const UndoVert& e = snap->verts[k];
-        SetColorAndAlpha(e.index, KPoint4(e.r, e.g, e.b, e.alpha));
-        SetStencil(e.index, e.stencil);
-    }
-    if (snap->colorsEmptyBefore) {
-        SetColorsEmpty(true);
-        SetEdited(false);
-    }
-    delete snap;
+    if (snap.wholeStore) SetFrameRange(snap.validFromBefore, snap.validToBefore);
+    SetColorsEmpty(snap.colorsEmptyBefore);
+    SetStencilEmpty(snap.stencilEmptyBefore);
+    SetEdited(snap.editedBefore);
     return true;
 }
 
@@ -1046,6 +1061,13 @@ int KColorDelta::ReadFrom(KChunkStream& s)
         // Files from before the stencil read with zero stencils.
         if (!stencil && baseVertexCount != 0) stencil = AllocZero<float>((int)baseVertexCount);
         if (!levelStencil && levelAlphas && levels) levelStencil = AllocZero<float>(NewVertTotal());
+        // The stream holds no mark of a painted stencil: a stencil read holds a mask where a value
+        // is not 0, so that strokes weigh by the mask painted before the save (or the undo that
+        // read the store back) as they did before it.
+        bool painted = false;
+        for (int v = 0; v < StoreVertTotal() && !painted; ++v)
+            if (const float* st = StencilPtr(v)) painted = *st != 0.0f;
+        SetStencilEmpty(!painted);
     }
     return rc;
 }

@@ -83,14 +83,23 @@ public:
         UndoVert* verts;
         int count;
         bool valid;
-        // Nothing was painted before the edit: its undo leaves the store unpainted again, so that
-        // the mesh shows its own look instead of the base colours.
+        // The entries are store vertices (every level's), not vertices of the current level.
+        bool wholeStore = false;
+        // The store's marks as they were: whether anything was painted (an unpainted store shows
+        // the mesh's own look instead of the base colours), whether the stencil held anything
+        // (strokes weigh by it only then), and whether the current level held edits not yet
+        // pushed to the finer levels. Its undo puts them back with the values.
         bool colorsEmptyBefore = false;
+        bool stencilEmptyBefore = true;
+        bool editedBefore = false;
+        // With wholeStore: the frames the colours were evaluated for (see GetValidFrom).
+        int validFromBefore = 0, validToBefore = 0;
 
         UndoData() : verts(nullptr), count(0), valid(true) {}
         // The touched vertices with their values from the per-vertex buffer.
         UndoData(KIndexCache* touched, const std::vector<UndoVert>& before);
-        // Every vertex of the current level of the store.
+        // Every vertex of the store, on every level, with the store's marks: what a whole-store
+        // edit (a clear, fill, invert or copy, which reaches every level) changes.
         explicit UndoData(const KColorDelta& store);
         ~UndoData();
         UndoData(const UndoData&) = delete;
@@ -253,6 +262,9 @@ public:
     void PushUndo(bool wholeLevel);
     void PushEmptyUndo();
     bool Undo();
+    // Puts the values and marks of a snapshot back (no undo record of its own); false, changing
+    // nothing, for an empty snapshot or a whole-store one of another store's size.
+    bool PutBack(const UndoData& snap);
     void ClearUndo();
     int GetUndoCount() const { return (int)undoList.size(); }
 
@@ -397,7 +409,10 @@ protected:
     std::vector<UndoData*> undoList;
     KIndexCache* touched;
     std::vector<UndoVert> undoVerts;
+    // The marks at the stroke's start (see UndoData).
     bool colorsEmptyBeforeEdit = false;
+    bool stencilEmptyBeforeEdit = true;
+    bool editedBeforeEdit = false;
     std::vector<int32_t> undoAdded;  // RecordUndoVertices' newly kept vertices
 
 private:

@@ -261,8 +261,8 @@ KTexture* textureOf(KNode& node, const std::string& file) {
 
 struct MorvekPaintEditResult {
     std::string what;
+    // The colours, stencil and their marks, on every level.
     std::unique_ptr<KColorDelta::UndoData> colours;
-    bool coloursEmpty = false, stencilEmpty = false, edited = false;
     struct Picture {
         std::string file;
         int width = 0, height = 0;
@@ -280,9 +280,6 @@ std::shared_ptr<MorvekPaintEditResult> MorvekKeepPaintEditResult(KNode& node, lo
     result->what = found->second.what;
     if (KColorDelta* c = node.GetColorDelta(); c && found->second.colours) {
         result->colours = std::make_unique<KColorDelta::UndoData>(*c);
-        result->coloursEmpty = c->IsColorsEmpty();
-        result->stencilEmpty = c->IsStencilEmpty();
-        result->edited = c->IsEdited();
     }
     if (found->second.stencilsKept) result->stencils = stencilsOf(node);
     if (!found->second.textures) return result;
@@ -325,16 +322,10 @@ void MorvekNotePaintEditUndone(KNode& node, long long entry, MorvekPaintEditResu
 
 bool MorvekRedoPaintEdit(KNode& node, const MObject& object, long long entry, const MorvekPaintEditResult& result) {
     bool whole = true;
-    if (KColorDelta* c = node.GetColorDelta(); c && result.colours && result.colours->count == c->GetVertCount(-1)) {
+    if (KColorDelta* c = node.GetColorDelta(); c && result.colours) {
+        // The entry's next undo takes back what this puts back, the store's marks with it.
         c->PushUndo(true);
-        for (int k = 0; k < result.colours->count; ++k) {
-            const KColorDelta::UndoVert& v = result.colours->verts[k];
-            c->SetColorAndAlpha(v.index, KPoint4(v.r, v.g, v.b, v.alpha));
-            c->SetStencil(v.index, v.stencil);
-        }
-        c->SetColorsEmpty(result.coloursEmpty);
-        c->SetStencilEmpty(result.stencilEmpty);
-        c->SetEdited(result.edited);
+        whole = c->PutBack(*result.colours);
     } else {
         if (c) c->PushEmptyUndo();
         whole = !result.colours;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/foundation/KChunkStream.h"
@@ -585,5 +586,83 @@ TEST(ColorDeltaParallel, RecordingAListKeepsTheValuesBeforeTheFirstRecord)
             ASSERT_EQ(d.GetAlpha(v), fresh.GetAlpha(v)) << v;
             ASSERT_EQ(d.GetStencil(v), fresh.GetStencil(v)) << v;
         }
+    }
+}
+
+// An edit's undo gives back the store as it was on every level, with its marks: whether anything
+// is painted, whether the stencil holds anything (strokes weigh by it only then), the edits not yet
+// pushed to the finer levels and the frames the colours were evaluated for. Whole-store edits are
+// taken at the middle of three levels, so that they reach the levels on both sides of it; a stroke
+// painting the stencil into an empty one leaves it empty again.
+TEST(ColorDelta, UndoGivesBackTheValuesAndMarksOnEveryLevel)
+{
+    struct Marks {
+        bool colorsEmpty, stencilEmpty, edited;
+        int from, to;
+        bool operator==(const Marks& o) const
+        {
+            return colorsEmpty == o.colorsEmpty && stencilEmpty == o.stencilEmpty && edited == o.edited &&
+                   from == o.from && to == o.to;
+        }
+    };
+    auto marksOf = [](const KColorDelta& d) {
+        return Marks{d.IsColorsEmpty(), d.IsStencilEmpty(), d.IsEdited(), d.GetValidFrom(), d.GetValidTo()};
+    };
+    const std::vector<std::pair<const char*, std::function<void(KColorDelta&)>>> edits = {
+        {"ClearColors", [](KColorDelta& d) { d.ClearColors(); }},
+        {"FillColors", [](KColorDelta& d) { d.FillColors(KPoint3(0.1f, 0.2f, 0.3f)); }},
+        {"InvertColors", [](KColorDelta& d) { d.InvertColors(); }},
+        {"ClearStencil", [](KColorDelta& d) { d.ClearStencil(); }},
+        {"FillStencil", [](KColorDelta& d) { d.FillStencil(0.75f); }},
+        {"InvertStencil", [](KColorDelta& d) { d.InvertStencil(); }},
+        {"StencilFromColors", [](KColorDelta& d) { d.StencilFromColors(); }},
+        {"ColorsFromStencil", [](KColorDelta& d) { d.ColorsFromStencil(); }},
+    };
+    // A store with nothing painted and an empty stencil, and one painted with a mask in the stencil.
+    const Marks starts[] = {{true, true, false, 1, 5}, {false, false, true, INT_MAX, INT_MIN}};
+    for (const Marks& start : starts)
+        for (const auto& [name, edit] : edits) {
+            SCOPED_TRACE(std::string(name) + (start.stencilEmpty ? " on an empty store" : " on a painted store"));
+            auto d = ThreeLevelStore();
+            if (start.stencilEmpty) d->ClearStencil();
+            d->GetSubdivCollection()->SetCurrentLevel(1);
+            d->SetColorsEmpty(start.colorsEmpty);
+            d->SetStencilEmpty(start.stencilEmpty);
+            d->SetEdited(start.edited);
+            d->SetFrameRange(start.from, start.to);
+            const std::vector<uint8_t> before = WriteBytes(*d);
+            d->PushUndo(true);
+            edit(*d);
+            ASSERT_TRUE(d->Undo());
+            EXPECT_EQ(WriteBytes(*d), before);
+            EXPECT_TRUE(marksOf(*d) == start);
+        }
+
+    KColorDelta d(nullptr, 3, 1);
+    d.ResizeUndoBuffer();
+    d.RecordUndoVertex(1);
+    d.SetStencil(1, 0.5f);
+    d.PushUndo(false);
+    ASSERT_FALSE(d.IsStencilEmpty());
+    ASSERT_TRUE(d.Undo());
+    EXPECT_EQ(d.GetStencil(1), 0.0f);
+    EXPECT_TRUE(d.IsStencilEmpty());
+    EXPECT_TRUE(d.IsColorsEmpty());
+    EXPECT_FALSE(d.IsEdited());
+}
+
+// A store read back holds a mask exactly where its stencil holds a value, on any level: strokes
+// weigh by a mask painted before a save (or an undo that reads the store back), and by none where
+// the stencil holds nothing.
+TEST(ColorDelta, AStencilReadBackHoldsAMaskWhereAValueIsPainted)
+{
+    for (int painted : {-1, 2, 13}) {
+        SCOPED_TRACE(painted);
+        auto d = ThreeLevelStore();
+        d->ClearStencil();
+        if (painted >= 0) d->SetStencilAt(painted, 2, 0.25f);
+        KColorDelta read(nullptr);
+        ASSERT_EQ(ReadBytes(read, WriteBytes(*d)), 0);
+        EXPECT_EQ(read.IsStencilEmpty(), painted < 0);
     }
 }
