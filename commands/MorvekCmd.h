@@ -8,8 +8,9 @@
 // -addmulti), node deletion (-delete), the skin-cluster rewiring (-skinBefore, -skinAfter) and the
 // replacements by tweaks (-purgeall, -purgethis, -purge: the tweak node, its offsets, the rewiring
 // and the deletion). The operations that change the node's content (-importObj, -importFile,
-// -importdisp, -fixTopo, -clearshots, -zerowork, -neutralize, -activeuvset) keep it, and the
-// attribute -neutralize sets and the UV set index, for their undo; -zerojoints keeps the channels of
+// -importdisp, -fixTopo, -clearshots, -zerowork, -neutralize, -activeuvset, -updateuvsets,
+// -wrapUVs) keep it, and the attribute -neutralize sets, the UV set index and the wrap switch, for
+// their undo; -zerojoints keeps the channels of
 // the joints it poses; the seven displacement-import settings keep their value. The proxy shape
 // made or removed is taken back by undo. Other plug writes, operations sent to the node and MEL
 // run by the command take effect at once and stay.

@@ -114,6 +114,8 @@ MStatus MorvekCmd::updateUVSets(const MArgDatabase&) {
     MorvekCmdPlugs p;
     MStatus st = p.find(node, PlugReport::kPeriod, {"commnad", "execute"});
     if (!st) return st;
+    // The node's UV sets are read again from its input, which its content holds: undo puts them back.
+    keepForUndo(node);
     p.send(MorvekCode::eImportMeshData, p.execute, kImportMeshDataValue);
     return MStatus::kSuccess;
 }

@@ -1702,3 +1702,16 @@ bool operationsweep::hasRow(const std::string& command, const std::string& flag)
         if (command == e.command && flag == e.flag) return e.why == Why::kRow;
     return false;
 }
+
+// The rich scene with a second UV set switched to and back: an operation that feeds the node its
+// input again (the purge, whose undo gives the node its input back) is undone and redone exactly,
+// the node set up after the switch as any later evaluation sets it up.
+TEST_F(OperationSweepSculpt, AfterASecondUVSetIsSwitchedToAndBackAPurgeIsUndoneExactly) {
+    build();
+    const std::vector<Row> flags = flagRows();
+    auto row = [&](const char* name) {
+        return *std::find_if(flags.begin(), flags.end(), [&](const Row& r) { return r.name == name; });
+    };
+    sweep({row("UV set switched"), row("every node purged")});
+    reportKnown();
+}

@@ -3,7 +3,9 @@
 // operation reached, and nothing false is said.
 #include <unistd.h>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <initializer_list>
@@ -22,6 +24,7 @@
 #include "plugin/tests/ShellFixture.h"
 #include "core/morph/KPoseTarget.h"
 #include "core/subdiv/KColorDelta.h"
+#include "core/subdiv/KSubdivCollection.h"
 #include "testing/ViewEvents.h"
 #include "nodes/legacy/MorvekNodeCodes.h"
 #include "nodes/sculpt/MorvekNode2Codes.h"
@@ -976,35 +979,64 @@ TEST_F(SweepFaults, AUVSetSwitchIsUndoneAndRedone) {
     EXPECT_EQ(run("Morvek -q -activeuvset"), "0");
 }
 
-// In a sculpt session the tool's fill of the colours (with the geometry affected too, which a fill
-// leaves), its copy of the colours into the stencil and of the stencil into the colours each take
-// an undo entry of their own: one undo gives back the colours and the stencil as they were, one
-// redo as the edit left them.
-TEST_F(SweepFaultsInteractive, TheToolsFillAndCopiesBetweenColoursAndStencilAreUndoneOneByOne) {
+// In a sculpt session each whole edit of the painted channels by the tool (its fill, clear and
+// invert, its copies between the colours and the stencil) takes an undo entry of its own: one undo
+// gives back the colours and the stencil as they were on every level, with the marks of whether
+// anything is painted and whether the stencil holds anything (a stencil taken for empty weighs no
+// stroke), and one redo as the edit left them. The edits run at the finest level and at the base,
+// from which they reach the finer level too.
+TEST_F(SweepFaultsInteractive, TheToolsEditsOfColoursAndStencilAreUndoneOneByOneWithTheirMarks) {
     build();
     on("select -r $n; MorvekTarget -d 1; if (!`MorvekToolContext -exists MorvekToolContext1`) MorvekToolContext "
-       "MorvekToolContext1; setToolTo MorvekToolContext1; MorvekToolContext -e -affectvertcolor 1 MorvekToolContext1;"
-       "MorvekToolContext -e -vertexcolor 0.2 0.4 0.6 MorvekToolContext1;");
+       "MorvekToolContext1; setToolTo MorvekToolContext1; MorvekToolContext -e -vertexcolor 0.2 0.4 0.6 MorvekToolContext1;");
     const MObject node = sculpttest::obj(n);
+    auto colours = [&] { return NodeState::engineOf(node)->GetColorDelta(); };
+    // The marks, then colour, alpha and stencil of every vertex of the finest level.
     auto painted = [&] {
         std::vector<float> out;
-        const KColorDelta* c = NodeState::engineOf(node)->GetColorDelta();
-        for (int v = 0; c && v < c->GetVertCount(0); ++v) {
-            const KPoint3 colour = c->IsColorsEmpty() ? KPoint3() : c->GetColorAt(v, 0);
-            out.insert(out.end(), {colour.x, colour.y, colour.z, c->IsStencilEmpty() ? 0.0f : c->GetStencilAt(v, 0)});
+        const KColorDelta* c = colours();
+        if (!c) return out;
+        out = {c->IsColorsEmpty() ? 1.0f : 0.0f, c->IsStencilEmpty() ? 1.0f : 0.0f};
+        const int finest = c->GetLevelCount() - 1;
+        for (int v = 0; v < c->GetVertCount(finest); ++v) {
+            const KPoint3 colour = c->GetColorAt(v, finest);
+            out.insert(out.end(), {colour.x, colour.y, colour.z, c->GetAlphaAt(v, finest), c->GetStencilAt(v, finest)});
         }
         return out;
     };
-    for (const char* edit : {"-filldelta", "-colorToStencil", "-stencilToColor"}) {
-        SCOPED_TRACE(edit);
-        const std::vector<float> before = painted();
-        on(std::string("MorvekToolContext -e ") + edit + " MorvekToolContext1");
-        const std::vector<float> after = painted();
-        EXPECT_NE(after, before) << "the edit changed nothing";
-        run("undo");
-        EXPECT_EQ(painted(), before) << "after the undo";
-        run("redo");
-        EXPECT_EQ(painted(), after) << "after the redo";
+    auto set = [&](const char* setting, int on) {
+        run(std::string("MorvekToolContext -e -") + setting + " " + std::to_string(on) + " MorvekToolContext1");
+    };
+    const struct {
+        int vertexColour, stencil;   // the tool's switches for the edit
+        const char* edit;
+    } edits[] = {
+        {1, 1, "-filldelta"},   // the stencil was empty
+        {0, 1, "-cleardelta"},   // the stencil holds a mask
+        {0, 1, "-colorToStencil"},   // into an empty stencil
+        {1, 0, "-invertdelta"},
+        {1, 0, "-stencilToColor"},
+        {1, 0, "-cleardelta"},   // the colours
+        {0, 1, "-cleardelta"},   // the stencil, for the next level
+    };
+    set("affectgeometry", 0);
+    ASSERT_EQ(colours()->GetLevelCount(), 2);
+    for (int level : {1, 0}) {
+        on("MorvekSubdivs -ac " + std::to_string(level));
+        ASSERT_EQ(colours()->GetSubdivCollection()->GetCurrentLevel(), level);
+        for (const auto& e : edits) {
+            SCOPED_TRACE(std::string(e.edit) + " at level " + std::to_string(level));
+            set("affectvertcolor", e.vertexColour);
+            set("affectstencil", e.stencil);
+            const std::vector<float> before = painted();
+            on(std::string("MorvekToolContext -e ") + e.edit + " MorvekToolContext1");
+            const std::vector<float> after = painted();
+            EXPECT_NE(after, before) << "the edit changed nothing";
+            run("undo");
+            EXPECT_EQ(painted(), before) << "after the undo";
+            run("redo");
+            EXPECT_EQ(painted(), after) << "after the redo";
+        }
     }
     run("setToolTo selectSuperContext;");
 }
@@ -1169,3 +1201,76 @@ TEST_F(SweepFaults, ATrackIndexTheNodeLacksIsRefusedBeforeAnythingChanges) {
         EXPECT_EQ(trackcurves::parted(sculpttest::obj(f)), "");
     }
 }
+
+namespace {
+
+// The head's points and the UVs of its two sets at the output level, as numbers in a file; MEL.
+const char* const kWriteHead =
+    "global proc writeHead(string $file) {"
+    "  int $v[] = `polyEvaluate -v headShape`; float $p[] = `getAttr (\"headShape.vt[0:\" + ($v[0] - 1) + \"]\")`;"
+    "  float $a[] = `polyEditUV -q -uvSetName map1 headShape`; float $b[] = `polyEditUV -q -uvSetName map2 headShape`;"
+    "  int $f = `fopen $file \"w\"`; fprint $f (size($p) + \" \" + size($a) + \" \" + size($b) + \"\\n\");"
+    "  for ($x in $p) fprint $f ($x + \" \"); for ($x in $a) fprint $f ($x + \" \"); for ($x in $b) fprint $f ($x + \" \");"
+    "  fclose $f; }";
+
+std::vector<double> numbersIn(const std::string& file) {
+    std::ifstream in(file);
+    std::vector<double> out;
+    for (double x; in >> x;) out.push_back(x);
+    return out;
+}
+
+// A second UV set, a quarter turn of the first, read by the node, which puts out its second level
+// (so that its UV sets give the output's). The switch to that set re-expresses the targets over its
+// frames, showing the sculpt as it was; the set turned back on the mesh and read again brings its
+// UVs into the sculpt and the frames the targets are played on. One undo of each gives back the node, the points and the UVs
+// as they were, one redo as the command left them; the scene saved after each, opened in a new
+// process, shows the same points and UVs.
+TEST_F(SweepFaults, UVSetsSwitchedAndReadAgainAreUndoneRedoneAndKeptBySaves) {
+    build();
+    on("select -r $n; MorvekSubdivs -outputLevel 1; polyUVSet -copy -newUVSet map2 headShapeOrig;"
+       "polyEditUV -uvSetName map2 -angle 90 headShapeOrig; select -r $n; Morvek -updateuvsets;");
+    ASSERT_EQ(on("select -r $n; Morvek -q -numuvsets"), "2");
+    run(kWriteHead);
+    const std::string folder = shelltest::tempDir() + "/uvSetsKept" + std::to_string(getpid());
+    run("sysFile -makeDir \"" + folder + "\"");
+    auto head = [&](const std::string& name) {
+        on("writeHead \"" + folder + "/" + name + ".txt\"");
+        return numbersIn(folder + "/" + name + ".txt");
+    };
+    auto near = [](const std::vector<double>& a, const std::vector<double>& b) {
+        if (a.size() != b.size() || a.empty()) return ::testing::AssertionFailure() << a.size() << " numbers against " << b.size();
+        for (size_t i = 0; i < a.size(); ++i)
+            if (std::abs(a[i] - b[i]) > 1e-5) return ::testing::AssertionFailure() << "number " << i << ": " << a[i] << " against " << b[i];
+        return ::testing::AssertionSuccess();
+    };
+    for (const char* command : {"Morvek -activeuvset 1", "Morvek -updateuvsets"}) {
+        SCOPED_TRACE(command);
+        if (std::string(command) == "Morvek -updateuvsets") on("polyEditUV -uvSetName map2 -angle -90 headShapeOrig;");
+        const std::vector<double> before = head("before");
+        const NodeState was = NodeState::capture(sculpttest::obj(n));
+        undoRedoShow(std::string("select -r $n; ") + command);
+        // The node's state holds the UV sets it reads and the one it uses.
+        EXPECT_NE(NodeState::difference(was, NodeState::capture(sculpttest::obj(n))), "");
+        const std::vector<double> after = head("after");
+        // The switch shows the sculpt as it was, on the other set's frames; the set read again
+        // shows its new UVs.
+        if (std::string(command) == "Morvek -activeuvset 1") EXPECT_TRUE(near(after, before));
+        else EXPECT_FALSE(near(after, before)) << "the command changed nothing the user sees";
+        run("undo");
+        EXPECT_TRUE(near(head("undone"), before));
+        run("redo");
+        EXPECT_TRUE(near(head("redone"), after));
+        const std::string scene = folder + "/scene.rzb";
+        on("file -rename \"" + scene + "\"; file -save;");
+        // An open puts the output out at the base level: the user asks for the second again.
+        shelltest::rezebatchOutput("-interactive -plugin " + std::string(MORVEK_MODULE) + " -file \"" + scene +
+                                   "\" -command '" + commandtest::uiStubs() + kWriteHead + "select -r " + n +
+                                   "; MorvekSubdivs -outputLevel 1; writeHead \"" + folder + "/reopened.txt\";'");
+        EXPECT_TRUE(near(numbersIn(folder + "/reopened.txt"), after)) << "opened in a new process";
+    }
+    EXPECT_EQ(run("Morvek -q -activeuvset"), "1");
+    std::system(("rm -rf \"" + folder + "\"").c_str());
+}
+
+}  // namespace

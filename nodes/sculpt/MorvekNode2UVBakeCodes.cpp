@@ -96,6 +96,9 @@ void MorvekNode2::SetUVChannel(MorvekCodeCall& call) {
     ConvertObj2Tang(c, s, s);
     object->RebuildBases();
     spaceChanged(*this, call.affected);
+    // The conversions leave the sculpt object subdivided to the finest level: the next evaluation
+    // sets it up from the input at the level put out, as any later one (or an open) does.
+    m_rebuildInput = true;
 }
 
 void MorvekNode2::SetObjSmIt(MorvekCodeCall& call) {
