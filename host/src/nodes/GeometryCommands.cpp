@@ -526,6 +526,35 @@ void replaceUVSets(Mel& m, const char* command, const MObject& holder, const Mes
     recordEdit(m.host(), command, [apply, after] { return apply(after); }, [apply, before] { return apply(before); });
 }
 
+// The one mesh a UV command names (or the selection gives): its name and shape; a null shape when
+// there is none, `failed` then saying so.
+MObject uvCommandShape(Mel& m, const MelArgs& a, const std::string& command, std::string& mesh, MStatus& failed) {
+    const std::vector<std::string> words = a.positionalOrSelected(m.host());
+    if (words.size() != 1) {
+        failed = m.fail(command + ": one mesh is expected.");
+        return MObject();
+    }
+    mesh = words[0];
+    std::shared_ptr<NodeRec> n = m.host().graph().findNode(mesh);
+    const MObject shape = n ? meshShapeOf(MObject(n)) : MObject();
+    if (shape.isNull()) failed = m.fail(command + ": " + mesh + " is not a mesh.");
+    return shape;
+}
+
+// The mesh that holds the UVs of `shape` (see polyUVSet) and its geometry; null when there is
+// none, `failed` then saying so.
+const MeshGeom* uvHolderOf(Mel& m, const std::string& command, const std::string& mesh, const MObject& shape,
+                           MObject& holder, MStatus& failed) {
+    holder = edgeHolderOf(shape);
+    if (holder.isNull()) {
+        failed = m.fail(command + ": the UVs of " + mesh + " are made upstream, by no mesh of its shape.");
+        return nullptr;
+    }
+    const MeshGeom* g = meshGeomOf(holder, false);
+    if (!g) failed = m.fail(command + ": " + mesh + " has no geometry.");
+    return g;
+}
+
 // polyUVSet -create -newUVSet NAME mesh: an empty UV set; polyUVSet -copy [-uvSet FROM] -newUVSet
 // NAME mesh: a copy of set FROM (the current set by default); polyUVSet -query -allUVSets mesh: the
 // sets' names. The set is made on the mesh whose own geometry holds the shape's (as polySoftEdge
@@ -536,11 +565,10 @@ MStatus polyUVSetCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
                 {{"cr", "create", 0}, {"cp", "copy", 0}, {"uvs", "uvSet", 1}, {"nuv", "newUVSet", 1},
                  {"q", "query", 0}, {"auv", "allUVSets", 0}}))
         return MStatus::kFailure;
-    const std::vector<std::string> words = a.positionalOrSelected(m.host());
-    if (words.size() != 1) return m.fail("polyUVSet: one mesh is expected.");
-    std::shared_ptr<NodeRec> n = m.host().graph().findNode(words[0]);
-    const MObject shape = n ? meshShapeOf(MObject(n)) : MObject();
-    if (shape.isNull()) return m.fail("polyUVSet: " + words[0] + " is not a mesh.");
+    std::string mesh;
+    MStatus failed;
+    const MObject shape = uvCommandShape(m, a, "polyUVSet", mesh, failed);
+    if (shape.isNull()) return failed;
     if (a.has("query")) {
         if (!a.has("allUVSets")) return m.fail("polyUVSet: -query needs -allUVSets.");
         MStringArray names;
@@ -553,15 +581,14 @@ MStatus polyUVSetCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
     if (a.has("create") == a.has("copy")) return m.fail("polyUVSet: give -create or -copy.");
     const std::string name = a.str("newUVSet");
     if (name.empty()) return m.fail("polyUVSet: -newUVSet names the new set.");
-    const MObject holder = edgeHolderOf(shape);
-    if (holder.isNull()) return m.fail("polyUVSet: the UVs of " + words[0] + " are made upstream, by no mesh of its shape.");
-    const MeshGeom* g = meshGeomOf(holder, false);
-    if (!g) return m.fail("polyUVSet: " + words[0] + " has no geometry.");
-    if (g->findUVSet(name) >= 0) return m.fail("polyUVSet: " + words[0] + " has a UV set named " + name + " already.");
+    MObject holder;
+    const MeshGeom* g = uvHolderOf(m, "polyUVSet", mesh, shape, holder, failed);
+    if (!g) return failed;
+    if (g->findUVSet(name) >= 0) return m.fail("polyUVSet: " + mesh + " has a UV set named " + name + " already.");
     UVSet made;
     if (a.has("copy")) {
         const int from = a.has("uvSet") ? g->findUVSet(a.str("uvSet")) : g->currentUV;
-        if (from < 0 || from >= int(g->uvSets.size())) return m.fail("polyUVSet: " + words[0] + " has no such UV set to copy.");
+        if (from < 0 || from >= int(g->uvSets.size())) return m.fail("polyUVSet: " + mesh + " has no such UV set to copy.");
         made = g->uvSets[size_t(from)];
     } else {
         made.ids.edit().assign(g->connects.size(), -1);
@@ -584,17 +611,16 @@ MStatus polyEditUVCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
                 {{"uvs", "uvSetName", 1}, {"a", "angle", 1}, {"pu", "pivotU", 1}, {"pv", "pivotV", 1}, {"u", "u", 1},
                  {"v", "v", 1}, {"q", "query", 0}}))
         return MStatus::kFailure;
-    const std::vector<std::string> words = a.positionalOrSelected(m.host());
-    if (words.size() != 1) return m.fail("polyEditUV: one mesh is expected.");
-    std::shared_ptr<NodeRec> n = m.host().graph().findNode(words[0]);
-    const MObject shape = n ? meshShapeOf(MObject(n)) : MObject();
-    if (shape.isNull()) return m.fail("polyEditUV: " + words[0] + " is not a mesh.");
+    std::string mesh;
+    MStatus failed;
+    const MObject shape = uvCommandShape(m, a, "polyEditUV", mesh, failed);
+    if (shape.isNull()) return failed;
     if (a.has("query")) {
         MFnMesh fn(shape);
         MFloatArray u, v;
         const MString name(a.str("uvSetName").c_str());
         if (!fn.getUVs(u, v, a.has("uvSetName") ? &name : nullptr))
-            return m.fail("polyEditUV: " + words[0] + " has no such UV set.");
+            return m.fail("polyEditUV: " + mesh + " has no such UV set.");
         r.type = MelValue::kFloatArray;
         for (unsigned int i = 0; i < u.length() && i < v.length(); ++i) r.fa.push_back(u[i]), r.fa.push_back(v[i]);
         return MStatus::kSuccess;
@@ -603,12 +629,11 @@ MStatus polyEditUVCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
                  dv = a.num("v", 0.0);
     for (double x : {angle, pu, pv, du, dv})
         if (!std::isfinite(x)) return m.fail("polyEditUV: the angle, pivot and moves must be numbers.");
-    const MObject holder = edgeHolderOf(shape);
-    if (holder.isNull()) return m.fail("polyEditUV: the UVs of " + words[0] + " are made upstream, by no mesh of its shape.");
-    const MeshGeom* g = meshGeomOf(holder, false);
-    if (!g) return m.fail("polyEditUV: " + words[0] + " has no geometry.");
+    MObject holder;
+    const MeshGeom* g = uvHolderOf(m, "polyEditUV", mesh, shape, holder, failed);
+    if (!g) return failed;
     const int set = a.has("uvSetName") ? g->findUVSet(a.str("uvSetName")) : g->currentUV;
-    if (set < 0 || set >= int(g->uvSets.size())) return m.fail("polyEditUV: " + words[0] + " has no such UV set.");
+    if (set < 0 || set >= int(g->uvSets.size())) return m.fail("polyEditUV: " + mesh + " has no such UV set.");
     std::vector<UVSet> after = g->uvSets;
     UVSet& edited = after[size_t(set)];
     const double c = std::cos(angle * M_PI / 180.0), s = std::sin(angle * M_PI / 180.0);
