@@ -423,13 +423,16 @@ MStatus MorvekGroupsCmd::reconnect(Call& c, int group) {
         MGlobal::displayError("MorvekGroupCmd: can not find group tracks plug\n");
         return MStatus::kFailure;
     }
+    // Element j belongs to group j: past the node's own groups a curve would drive no group, so
+    // there is no element to give one.
+    const int groups = c.ask(eGetNumGroups, c.p.execute, 7);
     int first = group, last = group;
     if (group == kAllGroups) {
         first = 0;
-        last = c.ask(eGetNumGroups, c.p.execute, 7) - 1;
+        last = groups - 1;
     }
     for (int j = first; j <= last; ++j) {
-        MPlug element = j >= 0 ? tracks.elementByLogicalIndex(static_cast<unsigned int>(j), &st) : MPlug();
+        MPlug element = j >= 0 && j < groups ? tracks.elementByLogicalIndex(static_cast<unsigned int>(j), &st) : MPlug();
         if (!st || element.isNull()) {
             MGlobal::displayError("MorvekGroupsCmd: can not find specified group track plug\n");
             return MStatus::kFailure;

@@ -470,9 +470,11 @@ TEST_F(SweepFaults, ACurveIsReconnectedOnlyWhereNoneDrivesTheElement) {
         run("redo");
         EXPECT_EQ(run("listConnections -s 1 -d 0 " + plug), made);
     }
-    // An element another node drives (of a track the node holds, whose curve the user deleted).
+    // An element another node drives (of a track or group the node holds, whose curve the user
+    // deleted).
     on("select -r $n; MorvekTracks -nt 1; MorvekTracks -nt 1; MorvekTracks -nt 1;"
-       "delete `listConnections -s 1 -d 0 $n.subTracks[3]`;");
+       "delete `listConnections -s 1 -d 0 $n.subTracks[3]`; MorvekGroups -ng; MorvekGroups -ng; MorvekGroups -ng;"
+       "delete `listConnections -s 1 -d 0 $n.groupTracks[3]`;");
     run("polyCube -n driver; connectAttr driver.tx " + n + ".groupTracks[3]; connectAttr driver.ty " + n +
         ".subTracks[3]; select -r " + n);
     for (const Row& r : rows) {
@@ -1177,8 +1179,9 @@ TEST_F(SweepFaults, ATrackOnlyTheLeadHoldsChangesThroughAFollowerOnTheLeadAlone)
     }
 }
 
-// Refused whole: an index the node has no track at gets the error and changes nothing, neither
-// the switch an earlier activation set nor a curve on an element no track of the follower has.
+// Refused whole: an index the node has no track (or group) at gets the error and changes nothing,
+// neither the switch an earlier activation set nor a curve on an element no track or group of the
+// node has.
 TEST_F(SweepFaults, ATrackIndexTheNodeLacksIsRefusedBeforeAnythingChanges) {
     const int last = leadOnlyTrack(*this);
     const struct {
@@ -1188,6 +1191,7 @@ TEST_F(SweepFaults, ATrackIndexTheNodeLacksIsRefusedBeforeAnythingChanges) {
          "MorvekNode2: there is no track with such index."},
         {"select -r " + f + ";", "MorvekTracks -rc " + std::to_string(last),
          "MorvekTracksCmd: can not find specified sub track plug."},
+        {"select -r " + n + ";", "MorvekGroups -rc 7", "MorvekGroupsCmd: can not find specified group track plug\n"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.mel);
