@@ -15,6 +15,20 @@ function(dorvanta_collect_sources out)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
+# Precompiled headers (-DDORVANTA_PCH=ON): every translation unit of a target starts from the
+# standard library's headers (and GoogleTest's, in a test program) parsed once for the target. Only
+# headers from outside the project go in, so that a warning in a project header still shows in
+# every translation unit that includes it. A precompiled header holds the absolute paths of the
+# headers it was made from, so the compiler cache cannot serve its users to a clone in another
+# folder: the option is for builds that start from an empty cache (scripts/test.sh).
+set(DORVANTA_PCH_STD_HEADERS <algorithm> <array> <atomic> <cmath> <cstdint> <cstdio> <cstdlib>
+    <cstring> <functional> <map> <memory> <mutex> <set> <sstream> <string> <utility> <vector>)
+function(dorvanta_precompile target)
+  if(DORVANTA_PCH)
+    target_precompile_headers(${target} PRIVATE ${DORVANTA_PCH_STD_HEADERS} ${ARGN})
+  endif()
+endfunction()
+
 # One GoogleTest program per folder that has a tests/ subfolder:
 # core/foundation/tests -> test_core_foundation, registered with CTest.
 function(dorvanta_add_test_dirs lib)
@@ -52,6 +66,7 @@ function(dorvanta_test_program dir)
   set(target test_${name})
   add_executable(${target} ${srcs})
   dorvanta_batch_sources(${target})
+  dorvanta_precompile(${target} <gtest/gtest.h>)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main Threads::Threads)
   dorvanta_register_tests(${target} "${srcs}")

@@ -17,6 +17,9 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions="'$PWD/scripts/lsan.supp'":print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
+# Precompiled headers: CI starts from an empty compiler cache, where they shorten the build
+# (scripts/check_tree.sh); fuzz.sh below configures the same tree again and keeps them.
+export DORVANTA_PCH=${DORVANTA_PCH:-ON}
 # shellcheck source=scripts/check_tree.sh
 source scripts/check_tree.sh
 configure_check_tree
