@@ -76,10 +76,19 @@ std::string commandAndFlag(const std::string& text) {
 
 }  // namespace
 
+bool MorvekModifierCmd::holdsChangesBesideNoted() const {
+    if ((m_content && m_content->keepsAny()) || m_modifier.holdsEdits() || !m_steps.empty() || m_madeAny || m_keying)
+        return true;
+    return std::any_of(m_plugs.begin(), m_plugs.end(), [](const KeptPlug& k) { return k.plug.asDouble() != k.before; });
+}
+
 void MorvekModifierCmd::sayIfChangedInSession() const {
     if (!m_content) return;
+    const bool noted = m_content->notesAny();
     const std::string changed = m_sessionAnswered ? std::string() : m_content->changedInSession();
     m_content->letGoOfNotes();
+    // An entry whose undo and redo would change nothing is not taken.
+    if (changed.empty() && noted && !m_sessionAnswered && m_undoable && !holdsChangesBesideNoted()) m_undoable = false;
     if (changed.empty()) return;
     const std::string command = commandAndFlag(commandString().asChar());
     MGlobal::displayWarning(MString((command.empty() ? "" : command + ": ").c_str()) + "the change to " +
@@ -195,6 +204,7 @@ void MorvekModifierCmd::keepMadeNodes(const char* exceptType) {
             if (parentMade) continue;
         }
         m_made.deleteNode(node);
+        m_madeAny = true;
     }
     m_nodesBefore.clear();
 }

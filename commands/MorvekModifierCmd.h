@@ -6,7 +6,9 @@
 // nodes made by MEL or by the node between noteNodes() and keepMadeNodes(). A command run in
 // query mode changes nothing and takes no undo step. What a command changes in a node it could not
 // keep, in a sculpt session, it can not undo: as its doIt ends, it says so and takes no undo step,
-// unless it has said so already or an entry of its own takes it back (see below).
+// unless it has said so already or an entry of its own takes it back (see below). One that changed
+// nothing there at all (a target given the name it has) takes no undo step either, and says nothing:
+// the next undo is that of what came before it.
 #include <functional>
 #include <memory>
 #include <vector>
@@ -22,6 +24,12 @@
 
 class NodeContentUndo;
 
+// The host modifier, which can tell whether it holds an edit.
+class MorvekCmdModifier : public MDGModifier {
+public:
+    bool holdsEdits() const { return !ops_.empty(); }
+};
+
 class MorvekModifierCmd : public MPxCommand {
 public:
     MorvekModifierCmd();
@@ -32,7 +40,7 @@ public:
     bool isUndoable() const override;
 
 protected:
-    MDGModifier m_modifier;
+    MorvekCmdModifier m_modifier;
     // Cleared by a command that finds itself in query mode (or otherwise takes no undo step); also
     // as its doIt ends, where it changed a node in a sculpt session.
     mutable bool m_undoable = true;
@@ -94,8 +102,12 @@ protected:
 
 private:
     // Where a node in a sculpt session changed and nothing said so or takes it back: says that it
-    // can not be undone, and takes no undo step. Once, as doIt ends.
+    // can not be undone, and takes no undo step; where the command changed nothing at all, takes
+    // none without a word. Once, as doIt ends.
     void sayIfChangedInSession() const;
+    // Whether the command holds anything for its undo but the nodes noted in a sculpt session: a
+    // node kept, a graph edit, a step, a node made, a plug written.
+    bool holdsChangesBesideNoted() const;
     // Where keepContent could not keep the node (`kept` false): the entry that keeps the strokes a
     // fill replaces is the one undo step.
     void fillEntryIsTheStep(bool kept);
@@ -117,5 +129,6 @@ private:
     std::vector<std::unique_ptr<MDGModifier>> m_steps;
     // Deletes the nodes made outside the modifier; its undo brings them back.
     MDagModifier m_made;
+    bool m_madeAny = false;
     bool m_undone = false;
 };

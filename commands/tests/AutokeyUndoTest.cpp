@@ -395,7 +395,8 @@ namespace {
 // The operations that change the node while the sculpt tool works on it (after a stroke), whose
 // change a session does not let the command keep: each says so as it runs, naming the command, its
 // flag and the node, and takes no entry, so that the next undo is the stroke's and the operation
-// stays. A query and an edit that changes nothing say nothing and leave the node as it was.
+// stays. A query and an edit that changes nothing say nothing, leave the node as it was and take
+// no entry either.
 TEST_F(SessionKeying, ChangesThatCanNotBeKeptSaySoAndTakeNoEntry) {
     const struct {
         const char* label;
@@ -418,7 +419,7 @@ TEST_F(SessionKeying, ChangesThatCanNotBeKeptSaySoAndTakeNoEntry) {
         {"level added", "", "MorvekSubdivs -newsubdiv", "MorvekSubdivs -q -tl", "MorvekStroke"},
         {"target name asked", "", "MorvekTarget -q -n 1", nullptr, "MorvekStroke"},
         {"target given its own name", "MorvekTarget -n 1 \"Smile\";", "MorvekTarget -n 1 \"Smile\"", nullptr,
-         "MorvekTarget"},
+         "MorvekStroke"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.label);
