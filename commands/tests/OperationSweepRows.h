@@ -2,11 +2,23 @@
 // What the operation sweep (OperationSweepTest.cpp) knows of each command flag, for the sweeps
 // that take their flags from the commands' own tables and their classes from there.
 #include <string>
+#include <vector>
+#include <reze/MSyntax.h>
 
 namespace operationsweep {
 
 // Whether a row of the operation sweep runs `command -flag` (`flag` its short name without the
 // dash): an operation that changes what the user has, checked there by its undo and redo.
 bool hasRow(const std::string& command, const std::string& flag);
+
+// A flag the operation sweep classes as a query (it answers and changes nothing), with its
+// command's syntax: what a check that a query changes nothing runs.
+struct QueryFlag {
+    std::string command;
+    MSyntax::Flag flag;
+    // The command takes "-q": the flag is asked in query mode.
+    bool queryMode = false;
+};
+std::vector<QueryFlag> queryFlags();
 
 }  // namespace operationsweep

@@ -1715,3 +1715,20 @@ TEST_F(OperationSweepSculpt, AfterASecondUVSetIsSwitchedToAndBackAPurgeIsUndoneE
     sweep({row("UV set switched"), row("every node purged")});
     reportKnown();
 }
+
+std::vector<operationsweep::QueryFlag> operationsweep::queryFlags() {
+    std::vector<QueryFlag> out;
+    size_t count = 0;
+    const MorvekRegistrationRow* table = MorvekRegistrationTable(count);
+    for (const CoveredFlag& e : kCommandFlags) {
+        if (e.why != Why::kQuery) continue;
+        for (size_t i = 0; i < count; ++i) {
+            if (table[i].kind != MorvekRowKind::kCommand || e.command != std::string(table[i].name) || !table[i].syntax)
+                continue;
+            const MSyntax syntax = table[i].syntax();
+            if (const MSyntax::Flag* f = syntax.findFlag(std::string("-") + e.flag))
+                out.push_back({e.command, *f, syntax.query});
+        }
+    }
+    return out;
+}
