@@ -1,6 +1,7 @@
 #include "ui/GLContext.h"
 #include <GL/osmesa.h>
 #include "ui/GLApi.h"
+#include "ui/LibraryAllocations.h"
 
 namespace reze {
 
@@ -27,7 +28,11 @@ GLContext::~GLContext() {
 std::unique_ptr<GLContext> GLContext::create(GLContext* share) {
     const int attribs[] = {OSMESA_FORMAT,  OSMESA_RGBA,           OSMESA_DEPTH_BITS, 24, OSMESA_STENCIL_BITS, 8,
                            OSMESA_PROFILE, OSMESA_COMPAT_PROFILE, 0};
-    OSMesaContext c = OSMesaCreateContextAttribs(attribs, share ? share->ctx_ : nullptr);
+    OSMesaContext c;
+    {
+        LibraryAllocations keptByTheLibrary;
+        c = OSMesaCreateContextAttribs(attribs, share ? share->ctx_ : nullptr);
+    }
     if (!c) return nullptr;
     return std::unique_ptr<GLContext>(new GLContext(c));
 }
@@ -61,7 +66,12 @@ void GLContext::releaseAll() {
 
 bool GLContext::makeCurrent(GLSurface& s) {
     if (s.pixels.empty()) s.resize(s.width, s.height);
-    if (!OSMesaMakeCurrent(ctx_, s.pixels.data(), GL_UNSIGNED_BYTE, s.width, s.height)) return false;
+    {
+        // The first binding of a context to a buffer of a size makes the library's framebuffer
+        // objects, which it keeps.
+        LibraryAllocations keptByTheLibrary;
+        if (!OSMesaMakeCurrent(ctx_, s.pixels.data(), GL_UNSIGNED_BYTE, s.width, s.height)) return false;
+    }
     // Row 0 of the buffer is the bottom row, as GL reads pixels back.
     OSMesaPixelStore(OSMESA_Y_UP, 1);
     g_current = this;

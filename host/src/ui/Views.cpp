@@ -25,6 +25,7 @@
 #include "dg/Graph.h"
 #include "ui/CameraNode.h"
 #include "ui/GLApi.h"
+#include "ui/LibraryAllocations.h"
 #include "ui/MeshBuffers.h"
 #include "ui/MeshLook.h"
 #include "ui/QtSession.h"
@@ -106,6 +107,11 @@ Ui::Ui() : host_(Host::current()) {
 
     SceneDraw::install(*this);
 
+    {
+        // The first widget reads the font configuration, which the library keeps: read here.
+        LibraryAllocations keptByTheLibrary;
+        (void)QGuiApplication::font();
+    }
     mainWindow_ = new QWidget();
     mainWindow_->setObjectName("MainWindow");
     mainWindow_->setWindowTitle("Reze");
