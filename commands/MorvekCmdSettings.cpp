@@ -23,6 +23,7 @@
 #include "nodes/sculpt/MorvekNode2Codes.h"
 #include "reze/util/GraphWalks.h"
 #include "reze/util/NodeQueries.h"
+#include "reze/util/SkinJoints.h"
 #include "reze/binding/MelQuoted.h"
 
 using morvekcodes::runMel;
@@ -196,12 +197,16 @@ MStatus MorvekCmd::sendReset(int code) {
 
 void MorvekCmd::keepJointChannels(const MObject& node) {
     // The node writes the NEUTRAL's joint records over the channels of the scene joints that drive
-    // it, in a sculpt session too: undo puts each channel back.
+    // it, in a sculpt session too, and keys those a curve drives: undo puts each channel and its
+    // keys back.
+    // Outside a session the nodes of the link are kept too: the skins posed give them new input,
+    // which they take up as the pose left it (their undo puts back what they held).
     const MKNode* engine = NodeState::engineOf(node);
-    for (const MPlug& channel : RecordedJointChannels(node, engine ? engine->GetNeutralTarget() : nullptr)) {
-        keepPlug(channel);
-        m_recorded = true;
-    }
+    const std::vector<MPlug> channels = RecordedJointChannels(node, engine ? engine->GetNeutralTarget() : nullptr);
+    if (channels.empty()) return;
+    if (!engine->IsSculpting()) keepContent(node);
+    keepJoints(channels);
+    m_recorded = true;
 }
 
 MStatus MorvekCmd::zeroWork(const MArgDatabase&) { return sendReset(MorvekCode::eZeroWork); }

@@ -1,18 +1,13 @@
 // Steps shared by the node-creation commands.
 #include "commands/MorvekCommandSteps.h"
 
-#include <algorithm>
-
 #include <reze/MDagPath.h>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MFnMesh.h>
 #include <reze/MGlobal.h>
-#include "core/morph/KJoint.h"
-#include "core/morph/KMorphTarget.h"
 #include "nodes/common/MorvekMeshUVs.h"
 #include "reze/util/GraphWalks.h"
 #include "reze/util/NodeFinders.h"
-#include "reze/util/SkinJoints.h"
 #include "reze/binding/MelQuoted.h"
 
 bool FindCurrentNode(MObject& node, MObject& mesh) {
@@ -74,13 +69,4 @@ void RecordPreDeformationInput(MDGModifier& modifier, const MPlug& source, const
         return;
     }
     if (!modifier.connect(out.elementByLogicalIndex(0), preDef)) MGlobal::displayError("MorvekNewCmd: can't connect igp");
-}
-
-std::vector<MPlug> RecordedJointChannels(const MObject& node, const DorvantaSDK::KMorphTarget* target) {
-    if (!target) return {};
-    return JointChannels(node, [target](const MString& name) {
-        const auto& records = target->Joints();
-        return std::any_of(records.begin(), records.end(),
-                           [&name](const DorvantaSDK::KJoint* r) { return r && r->GetName() && name == r->GetName(); });
-    });
 }

@@ -1,15 +1,13 @@
 #pragma once
 // Small steps the node commands share: plug look-ups that answer a null plug, node names, the mesh
-// a name stands for, the check that a mesh can take a node, MEL texts built around a quoted scene
-// name, and the joint channels a target's records pose.
+// a name stands for, the check that a mesh can take a node, and MEL texts built around a quoted
+// scene name.
 #include <string>
-#include <vector>
 #include <reze/MDGModifier.h>
 #include <reze/MObject.h>
 #include <reze/MPlug.h>
 #include <reze/MString.h>
 
-namespace DorvantaSDK { class KMorphTarget; }
 
 // The current sculpt node: from the selection, else the Attribute Editor, else the selected
 // components.
@@ -41,8 +39,3 @@ MString MelWithName(const char* command, const MString& name);
 // fed by `source`: a skin cluster's first output when one lies upstream of the source, else the
 // first world mesh of the mesh upstream, else nothing. Failures are shown and passed over.
 void RecordPreDeformationInput(MDGModifier& modifier, const MPlug& source, const MPlug& preDef);
-
-// The channels (translate, rotate and scale, each axis) of the scene joints driving the sculpt node
-// that `target` holds joint records for: what posing the joints from the target writes, and an
-// undo of it puts back. None for a null target.
-std::vector<MPlug> RecordedJointChannels(const MObject& node, const DorvantaSDK::KMorphTarget* target);

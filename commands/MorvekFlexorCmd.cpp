@@ -9,6 +9,7 @@
 #include "commands/NodeState.h"
 #include "core/morph/KFlexorTarget.h"
 #include "reze/binding/MKNode.h"
+#include "reze/util/SkinJoints.h"
 
 namespace {
 
@@ -129,8 +130,7 @@ MStatus MorvekFlexorCmd::doIt(const MArgList& args) {
         // Posing the joints from the corrective sculpt (-j, and -d with the corrective's joints on)
         // writes the scene joints' channels, which the undo puts back as they were and the redo as
         // the pose left them.
-        if (f.code != 179)
-            for (const MPlug& channel : recordedJointChannels(node, indexOf(db, f.flag))) keepPlug(channel);
+        if (f.code != 179) keepJoints(recordedJointChannels(node, indexOf(db, f.flag)));
         if (f.code == 180) {
             // A load over the work area: where the content could not be kept, the entry that keeps
             // the strokes it replaces is the one undo step.

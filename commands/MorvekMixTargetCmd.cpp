@@ -285,8 +285,7 @@ MStatus MorvekMixTargetCmd::doIt(const MArgList& args) {
 
         // A weight or a load with the targets' joints on poses the scene joints from the target's
         // records; the undo puts their channels back.
-        if (db.isFlagSet("-b") || db.isFlagSet("-d"))
-            for (const MPlug& channel : JointChannels(node)) keepPlug(channel);
+        if (db.isFlagSet("-b") || db.isFlagSet("-d")) keepJoints(JointChannels(node));
         if (db.isFlagSet("-b")) {
             bool goOn = false;
             st = blend(m, db, goOn);

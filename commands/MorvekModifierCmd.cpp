@@ -57,6 +57,7 @@ MStatus MorvekModifierCmd::redoIt() {
 // Asked as doIt ends (also of a command that did not end it with a redo).
 bool MorvekModifierCmd::isUndoable() const {
     m_sending.release();
+    if (m_content) m_content->letGoOfUnchangedJoints();
     sayIfChangedInSession();
     return m_undoable;
 }
@@ -174,6 +175,11 @@ void MorvekModifierCmd::keepPlug(const MPlug& plug) {
     for (const KeptPlug& k : m_plugs)
         if (k.plug == plug) return;
     m_plugs.push_back({plug, plug.asDouble(), plug.asDouble()});
+}
+
+void MorvekModifierCmd::keepJoints(const std::vector<MPlug>& channels) {
+    if (!m_content) m_content = std::make_unique<NodeContentUndo>();
+    m_content->keepJoints(channels);
 }
 
 void MorvekModifierCmd::noteNodes() {

@@ -90,6 +90,9 @@ protected:
     void sayNoUndo(const MString& warning);
     // Keeps the value of a numeric plug that an operation sent to the node is about to write.
     void keepPlug(const MPlug& plug);
+    // Keeps the joint channels an operation sent to a node is about to pose (in a sculpt session
+    // too), their curves' keys with them; those it leaves as they were are let go as doIt ends.
+    void keepJoints(const std::vector<MPlug>& channels);
     // The scene's nodes now; keepMadeNodes() takes those made since (but those of the type
     // given) for undo to delete and redo to bring back.
     void noteNodes();

@@ -15,7 +15,6 @@
 #include "nodes/sculpt/MorvekNode2Codes.h"
 #include "reze/binding/MKNode.h"
 #include "reze/util/NodeQueries.h"
-#include "reze/util/SkinJoints.h"
 
 void* MorvekStrokeCmd::creator() { return new MorvekStrokeCmd; }
 
@@ -81,8 +80,9 @@ MStatus MorvekStrokeCmd::doIt(const MArgList& args) {
         // no entry of its own.
         const MorvekFillSent fill = sendingFill(true);
         // A code that poses the scene joints from the node's records (a corrective sculpt, a load
-        // with its joints on) writes their channels, which the node's state does not hold.
-        for (const MPlug& channel : JointChannels(node)) keepPlug(channel);
+        // with its joints on), here or on the followers it hands the code on to, writes their
+        // channels, which the nodes' states do not hold: the content kept keeps the joints of the
+        // node's lead chain down from it.
         MorvekCodeUndo::RunOperationInHand();
         return MStatus::kSuccess;
     }

@@ -52,8 +52,13 @@ bool NodeContentUndo::keep(const MObject& node) {
                                      [&each](const Noted& n) { return n.before.node() == each; }),
                       m_noted.end());
     }
+    keepJoints(JointPose::channelsOfLink(node));
     return true;
 }
+
+void NodeContentUndo::keepJoints(const std::vector<MPlug>& channels) { m_jointsBefore.keep(channels); }
+
+void NodeContentUndo::letGoOfUnchangedJoints() { m_jointsBefore.keepChangedOnly(m_jointsBefore.now()); }
 
 void NodeContentUndo::note(const MObject& node) {
     if (kept(node)) return;
@@ -81,12 +86,14 @@ bool NodeContentUndo::kept(const MObject& node) const {
 
 void NodeContentUndo::keepAfterNow() {
     for (Kept& k : m_kept) k.after = NodeState::capture(k.before.node());
+    m_jointsAfter = m_jointsBefore.now();
     m_afterKept = true;
 }
 
 void NodeContentUndo::undo() {
     const bool afterKept = m_afterKept;
     m_afterKept = false;
+    if (!afterKept) m_jointsAfter = m_jointsBefore.now();
     for (Kept& k : m_kept) {
         if (!afterKept) k.after = NodeState::capture(k.before.node());
         if (!k.after.valid()) continue;
@@ -98,10 +105,12 @@ void NodeContentUndo::undo() {
     m_curvesFound = true;
     m_curves.doIt();
     for (Kept& k : m_kept) attachKeyEdits(k.before.node());
+    m_jointsBefore.restore();
 }
 
 void NodeContentUndo::redo() {
     m_curves.undoIt();
     for (Kept& k : m_kept) k.after.restore();
     for (Kept& k : m_kept) attachKeyEdits(k.before.node());
+    m_jointsAfter.restore();
 }

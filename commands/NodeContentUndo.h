@@ -8,10 +8,15 @@
 // an opened scene's are. Outside a sculpt session only: a session's caches are built on the
 // content as it is. A node in a session is noted instead, so that the command can tell whether it
 // changed what it could not keep.
+//
+// The joints that drive the nodes kept (every node of the lead chain down from each) are kept with
+// them (see JointPose): an operation that poses them from a node's records, or keys them, has them
+// back as they were at its undo. The channels the operation left as they were are let go as it ends.
 #include <string>
 #include <vector>
 #include <reze/MDGModifier.h>
 #include <reze/MObject.h>
+#include "commands/JointPose.h"
 #include "commands/NodeState.h"
 
 class NodeContentUndo {
@@ -33,6 +38,12 @@ public:
     // Takes the state the undo gives back to a redo now, ahead of undo steps that change the node
     // before undo() runs (a space setting written back converts the content it keeps).
     void keepAfterNow();
+    // Keeps the channels of joints an operation is about to pose, in a sculpt session too (the
+    // joints are no part of the session's caches).
+    void keepJoints(const std::vector<MPlug>& channels);
+    // As the operation ends: lets go of the joint channels it left as they were, so that its undo
+    // and redo write none of them.
+    void letGoOfUnchangedJoints();
     void undo();
     void redo();
 
@@ -52,4 +63,5 @@ private:
     MDGModifier m_curves;
     bool m_curvesFound = false;
     bool m_afterKept = false;
+    JointPose m_jointsBefore, m_jointsAfter;
 };

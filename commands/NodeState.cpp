@@ -115,7 +115,9 @@ void putSettingsBack(const std::vector<NodeState::Setting>& settings) {
 using Key = NodeState::Key;
 using Curve = NodeState::Curve;
 
-std::vector<Key> keysOf(const MObject& curve) {
+}  // namespace
+
+std::vector<NodeState::Key> NodeState::keysOf(const MObject& curve) {
     MFnAnimCurve fn(curve);
     std::vector<Key> keys(fn.numKeys());
     for (unsigned int i = 0; i < keys.size(); ++i) {
@@ -131,6 +133,21 @@ std::vector<Key> keysOf(const MObject& curve) {
     return keys;
 }
 
+void NodeState::putKeys(const MObject& curve, const std::vector<Key>& keys) {
+    MFnAnimCurve fn;
+    if (!fn.setObject(curve) || keysOf(curve) == keys) return;
+    for (unsigned int i = fn.numKeys(); i > 0; --i) fn.remove(i - 1);
+    for (const Key& k : keys) {
+        const unsigned int i =
+            fn.addKey(k.time, k.value, MFnAnimCurve::TangentType(k.inType), MFnAnimCurve::TangentType(k.outType));
+        if (k.inType == MFnAnimCurve::kTangentFixed) fn.setTangent(i, k.inX, k.inY, true);
+        if (k.outType == MFnAnimCurve::kTangentFixed) fn.setTangent(i, k.outX, k.outY, false);
+        if (k.breakdown) fn.setIsBreakdown(i, true);
+    }
+}
+
+namespace {
+
 // The animation curves that drive the node, by the plug each drives.
 std::vector<Curve> curvesOf(const MObject& node) {
     std::vector<Curve> curves;
@@ -141,7 +158,7 @@ std::vector<Curve> curvesOf(const MObject& node) {
         plugs[i].connectedTo(from, true, false);
         for (unsigned int k = 0; k < from.length(); ++k)
             if (from[k].node().hasFn(MFn::kAnimCurve))
-                curves.push_back({from[k].node(), plugName(plugs[i]), keysOf(from[k].node()),
+                curves.push_back({from[k].node(), plugName(plugs[i]), NodeState::keysOf(from[k].node()),
                                   MFnDependencyNode(from[k].node()).name().asChar()});
     }
     std::stable_sort(curves.begin(), curves.end(), [](const Curve& a, const Curve& b) { return a.plug < b.plug; });
@@ -154,19 +171,10 @@ std::vector<Curve> curvesOf(const MObject& node) {
 void putKeysBack(const MObject& node, const std::vector<Curve>& curves) {
     MorvekNodeOperation writing(node);
     for (const Curve& c : curves) {
-        MFnAnimCurve fn;
-        if (!fn.setObject(c.curve)) continue;
+        if (!MFnAnimCurve().setObject(c.curve)) continue;
         MFnDependencyNode named(c.curve);
         if (!c.name.empty() && named.name().asChar() != c.name) named.setName(c.name.c_str());
-        if (keysOf(c.curve) == c.keys) continue;
-        for (unsigned int i = fn.numKeys(); i > 0; --i) fn.remove(i - 1);
-        for (const Key& k : c.keys) {
-            const unsigned int i = fn.addKey(k.time, k.value, MFnAnimCurve::TangentType(k.inType),
-                                             MFnAnimCurve::TangentType(k.outType));
-            if (k.inType == MFnAnimCurve::kTangentFixed) fn.setTangent(i, k.inX, k.inY, true);
-            if (k.outType == MFnAnimCurve::kTangentFixed) fn.setTangent(i, k.outX, k.outY, false);
-            if (k.breakdown) fn.setIsBreakdown(i, true);
-        }
+        NodeState::putKeys(c.curve, c.keys);
     }
 }
 

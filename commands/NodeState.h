@@ -87,6 +87,11 @@ public:
     static std::string difference(const NodeState& a, const NodeState& b);
 
     const std::vector<Curve>& curves() const { return m_curves; }
+
+    // The keys of an animation curve; and the curve given exactly `keys` (its own taken off first,
+    // nothing changed where it holds them already).
+    static std::vector<Key> keysOf(const MObject& curve);
+    static void putKeys(const MObject& curve, const std::vector<Key>& keys);
     const std::vector<Setting>& settings() const { return m_settings; }
 
 private:

@@ -1278,3 +1278,38 @@ TEST_F(SweepFaults, UVSetsSwitchedAndReadAgainAreUndoneRedoneAndKeptBySaves) {
 }
 
 }  // namespace
+
+namespace {
+
+// The joints posed from the NEUTRAL, taken at rest, by the command and by its code written by a
+// script, with the skull turned by hand and the jaw turned 10 degrees by its curve at frame 12:
+// the jaw is keyed there at rest, so that the rest pose holds when the time changes. One undo gives
+// back the skull's turn, the jaw's keys and the turn they give; one redo the rest pose and its key.
+TEST_F(SweepFaults, TheNeutralsPoseOverAKeyedJointHoldsAndIsUndoneWithItsKey) {
+    for (const std::string& mel : {std::string("select -r $n; Morvek -zerojoints"), "select -r $n; " + code(187, 0, 999)}) {
+        SCOPED_TRACE(mel);
+        build();
+        on("setAttr skull.rotateY 15; select -r $n;");
+        // The frame left and shown again, as the user scrubs: the curves drive the joints anew.
+        auto shown = [&] {
+            run("currentTime 13; currentTime 12;");
+            return std::vector<double>{std::stod(run("getAttr skull.rotateY")), std::stod(run("getAttr jaw.rotateX"))};
+        };
+        const std::vector<double> turned = shown();
+        ASSERT_NEAR(turned[0], 15.0, 1e-9);
+        ASSERT_GT(turned[1], 1.0);
+        const std::vector<std::string> keys = keysOf("jaw.rx");
+        undoRedoShow(mel);
+        const std::vector<std::string> keyed = keysOf("jaw.rx");
+        EXPECT_EQ(keyed.size(), keys.size() + 2) << "one key more";
+        for (double angle : shown()) EXPECT_NEAR(angle, 0.0, 1e-4);
+        run("undo");
+        EXPECT_EQ(keysOf("jaw.rx"), keys);
+        EXPECT_EQ(shown(), turned);
+        run("redo");
+        EXPECT_EQ(keysOf("jaw.rx"), keyed);
+        for (double angle : shown()) EXPECT_NEAR(angle, 0.0, 1e-4);
+    }
+}
+
+}  // namespace

@@ -155,6 +155,9 @@ void MorvekNode2::ZeroJoints(MorvekCodeCall&) {
     KMorphTarget* neutral = GetNeutralTarget();
     if (!neutral) return;
     applyTargetJoints(neutral);
+    // A keyed channel written over takes its curve's value again, and the joint its keyed turn: the
+    // rest pose is keyed at the current time, so that it holds.
+    KeyRecordedChannels(thisMObject(), neutral);
     if (IsSculpting()) {
         DisplayDirtyRef() = true;
         refreshSculptDisplay();

@@ -1,12 +1,18 @@
 // Skin influences and the joints that drive a node.
 #include "reze/util/SkinJoints.h"
 
+#include <algorithm>
+#include <cmath>
+#include <reze/MAnimControl.h>
+#include <reze/MFnAnimCurve.h>
 #include <reze/MFnDagNode.h>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MGlobal.h>
 #include <reze/MItDependencyGraph.h>
 #include <reze/MPlug.h>
 #include <reze/MPlugArray.h>
+#include "core/morph/KJoint.h"
+#include "core/morph/KMorphTarget.h"
 #include "reze/util/DependencyWalk.h"
 #include "reze/util/GraphWalks.h"
 
@@ -143,4 +149,48 @@ std::vector<MPlug> JointChannels(const MObject& node, const std::function<bool(c
         }
     }
     return channels;
+}
+
+std::vector<MPlug> RecordedJointChannels(const MObject& node, const DorvantaSDK::KMorphTarget* target) {
+    if (!target) return {};
+    return JointChannels(node, [target](const MString& name) {
+        const auto& records = target->Joints();
+        return std::any_of(records.begin(), records.end(),
+                           [&name](const DorvantaSDK::KJoint* r) { return r && r->GetName() && name == r->GetName(); });
+    });
+}
+
+int KeyRecordedChannels(const MObject& node, const DorvantaSDK::KMorphTarget* target) {
+    MObjectArray joints;
+    if (!target || !CollectJoints(node, joints)) return 0;
+    const MTime now = MAnimControl::currentTime();
+    int keyed = 0;
+    for (unsigned int k = 0; k < joints.length(); ++k) {
+        const MFnDependencyNode joint(joints[k]);
+        const MString name = joint.name();
+        const auto& records = target->Joints();
+        const auto record = std::find_if(records.begin(), records.end(), [&name](const DorvantaSDK::KJoint* r) {
+            return r && r->GetName() && name == r->GetName();
+        });
+        if (record == records.end()) continue;
+        const std::pair<const char*, const DorvantaSDK::KPoint3*> groups[] = {
+            {"translate", &(*record)->translate}, {"rotate", &(*record)->rotate}, {"scale", &(*record)->scale}};
+        for (const auto& [channel, value] : groups) {
+            const MPlug plug = joint.findPlug(channel);
+            const float axes[3] = {value->x, value->y, value->z};
+            for (unsigned int a = 0; !plug.isNull() && a < plug.numChildren() && a < 3; ++a) {
+                MPlugArray sources;
+                if (!plug.child(a).connectedTo(sources, true, false) || sources.length() == 0 ||
+                    !sources[0].node().hasFn(MFn::kAnimCurve))
+                    continue;
+                MFnAnimCurve curve(sources[0].node());
+                // Kept as a float: a value its curve gives to a float's precision is on the curve.
+                const double v = axes[a];
+                if (std::fabs(curve.evaluate(now) - v) <= 1e-6 * (1.0 + std::fabs(v))) continue;
+                curve.addKey(now, v);
+                ++keyed;
+            }
+        }
+    }
+    return keyed;
 }

@@ -1,0 +1,56 @@
+#pragma once
+// The pose of scene joints as an operation on a sculpt node changes it: each channel (translate,
+// rotate and scale, each axis) with its value and, where an animation curve drives it, the curve's
+// keys. Posing the joints from a node's records writes their channels, which the node's own state
+// (see NodeState) does not hold; a joint keyed by the user may be given a key there too.
+//
+// Put back, a channel gets its curve's keys, then its value. A value written over a curve holds
+// only until the time changes: a curve-driven channel gets its value back only at the time it was
+// kept at, and at any other time shows what its curve gives there. Main thread only.
+//
+//     JointPose before;
+//     before.keep(JointPose::channelsOfLink(node));
+//     ... the operation ...
+//     before.keepChangedOnly(before.now());   // the channels the operation left alone go
+//     JointPose after = before.now();          // at undo
+//     before.restore();
+#include <string>
+#include <vector>
+#include <reze/MObject.h>
+#include <reze/MPlug.h>
+#include <reze/MTime.h>
+#include "commands/NodeState.h"
+
+class JointPose {
+public:
+    // The channels of the joints that drive `node` and every node following it down its lead chain,
+    // each once.
+    static std::vector<MPlug> channelsOfLink(const MObject& node);
+
+    // Keeps the channels of `channels` this pose does not hold yet, as they are now.
+    void keep(const std::vector<MPlug>& channels);
+    // The channels held, as they are now.
+    JointPose now() const;
+    // Lets go of the channels that are as `later` holds them (unchanged since they were kept).
+    void keepChangedOnly(const JointPose& later);
+    // Puts every channel held back: the keys, then the value (see above).
+    void restore() const;
+    bool empty() const { return m_channels.empty(); }
+
+    // Where two poses of the same channels first differ, in words ("" when they do not): a channel
+    // by its plug's name, its value or its curve's keys.
+    static std::string difference(const JointPose& a, const JointPose& b);
+
+private:
+    struct Channel {
+        MPlug plug;
+        double value = 0.0;
+        // The animation curve driving the channel (null: none) and its keys.
+        MObject curve;
+        std::vector<NodeState::Key> keys;
+        bool operator==(const Channel& o) const;
+    };
+    static Channel capture(const MPlug& plug);
+    std::vector<Channel> m_channels;
+    MTime m_time;
+};

@@ -1,0 +1,167 @@
+// The scene joints that operations pose from a node's records (its NEUTRAL, a corrective sculpt, a
+// mix target), on a lead whose follower another skin deforms, each skin with a joint keyed by the
+// user and one turned by hand. Every code of the sculpt node's table that changes the node, written
+// by a script to the lead, and the command flags that pose joints, run in turn on one scene; the
+// operations that pose joints are found by what they write. For each: one undo gives back every
+// channel of both skins' joints, the keys of their curves, the state of both nodes and the meshes
+// shown as they were, and one redo as the operation left them; a time change after the undo shows
+// the scene as before the operation, and one after the redo as the operation left it with the time
+// changed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+#include <reze/MFnDependencyNode.h>
+#include <reze/MGlobal.h>
+#include <reze/MPoint.h>
+#include "commands/JointPose.h"
+#include "commands/NodeState.h"
+#include "commands/tests/CommandFixture.h"
+#include "commands/tests/PlayEqualsLoadFixture.h"
+#include "nodes/sculpt/MorvekNode2.h"
+#include "plugin/tests/ShellFixture.h"
+
+namespace {
+
+using sculpttest::obj;
+
+// The rig of the sphere "head" (skull and keyed jaw) made again for the sphere `mesh`, with the
+// joints `top` and `low` and the skin `skin`.
+std::string rigFor(const std::string& mesh, const std::string& top, const std::string& low, const std::string& skin) {
+    using playtest::replaced;
+    return replaced(replaced(replaced(replaced(playtest::kRig, "skull", top), "jaw", low), "head", mesh), "skinCluster1",
+                    skin);
+}
+
+struct JointSeam : shelltest::Loaded {
+    std::string n, f;   // the lead and its follower
+
+    void SetUp() override {
+        Loaded::SetUp();
+        run(commandtest::uiStubs());
+        run("global proc MorvekUpdatePartsList() {} global proc MorvekUpdatePoseSwatches() {}"
+            "global proc MorvekUpdateMixTargSliders() {}");
+    }
+    std::string on(const std::string& mel) { return run(playtest::onNode(playtest::replaced(mel, "$f", f), n)); }
+
+    // What the operations can change: the joints of both skins with their curves' keys, and both
+    // nodes' states.
+    struct Seen {
+        JointPose joints;
+        std::vector<NodeState> nodes;
+        std::vector<std::vector<MPoint>> points;
+    };
+    std::vector<MPlug> channels;
+    Seen seen() {
+        Seen s;
+        // Pulled first, so that each node has taken up the input its posed skin gives it.
+        for (const char* mesh : {"head", "other"}) s.points.push_back(playtest::pulledPoints(this->s, mesh));
+        s.joints.keep(channels);
+        for (const std::string& node : {n, f}) s.nodes.push_back(NodeState::capture(obj(node)));
+        return s;
+    }
+    // Where `now` parts from `want`, in words ("" nowhere); the nodes only where `nodes` is set.
+    static std::string parted(const Seen& want, const Seen& now, bool nodes) {
+        if (std::string d = JointPose::difference(want.joints, now.joints); !d.empty()) return "joint " + d;
+        for (size_t i = 0; nodes && i < want.nodes.size(); ++i)
+            if (std::string d = NodeState::difference(want.nodes[i], now.nodes[i]); !d.empty()) return "node " + d;
+        for (size_t i = 0; nodes && i < want.points.size(); ++i) {
+            size_t at = 0;
+            if (want.points[i].size() != now.points[i].size() || playtest::apart(want.points[i], now.points[i], at) > 1e-5)
+                return "the points of mesh " + std::to_string(i) + " at vertex " + std::to_string(at);
+        }
+        return "";
+    }
+    // The time moved away and back, as the user scrubs: keyed channels take their curves' values.
+    void timeMoved() { run("currentTime 13; currentTime 12;"); }
+
+    // Two spheres, "head" deformed by the skull and jaw, "other" by the neck and chin, each lower
+    // joint keyed from 0 degrees at frame 0 to 20 at frame 24; a sculpt node on each, the one on
+    // "other" following the one on "head". Each node holds a NEUTRAL taken at rest, and two
+    // correctives, poses and mix targets stored at frames 24 and 20 with the upper joints turned 5
+    // degrees; its active track poses the joints, and so do its mix targets. At frame 12 the upper
+    // joints are turned 15 degrees by hand: a pose from a record moves them.
+    void build() {
+        run("file -f -new; polySphere -n head -r 1 -sx 12 -sy 8; polySphere -n other -r 1 -sx 12 -sy 8;"
+            "currentTime 0;");
+        run(playtest::kRig);
+        run(rigFor("other", "neck", "chin", "skinCluster2"));
+        n = run("Morvek -create -node head");
+        f = run("Morvek -create -node other");
+        ASSERT_FALSE(n.empty());
+        ASSERT_FALSE(f.empty());
+        playtest::pulledPoints(s, "head");
+        playtest::pulledPoints(s, "other");
+        on("select -r $n; MorvekNeutral -l 0; select -r $f; MorvekNeutral -l 0;" + playtest::raisedShape(20) +
+           "connectAttr -f raise20.outputGeometry[0] $n.param2; setAttr $n.param0 1; setAttr $n.commnad 16;"
+           "setAttr $n.execute 1; disconnectAttr raise20.outputGeometry[0] $n.param2;"
+           "select -r $f; MorvekFollow -c $n; select -r $n; MorvekTarget -jo 1; select -r $f; MorvekTarget -jo 1;");
+        on("currentTime 24; setAttr skull.ry 5; setAttr neck.ry 5; getAttr head.vt[0]; getAttr other.vt[0];"
+           "select -r $n; setAttr $n.mixTargComp 0; setAttr $f.mixTargComp 0;");
+        for (int i = 0; i < 2; ++i)
+            on("currentTime " + std::to_string(24 - 4 * i) + "; select -r $n; MorvekTarget -d 1; MorvekFlexor -kf;" +
+               "MorvekPose -l " + std::to_string(i) + "; MorvekMixTarget -nt; MorvekTarget -d 5;");
+        on("setAttr $n.mixJointsOn 1; setAttr $f.mixJointsOn 1; currentTime 12; setAttr skull.ry 15;"
+           "setAttr neck.ry 15; select -r $n;");
+        channels = JointPose::channelsOfLink(obj(n));
+        ASSERT_EQ(channels.size(), 36u) << "the channels of both skins' joints";
+    }
+
+    // Runs `mel` and checks its undo and redo; true when it posed a joint of either skin. A code
+    // given no operand it needs may refuse (`mustRun` false): it must leave everything as it was.
+    bool check(const std::string& mel, bool mustRun = true) {
+        SCOPED_TRACE(mel);
+        timeMoved();
+        const Seen before = seen();
+        if (mustRun) on(mel);
+        else s.mel(playtest::onNode(mel, n));
+        const Seen after = seen();
+        const bool posed = !JointPose::difference(before.joints, after.joints).empty();
+        Seen moved;
+        if (posed) {
+            timeMoved();
+            moved = seen();
+        }
+        run("undo");
+        EXPECT_EQ(parted(before, seen(), posed), "") << "after the undo";
+        if (posed) {
+            timeMoved();
+            EXPECT_EQ(parted(before, seen(), true), "") << "after the undo and a time change";
+        }
+        run("redo");
+        EXPECT_EQ(parted(posed ? moved : after, seen(), posed), "") << "after the redo";
+        if (posed) {
+            timeMoved();
+            EXPECT_EQ(parted(moved, seen(), true), "") << "after the redo and a time change";
+        }
+        run("undo");
+        return posed;
+    }
+};
+
+// Every code of the sculpt node's table that changes the node, written by a script to the lead with
+// the operand 1 (an index that names a record of each kind), and the command flags that pose
+// joints from a record.
+TEST_F(JointSeam, EveryOperationThatPosesJointsIsUndoneAndRedoneOnBothSkins) {
+    build();
+    std::vector<int> posing;
+    MFnDependencyNode lead(obj(n));
+    for (int code = 0; code < 512; ++code) {
+        if (!MorvekNode2::hasOperation(code) || !MorvekNode2::contentCodes().changesContent(code)) continue;
+        // The operands, outside the undo queue: the one undo is the code's.
+        lead.findPlug("param0").setValue(1);
+        lead.findPlug("commnad").setValue(code);
+        if (check("setAttr $n.execute 1", false)) posing.push_back(code);
+    }
+    // The codes that pose the joints from a corrective, from one loaded with its joints on, from the
+    // NEUTRAL loaded with its joints, from the NEUTRAL, and from it again with the view refreshed.
+    for (int code : {178, 180, 186, 187, 191})
+        EXPECT_NE(std::find(posing.begin(), posing.end(), code), posing.end()) << "code " << code << " posed nothing";
+    for (const char* mel : {"Morvek -zerojoints", "MorvekFlexor -j 1", "MorvekFlexor -d 1", "MorvekMixTarget -d 1",
+                            "MorvekMixTarget -b 1 0.5", "MorvekNeutral -d"}) {
+        EXPECT_TRUE(check(std::string("select -r $n; ") + mel)) << mel << " posed nothing";
+    }
+}
+
+}  // namespace
