@@ -31,8 +31,9 @@ public:
     // The names of the nodes noted whose state changed since ("" when none), a comma between two.
     // A node gone since is left out.
     std::string changedInSession() const;
-    // Whether a node was kept, and whether one is noted (in a sculpt session).
-    bool keepsAny() const { return !m_kept.empty(); }
+    // Whether a node or a joint channel the operation changed was kept, and whether a node is noted
+    // (in a sculpt session).
+    bool keepsAny() const { return !m_kept.empty() || !m_jointsBefore.empty(); }
     bool notesAny() const { return !m_noted.empty(); }
     void letGoOfNotes() { m_noted.clear(); }
     // Takes the state the undo gives back to a redo now, ahead of undo steps that change the node
