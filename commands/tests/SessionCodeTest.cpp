@@ -5,6 +5,7 @@
 // shows (the materials read again, the faces' hiding) and queries run without a word.
 #include <string>
 #include <vector>
+#include <reze/MGlobal.h>
 
 #include "commands/tests/CommandFixture.h"
 

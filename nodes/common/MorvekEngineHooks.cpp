@@ -7,6 +7,7 @@
 #include <reze/MObjectArray.h>
 #include <reze/MPlug.h>
 #include <reze/MPlugArray.h>
+#include <reze/MPxNode.h>
 #include "core/foundation/KLog.h"
 #include "core/engine/KMeshObject.h"
 #include "core/morph/KControlCollection.h"
