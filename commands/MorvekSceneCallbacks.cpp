@@ -199,6 +199,10 @@ void MorvekPostLoad(void* clientData) {
             if (node && node->keepsUnreadState()) continue;
             MObject made;
             ReplaceByND(toConvert[i], made);
+            // The converted node takes its pre-deformation input as every opened sculpt node does,
+            // so that the session that converted it poses and sculpts as one that opens the file
+            // it saves.
+            if (!made.isNull()) replugPreDeformation(made);
         }
     }
 

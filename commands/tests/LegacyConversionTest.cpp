@@ -136,6 +136,8 @@ TEST_F(Conversion, OpenConvertsEveryLegacyNode) {
         EXPECT_EQ(source(nd, "inputGeom"), old + "BoxShape.outMesh");
         EXPECT_EQ(source(old + "Out", "inMesh"), nd + ".outputGeom");
         EXPECT_EQ(source(nd, "inTime"), "time1.outTime");
+        // Its pre-deformation input, as an opened sculpt node without a skin takes it.
+        EXPECT_EQ(source(nd, "inputGeomPreDef"), old + "BoxShape.worldMesh[0]");
         EXPECT_EQ(run("getAttr " + nd + ".versionInt"), "6527");
         EXPECT_EQ(run("getAttr " + nd + ".versionStr"), "v 6.5.27");
         run("setAttr " + nd + ".commnad 19; setAttr " + nd + ".execute 1");
