@@ -341,7 +341,10 @@ bool NodeState::restore() const {
     }
     rewire(m_node, m_curves);
     putKeysBack(m_node, m_curves);
-    if (n->ReadFromKeeping(*m_content) != 0) return false;
+    n->readKeepsSpaces = true;
+    const int read = n->ReadFromKeeping(*m_content);
+    n->readKeepsSpaces = false;
+    if (read != 0) return false;
     MorvekEntryReferrers(*n).contentRead();
     n->DropMembersNotIn(m_members);
     n->ShowHighlightAgain(m_highlight.get());

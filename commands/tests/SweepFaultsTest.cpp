@@ -22,6 +22,7 @@
 #include "commands/tests/PlayEqualsLoadFixture.h"
 #include "commands/tests/TrackCurvesCheck.h"
 #include "plugin/tests/ShellFixture.h"
+#include "core/morph/KFlexorTarget.h"
 #include "core/morph/KPoseTarget.h"
 #include "core/subdiv/KColorDelta.h"
 #include "core/subdiv/KSubdivCollection.h"
@@ -1313,3 +1314,79 @@ TEST_F(SweepFaults, TheNeutralsPoseOverAKeyedJointHoldsAndIsUndoneWithItsKey) {
 }
 
 }  // namespace
+
+namespace {
+
+// Space settings written by setAttr in turn, each left in place for the next: each write says no
+// error, puts the targets into the space it names, and is undone and redone exactly, with no
+// undo or redo carrying the offsets again.
+void spacesWrittenInTurn(SweepFaults& t) {
+    const MObject node = sculpttest::obj(t.n);
+    MKNode* engine = NodeState::engineOf(node);
+    ASSERT_TRUE(engine->GetPoses()[0]->HasDeltas());
+    ASSERT_TRUE(engine->GetNumFlexors() > 0 && engine->GetFlexor(0)->HasDeltas());
+    const struct {
+        const char* mel;
+        bool poses;
+        int space;
+    } kWrites[] = {
+        {"setAttr $n.psdSpace 2", true, eSpaceTangent},
+        {"setAttr $n.csSpace 2", false, eSpaceTangent},
+        {"setAttr $n.psdSpace 0", true, eSpaceObject},
+        {"setAttr $n.csSpace 1", false, eSpaceObject},
+    };
+    for (const auto& w : kWrites) {
+        SCOPED_TRACE(w.mel);
+        t.s.clearJournal();
+        t.undoRedoShow(w.mel);
+        EXPECT_TRUE(t.s.lines(Line::kError).empty()) << t.s.lastError();
+        const KPoseTarget* target = w.poses ? engine->GetPoses()[0] : engine->GetFlexor(0);
+        EXPECT_EQ(target->GetSpace(), w.space);
+    }
+}
+
+}  // namespace
+
+// On the legacy node, a pose and a corrective sculpt holding offsets over an imported NEUTRAL, at
+// two levels: the space settings written by a script are undone and redone exactly.
+TEST_F(SweepFaultsLegacy, SpaceSettingsWrittenAreUndoneAndRedoneExactly) {
+    legacy();
+    on(code(MorvekLegacyCode::eSubdivide, 0) + raised(32) + "connectAttr -f raise32.outputGeometry[0] $n.param2;" +
+       code(MorvekLegacyCode::eImportNeutral, 0) + "disconnectAttr raise32.outputGeometry[0] $n.param2; currentTime 24;");
+    // Pose 0 and a corrective sculpt keyed at frame 30, both target 2's shape, raised at vertex 20.
+    on(raised(20) + "connectAttr -f raise20.outputGeometry[0] $n.param2;" + code(MorvekLegacyCode::eImportTarget, 2) +
+       "disconnectAttr raise20.outputGeometry[0] $n.param2;" + code(MorvekLegacyCode::eLoadTargetToWorkArea, 2) +
+       code(MorvekLegacyCode::eCreatePose, 0) + code(MorvekLegacyCode::eLoadTargetToWorkArea, 5) + "currentTime 30;" +
+       code(MorvekLegacyCode::eLoadTargetToWorkArea, 2) + code(MorvekLegacyCode::eCreateCSKeys, 0) +
+       code(MorvekLegacyCode::eLoadTargetToWorkArea, 5) + "currentTime 12; currentTime 24;");
+    spacesWrittenInTurn(*this);
+}
+
+// The same on the sculpt node, with a corrective sculpt keyed at the open jaw.
+TEST_F(SweepFaults, SpaceSettingsWrittenAreUndoneAndRedoneExactly) {
+    build();
+    on("currentTime 24; select -r $n; MorvekTarget -d 2; MorvekFlexor -kf; MorvekTarget -d 5; currentTime 12; currentTime 24;");
+    spacesWrittenInTurn(*this);
+}
+
+// A pose space write refused (a pose holds offsets but no rest shape to carry them by) is refused
+// again by its redo: the setting goes on naming the space the poses are in, and the frame plays as
+// before, after the undo and after the redo.
+TEST_F(SweepFaults, ARefusedPoseSpaceWriteIsRefusedAgainByItsRedo) {
+    const std::string file = shelltest::tempDir() + "/sweepFaultsRefusedRedo.mvn";
+    build();
+    on("select -r $n; Morvek -exportFile \"" + file + "\";");
+    ASSERT_TRUE(dropFirstPoseRestShape(file));
+    on("select -r $n; Morvek -importFile \"" + file + "\"; currentTime 12; currentTime 24;");
+    const std::vector<MPoint> posed = playtest::pulledPoints(s, "head");
+    on("setAttr $n.psdSpace 2");
+    for (const char* step : {"undo", "redo"}) {
+        SCOPED_TRACE(step);
+        s.clearJournal();
+        run(step);
+        EXPECT_EQ(on("getAttr $n.psdSpace"), "1");
+        EXPECT_EQ(NodeState::engineOf(sculpttest::obj(n))->GetPoses()[0]->GetSpace(), eSpaceObject);
+        EXPECT_EQ(off(posed), "");
+    }
+    EXPECT_TRUE(s.saw(Line::kError, "Can not convert target to specified space."));
+}

@@ -9,6 +9,8 @@
 #include "core/morph/KJointRBFdelta.h"
 #include "core/morph/KPoseTarget.h"
 #include "core/subdiv/KSubdivMesh.h"
+#include "nodes/common/MorvekCodeUndo.h"
+#include "nodes/common/MorvekNodeServices.h"
 #include "reze/util/GraphWalks.h"
 #include "reze/binding/MKJointRBFdelta.h"
 #include "reze/binding/MKNode.h"
@@ -98,6 +100,15 @@ bool MorvekSpaceChangeAllowed(MKNode& node, MPlug setting, const std::vector<KPo
         return false;
     }
     return true;
+}
+
+void MorvekSpaceWritten(MKNode& node, const MPlug& written, bool holdsContent, const std::vector<KPoseTarget*>& targets,
+                        const std::function<void()>& change) {
+    if (!MorvekCodeUndo::RunsNow()) {
+        if (MGlobal::isRedoing()) MorvekSpaceChangeAllowed(node, written, targets, MorvekSpaceNamed(written.asInt()));
+        return;
+    }
+    MorvekCodeUndo::RunSetting(node, written, holdsContent, MorvekNodeOperationDepth() > 0, change);
 }
 
 MorvekSettingsAheadOfContent::MorvekSettingsAheadOfContent() : m_was(s_settingsAhead) { s_settingsAhead = true; }

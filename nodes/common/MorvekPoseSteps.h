@@ -40,6 +40,14 @@ bool MorvekCarryIntoSpace(MKNode& node, DorvantaSDK::KPoseTarget* target, int sp
 // While the settings are put back ahead of content that replaces the targets, nothing is refused.
 bool MorvekSpaceChangeAllowed(MKNode& node, MPlug setting, const std::vector<DorvantaSDK::KPoseTarget*>& targets,
                               int space);
+// Runs `change`, the node's reaction to the space setting `written` (the check above and the
+// carrying of the targets), inside the write's own undo entry (see MorvekCodeUndo::RunSetting)
+// when the node `holdsContent`. The host's undo and redo of the write carry nothing again: the
+// entry puts the targets back as they were and as the change left them, which carried again from
+// the value written back would differ in their last bits. A redo of a write that was refused is
+// refused again, so that the setting names the space `targets` are in.
+void MorvekSpaceWritten(MKNode& node, const MPlug& written, bool holdsContent,
+                        const std::vector<DorvantaSDK::KPoseTarget*>& targets, const std::function<void()>& change);
 // While one lives, space settings are being put back ahead of content read after them.
 class MorvekSettingsAheadOfContent {
 public:

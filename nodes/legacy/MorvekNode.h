@@ -113,8 +113,8 @@ public:
     void reactToDisplaySetting(const MString& name);
     void reactToShowTextures();
     void reactToProjectionEditing();
-    void reactToPoseSpace(MPlugArray& affected);
-    void reactToCorrectiveSpace(MPlugArray& affected);
+    void reactToPoseSpace(const MPlug& written, MPlugArray& affected);
+    void reactToCorrectiveSpace(const MPlug& written, MPlugArray& affected);
     void convertTargetSpaces(const std::vector<DorvantaSDK::KPoseTarget*>& targets, int space);
     int targetSpace(MorvekLegacyAttr::Id a);
 

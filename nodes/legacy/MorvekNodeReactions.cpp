@@ -109,9 +109,9 @@ void MorvekNode::reactToPlug(const MPlug& dirtied, const MString& name, MPlugArr
     } else if (name == "nrsl" || name == "frtl") {
         reactToOutputLevel(dirtied, affected);
     } else if (name == "pss") {
-        reactToPoseSpace(affected);
+        reactToPoseSpace(dirtied, affected);
     } else if (name == "cs") {
-        reactToCorrectiveSpace(affected);
+        reactToCorrectiveSpace(dirtied, affected);
     } else if (name == "poao" || name == "exp" || name == "scl") {
         if (anyHoldsDeltas(GetPoses())) markInputChanged(affected);
     } else if (name == "hiap") {
@@ -233,21 +233,25 @@ void MorvekNode::convertTargetSpaces(const std::vector<KPoseTarget*>& targets, i
     for (KPoseTarget* t : targets) MorvekCarryIntoSpace(*this, t, space);
 }
 
-void MorvekNode::reactToPoseSpace(MPlugArray& affected) {
-    const int space = targetSpace(aPsdSpace);
-    if (!MorvekSpaceChangeAllowed(*this, plug(aPsdSpace), GetPoses(), space)) return;
-    dropPoseDriver();
-    // The empty poses take the space too, as a read would name them.
-    convertTargetSpaces(GetPoses(), space);
-    markInputChanged(affected);
+void MorvekNode::reactToPoseSpace(const MPlug& written, MPlugArray& affected) {
+    MorvekSpaceWritten(*this, written, initDone && !reinitPending, GetPoses(), [&] {
+        const int space = targetSpace(aPsdSpace);
+        if (!MorvekSpaceChangeAllowed(*this, plug(aPsdSpace), GetPoses(), space)) return;
+        dropPoseDriver();
+        // The empty poses take the space too, as a read would name them.
+        convertTargetSpaces(GetPoses(), space);
+        markInputChanged(affected);
+    });
 }
 
-void MorvekNode::reactToCorrectiveSpace(MPlugArray& affected) {
+void MorvekNode::reactToCorrectiveSpace(const MPlug& written, MPlugArray& affected) {
     const std::vector<KPoseTarget*> flexors(GetFlexors().begin(), GetFlexors().end());
-    const int space = targetSpace(aCsSpace);
-    if (!MorvekSpaceChangeAllowed(*this, plug(aCsSpace), flexors, space)) return;
-    convertTargetSpaces(flexors, space);
-    if (anyHoldsDeltas(flexors)) markInputChanged(affected);
+    MorvekSpaceWritten(*this, written, initDone && !reinitPending, flexors, [&] {
+        const int space = targetSpace(aCsSpace);
+        if (!MorvekSpaceChangeAllowed(*this, plug(aCsSpace), flexors, space)) return;
+        convertTargetSpaces(flexors, space);
+        if (anyHoldsDeltas(flexors)) markInputChanged(affected);
+    });
 }
 
 // The space a space attribute now names.

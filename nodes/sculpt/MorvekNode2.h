@@ -356,8 +356,8 @@ public:
     // again from the mesh's materials for the channel chosen now, and shown.
     void rebuildSessionMtlSet();
     void reactToStencilEditing();
-    void reactToPoseSpace(MPlugArray& affected);
-    void reactToFlexorSpace(MPlugArray& affected);
+    void reactToPoseSpace(const MPlug& written, MPlugArray& affected);
+    void reactToFlexorSpace(const MPlug& written, MPlugArray& affected);
     // Adds the levels the sculpt delta has and the sculpt object lacks, then the object's bases.
     void bringObjectLevelsToDelta();
     // Records `space` on every target; those holding deltas are converted to it.

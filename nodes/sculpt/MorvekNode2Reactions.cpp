@@ -150,9 +150,9 @@ void MorvekNode2::reactToPlug(const MPlug& dirtied, MPlugArray& affected) {
         reactToOutputLevel(dirtied);
         dirtyOutputGeom(affected);
     } else if (name == "pss") {
-        reactToPoseSpace(affected);
+        reactToPoseSpace(dirtied, affected);
     } else if (name == "cs") {
-        reactToFlexorSpace(affected);
+        reactToFlexorSpace(dirtied, affected);
     } else if (name == "poao" || name == "exp" || name == "scl") {
         if (anyHoldsDeltas(GetPoses())) {
             m_rebuildInput = true;
@@ -413,40 +413,44 @@ void MorvekNode2::changeSpaces(const std::vector<KPoseTarget*>& targets, int spa
         if (MorvekCarryIntoSpace(*this, t, space)) ConvertTarget(t, space == eSpaceTangent);
 }
 
-void MorvekNode2::reactToPoseSpace(MPlugArray& affected) {
+void MorvekNode2::reactToPoseSpace(const MPlug& written, MPlugArray& affected) {
     // The poses go into the space the value names, which the evaluation, a read and a save take
     // them to be in: the empty ones too, with no pose holding deltas, as a read would name them.
-    const int space = MorvekSpaceNamed(plugInt(aPsdSpace));
     std::vector<KPoseTarget*>& first = GetPoses();
     std::vector<KPoseTarget*>& second = GetPosesC();
     std::vector<KPoseTarget*> both(first.begin(), first.end());
     both.insert(both.end(), second.begin(), second.end());
-    if (!MorvekSpaceChangeAllowed(*this, plug(aPsdSpace), both, space)) return;
-    dropRbfDeltaForPoses();
-    if (HasPoseDeltas()) bringObjectLevelsToDelta();
-    // Pose i of both lists, in turn: the lists stay parallel.
-    for (size_t i = 0; i < first.size(); ++i) {
-        changeSpaces({first[i]}, space);
-        if (i < second.size()) changeSpaces({second[i]}, space);
-    }
-    m_rebuildInput = true;
-    advanceEvalTime();
-    dirtyOutputGeom(affected);
-    dirtyDisplayCbk(affected);
-    if (IsSculpting()) refreshSculptCache();
+    MorvekSpaceWritten(*this, written, m_initialized && !m_restored, both, [&] {
+        const int space = MorvekSpaceNamed(plugInt(aPsdSpace));
+        if (!MorvekSpaceChangeAllowed(*this, plug(aPsdSpace), both, space)) return;
+        dropRbfDeltaForPoses();
+        if (HasPoseDeltas()) bringObjectLevelsToDelta();
+        // Pose i of both lists, in turn: the lists stay parallel.
+        for (size_t i = 0; i < first.size(); ++i) {
+            changeSpaces({first[i]}, space);
+            if (i < second.size()) changeSpaces({second[i]}, space);
+        }
+        m_rebuildInput = true;
+        advanceEvalTime();
+        dirtyOutputGeom(affected);
+        dirtyDisplayCbk(affected);
+        if (IsSculpting()) refreshSculptCache();
+    });
 }
 
-void MorvekNode2::reactToFlexorSpace(MPlugArray& affected) {
-    const int space = MorvekSpaceNamed(plugInt(aCsSpace));
+void MorvekNode2::reactToFlexorSpace(const MPlug& written, MPlugArray& affected) {
     std::vector<KPoseTarget*> flexors(GetFlexors().begin(), GetFlexors().end());
-    if (!MorvekSpaceChangeAllowed(*this, plug(aCsSpace), flexors, space)) return;
-    // Without deltas the corrective sculpts only take the space, as a read would name them, and
-    // nothing plays otherwise.
-    const bool deltas = HasFlexorDeltas();
-    if (deltas) bringObjectLevelsToDelta();
-    changeSpaces(flexors, space);
-    if (!deltas) return;
-    m_rebuildInput = true;
-    advanceEvalTime();
-    dirtyOutputGeom(affected);
+    MorvekSpaceWritten(*this, written, m_initialized && !m_restored, flexors, [&] {
+        const int space = MorvekSpaceNamed(plugInt(aCsSpace));
+        if (!MorvekSpaceChangeAllowed(*this, plug(aCsSpace), flexors, space)) return;
+        // Without deltas the corrective sculpts only take the space, as a read would name them, and
+        // nothing plays otherwise.
+        const bool deltas = HasFlexorDeltas();
+        if (deltas) bringObjectLevelsToDelta();
+        changeSpaces(flexors, space);
+        if (!deltas) return;
+        m_rebuildInput = true;
+        advanceEvalTime();
+        dirtyOutputGeom(affected);
+    });
 }

@@ -293,6 +293,10 @@ public:
     MTime readBackAt;
     bool readBackAtTime = false;
     MObject readBackInput;
+    // While set, content read keeps its poses and corrective sculpts in the spaces they were kept
+    // in instead of carrying them into the spaces the settings name: an undo's state is read back
+    // as it was kept, a space setting written after it (its own undo entry) notwithstanding.
+    bool readKeepsSpaces = false;
     // The scene's time a load's work in the work area shows at: the time the load ran at, or for
     // content read, the time of the read (a scene's content was saved at the time the scene opens
     // at) or, for content an undo or redo puts back, the time it was kept at. At another time the

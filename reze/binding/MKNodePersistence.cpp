@@ -585,7 +585,7 @@ void MKNode::RepairAfterRead(int version, bool sawTracks)
 
     KMeshBasesUV2* bases = meshObject ? meshObject->GetBases() : nullptr;
     auto convert = [&](KPoseTarget* p, int space, const char* log, const char* info) {
-        if (!p) return;
+        if (!p || readKeepsSpaces) return;
         if (!p->HasDeltas()) {
             p->SetSpace(space);
         } else if (p->GetSpace() != space) {
