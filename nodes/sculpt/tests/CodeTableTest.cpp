@@ -375,10 +375,10 @@ TEST_F(Codes, WhatTheCodesChangeOnACube) {
         {42, "setAttr n.param0 -7", "param0", "999", kErr, ""},
         {41, "setAttr n.param0 888", "rezeActive", "1", kErr, ""},
         {42, "setAttr n.param0 -7", "param0", "888", kErr, ""},
-        // a bad index leaves every switch cleared and no track active
-        {41, "setAttr n.param0 " + plusOne(tracks), "rezeActive", "0", kErr,
+        // a bad index is refused before anything changes: the switch set last stays on
+        {41, "setAttr n.param0 " + plusOne(tracks), "rezeActive", "1", kErr,
          "MorvekNode2: there is no track with such index."},
-        {42, "setAttr n.param0 -7", "param0", "-1", kErr, ""},
+        {42, "setAttr n.param0 -7", "param0", "888", kErr, ""},
         {43, newTrack + "; setAttr n.param1 0.25", "", "", kErr, ""},
         {44, newTrack + "; setAttr n.param1 7", "param1", "1", kErr, ""},
         {43, newTrack + "; setAttr n.param1 0", "", "", kErr, ""},
