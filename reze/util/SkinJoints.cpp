@@ -151,13 +151,22 @@ std::vector<MPlug> JointChannels(const MObject& node, const std::function<bool(c
     return channels;
 }
 
+namespace {
+
+// The target's record of the joint named `name`, or null.
+const DorvantaSDK::KJoint* recordOf(const DorvantaSDK::KMorphTarget& target, const MString& name) {
+    const auto& records = target.Joints();
+    const auto found = std::find_if(records.begin(), records.end(), [&name](const DorvantaSDK::KJoint* r) {
+        return r && r->GetName() && name == r->GetName();
+    });
+    return found == records.end() ? nullptr : *found;
+}
+
+}  // namespace
+
 std::vector<MPlug> RecordedJointChannels(const MObject& node, const DorvantaSDK::KMorphTarget* target) {
     if (!target) return {};
-    return JointChannels(node, [target](const MString& name) {
-        const auto& records = target->Joints();
-        return std::any_of(records.begin(), records.end(),
-                           [&name](const DorvantaSDK::KJoint* r) { return r && r->GetName() && name == r->GetName(); });
-    });
+    return JointChannels(node, [target](const MString& name) { return recordOf(*target, name) != nullptr; });
 }
 
 int KeyRecordedChannels(const MObject& node, const DorvantaSDK::KMorphTarget* target) {
@@ -167,14 +176,10 @@ int KeyRecordedChannels(const MObject& node, const DorvantaSDK::KMorphTarget* ta
     int keyed = 0;
     for (unsigned int k = 0; k < joints.length(); ++k) {
         const MFnDependencyNode joint(joints[k]);
-        const MString name = joint.name();
-        const auto& records = target->Joints();
-        const auto record = std::find_if(records.begin(), records.end(), [&name](const DorvantaSDK::KJoint* r) {
-            return r && r->GetName() && name == r->GetName();
-        });
-        if (record == records.end()) continue;
+        const DorvantaSDK::KJoint* record = recordOf(*target, joint.name());
+        if (!record) continue;
         const std::pair<const char*, const DorvantaSDK::KPoint3*> groups[] = {
-            {"translate", &(*record)->translate}, {"rotate", &(*record)->rotate}, {"scale", &(*record)->scale}};
+            {"translate", &record->translate}, {"rotate", &record->rotate}, {"scale", &record->scale}};
         for (const auto& [channel, value] : groups) {
             const MPlug plug = joint.findPlug(channel);
             const float axes[3] = {value->x, value->y, value->z};
