@@ -145,31 +145,40 @@ int MorvekToolContext::getSculptMode() {
     return p.asInt();
 }
 
+// A script may set the brush the tool already has (the sculpt command sets its brush each time
+// it takes the tool up): a set that would write only what is there changes nothing the user sees,
+// so it draws nothing. Any difference (the mode, the mode kept for its family, a cursor's shape,
+// projection editing still on for a paint brush) is a change, and every view draws it.
 void MorvekToolContext::setSculptMode(int m) {
     const int shape = (m >= 2 && m <= 4) || isPaintMode(m) ? 1 : 0;
+    bool changed = false;
     for (const MObject* locator : {&cursorLocator, &anchorLocator}) {
         MPlug p = shapePlug(*locator, "brushShape");
-        if (!p.isNull()) p.setValue(shape);
+        if (p.isNull() || p.asInt() == shape) continue;
+        p.setValue(shape);
+        changed = true;
     }
     if (node.isNull()) return;
-    if (writeSetting(*this, "sculptMode", kNoSculptMode, m)) {
-        if (isGeometryMode(m)) {
-            writeSetting(*this, "lastSculptMode1", nullptr, m);
-        } else if (isPaintMode(m)) {
-            writeSetting(*this, "lastSculptMode2", nullptr, m);
-            if (readSetting<bool>(*this, "porjEditMush", nullptr, false)) {
-                // The node must not push its brush mode back while the tool resets projection editing.
-                MorvekNode2::s_restoreBrushMode = false;
-                writeSetting(*this, "porjEditMush", nullptr, false);
-                runMel("rebuildMorvekBrushPatternLayout");
-                MorvekNode2::s_restoreBrushMode = true;
-            }
+    const char* const lastOfFamily = isGeometryMode(m) ? "lastSculptMode1" : isPaintMode(m) ? "lastSculptMode2" : nullptr;
+    const bool projectionEdit = isPaintMode(m) && readSetting<bool>(*this, "porjEditMush", nullptr, false);
+    MPlug mode = nodePlug("sculptMode", kNoSculptMode);
+    const bool same = !mode.isNull() && mode.asInt() == m && !projectionEdit &&
+                      (!lastOfFamily || readSetting<int>(*this, lastOfFamily, nullptr, m) == m);
+    if (!mode.isNull() && !same && mode.setValue(m)) {
+        changed = true;
+        if (lastOfFamily) writeSetting(*this, lastOfFamily, nullptr, m);
+        if (projectionEdit) {
+            // The node must not push its brush mode back while the tool resets projection editing.
+            MorvekNode2::s_restoreBrushMode = false;
+            writeSetting(*this, "porjEditMush", nullptr, false);
+            runMel("rebuildMorvekBrushPatternLayout");
+            MorvekNode2::s_restoreBrushMode = true;
         }
         updateBrushImage();
         runMel("MorvekUpdateBrushPreview");
     }
     updateCursorRadius();
-    M3dView::active3dView().refresh(true, true);
+    if (changed) M3dView::active3dView().refresh(true, true);
 }
 
 // ---------------------------------------------------------------------------- brush strength

@@ -27,6 +27,8 @@
 #include <QWindow>
 #include <reze/M3dView.h>
 #include <reze/MPoint.h>
+#include "core/Commands.h"
+#include "core/Host.h"
 #include "plugin/tests/ShellFixture.h"
 #include "testing/ViewEvents.h"
 #include "ui/ToolSheet.h"
@@ -540,4 +542,91 @@ TEST_F(WorkWindow, ThePanelShowsTheCurrentMode) {
     EXPECT_EQ("Mode: vertex colour paint", mode->text().toStdString());
     EXPECT_TRUE(ws->run("setToolTo selectSuperContext; select -r head; MorvekSculpt -mode 5"));
     EXPECT_EQ("Mode: vertex stencil paint", mode->text().toStdString());
+}
+
+// A script that sets the brush the tool already has changes nothing the user sees: no view draws
+// again, the node's brush settings and the brush cursors stay as they were, and the undo queue
+// takes no step. A brush that differs in anything the set writes (the mode itself, the mode the
+// node keeps for its family, the cursor's shape, projection editing left on) is a change: every
+// view draws it at once.
+TEST_F(WorkWindow, SettingTheBrushItHasDrawsNothingAndAnotherRedrawsEveryView) {
+    reze::Commands& commands = s.host().commands();
+    const std::vector<std::unique_ptr<reze::View>>& views = reze::Ui::get().views();
+    ASSERT_FALSE(views.empty());
+    auto draws = [&] {
+        std::vector<unsigned long> n;
+        for (const auto& v : views) n.push_back(v->draws);
+        return n;
+    };
+    auto pictures = [&] {
+        std::vector<std::vector<unsigned char>> all;
+        for (unsigned int i = 0; i < M3dView::numberOf3dViews(); ++i) {
+            M3dView view;
+            EXPECT_TRUE(M3dView::get3dView(i, view));
+            std::vector<unsigned char> rgba(size_t(view.portWidth()) * view.portHeight() * 4);
+            EXPECT_TRUE(view.readColorBuffer(rgba.data(), unsigned(rgba.size())));
+            all.push_back(std::move(rgba));
+        }
+        return all;
+    };
+    // The brush as the node and the tool's cursors keep it.
+    auto brush = [&] {
+        std::string state;
+        for (const char* a : {"sculptMode", "lastSculptMode1", "lastSculptMode2", "porjEditMush"})
+            state += std::string(a) + "=" + run("getAttr " + node + "." + a) + " ";
+        std::vector<std::string> cursors;
+        EXPECT_TRUE(s.melArray("ls -type morvekTool", cursors));
+        EXPECT_FALSE(cursors.empty());
+        for (const std::string& c : cursors) state += c + "=" + run("getAttr " + c + ".brushShape") + " ";
+        return state;
+    };
+    auto setBrush = [&](int mode) {
+        run("MorvekToolContext -edit -brushMode " + std::to_string(mode) + " MorvekToolContext1");
+        QCoreApplication::processEvents();
+    };
+
+    struct Case {
+        const char* label;
+        int mode;              // set first, as a change
+        const char* between;   // MEL run after it, before the mode is set again
+        bool changes;
+    } cases[] = {
+        {"a geometry brush set again", 3, "", false},
+        {"a paint brush set again", 12, "", false},
+        {"the mode written behind the tool's back", 3, "setAttr $n.sculptMode 5", true},
+        {"projection editing on", 12, "setAttr $n.porjEditMush 1", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        setBrush(c.mode == 3 ? 12 : 3);
+        setBrush(c.mode);
+        std::string between = c.between;
+        if (!between.empty()) run(between.replace(between.find("$n"), 2, node));
+        const int mode = std::atoi(run("getAttr " + node + ".sculptMode").c_str());
+        M3dView::active3dView().refresh(true, true);
+        QCoreApplication::processEvents();
+        const std::string before = brush();
+        const auto shown = pictures();
+        const std::vector<unsigned long> drawn = draws();
+        const size_t undoDepth = commands.undoDepth(), redoDepth = commands.redoDepth();
+
+        setBrush(mode);
+        const std::vector<unsigned long> now = draws();
+        if (!c.changes) {
+            EXPECT_EQ(undoDepth, commands.undoDepth());
+            EXPECT_EQ(redoDepth, commands.redoDepth());
+            EXPECT_EQ(drawn, now);
+            EXPECT_EQ(before, brush());
+            EXPECT_TRUE(shown == pictures());
+            continue;
+        }
+        EXPECT_NE(before, brush());
+        for (size_t i = 0; i < views.size(); ++i) EXPECT_GT(now[i], drawn[i]) << "view " << i;
+    }
+    // A change from one family to the other shows in every view too.
+    const std::vector<unsigned long> drawn = draws();
+    setBrush(2);
+    const std::vector<unsigned long> now = draws();
+    for (size_t i = 0; i < views.size(); ++i) EXPECT_GT(now[i], drawn[i]) << "view " << i;
+    EXPECT_EQ("2", run("getAttr " + node + ".lastSculptMode1"));
 }
