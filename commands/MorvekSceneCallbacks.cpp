@@ -202,7 +202,14 @@ void MorvekPostLoad(void* clientData) {
             // The converted node takes its pre-deformation input as every opened sculpt node does,
             // so that the session that converted it poses and sculpts as one that opens the file
             // it saves.
-            if (!made.isNull()) replugPreDeformation(made);
+            if (made.isNull()) continue;
+            replugPreDeformation(made);
+            // Its content was worked out by the older kind's evaluation, whose sums part from
+            // this kind's in the last bit: the first evaluation, which plays the tracks anew, runs
+            // now, so that the work area a save writes at once is the one every later evaluation
+            // gives, and the one shown.
+            MObject evaluated;
+            MFnDependencyNode(made).findPlug("outputGeom").getValue(evaluated);
         }
     }
 
