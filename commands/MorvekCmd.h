@@ -10,7 +10,8 @@
 // and the deletion). The operations that change the node's content (-importObj, -importFile,
 // -importdisp, -fixTopo, -clearshots, -zerowork, -neutralize, -activeuvset, -updateuvsets,
 // -wrapUVs) keep it, and the attribute -neutralize sets, the UV set index and the wrap switch, for
-// their undo; -zerojoints keeps the channels of
+// their undo, as the replacements keep the content of each node they delete; -zerojoints keeps the
+// channels of
 // the joints it poses; the seven displacement-import settings keep their value. The proxy shape
 // made or removed is taken back by undo. Other plug writes, operations sent to the node and MEL
 // run by the command take effect at once and stay.

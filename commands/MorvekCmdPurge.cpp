@@ -105,6 +105,10 @@ MStatus MorvekCmd::purge(const MArgDatabase& db) {
 bool MorvekCmd::replaceByType(const MObject& node, bool keepTweak, bool deleteNode) {
     unsigned int id = typeIdOf(node);
     if (id == MorvekTypeIds::kLegacyNode || id == MorvekTypeIds::kSculptNode) endSession(node);
+    // A node the replacement deletes has its connections broken and made again by the undo, which
+    // its reactions take for new weights and a new input: the content it held, evaluated where it
+    // was, is put back after them.
+    if (id == MorvekTypeIds::kLegacyNode || (id == MorvekTypeIds::kSculptNode && deleteNode)) keepForUndo(node);
     bool replaced = false;
     if (id == MorvekTypeIds::kLegacyNode) replaced = replaceLegacyByTweak(node);
     else if (id == MorvekTypeIds::kSculptNode) replaced = replaceByTweak(node, keepTweak, deleteNode);

@@ -1732,3 +1732,33 @@ std::vector<operationsweep::QueryFlag> operationsweep::queryFlags() {
     }
     return out;
 }
+
+// The legacy node's rich scene with a second UV set, a quarter turn of the first, read by the node
+// and switched to: the switch and each operation after it on the node's content (the node purged,
+// a level added, the work area stored into a target, the node purged again) are undone to the node
+// as it was and redone exactly. The switch left the sculpt object as its conversions left it, and a
+// purge's undo, which gives the node back its input, set it up anew and put out another shape (0.08
+// off); after a store, the connections the undo makes again had the node play its tracks over the
+// work area the store left (0.46 off). The scene they leave is opened here (its node converted) and
+// in a new process, which play alike.
+TEST_F(OperationSweepLegacy, AfterASecondUVSetIsSwitchedToEachContentOperationIsUndoneExactly) {
+    build();
+    using L = OperationSweepLegacy;
+    const Row purged{"node purged", "", "Morvek -purge $n", {}, "", "", "undo;"};
+    sweep({
+        {"UV set switched",
+         "polyUVSet -copy -newUVSet \"map2\" headShapeOrig; polyEditUV -uvSetName map2 -angle 90 headShapeOrig;" +
+             L::code(MorvekLegacyCode::eImportMeshData, 0),
+         L::code(MorvekLegacyCode::eSetUVChannel, 1)},
+        purged,
+        {"level added", "", L::code(MorvekLegacyCode::eSubdivide, 0)},
+        {"work area stored", "", L::code(MorvekLegacyCode::eCreateTargetFromDelta, 2)},
+        purged,
+    });
+    report({"saved and opened after the switch", "", ""}, reopened(".rzb"),
+           "targets re-expressed over a turned UV set on a node with levels have their base cages derived "
+           "again through the new frames: the live node plays them off what it played before the switch "
+           "(0.12 at frame 0) and the converted node plays them otherwise");
+    newProcessAgrees();
+    reportKnown();
+}

@@ -98,6 +98,9 @@ void MorvekNode::SetUVChannel(MPlugArray& affected) {
     dirtyOutputGeom(affected);
     // The next evaluation runs the animation again.
     changeStamp += MTime(1.0, changeStamp.unit());
+    // The conversions leave the sculpt object subdivided to the finest level: the next evaluation
+    // sets it up from the input at the level put out, as any later one (or an open) does.
+    inputDirty = true;
 }
 
 void MorvekNode::BakeNormalMap(MPlugArray&) { morvekbake::bakeNormalMap(*this, bakeSettings(*this), kBakeRules); }
