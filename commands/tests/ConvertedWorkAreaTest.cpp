@@ -3,34 +3,18 @@
 // that opens that file and pulls the outputs saves it alike. The work area the converted node shows
 // is the one the file holds.
 #include <unistd.h>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 #include "commands/NodeState.h"
 #include "commands/tests/CommandFixture.h"
+#include "commands/tests/FileDifference.h"
 #include "commands/tests/PlayEqualsLoadFixture.h"
 #include "nodes/legacy/MorvekNodeCodes.h"
 #include "plugin/tests/ShellFixture.h"
 
 namespace {
 
-std::string bytesOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Where two files first differ, around that place; "" when they are equal.
-std::string fileDifference(const std::string& a, const std::string& b) {
-    const std::string x = bytesOf(a), y = bytesOf(b);
-    if (x.empty()) return a + " is empty";
-    if (x == y) return "";
-    size_t at = 0;
-    while (at < x.size() && at < y.size() && x[at] == y[at]) ++at;
-    const size_t from = at > 80 ? at - 80 : 0;
-    return "the files differ at byte " + std::to_string(at) + " (" + std::to_string(x.size()) + " bytes against " +
-           std::to_string(y.size()) + ")\n  " + x.substr(from, 160) + "\nagainst\n  " + y.substr(from, 160);
-}
+using savetest::fileDifference;
 
 struct ConvertedWorkArea : shelltest::Loaded {
     std::string old;

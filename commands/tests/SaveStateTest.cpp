@@ -11,6 +11,7 @@
 #include <reze/MGlobal.h>
 #include "commands/NodeState.h"
 #include "commands/tests/CommandFixture.h"
+#include "commands/tests/FileDifference.h"
 #include "commands/tests/PlayEqualsLoadFixture.h"
 #include "commands/tests/OperationSweepRows.h"
 #include "nodes/legacy/MorvekNodeCodes.h"
@@ -19,22 +20,7 @@
 
 namespace {
 
-std::string bytesOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Where two files first differ, around that place; "" when they are equal.
-std::string fileDifference(const std::string& a, const std::string& b) {
-    const std::string x = bytesOf(a), y = bytesOf(b);
-    if (x.empty()) return a + " is empty";
-    if (x == y) return "";
-    size_t at = 0;
-    while (at < x.size() && at < y.size() && x[at] == y[at]) ++at;
-    const size_t from = at > 80 ? at - 80 : 0;
-    return "the files differ at byte " + std::to_string(at) + " (" + std::to_string(x.size()) + " bytes against " +
-           std::to_string(y.size()) + ")\n  " + x.substr(from, 160) + "\nagainst\n  " + y.substr(from, 160);
-}
+using savetest::fileDifference;
 
 // A keyed scene: a skinned sphere "head" with a sculpt node holding two keyed targets, a pose, a mix
 // target, a group and a second level, followed by the node of a sphere "other", and a node of the older kind on a sphere "old"
