@@ -1,8 +1,10 @@
 // The operations that take the index of a track, a group, a mix target or a target, run on a lead
 // and on its follower, with an index both hold and with one only the lead holds, on a lead whose
 // tracks are keyed. The operations are those of the commands' own flag tables whose flag takes an
-// index first and that the operation sweep runs as changes (OperationSweepRows.h); each runs once
-// on one small scene, which its undo gives back before the next runs.
+// index first and that the operation sweep classes as changes (OperationSweepRows.h): those it
+// runs in rows of its own and those it leaves to other checks (a key on a mix target, a group
+// recording, a setting); each runs once on one small scene, which its undo gives back before the
+// next runs. A recording the operation starts runs its course on the clock before it is checked.
 //
 // Each either changes what it changes with no error, or is refused whole with an error before
 // anything changes on any node. One undo gives every node of the link back as it was (NodeState:
@@ -19,6 +21,7 @@
 #include "commands/NodeState.h"
 #include "commands/tests/CommandFixture.h"
 #include "commands/tests/OperationSweepRows.h"
+#include "commands/tests/PlayEqualsLoadFixture.h"
 #include "commands/tests/TrackCurvesCheck.h"
 #include "plugin/MorvekRegistration.h"
 #include "plugin/tests/ShellFixture.h"
@@ -47,13 +50,16 @@ struct FollowerIndexSweep : shelltest::Loaded {
         Loaded::SetUp();
         run(commandtest::uiStubs());
         run("global proc MorvekUpdatePartsList() {} global proc MorvekUpdatePoseSwatches() {}"
-            "global proc MorvekUpdateMixTargSliders() {}");
+            "global proc MorvekUpdateMixTargSliders() {} global proc MorvekGroupRecordDlg(int $on) {}"
+            "global proc MorvekGroupRecordDlgLabel(int $n) {} global proc MorvekResetAEModes() {}"
+            "global proc release_morvekRecordGroupBox() {}");
     }
 
     // A lead and a follower on spheres of their own. The lead holds a group, a mix target and
     // three tracks, the last made before the follower joined, so that only the lead holds it;
     // following gives the follower the lead's groups, mix targets and targets. The lead's
     // targets are keyed on its first track and on its last, its group and its mix target too.
+    // The groups' animation is off on both, so that a switch given an index turns it on.
     void build() {
         run("polySphere -n head -r 1 -sx 8 -sy 6; polySphere -n other -r 1 -sx 8 -sy 6; currentTime 0;");
         lead = run("Morvek -create -node head");
@@ -65,7 +71,8 @@ struct FollowerIndexSweep : shelltest::Loaded {
         run("select -r " + lead + "; MorvekTracks -nt 2; MorvekTracks -ac 0; MorvekTarget -keyframe 1 0;"
             "MorvekTarget -keyframe 2 12; MorvekTracks -ac 2; MorvekTarget -keyframe 3 6;"
             "setKeyframe -t 6 -v 0.25 " + lead + ".groupTracks[0]; MorvekMixTarget -b 0 0.5; MorvekMixTarget -k 0;"
-            "currentTime 12;");
+            "MorvekGroups -ao 0; select -r " + follower + "; MorvekGroups -ao 0;"
+            "playbackOptions -min 0 -max 24; currentTime 12;");
         ASSERT_EQ(run("listConnections -s 1 -d 0 " + follower + ".lead"), lead);
         ASSERT_GT(count(lead, "MorvekTracks -q -tl"), count(follower, "MorvekTracks -q -tl"));
     }
@@ -77,7 +84,11 @@ struct FollowerIndexSweep : shelltest::Loaded {
         return answer;
     }
 
+    // The nodes' states as the scene shows them at its time: both outputs pulled first, so that a
+    // node that evaluated at another frame meanwhile (an operation that ran the time on) shows
+    // this one again.
     std::vector<NodeState> states() {
+        for (const char* mesh : {"head", "other"}) playtest::pulledPoints(s, mesh);
         std::vector<NodeState> out;
         for (const std::string& node : {lead, follower}) out.push_back(NodeState::capture(sculpttest::obj(node)));
         return out;
@@ -95,10 +106,18 @@ struct FollowerIndexSweep : shelltest::Loaded {
         return trackcurves::parted(sculpttest::obj(lead)) + trackcurves::parted(sculpttest::obj(follower));
     }
 
-    // Runs `mel` with `node` selected and checks it (see the file's head); what failed, or "".
+    // A group recording the operation started runs its course: the clock ticks through the
+    // countdown and then one frame a tick, until the recording puts its tool down at the end of the
+    // playback range.
+    void recordingRunsItsCourse() {
+        for (int tick = 0; tick < 1000 && run("currentCtx") == "MorvekGroupContext1"; ++tick) s.advanceClock(0.031);
+    }
+
+    // Runs `mel` with the mesh of `node` selected, as users select what they work on, and checks
+    // it (see the file's head); what failed, or "".
     std::string check(const std::string& node, const std::string& mel) {
         std::ostringstream why;
-        run("select -r " + node);
+        run(std::string("select -r ") + (node == lead ? "head" : "other"));
         const std::vector<NodeState> before = states();
         const std::string partedBefore = parted();
         auto newlyParted = [&](const char* when) {
@@ -107,6 +126,7 @@ struct FollowerIndexSweep : shelltest::Loaded {
         };
         s.clearJournal();
         const bool ran = static_cast<bool>(s.mel(mel));
+        recordingRunsItsCourse();
         const std::vector<std::string> errors = s.lines(Line::kError);
         const std::string changed = differs(before);
         if (!ran || !errors.empty()) {
@@ -163,7 +183,7 @@ TEST_F(FollowerIndexSweep, EachIndexedOperationIsWholeOrRefusedWholeAndItsUndoAn
         for (const MSyntax::Flag& f : row->syntax().flags) {
             const std::string flag = f.shortName.substr(f.shortName.rfind('-') + 1);
             if (f.args.empty() || (f.args[0] != MSyntax::kLong && f.args[0] != MSyntax::kUnsigned) ||
-                !operationsweep::hasRow(c.command, flag))
+                !operationsweep::changes(c.command, flag))
                 continue;
             for (int index : indices) {
                 std::string mel = std::string(c.command) + " -" + flag + " " + std::to_string(index);

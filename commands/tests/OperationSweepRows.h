@@ -7,9 +7,11 @@
 
 namespace operationsweep {
 
-// Whether a row of the operation sweep runs `command -flag` (`flag` its short name without the
-// dash): an operation that changes what the user has, checked there by its undo and redo.
-bool hasRow(const std::string& command, const std::string& flag);
+// Whether the operation sweep classes `command -flag` (`flag` its short name without the dash) as
+// an operation that changes what the user has: one that a row runs there or in another sweep, a
+// setting of the node, a graph edit, or one with a fault known or no row yet. Queries, refreshes
+// of what is drawn, steps of a sculpt session and the like are not.
+bool changes(const std::string& command, const std::string& flag);
 
 // A flag the operation sweep classes as a query (it answers and changes nothing), with its
 // command's syntax: what a check that a query changes nothing runs.

@@ -1355,7 +1355,7 @@ const CoveredFlag kCommandFlags[] = {
     {"MorvekGroups", "iv", Why::kDisplay, ""},
     {"MorvekGroups", "imn", Why::kQuery, ""},
     {"MorvekGroups", "bd", Why::kSession, ""},
-    {"MorvekGroups", "rec", Why::kOtherSweep, "GroupRecordUndo: a recording runs on timer ticks, which these rows do not give"},
+    {"MorvekGroups", "rec", Why::kOtherSweep, "GroupRecordUndo and FollowerIndexSweep: a recording runs on timer ticks, which these rows do not give"},
     {"MorvekGroups", "dk", Why::kRow, "group keys cleared"},
     {"MorvekGroups", "hk", Why::kQuery, ""},
     {"MorvekGroups", "fe", Why::kRow, "group evaluated in full"},
@@ -1367,7 +1367,7 @@ const CoveredFlag kCommandFlags[] = {
     {"MorvekGroups", "bg", Why::kQuery, ""},
     {"MorvekGroups", "bb", Why::kQuery, ""},
     {"MorvekGroups", "cl", Why::kRow, "group members cleared"},
-    {"MorvekGroups", "ao", Why::kOtherSweep, "CodeUndo: setting commands undo their settings"},
+    {"MorvekGroups", "ao", Why::kOtherSweep, "FollowerIndexSweep; CodeUndo: setting commands undo their settings"},
     {"MorvekGroups", "as", Why::kQuery, ""},
     {"MorvekGroups", "bl", Why::kRow, "group blur"},
     {"MorvekGroups", "jd", Why::kRow, "group joint delay"},
@@ -1376,7 +1376,7 @@ const CoveredFlag kCommandFlags[] = {
     {"MorvekMixTarget", "l", Why::kRow, "mix target stored from the work area"},
     {"MorvekMixTarget", "d", Why::kRow, "mix target loaded"},
     {"MorvekMixTarget", "cl", Why::kRow, "mix target cleared"},
-    {"MorvekMixTarget", "k", Why::kOtherSweep, "CodeUndo: setting commands undo their settings"},
+    {"MorvekMixTarget", "k", Why::kOtherSweep, "FollowerIndexSweep: a mix target keyed on a lead and on its follower"},
     {"MorvekMixTarget", "hk", Why::kQuery, ""},
     {"MorvekMixTarget", "nk", Why::kQuery, ""},
     {"MorvekMixTarget", "ck", Why::kRow, "mix target keys cleared"},
@@ -1392,7 +1392,7 @@ const CoveredFlag kCommandFlags[] = {
     {"MorvekMixTarget", "sh", Why::kDisplay, ""},
     {"MorvekMixTarget", "s", Why::kRow, "mix target space"},
     {"MorvekMixTarget", "ak", Why::kOtherSweep, "CodeUndo: setting commands undo their settings"},
-    {"MorvekMixTarget", "co", Why::kOtherSweep, "CodeUndo: setting commands undo their settings"},
+    {"MorvekMixTarget", "co", Why::kOtherSweep, "FollowerIndexSweep; CodeUndo: setting commands undo their settings"},
     {"MorvekMixTarget", "as", Why::kQuery, ""},
     {"MorvekMixTarget", "ah", Why::kQuery, ""},
     {"MorvekMixTarget", "jo", Why::kRow, "mix target joints off"},
@@ -1697,9 +1697,16 @@ TEST(OperationSweepTables, EveryCodeAndFlagHasARowOrAReason) {
 
 }  // namespace
 
-bool operationsweep::hasRow(const std::string& command, const std::string& flag) {
+bool operationsweep::changes(const std::string& command, const std::string& flag) {
     for (const CoveredFlag& e : kCommandFlags)
-        if (command == e.command && flag == e.flag) return e.why == Why::kRow;
+        if (command == e.command && flag == e.flag)
+            switch (e.why) {
+            case Why::kRow: case Why::kOtherSweep: case Why::kGraphEdit: case Why::kToolSetting: case Why::kKnown:
+            case Why::kNoRow:
+                return true;
+            default:
+                return false;
+            }
     return false;
 }
 
