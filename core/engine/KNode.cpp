@@ -18,6 +18,7 @@
 #include "core/foundation/KThreadGroup.h"
 #include "core/subdiv/KColorDelta.h"
 #include "core/morph/KMorphDelta.h"
+#include "core/morph/KMorphGroup.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "core/foundation/KSubdivMeshI.h"
 #include "core/subdiv/KMeshBasesUV2.h"
@@ -326,11 +327,16 @@ KMorphGroup* KNode::GetMorphGroup(int i) const
     return i >= 0 && i < kGroupRows && i < groupCount ? groups[i] : nullptr;
 }
 
-// Appending stops one row short of the table, as stored files expect.
+// Appending stops one row short of the table, as stored files expect. A read
+// back (an undo's) leaves the objects of the rows above its count for the next
+// read: the row filled now lets go of the one it holds, which nothing else
+// holds, unless that is the very group being added.
 bool KNode::AddMorphGroup(KMorphGroup* group)
 {
     if (groupCount >= kGroupRows - 1) return false;
-    groups[groupCount++] = group;
+    KMorphGroup*& row = groups[groupCount++];
+    if (row != group) delete row;
+    row = group;
     return true;
 }
 

@@ -421,7 +421,8 @@ public:
     int GetMorphGroupCount() const { return groupCount; }
     // Row i while it is in use, else null.
     KMorphGroup* GetMorphGroup(int i) const;
-    // Appends in row groupCount; refused once 39 rows are used.
+    // Appends in row groupCount, deleting a group a read left in that row
+    // (another than `group`); refused once 39 rows are used.
     bool AddMorphGroup(KMorphGroup* group);
     // Moves the rows above i down by one and drops the count; the group is
     // not deleted.

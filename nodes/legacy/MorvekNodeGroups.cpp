@@ -195,12 +195,6 @@ void MorvekNode::GetGroupFlag(MPlugArray&) {
 void MorvekNode::AddGroup(MPlugArray&) {
     const int n = GetMorphGroupCount();
     auto* group = new MKMorphGroup(this, n, GetBaseVertCount());
-    // A read back (an undo's) leaves the objects of the rows above its count for the next read:
-    // the row filled now lets go of its own, which nothing else holds.
-    if (n < kGroupRows) {
-        delete GroupRowRef(n);
-        GroupRowRef(n) = nullptr;
-    }
     if (!AddMorphGroup(group)) {
         showError("MorvekNode: can not add any more groups\n");
         delete group;

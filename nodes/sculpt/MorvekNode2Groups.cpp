@@ -168,12 +168,6 @@ void MorvekNode2::GroupHasKeys(MorvekCodeCall&) {
 
 bool MorvekNode2::appendGroup(MKMorphGroup* group, KGroupControl* control) {
     const int n = GetMorphGroupCount();
-    // A read back (an undo's) leaves the objects of the rows above its count for the next read:
-    // the row filled now lets go of its own, which nothing else holds.
-    if (n < kGroupRows) {
-        delete GroupRowRef(n);
-        GroupRowRef(n) = nullptr;
-    }
     if (!AddMorphGroup(group)) {
         showError("MorvekNode2: can not add any more groups\n");
         delete group;

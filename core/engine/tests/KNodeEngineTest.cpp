@@ -157,6 +157,25 @@ TEST(KNodeEngine, GroupTableHoldsThirtyNineRowsAndShiftsOnRemoval)
     EXPECT_EQ(node.GetMorphGroup(38), nullptr);
 }
 
+// A read back with fewer groups leaves the objects of the rows above its count
+// for the next read. An add into such a row lets go of the group left there
+// (the leak checker sees it otherwise), but not of the very group being added
+// when the row holds it already (the address checker sees it read after a free).
+TEST(KNodeEngine, AnAddFreesTheGroupAReadLeftInItsRowButNotTheGroupAdded)
+{
+    EngineNode node;
+    KMorphGroup* same = new KMorphGroup(&node, 1, 3);
+    node.SetMorphGroupAt(0, new KMorphGroup(&node, 0, 3));
+    node.SetMorphGroupAt(1, same);
+    KMorphGroup added(&node, 0, 3);
+    ASSERT_TRUE(node.AddMorphGroup(&added));
+    ASSERT_TRUE(node.AddMorphGroup(same));
+    EXPECT_EQ(node.GetMorphGroup(0), &added);
+    EXPECT_EQ(node.GetMorphGroup(1), same);
+    EXPECT_EQ(same->GetBaseVertCount(), 3);
+    delete same;
+}
+
 TEST(KNodeEngine, RemovingAControlShiftsRowsAndKeepsTheCount)
 {
     EngineNode node;
