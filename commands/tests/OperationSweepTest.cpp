@@ -465,9 +465,29 @@ const char* const kToolUp =
     "setToolTo MorvekToolContext1;";
 const char* const kToolDown = "setToolTo selectSuperContext;";
 
+// The space settings of the poses ("psdSpace") and of the corrective sculpts ("csSpace") written by
+// setAttr, as a script or the Attribute Editor writes them: each to tangent space and back to
+// object space, the values both node kinds take. A write carries the offsets the targets hold into
+// the space it names.
+std::vector<Row> spaceSettingRows() {
+    std::vector<Row> rows;
+    for (const char* plug : {"psdSpace", "csSpace"})
+        for (const auto& [value, space] : {std::pair<const char*, const char*>{"2", "tangent"}, {"1", "object"}})
+            rows.push_back({std::string(plug) + " written: " + space + " space", "",
+                            "setAttr $n." + std::string(plug) + " " + value});
+    return rows;
+}
+// `rows` with the space settings' rows before the row named `name`.
+std::vector<Row> withSpaceSettingRowsBefore(const char* name, std::vector<Row> rows) {
+    const std::vector<Row> spaces = spaceSettingRows();
+    rows.insert(std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r.name == name; }), spaces.begin(),
+                spaces.end());
+    return rows;
+}
+
 // The sculpt node's rows, in the order they run.
 std::vector<Row> sculptRows() {
-    return {
+    std::vector<Row> rows = {
         {"target from an OBJ file", "MorvekSubdivs -ac 0;", "Morvek -importObj 4 \"$d/raised.obj\""},
         {"target renamed", "", "MorvekTarget -n 1 \"Smile\""},
         {"target added", "", "MorvekTarget -nt"},
@@ -520,6 +540,8 @@ std::vector<Row> sculptRows() {
         {"input mesh replaced", "MorvekPoseParts -a \"upper,skull\"; MorvekTarget -d 3;", "Morvek -fixTopo raise60src",
          {"the new input mesh replaces the sculpt no target holds"}},
     };
+    // While the pose and the corrective sculpt hold offsets.
+    return withSpaceSettingRowsBefore("input mesh replaced", rows);
 }
 
 // The pose parts panel's list, open, showing the parts "lower" and "upper" with the one at
@@ -717,7 +739,7 @@ struct OperationSweepLegacy : OperationSweepSculpt {
 // The legacy node's rows: its list codes, whose trigger write is one undo step.
 std::vector<Row> legacyRows() {
     using L = OperationSweepLegacy;
-    return {
+    std::vector<Row> rows = {
         {"target deleted", "", L::code(23, 1)},
         {"target imported over", shape(70) + "connectAttr -f raise70.outputGeometry[0] $n.param2;", L::code(16, 2)},
         {"NEUTRAL imported", shape(60) + "connectAttr -f raise60.outputGeometry[0] $n.param2;", L::code(178, 0)},
@@ -728,6 +750,8 @@ std::vector<Row> legacyRows() {
         {"pose deleted", "", L::code(138, 0)},
         {"NEUTRAL folded", "", L::code(175, 0)},
     };
+    // While the pose holds its offsets.
+    return withSpaceSettingRowsBefore("pose switched off", rows);
 }
 
 TEST_F(OperationSweepLegacy, EachListCodesUndoGivesBackTheSceneAndItsRedoTheSceneAfter) {
