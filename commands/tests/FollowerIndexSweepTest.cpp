@@ -55,10 +55,11 @@ struct FollowerIndexSweep : shelltest::Loaded {
             "global proc release_morvekRecordGroupBox() {}");
     }
 
-    // A lead and a follower on spheres of their own. The lead holds a group, a mix target and
-    // three tracks, the last made before the follower joined, so that only the lead holds it;
-    // following gives the follower the lead's groups, mix targets and targets. The lead's
-    // targets are keyed on its first track and on its last, its group and its mix target too.
+    // A lead and a follower on spheres of their own. The lead holds two groups (the one a node
+    // starts with and one added), a mix target and three tracks, the last made after the follower
+    // joined, so that only the lead holds it; following gives the follower the lead's groups, mix
+    // targets and targets. The lead's targets are keyed on its first track and on its last, its
+    // first group and its mix target too.
     // The groups' animation is off on both, so that a switch given an index turns it on.
     void build() {
         run("polySphere -n head -r 1 -sx 8 -sy 6; polySphere -n other -r 1 -sx 8 -sy 6; currentTime 0;");
