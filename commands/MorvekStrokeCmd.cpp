@@ -133,6 +133,7 @@ MStatus MorvekStrokeCmd::doIt(const MArgList& args) {
         return MStatus::kFailure;
     }
     MFnDependencyNode(m_node).findPlug("inTime").getValue(m_time);
+    m_usedStencil = MFnDependencyNode(m_node).findPlug("useStencil").asBool();
     // The stroke's texture copies carry the entry's number, so that its undo takes back this
     // stroke's paint and no other's.
     if (MKNode* engine = NodeState::engineOf(m_node)) {
@@ -242,6 +243,12 @@ MStatus MorvekStrokeCmd::undoIt() {
     execute.setValue(kUndoChange);
     if (undone) undone->UndoStrokeEntry(0, false);
     if (undone && m_paintEdit) MorvekNotePaintEditUndone(*undone, m_entry, *m_paintEdit);
+    // The stencil's use goes back with the stencil the stroke painted.
+    MPlug useStencil = fn.findPlug("useStencil");
+    if (!useStencil.isNull() && useStencil.asBool() != m_usedStencil) {
+        useStencil.setValue(m_usedStencil);
+        MGlobal::executeCommand("morvekUpdateUseStencilBoxes", false, false);
+    }
     // Taken back at another time, what the stroke was made on may be another frame's shape.
     if (MKNode* engine = NodeState::engineOf(m_node)) MorvekShowStrokeUndone(*engine, m_node, m_time);
     return m_modifier.undoIt();

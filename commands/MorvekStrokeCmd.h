@@ -77,6 +77,9 @@ private:
     // The node of a stroke's entry, and its time as the stroke began.
     MObject m_node;
     MTime m_time;
+    // Whether the node used its stencil as the stroke began: a release that paints the stencil
+    // switches it on, and the stroke's undo switches it back.
+    bool m_usedStencil = false;
     // A stroke's entry number, which its texture copies carry, and whether it painted textures.
     long long m_entry = 0;
     bool m_texture = false;

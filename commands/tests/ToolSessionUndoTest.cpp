@@ -1,0 +1,211 @@
+// A sculpt session as a user works it: the sculpt tool's strokes, fills, clears and copies
+// between the colours and the stencil, the channel, mode and paint settings and the masks, on a
+// subdivided ball seen from the front; then undo step by step back to the start. After every undo
+// the node and what the session shows are as they were before the step undone, and the undo says
+// nothing but that it undid the step. Saved after undos, the scene opened in a new process shows
+// what the view showed.
+#include <reze/M3dView.h>
+#include <reze/MFnPointArrayData.h>
+#include <reze/MPoint.h>
+#include <reze/MPointArray.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+#include <unistd.h>
+
+#include "commands/NodeState.h"
+#include "commands/tests/CommandFixture.h"
+#include "commands/tests/PlayEqualsLoadFixture.h"
+#include "testing/ViewEvents.h"
+
+namespace toolsession {
+
+using reze::testing::Line;
+
+std::string folder() { return shelltest::tempDir() + "/toolSessionUndo" + std::to_string(getpid()); }
+
+struct ToolSessionUndo : ::testing::Test {
+    shelltest::Environment env;
+    shelltest::ScopedEnv appDir{"REZE_APP_DIR", folder() + "/user"};
+    reze::testing::HostSession s{shelltest::interactiveOptions()};
+    std::string n;
+
+    void SetUp() override {
+        std::filesystem::create_directories(folder());
+        ASSERT_TRUE(s.loadPlugin(MORVEK_MODULE)) << s.lastError();
+        shelltest::runIn(s, commandtest::uiStubs());
+        run("global proc MorvekUpdatePoseSwatches() {} global proc MorvekUpdatePartsList() {}"
+            "global proc MorvekUpdateMixTargSliders() {}");
+        run("polySphere -n ball -r 1 -sx 12 -sy 8; setAttr persp.translate 0 0 3.6; setAttr persp.rotate 0 0 0;");
+        n = run("Morvek -create -node ball");
+        ASSERT_FALSE(n.empty());
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder(), ignored);
+    }
+    std::string run(const std::string& mel) { return shelltest::runIn(s, playtest::onNode(mel, n)); }
+
+    // A drag across the front of the ball at height `y`, through the tool that is up.
+    void stroke(double y) {
+        M3dView view = M3dView::active3dView();
+        int x0, y0, x1, y1;
+        ASSERT_TRUE(view.worldToView(MPoint(-0.4, y, 0.9), x0, y0));
+        ASSERT_TRUE(view.worldToView(MPoint(0.4, y, 0.9), x1, y1));
+        using reze::testing::Mouse;
+        reze::testing::sendMouse(Mouse::Move, x0, y0, Qt::NoButton);
+        reze::testing::sendMouse(Mouse::Press, x0, y0);
+        for (int i = 1; i <= 6; ++i) reze::testing::sendMouse(Mouse::Move, x0 + (x1 - x0) * i / 6, y0 + (y1 - y0) * i / 6);
+        reze::testing::sendMouse(Mouse::Release, x1, y1);
+    }
+    // The work area the session shows, read through the node's query code (no undo entry).
+    std::vector<double> shown() {
+        MFnDependencyNode fn(commandtest::obj(n));
+        fn.findPlug("commnad").setValue(105);
+        fn.findPlug("execute").setValue(1);
+        std::vector<double> out;
+        MObject data = fn.findPlug("param2").asMObject();
+        if (data.isNull()) return out;
+        const MPointArray p = MFnPointArrayData(data).array();
+        for (unsigned int i = 0; i < p.length(); ++i)
+            for (double c : {p[i].x, p[i].y, p[i].z}) out.push_back(c);
+        return out;
+    }
+    static double apart(const std::vector<double>& a, const std::vector<double>& b) {
+        if (a.size() != b.size()) return INFINITY;
+        double most = 0;
+        for (size_t i = 0; i < a.size(); ++i) most = std::max(most, std::fabs(a[i] - b[i]));
+        return most;
+    }
+
+    struct Seen {
+        std::vector<double> shown;
+        NodeState state;
+    };
+    // The ray the pointer's hover wrote last is no part of any step: it is set aside.
+    Seen seen() {
+        MFnDependencyNode fn(commandtest::obj(n));
+        for (const char* ray : {"rayPosX", "rayPosY", "rayPosZ", "rayDirX", "rayDirY", "rayDirZ"})
+            fn.findPlug(ray).setValue(0.0f);
+        return {shown(), NodeState::capture(commandtest::obj(n))};
+    }
+    // Where `now` parts from `want` ("" nowhere).
+    static std::string parted(const Seen& want, const Seen& now) {
+        if (const double d = apart(want.shown, now.shown); d > 1e-5) return "the work area lies " + std::to_string(d) + " off";
+        return NodeState::difference(want.state, now.state);
+    }
+};
+
+struct Step {
+    const char* label;
+    std::function<void(ToolSessionUndo&)> run;
+    // Whether what the node holds changes (a setting no save keeps changes nothing it holds).
+    bool changes = true;
+};
+
+// Runs the steps in turn, keeping what each left; then undoes the last `undos` of them one by
+// one, each undo giving back the state before its step and saying nothing but that it undid it.
+void undoneOneByOne(ToolSessionUndo& t, const std::vector<Step>& steps, size_t undos) {
+    std::vector<ToolSessionUndo::Seen> after;
+    after.push_back(t.seen());
+    for (const Step& step : steps) {
+        step.run(t);
+        after.push_back(t.seen());
+        if (step.changes)
+            EXPECT_NE(ToolSessionUndo::parted(after[after.size() - 2], after.back()), "") << step.label << " changed nothing";
+    }
+    for (size_t at = steps.size(); at-- > steps.size() - undos;) {
+        SCOPED_TRACE(std::string("the undo of ") + steps[at].label);
+        t.s.clearJournal();
+        t.run("undo");
+        EXPECT_EQ(ToolSessionUndo::parted(after[at], t.seen()), "");
+        EXPECT_EQ(t.s.lines(Line::kWarning), std::vector<std::string>{});
+        EXPECT_EQ(t.s.lines(Line::kError), std::vector<std::string>{});
+    }
+}
+
+const char* const kContext = "MorvekToolContext1";
+
+std::function<void(ToolSessionUndo&)> edit(const std::string& flag) {
+    return [flag](ToolSessionUndo& t) { t.run("MorvekToolContext -e " + flag + " " + kContext); };
+}
+std::function<void(ToolSessionUndo&)> set(const std::string& setting) {
+    return [setting](ToolSessionUndo& t) { t.run("setAttr $n." + setting); };
+}
+std::function<void(ToolSessionUndo&)> stroke(double y) {
+    return [y](ToolSessionUndo& t) { t.stroke(y); };
+}
+
+// The tool up on the ball with a second level: strokes of several modes, a fill of the colours,
+// the colours copied into the stencil and cleared, and a pull the stencil weighs, which switches
+// the stencil's use on as it ends; between them the settings a user changes.
+std::vector<Step> session() {
+    return {
+        {"a pull", stroke(0.1)},
+        {"smooth mode", set("sculptMode 3"), false},
+        {"a smooth stroke", stroke(0.1)},
+        {"dynamic masks used", [](ToolSessionUndo& t) { t.run("MorvekMasks -u 1"); }},
+        {"colours on", set("affectVertColor 1")},
+        {"geometry off", set("affectGeometry 0")},
+        {"colours filled", edit("-fda")},
+        {"stencil on", set("affectStencil 1")},
+        {"colours off", set("affectVertColor 0")},
+        {"colours to stencil", edit("-c2s")},
+        {"colours on", set("affectVertColor 1")},
+        {"stencil off", set("affectStencil 0")},
+        {"the colours cleared", edit("-cda")},
+        {"geometry on", set("affectGeometry 1")},
+        {"colours off", set("affectVertColor 0")},
+        {"stencil on", set("affectStencil 1")},
+        {"pull mode", set("sculptMode 0"), false},
+        {"a pull the stencil weighs", stroke(0.3)},
+    };
+}
+
+void toolUp(ToolSessionUndo& t) {
+    t.run("select -r $n; MorvekSubdivs -newsubdiv; select -r ball; MorvekSculpt -mode 0; setAttr $n.toolSize[0] 0.3;"
+          "setAttr $n.paintPressMult[0] 1; MorvekToolContext -e -vc 0.2 0.4 0.6 " + std::string(kContext));
+}
+
+TEST_F(ToolSessionUndo, EachUndoBackToTheStartGivesBackTheStateBeforeItsStep) {
+    toolUp(*this);
+    const std::vector<Step> steps = session();
+    undoneOneByOne(*this, steps, steps.size());
+}
+
+// Undone part of the way, the tool put down and saved: the scene opened in a new process shows the
+// ball as this session's view shows it, its stencil's use as the undo left it.
+TEST_F(ToolSessionUndo, SavedAfterUndosItOpensInANewProcessAsTheViewShowsIt) {
+    toolUp(*this);
+    undoneOneByOne(*this, session(), 3);
+    run("setToolTo selectSuperContext");
+    const std::vector<MPoint> here = playtest::pulledPoints(s, "ball");
+    const std::string usedStencil = run("getAttr $n.useStencil");
+    const std::string file = folder() + "/undone.rza";
+    run("file -rename \"" + file + "\"; file -save -type \"rezeAscii\"");
+    const std::string out = shelltest::rezebatchOutput(
+        "-interactive -plugin " + std::string(MORVEK_MODULE) + " -file \"" + file + "\" -command '" +
+        commandtest::uiStubs() + "print(\"@stencil \" + `getAttr " + n +
+        ".useStencil` + \"\\n\"); int $k[] = `polyEvaluate -v ball`; print(\"@points \" + $k[0] + \"\\n\");"
+        "float $p[] = `getAttr (\"ballShape.vt[0:\" + ($k[0] - 1) + \"]\")`; print $p;'");
+    std::map<std::string, std::string> r = shelltest::taggedReports(out);
+    EXPECT_EQ(r["stencil"], " " + usedStencil) << out;
+    ASSERT_EQ(r["points"], " " + std::to_string(here.size())) << out;
+    const size_t at = out.find("@points");
+    std::istringstream numbers(out.substr(out.find('\n', at) + 1));
+    double most = 0;
+    for (const MPoint& p : here)
+        for (double c : {p.x, p.y, p.z}) {
+            double there = INFINITY;
+            numbers >> there;
+            most = std::max(most, std::fabs(there - c));
+        }
+    EXPECT_LT(most, 1e-4) << out;
+}
+
+}  // namespace toolsession
