@@ -9,6 +9,8 @@
 #include "commands/NodeState.h"
 #include "core/foundation/KChunkStream.h"
 #include "display/core/KRefImageCollection.h"
+#include "core/morph/KMorphDelta.h"
+#include "core/subdiv/KColorDelta.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "nodes/common/MorvekCodeUndo.h"
 #include "nodes/common/MorvekWorkArea.h"
@@ -55,6 +57,13 @@ MStatus putImages(const MObject& node, const std::vector<unsigned char>& bytes) 
 }
 
 }  // namespace
+
+// Every stroke pushes one record to the sculpt history and one to the colour history.
+bool MorvekStrokeCmd::StrokeRecordKept(const MKNode& engine) {
+    const DorvantaSDK::KMorphDelta* delta = engine.GetMorphDelta();
+    const DorvantaSDK::KColorDelta* colours = engine.GetColorDelta();
+    return (delta && delta->GetUndoCount() > 0) || (colours && colours->GetUndoCount() > 0);
+}
 
 MStatus MorvekStrokeCmd::doIt(const MArgList& args) {
     if ((args.length() == 2 || args.length() == 3) && args.asString(0) == "-content") {
@@ -183,6 +192,11 @@ MStatus MorvekStrokeCmd::redoIt() {
         const MStatus st = MorvekModifierCmd::redoIt();
         return back ? st : MStatus::kFailure;
     }
+    // A stroke its undo left in place is there still.
+    if (m_stayed) {
+        m_stayed = false;
+        return MorvekModifierCmd::redoIt();
+    }
     // The corrective sculpt and key the release added come back. Outside a session the frame
     // then plays them, the stroke with them; in a session the work area stays as the undo left it.
     m_keying.redo();
@@ -233,9 +247,17 @@ MStatus MorvekStrokeCmd::undoIt() {
         MGlobal::displayError("MorvekStrokeCmd: (undo) can not find exe plug\n");
         return MStatus::kFailure;
     }
+    MKNode* undone = NodeState::engineOf(m_node);
+    // Each stroke leaves one record in the node's sculpt and colour histories; a level change
+    // clears them, and the oldest go once they are full. Without its record the node would take
+    // back nothing, or another edit: the stroke stays, and the undo says so.
+    if (undone && !m_texture && !undone->getPorjEditMush() && !StrokeRecordKept(*undone)) {
+        MGlobal::displayWarning(kStrokeRecordLost);
+        m_stayed = true;
+        return m_modifier.undoIt();
+    }
     // What the release keyed goes first, so that the frame the undo shows plays without it.
     m_keying.undo();
-    MKNode* undone = NodeState::engineOf(m_node);
     if (undone) undone->UndoStrokeEntry(m_entry, m_texture);
     if (undone) m_paintEdit = MorvekKeepPaintEditResult(*undone, m_entry);
     const MorvekCodeUndo::ReplaySend undoing;

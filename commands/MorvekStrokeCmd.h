@@ -35,6 +35,7 @@
 #include "commands/PatternListState.h"
 #include "nodes/common/MorvekMaterialSteps.h"
 #include "nodes/common/MorvekStrokeKeying.h"
+class MKNode;
 
 namespace DorvantaSDK { class KSubdivMesh; }
 
@@ -68,10 +69,17 @@ public:
     static constexpr const char* kFillLost =
         "MorvekStroke: what the load or clear left can not come back: the node's levels changed since.";
 
+    static constexpr const char* kStrokeRecordLost =
+        "MorvekStroke: the stroke can not be undone: the node keeps no record of it any more (the active level "
+        "changed since, or more strokes followed it than the node keeps); it stays.";
+
     static constexpr const char* kPatternsLost =
         "MorvekStroke: the brush pattern list can not be put back: the node holds no pattern list any more.";
 
     ~MorvekStrokeCmd() override;
+
+    // Whether the node still holds the record of a stroke for a stroke's undo to take back.
+    static bool StrokeRecordKept(const MKNode& engine);
 
 private:
     // The node of a stroke's entry, and its time as the stroke began.
@@ -80,6 +88,8 @@ private:
     // Whether the node used its stencil as the stroke began: a release that paints the stencil
     // switches it on, and the stroke's undo switches it back.
     bool m_usedStencil = false;
+    // The stroke's undo found no record of it in the node, so the stroke stayed.
+    bool m_stayed = false;
     // A stroke's entry number, which its texture copies carry, and whether it painted textures.
     long long m_entry = 0;
     bool m_texture = false;

@@ -2,6 +2,8 @@
 
 #include <functional>
 #include "commands/CommandFlags.h"
+#include "commands/MorvekStrokeCmd.h"
+#include "commands/NodeState.h"
 #include <reze/MArgDatabase.h>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MGlobal.h>
@@ -222,6 +224,8 @@ MStatus MorvekSubdivsCmd::doIt(const MArgList& args) {
             // its detail) with the content kept before, which a sculpt session does not allow:
             // there each says that it cannot be undone (the deletion in words of its own), and
             // neither takes an undo step.
+            const MKNode* engine = NodeState::engineOf(node);
+            const bool strokesKept = engine && MorvekStrokeCmd::StrokeRecordKept(*engine);
             if (f.code == MorvekCode::eSetActiveLevel)
                 m_undoLevel = sendLevelCode(commnad, execute0, param0, MorvekCode::eGetActiveLevel, 888);
             if (f.code != MorvekCode::eSetActiveLevel) {
@@ -242,6 +246,9 @@ MStatus MorvekSubdivsCmd::doIt(const MArgList& args) {
             }
             if (f.code == MorvekCode::eDeleteTopLevel && !m_undoable)
                 sayNoUndo("MorvekSubdivsCmd: the top level and its detail are deleted; this cannot be undone.");
+            // The node's stroke histories hold one level's points: a level change clears them.
+            if (strokesKept && !MorvekStrokeCmd::StrokeRecordKept(*engine))
+                MGlobal::displayWarning(kStrokesForgotten);
             m_node = node;
             if (f.code == MorvekCode::eSetActiveLevel) {
                 m_code = f.code;

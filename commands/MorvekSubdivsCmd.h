@@ -20,6 +20,9 @@ public:
     static void* creator();
     static MSyntax newSyntax();
 
+    static constexpr const char* kStrokesForgotten =
+        "MorvekSubdivs: the strokes made before the level change can not be undone any more.";
+
 private:
     void sendAgain(int code, int change, int level);
 

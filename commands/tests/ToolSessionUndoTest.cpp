@@ -19,6 +19,8 @@
 #include <unistd.h>
 
 #include "commands/NodeState.h"
+#include "commands/MorvekStrokeCmd.h"
+#include "commands/MorvekSubdivsCmd.h"
 #include "commands/tests/CommandFixture.h"
 #include "commands/tests/PlayEqualsLoadFixture.h"
 #include "testing/ViewEvents.h"
@@ -206,6 +208,53 @@ TEST_F(ToolSessionUndo, SavedAfterUndosItOpensInANewProcessAsTheViewShowsIt) {
             most = std::max(most, std::fabs(there - c));
         }
     EXPECT_LT(most, 1e-4) << out;
+}
+
+// The undo of a stroke whose record the node no longer keeps: it says that the stroke stays, and
+// changes nothing; its redo says nothing and changes nothing either.
+void undoSaysTheStrokeStays(ToolSessionUndo& t) {
+    const ToolSessionUndo::Seen before = t.seen();
+    t.s.clearJournal();
+    t.run("undo");
+    EXPECT_EQ(t.s.lines(Line::kWarning), std::vector<std::string>{MorvekStrokeCmd::kStrokeRecordLost});
+    EXPECT_EQ(ToolSessionUndo::parted(before, t.seen()), "");
+    t.s.clearJournal();
+    t.run("redo");
+    EXPECT_EQ(t.s.lines(Line::kWarning), std::vector<std::string>{});
+    EXPECT_EQ(ToolSessionUndo::parted(before, t.seen()), "");
+}
+
+// A level made active in the session clears the node's stroke histories, and says so; a stroke
+// made there is undone as any, the level change too, and the stroke before it stays.
+TEST_F(ToolSessionUndo, AStrokeBeforeALevelChangeStaysAndItsUndoSaysSo) {
+    toolUp(*this);
+    toolsession::stroke(0.1)(*this);
+    s.clearJournal();
+    run("MorvekSubdivs -ac 0");
+    EXPECT_EQ(s.lines(Line::kWarning), std::vector<std::string>{MorvekSubdivsCmd::kStrokesForgotten});
+    const std::vector<double> atBase = shown();
+    toolsession::stroke(-0.1)(*this);
+    ASSERT_GT(apart(shown(), atBase), 0.01);
+    s.clearJournal();
+    run("undo");
+    EXPECT_LT(apart(shown(), atBase), 1e-5);
+    run("undo");
+    EXPECT_EQ(s.lines(Line::kWarning), std::vector<std::string>{});
+    ASSERT_EQ(run("MorvekSubdivs -q -ac"), "1");
+    undoSaysTheStrokeStays(*this);
+}
+
+// The node keeps the records of its last ten strokes: the undo of the eleventh stroke back finds
+// none, and says so.
+TEST_F(ToolSessionUndo, AStrokeOlderThanTheRecordsKeptStaysAndItsUndoSaysSo) {
+    toolUp(*this);
+    for (int i = 0; i < 11; ++i) toolsession::stroke(-0.3 + 0.06 * i)(*this);
+    for (int i = 0; i < 10; ++i) {
+        s.clearJournal();
+        run("undo");
+        EXPECT_EQ(s.lines(Line::kWarning), std::vector<std::string>{}) << "undo " << i + 1;
+    }
+    undoSaysTheStrokeStays(*this);
 }
 
 }  // namespace toolsession
