@@ -189,6 +189,8 @@ MStatus MorvekStrokeCmd::redoIt() {
     if (m_paintEdit) {
         MKNode* engine = NodeState::engineOf(m_node);
         const bool back = engine && MorvekRedoPaintEdit(*engine, m_node, m_entry, *m_paintEdit);
+        // The edit made again leaves its record again, for the next undo.
+        m_recordTaken = !back;
         const MStatus st = MorvekModifierCmd::redoIt();
         return back ? st : MStatus::kFailure;
     }
@@ -248,6 +250,14 @@ MStatus MorvekStrokeCmd::undoIt() {
         return MStatus::kFailure;
     }
     MKNode* undone = NodeState::engineOf(m_node);
+    // An earlier undo took the stroke's record, and the redo since left the stroke undone: the
+    // node's newest record now is another edit's. Only what the release keyed, which the redo
+    // gave back, goes again.
+    if (m_recordTaken) {
+        m_keying.undo();
+        if (undone) MorvekShowStrokeUndone(*undone, m_node, m_time);
+        return m_modifier.undoIt();
+    }
     // Each stroke leaves one record in the node's sculpt and colour histories; a level change
     // clears them, and the oldest go once they are full. Without its record the node would take
     // back nothing, or another edit: the stroke stays, and the undo says so.
@@ -265,6 +275,8 @@ MStatus MorvekStrokeCmd::undoIt() {
     execute.setValue(kUndoChange);
     if (undone) undone->UndoStrokeEntry(0, false);
     if (undone && m_paintEdit) MorvekNotePaintEditUndone(*undone, m_entry, *m_paintEdit);
+    // A texture stroke's paint is found by its entry number, not as the newest record.
+    m_recordTaken = !m_texture;
     // The stencil's use goes back with the stencil the stroke painted.
     MPlug useStencil = fn.findPlug("useStencil");
     if (!useStencil.isNull() && useStencil.asBool() != m_usedStencil) {

@@ -90,6 +90,8 @@ private:
     bool m_usedStencil = false;
     // The stroke's undo found no record of it in the node, so the stroke stayed.
     bool m_stayed = false;
+    // The stroke's undo took its record from the node, and no redo made the stroke again.
+    bool m_recordTaken = false;
     // A stroke's entry number, which its texture copies carry, and whether it painted textures.
     long long m_entry = 0;
     bool m_texture = false;

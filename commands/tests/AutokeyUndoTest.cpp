@@ -19,7 +19,7 @@
 
 #include "commands/NodeState.h"
 #include "commands/tests/CommandFixture.h"
-#include "testing/ViewEvents.h"
+#include "commands/tests/ToolSessionFixture.h"
 
 namespace {
 
@@ -52,31 +52,9 @@ struct AutokeyUndo : ::testing::Test {
     std::string run(const std::string& mel) { return shelltest::runIn(s, mel); }
 
     // A pull across the front of the ball, through the sculpt tool.
-    void stroke() {
-        M3dView view = M3dView::active3dView();
-        int x0, y0, x1, y1;
-        ASSERT_TRUE(view.worldToView(MPoint(-0.4, 0.1, 0.9), x0, y0));
-        ASSERT_TRUE(view.worldToView(MPoint(0.4, 0.1, 0.9), x1, y1));
-        using reze::testing::Mouse;
-        reze::testing::sendMouse(Mouse::Move, x0, y0, Qt::NoButton);
-        reze::testing::sendMouse(Mouse::Press, x0, y0);
-        for (int i = 1; i <= 6; ++i) reze::testing::sendMouse(Mouse::Move, x0 + (x1 - x0) * i / 6, y0 + (y1 - y0) * i / 6);
-        reze::testing::sendMouse(Mouse::Release, x1, y1);
-    }
-    // What the session shows: the work area, read through the node's plugs with no undo entry
-    // (the code that answers it is a query). Coordinate by coordinate.
-    std::vector<double> shown() {
-        MFnDependencyNode fn(commandtest::obj(node));
-        fn.findPlug("commnad").setValue(105);
-        fn.findPlug("execute").setValue(1);
-        std::vector<double> out;
-        MObject data = fn.findPlug("param2").asMObject();
-        if (data.isNull()) return out;
-        const MPointArray p = MFnPointArrayData(data).array();
-        for (unsigned int i = 0; i < p.length(); ++i)
-            for (double c : {p[i].x, p[i].y, p[i].z}) out.push_back(c);
-        return out;
-    }
+    void stroke() { toolsession::dragAcrossBall(0.1); }
+    // What the session shows: the work area.
+    std::vector<double> shown() { return toolsession::workAreaShown(node); }
     // The ball's output, once the tool is put down.
     std::vector<double> output() {
         std::vector<std::string> text;

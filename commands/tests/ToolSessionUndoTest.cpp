@@ -23,7 +23,7 @@
 #include "commands/MorvekSubdivsCmd.h"
 #include "commands/tests/CommandFixture.h"
 #include "commands/tests/PlayEqualsLoadFixture.h"
-#include "testing/ViewEvents.h"
+#include "commands/tests/ToolSessionFixture.h"
 
 namespace toolsession {
 
@@ -53,31 +53,8 @@ struct ToolSessionUndo : ::testing::Test {
     }
     std::string run(const std::string& mel) { return shelltest::runIn(s, playtest::onNode(mel, n)); }
 
-    // A drag across the front of the ball at height `y`, through the tool that is up.
-    void stroke(double y) {
-        M3dView view = M3dView::active3dView();
-        int x0, y0, x1, y1;
-        ASSERT_TRUE(view.worldToView(MPoint(-0.4, y, 0.9), x0, y0));
-        ASSERT_TRUE(view.worldToView(MPoint(0.4, y, 0.9), x1, y1));
-        using reze::testing::Mouse;
-        reze::testing::sendMouse(Mouse::Move, x0, y0, Qt::NoButton);
-        reze::testing::sendMouse(Mouse::Press, x0, y0);
-        for (int i = 1; i <= 6; ++i) reze::testing::sendMouse(Mouse::Move, x0 + (x1 - x0) * i / 6, y0 + (y1 - y0) * i / 6);
-        reze::testing::sendMouse(Mouse::Release, x1, y1);
-    }
-    // The work area the session shows, read through the node's query code (no undo entry).
-    std::vector<double> shown() {
-        MFnDependencyNode fn(commandtest::obj(n));
-        fn.findPlug("commnad").setValue(105);
-        fn.findPlug("execute").setValue(1);
-        std::vector<double> out;
-        MObject data = fn.findPlug("param2").asMObject();
-        if (data.isNull()) return out;
-        const MPointArray p = MFnPointArrayData(data).array();
-        for (unsigned int i = 0; i < p.length(); ++i)
-            for (double c : {p[i].x, p[i].y, p[i].z}) out.push_back(c);
-        return out;
-    }
+    void stroke(double y) { dragAcrossBall(y); }
+    std::vector<double> shown() { return workAreaShown(n); }
     static double apart(const std::vector<double>& a, const std::vector<double>& b) {
         if (a.size() != b.size()) return INFINITY;
         double most = 0;
@@ -255,6 +232,26 @@ TEST_F(ToolSessionUndo, AStrokeOlderThanTheRecordsKeptStaysAndItsUndoSaysSo) {
         EXPECT_EQ(s.lines(Line::kWarning), std::vector<std::string>{}) << "undo " << i + 1;
     }
     undoSaysTheStrokeStays(*this);
+}
+
+// A stroke undone, redone (which leaves it undone in the session) and undone again: the second
+// undo takes back nothing, and the undo of the stroke before takes back that stroke.
+TEST_F(ToolSessionUndo, AStrokeUndoneAgainAfterItsRedoLeavesTheStrokeBeforeToItsOwnEntry) {
+    toolUp(*this);
+    const Seen before = seen();
+    toolsession::stroke(0.1)(*this);
+    const Seen first = seen();
+    toolsession::stroke(-0.2)(*this);
+    run("undo");
+    ASSERT_EQ(parted(first, seen()), "");
+    run("redo");
+    ASSERT_EQ(parted(first, seen()), "");
+    s.clearJournal();
+    run("undo");
+    EXPECT_EQ(parted(first, seen()), "");
+    EXPECT_EQ(s.lines(Line::kWarning), std::vector<std::string>{});
+    run("undo");
+    EXPECT_EQ(parted(before, seen()), "");
 }
 
 }  // namespace toolsession
