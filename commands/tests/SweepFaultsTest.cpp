@@ -1073,6 +1073,25 @@ TEST_F(SweepFaults, OperationsOnThePosePartPickedAreUndoneAndRedone) {
 
 namespace {
 
+// A stroke of the sculpt tool across the front of the head at height `y`, the view looking down -z
+// from (0, 0, 3.6).
+void strokeAcross(double y) {
+    M3dView view = M3dView::active3dView();
+    int x0, y0, x1, y1;
+    ASSERT_TRUE(view.worldToView(MPoint(-0.4, y, 0.9), x0, y0));
+    ASSERT_TRUE(view.worldToView(MPoint(0.4, y, 0.9), x1, y1));
+    using reze::testing::Mouse;
+    reze::testing::sendMouse(Mouse::Move, x0, y0, Qt::NoButton);
+    reze::testing::sendMouse(Mouse::Press, x0, y0);
+    for (int i = 1; i <= 6; ++i) reze::testing::sendMouse(Mouse::Move, x0 + (x1 - x0) * i / 6, y0 + (y1 - y0) * i / 6);
+    reze::testing::sendMouse(Mouse::Release, x1, y1);
+}
+
+const char* const kStrokeView =
+    "setAttr persp.translate 0 0 3.6; setAttr persp.rotate 0 0 0;"
+    "if (!`MorvekToolContext -exists MorvekToolContext1`) MorvekToolContext MorvekToolContext1;"
+    "setToolTo MorvekToolContext1;";
+
 // Space changes made in turn on the node, the frame at 24: each one is undone and redone exactly,
 // says no error, and the frame plays as before it.
 void carriedInTurn(SweepFaults& t, std::initializer_list<const char*> changes) {
@@ -1107,20 +1126,8 @@ TEST_F(SweepFaults, ACorrectiveSpaceChangeCarriesAKeyedCorrective) {
 TEST_F(SweepFaultsInteractive, APoseMadeWithAStrokeIsCarriedIntoAnotherSpace) {
     build();
     on("currentTime 24; getAttr head.vt[0]; select -r $n; MorvekTarget -d 5;"
-       "setAttr persp.translate 0 0 3.6; setAttr persp.rotate 0 0 0;"
-       "if (!`MorvekToolContext -exists MorvekToolContext1`) MorvekToolContext MorvekToolContext1;"
-       "setToolTo MorvekToolContext1;");
-    {
-        M3dView view = M3dView::active3dView();
-        int x0, y0, x1, y1;
-        ASSERT_TRUE(view.worldToView(MPoint(-0.4, -0.3, 0.9), x0, y0));
-        ASSERT_TRUE(view.worldToView(MPoint(0.4, -0.3, 0.9), x1, y1));
-        using reze::testing::Mouse;
-        reze::testing::sendMouse(Mouse::Move, x0, y0, Qt::NoButton);
-        reze::testing::sendMouse(Mouse::Press, x0, y0);
-        for (int i = 1; i <= 6; ++i) reze::testing::sendMouse(Mouse::Move, x0 + (x1 - x0) * i / 6, y0 + (y1 - y0) * i / 6);
-        reze::testing::sendMouse(Mouse::Release, x1, y1);
-    }
+       + std::string(kStrokeView));
+    strokeAcross(-0.3);
     on("setToolTo selectSuperContext; select -r $n; MorvekPose -l 0; MorvekTarget -d 5; currentTime 12; currentTime 24;");
     const MObject node = sculpttest::obj(n);
     ASSERT_TRUE(NodeState::engineOf(node)->GetPoses()[0]->HasDeltas());
@@ -1389,4 +1396,106 @@ TEST_F(SweepFaults, ARefusedPoseSpaceWriteIsRefusedAgainByItsRedo) {
         EXPECT_EQ(off(posed), "");
     }
     EXPECT_TRUE(s.saw(Line::kError, "Can not convert target to specified space."));
+}
+
+
+namespace {
+
+// A pose or corrective sculpt made with strokes, its space changed in turn.
+struct StrokeSpaceCase {
+    const char* name;
+    bool finest;          // the output at the finest level, else at the base level
+    bool strokedNeutral;  // the NEUTRAL made with a stroke first, the jaw closed
+    const char* first;    // a space change made before the target is stored ("" none)
+    const char* store;    // stores the work area's stroke at the open jaw
+    std::vector<const char*> changes;
+};
+
+}  // namespace
+
+// A pose or a corrective sculpt carried into the other space, and back, plays its own frame (the
+// open jaw it was stored at) as before the change, at the base output level as at the finest: the
+// base level plays what the finest level plays at its vertices, whichever space the offsets are
+// kept in. Each change is undone and redone exactly.
+TEST_F(SweepFaultsInteractive, ATargetMadeWithStrokesPlaysItsFrameAsBeforeASpaceChangeAtEveryOutputLevel) {
+    const char* poseDown = "select -r $n; MorvekPose -l 0; MorvekTarget -d 5; setToolTo selectSuperContext;";
+    const char* poseUp = "setToolTo selectSuperContext; select -r $n; MorvekPose -l 0; MorvekTarget -d 5;";
+    const char* flexUp = "setToolTo selectSuperContext; select -r $n; MorvekFlexor -kf; MorvekTarget -d 5;";
+    const char* flexDown = "select -r $n; MorvekFlexor -kf; MorvekTarget -d 5; setToolTo selectSuperContext;";
+    const std::vector<const char*> pose{"MorvekPose -s 2", "MorvekPose -s 1"};
+    const std::vector<const char*> flex{"MorvekFlexor -s 2", "MorvekFlexor -s 0"};
+    const StrokeSpaceCase kCases[] = {
+        {"pose, tool down", false, false, "", poseDown, pose},
+        {"pose, tool up", false, false, "", poseUp, pose},
+        {"pose over a stroked NEUTRAL", false, true, "", poseDown, pose},
+        {"pose kept in tangent space first", false, true, "MorvekPose -s 2", poseDown, {"MorvekPose -s 1", "MorvekPose -s 2"}},
+        {"corrective, tool up", false, false, "", flexUp, flex},
+        {"corrective, tool down", false, false, "", flexDown, flex},
+        {"corrective over a stroked NEUTRAL", false, true, "", flexUp, flex},
+        {"corrective kept in tangent space first", false, false, "MorvekFlexor -s 2", flexUp,
+         {"MorvekFlexor -s 0", "MorvekFlexor -s 2"}},
+        {"pose, finest output", true, true, "", poseDown, pose},
+        {"corrective, finest output", true, true, "", flexUp, flex},
+    };
+    for (const StrokeSpaceCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        build();
+        on(std::string("getAttr head.vt[0]; select -r $n; MorvekTarget -d 5;") + (c.finest ? "MorvekSubdivs -ol 1;" : "") +
+           c.first);
+        if (c.strokedNeutral) {
+            on(std::string("currentTime 0; select -r $n;") + kStrokeView);
+            strokeAcross(-0.4);
+            on("setToolTo selectSuperContext; select -r $n; MorvekNeutral -l 0; MorvekTarget -d 5;");
+        }
+        on(std::string("currentTime 24; select -r $n;") + kStrokeView);
+        strokeAcross(-0.3);
+        on(c.store);
+        const MObject node = sculpttest::obj(n);
+        auto* e = NodeState::engineOf(node);
+        const bool stored = c.store == flexUp || c.store == flexDown ? e->GetFlexors()[0]->HasDeltas()
+                                                                     : e->GetPoses()[0]->HasDeltas();
+        ASSERT_TRUE(stored);
+        on("currentTime 6; currentTime 24;");
+        const std::vector<MPoint> played = playtest::pulledPoints(s, "head");
+        for (const char* change : c.changes) {
+            SCOPED_TRACE(change);
+            s.clearJournal();
+            undoRedoShow(std::string("select -r $n; ") + change);
+            EXPECT_TRUE(s.lines(Line::kError).empty()) << s.lastError();
+            on("currentTime 6; currentTime 24;");
+            EXPECT_EQ(off(played), "") << "the stored frame played in the new space";
+        }
+    }
+}
+
+// On the legacy node, a pose made with a stroke over an imported NEUTRAL plays its frame as before
+// its space setting carries it into tangent space and back, at the base output level as at the
+// finest.
+TEST_F(SweepFaultsInteractive, ALegacyPoseMadeWithAStrokePlaysItsFrameAsBeforeASpaceChange) {
+    for (const char* level : {"0", "1"}) {
+        SCOPED_TRACE(level);
+        run("file -f -new; polySphere -n head -r 1 -sx 12 -sy 8; currentTime 0;");
+        run(playtest::kRig);
+        n = run("MorvekNew -geometry head -isdeformer");
+        ASSERT_FALSE(n.empty());
+        on("connectAttr -f time1.outTime $n.inTime; getAttr head.vt[0];" +
+           code(MorvekLegacyCode::eRebuildNeutralJoints, 0) + code(MorvekLegacyCode::eSubdivide, 0) +
+           "setAttr $n.numRenderSubdivLvls " + level + ";");
+        // A pose is stored only over a NEUTRAL that holds offsets.
+        on(playtest::raisedShape(32) + "connectAttr -f raise32.outputGeometry[0] $n.param2;" +
+           code(MorvekLegacyCode::eImportNeutral, 0) +
+           "disconnectAttr raise32.outputGeometry[0] $n.param2; currentTime 24; select -r $n;" + kStrokeView);
+        strokeAcross(-0.3);
+        on("setToolTo selectSuperContext;" + code(MorvekLegacyCode::eCreatePose, 0) +
+           code(MorvekLegacyCode::eLoadTargetToWorkArea, 5) + "currentTime 6; currentTime 24;");
+        ASSERT_TRUE(NodeState::engineOf(sculpttest::obj(n))->GetPoses()[0]->HasDeltas());
+        const std::vector<MPoint> played = playtest::pulledPoints(s, "head");
+        for (int space : {eSpaceTangent, eSpaceObject}) {
+            SCOPED_TRACE(space);
+            s.clearJournal();
+            on("setAttr $n.psdSpace " + std::to_string(space) + "; currentTime 6; currentTime 24;");
+            EXPECT_TRUE(s.lines(Line::kError).empty()) << s.lastError();
+            EXPECT_EQ(off(played), "") << "the stored frame played in the new space";
+        }
+    }
 }

@@ -518,6 +518,17 @@ private:
     std::unique_ptr<KMeshBasesUV2> shapedFine, shapedCage;
 };
 
+// A pose or a corrective sculpt keeps the rest shape it was taken on, through whose frames its
+// offsets are carried between the spaces: its cage goes through them too (false when it has
+// none that fits the object, and the pair is to be taken).
+bool CageOverOwnRest(KNode& node, KMorphTarget* t)
+{
+    if (t == node.GetNeutralTarget() || t == node.GetNeutralCTarget()) return false;
+    if (t->GetType() != eTargetPose && t->GetType() != eTargetFlexor) return false;
+    KMeshObject* object = node.GetMeshObject();
+    return object && static_cast<KPoseTarget*>(t)->RebuildCageOverRest(object->GetBases());
+}
+
 }  // namespace
 
 void KNode::ConvertTarget(KMorphTarget* t, bool tangent)
@@ -530,6 +541,7 @@ void KNode::ConvertTarget(KMorphTarget* t, bool tangent)
         return;
     }
     if (!meshObject || !meshObject->GetMesh() || !HasSkin(neutral, deltaMesh)) return;
+    if (CageOverOwnRest(*this, t)) return;
     BuildNeutralPairIfShort();
     if (!neutralBases || !neutralBases0) return;
     PairWithoutRecords quiet(neutralBases, neutralBases0);
@@ -556,6 +568,7 @@ void KNode::RebuildTargets()
     }
     auto rebuild = [&](KMorphTarget* t, bool tangent, bool overNeutral) {
         if (!t) return;
+        if (tangent && CageOverOwnRest(*this, t)) return;
         if (tangent)
             shaped.RebuildCage(t, overNeutral);
         else

@@ -55,6 +55,11 @@ public:
     // there already or holds no offsets to carry (and the space is known and
     // bases are given), or when its rest shape fits the bases to carry them by.
     bool CanConvertSpace(int newSpace, const KMeshBasesUV2* bases) const;
+    // Derives the base-cage store of tangent-space offsets from the finest-level store through
+    // the frames of the pose's own rest shape with the neutral (those ConvertSpace carries by),
+    // so that the base level plays what the finest level plays at its base vertices. False,
+    // with nothing changed, without offsets or when the rest shape does not fit the bases.
+    bool RebuildCageOverRest(KMeshBasesUV2* bases);
 
     int Write(KChunkStream& stream);
     int Read(KChunkStream& stream);
