@@ -1398,7 +1398,6 @@ TEST_F(SweepFaults, ARefusedPoseSpaceWriteIsRefusedAgainByItsRedo) {
     EXPECT_TRUE(s.saw(Line::kError, "Can not convert target to specified space."));
 }
 
-
 namespace {
 
 // A pose or corrective sculpt made with strokes, its space changed in turn.
@@ -1417,7 +1416,7 @@ struct StrokeSpaceCase {
 // open jaw it was stored at) as before the change, at the base output level as at the finest: the
 // base level plays what the finest level plays at its vertices, whichever space the offsets are
 // kept in. Each change is undone and redone exactly.
-TEST_F(SweepFaultsInteractive, ATargetMadeWithStrokesPlaysItsFrameAsBeforeASpaceChangeAtEveryOutputLevel) {
+TEST_F(SweepFaultsInteractive, ATargetMadeWithStrokesPlaysItsFrameAsBeforeASpaceChangeAtTheBaseAndFinestOutput) {
     const char* poseDown = "select -r $n; MorvekPose -l 0; MorvekTarget -d 5; setToolTo selectSuperContext;";
     const char* poseUp = "setToolTo selectSuperContext; select -r $n; MorvekPose -l 0; MorvekTarget -d 5;";
     const char* flexUp = "setToolTo selectSuperContext; select -r $n; MorvekFlexor -kf; MorvekTarget -d 5;";
