@@ -156,29 +156,34 @@ std::string bunnyObj() {
 TEST_F(PlayEqualsLoad, EveryStoredShapePlaysAsItLoads) {
     const Sculpted meshes[] = {{"head", "head", 178, kHead, "0.05", kHead},
                                {"bunny", "bunny_uv", 1839, bunny(bunnyObj()), "6", bunnyTurned(bunnyObj())}};
-    for (const Sculpted& m : meshes) {
-        // The scene made and saved once per rig (none: "").
-        std::map<std::string, std::string> scenes;
-        std::string out;
-        auto sceneFor = [&](const char* rig) {
-            std::string& scene = scenes[rig ? rig : ""];
-            if (!scene.empty()) return scene;
+    // Every scene the rows open, made and saved in one rezebatch session, each from a new scene in
+    // a block of its own: per mesh, the sculpt without a rig and the sculpt with each rig a kind
+    // asks for. (One start of the host and the module serves them all.)
+    std::map<std::string, std::string> scenes;   // "<mesh>/<rig>" (no rig: "")
+    auto sceneOf = [&](const Sculpted& m, const char* rig) -> std::string& {
+        return scenes[std::string(m.name) + "/" + (rig ? rig : "")];
+    };
+    std::string make = commandtest::uiStubs();
+    for (const Sculpted& m : meshes)
+        for (const Kind& kind : kKinds) {
+            std::string& scene = sceneOf(m, kind.rig);
+            if (!scene.empty()) continue;
             scene = shelltest::tempDir() + "/play_equals_load_" + m.name + std::to_string(scenes.size()) + ".rzb";
-            std::string make = rig ? m.turned : m.make;
-            if (rig)
-                make.insert(make.find("string $n"), "string $rigged = \"" + std::string(m.mesh) +
-                                                        "\"; float $jawFrom = " + m.jawFrom + ";" + rig);
-            out = shelltest::rezebatchOutput("-interactive -plugin " + std::string(MORVEK_MODULE) + " -command '" +
-                                             commandtest::uiStubs() + make + "file -rename \"" + scene +
-                                             "\"; file -save;'");
-            return scene;
-        };
+            std::string sculpt = kind.rig ? m.turned : m.make;
+            if (kind.rig)
+                sculpt.insert(sculpt.find("string $n"), "string $rigged = \"" + std::string(m.mesh) +
+                                                            "\"; float $jawFrom = " + m.jawFrom + ";" + kind.rig);
+            make += "file -f -new; {" + sculpt + "file -rename \"" + scene + "\"; file -save; }";
+        }
+    const std::string out =
+        shelltest::rezebatchOutput("-interactive -plugin " + std::string(MORVEK_MODULE) + " -command '" + make + "'");
+    for (const Sculpted& m : meshes) {
         for (const Kind& kind : kKinds)
             for (int level : {0, 2}) {
                 if (!kind.atBase && level == 0) continue;
                 SCOPED_TRACE(std::string(m.name) + ", " + kind.name + ", output level " + std::to_string(level));
                 // The scene as saved: the sculpt in the work area, the output at the base level.
-                run("file -f -open \"" + sceneFor(kind.rig) + "\"");
+                run("file -f -open \"" + sceneOf(m, kind.rig) + "\"");
                 std::vector<std::string> nodes;
                 ASSERT_TRUE(s.melArray("ls -type MorvekND", nodes)) << out;
                 ASSERT_EQ(nodes.size(), 1u) << out;
@@ -213,8 +218,8 @@ TEST_F(PlayEqualsLoad, EveryStoredShapePlaysAsItLoads) {
                                       << loaded[at].z << "), played (" << played[at].x << ", " << played[at].y << ", "
                                       << played[at].z << ")";
             }
-        for (const auto& scene : scenes) std::remove(scene.second.c_str());
     }
+    for (const auto& scene : scenes) std::remove(scene.second.c_str());
 }
 
 // The bunny as a user meets it in rezebatch: sculpted with the tool, the tool put down, the sculpt
