@@ -1498,3 +1498,35 @@ TEST_F(SweepFaultsInteractive, ALegacyPoseMadeWithAStrokePlaysItsFrameAsBeforeAS
         }
     }
 }
+
+// A pose, a target and the NEUTRAL stored with the tool still up right after a stroke, with and
+// without a pull of the output in between, hold the stroke: each, played at its frame or loaded
+// into the work area, shows what the work area showed with the tool put down after the same stroke
+// and no store.
+TEST_F(SweepFaultsInteractive, AStoreRightAfterAStrokeWithTheToolUpHoldsTheStroke) {
+    auto stroked = [&] {
+        build();
+        on(std::string("currentTime 24; getAttr head.vt[0]; select -r $n; MorvekTarget -d 5;") + kStrokeView);
+        strokeAcross(-0.3);
+    };
+    stroked();
+    on("setToolTo selectSuperContext;");
+    const std::vector<MPoint> shown = playtest::pulledPoints(s, "head");
+    const struct {
+        const char* store;
+        const char* show;  // with the tool down
+    } kStores[] = {
+        {"MorvekPose -l 0", "MorvekTarget -d 5; currentTime 12; currentTime 24;"},
+        {"MorvekTarget -l 2", "MorvekTarget -d 2;"},
+        {"MorvekNeutral -l 0", "MorvekNeutral -d;"},
+    };
+    for (const auto& c : kStores) {
+        for (bool pulled : {false, true}) {
+            SCOPED_TRACE(std::string(c.store) + (pulled ? ", pulled before" : ", no pull before"));
+            stroked();
+            if (pulled) playtest::pulledPoints(s, "head");
+            on(std::string("select -r $n; ") + c.store + "; setToolTo selectSuperContext; select -r $n; " + c.show);
+            EXPECT_EQ(off(shown), "");
+        }
+    }
+}
