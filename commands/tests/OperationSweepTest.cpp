@@ -1786,10 +1786,7 @@ TEST_F(OperationSweepLegacy, AfterASecondUVSetIsSwitchedToEachContentOperationIs
         {"work area stored", "", L::code(MorvekLegacyCode::eCreateTargetFromDelta, 2)},
         purged,
     });
-    report({"saved and opened after the switch", "", ""}, reopened(".rzb"),
-           "targets re-expressed over a turned UV set on a node with levels have their base cages derived "
-           "again through the new frames: the live node plays them off what it played before the switch "
-           "(0.12 at frame 0) and the converted node plays them otherwise");
+    report({"saved and opened after the switch", "", ""}, reopened(".rzb"), "");
     newProcessAgrees();
     reportKnown();
 }

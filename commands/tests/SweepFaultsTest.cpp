@@ -1530,3 +1530,71 @@ TEST_F(SweepFaultsInteractive, AStoreRightAfterAStrokeWithTheToolUpHoldsTheStrok
         }
     }
 }
+
+namespace {
+
+// The legacy node with two keyed targets and a second level, a second UV set on its input (the
+// first turned by `angle` degrees) read by the node, the output at `level`.
+void secondSetReadOnLegacy(SweepFaultsLegacy& t, const char* angle, const char* level, bool levelFirst) {
+    namespace L = MorvekLegacyCode;
+    t.legacy();
+    const std::string subdivide = SweepFaults::code(L::eSubdivide, 0);
+    t.on((levelFirst ? subdivide : "") + playtest::raisedShape(10) + playtest::raisedShape(20) +
+         "connectAttr -f raise10.outputGeometry[0] $n.param2;" + SweepFaults::code(L::eImportTarget, 1) +
+         "disconnectAttr raise10.outputGeometry[0] $n.param2; connectAttr -f raise20.outputGeometry[0] $n.param2;" +
+         SweepFaults::code(L::eImportTarget, 2) + "disconnectAttr raise20.outputGeometry[0] $n.param2;" +
+         "setAttr $n.param1 0;" + SweepFaults::code(L::eAddTargetKey, 1) + "setAttr $n.param1 12;" +
+         SweepFaults::code(L::eAddTargetKey, 2) + (levelFirst ? "" : subdivide) + "setAttr $n.numRenderSubdivLvls " +
+         level + "; polyUVSet -copy -newUVSet \"map2\" headShapeOrig; polyEditUV -uvSetName map2 -angle " + angle +
+         " headShapeOrig;" + SweepFaults::code(L::eImportMeshData, 0));
+}
+
+}  // namespace
+
+// The switch to a second UV set re-expresses the targets over its frames: the node plays the rest
+// frame (0) as before it, at the base output level as at the finer one. At the frames the jaw
+// turns, offsets follow the surface along the new set's U direction, which the skin shears apart
+// from the old one's turned: there a copy of the set plays as before, a turned set close to it.
+// The scene saved after the switch and opened (its node converted) plays what the live node plays.
+TEST_F(SweepFaultsLegacy, ASwitchToASecondUVSetPlaysAsBeforeAndIsOpenedAsItPlays) {
+    const std::string scene = shelltest::tempDir() + "/sweepFaultsSecondSet.rzb";
+    const int kFrames[] = {0, 12, 24};
+    struct Case {
+        const char* angle;
+        double posedWithin;  // how far a frame with the jaw turned may play from before the switch
+    };
+    for (const Case c : {Case{"0", 1e-5}, Case{"90", 5e-3}})
+        for (const char* level : {"0", "1"})
+            for (bool levelFirst : {true, false}) {
+                SCOPED_TRACE(std::string("turned ") + c.angle + ", output level " + level +
+                             (levelFirst ? ", level made before the targets" : ", level made after the targets"));
+                secondSetReadOnLegacy(*this, c.angle, level, levelFirst);
+                auto play = [&] {
+                    std::vector<std::vector<MPoint>> frames;
+                    for (int frame : kFrames) {
+                        run("currentTime " + std::to_string(frame));
+                        frames.push_back(playtest::pulledPoints(s, "head"));
+                    }
+                    return frames;
+                };
+                const auto before = play();
+                s.clearJournal();
+                on(code(MorvekLegacyCode::eSetUVChannel, 1));
+                EXPECT_TRUE(s.lines(Line::kError).empty()) << s.lastError();
+                const auto live = play();
+                for (size_t i = 0; i < live.size(); ++i) {
+                    size_t at = 0;
+                    ASSERT_EQ(live[i].size(), before[i].size());
+                    EXPECT_LE(playtest::apart(live[i], before[i], at), kFrames[i] == 0 ? 1e-5 : c.posedWithin)
+                        << "after the switch at frame " << kFrames[i] << ", vertex " << at;
+                }
+                // Opened in batch, the node would show its top level, as a render does.
+                run("file -rename \"" + scene + "\"; file -save; file -f -open \"" + scene +
+                    "\"; string $opened[] = `ls -type MorvekND`; setAttr ($opened[0] + \".forceRenderTopLevel\") 0;");
+                for (size_t i = 0; i < live.size(); ++i) {
+                    run("currentTime " + std::to_string(kFrames[i]));
+                    EXPECT_EQ(off(live[i]), "") << "opened, at frame " << kFrames[i];
+                }
+            }
+    std::remove(scene.c_str());
+}

@@ -224,8 +224,13 @@ void SpaceWalk::Run(int uvIndex, int oldSmoothing)
     KMeshBasesUV2* bases = object->GetBases();
     if (!bases || !bases->GetSource() || !bases->GetSource()->HasBarycentric()) return;
 
-    const int savedMode = bases->GetInverseMode();
+    int savedMode = bases->GetInverseMode();
     bases->SetInverseMode(toTangent ? 1 : 0);
+    // The walk turns everything through the frames of the UV set it is given: the sculpt delta,
+    // and the cages each target's offsets are derived into. Over the object's own set, a switch
+    // to another set left the delta and the cages turned by the frames of the set switched from.
+    KUVSubdivChannel* savedUV = bases->GetUVSource();
+    bases->SetUVSource(uv);
     KMorphDelta* delta = node.GetMorphDelta();
     deltaMesh = node.GetDeltaMesh();
     if (delta && deltaMesh && delta->GetMesh()) {
@@ -236,7 +241,10 @@ void SpaceWalk::Run(int uvIndex, int oldSmoothing)
             if (object->GetBases() != bases) {
                 bases = object->GetBases();
                 if (!bases) return;
+                savedMode = bases->GetInverseMode();
+                savedUV = bases->GetUVSource();
                 bases->SetInverseMode(toTangent ? 1 : 0);
+                bases->SetUVSource(uv);
             }
         }
         caches = object->GetTopoCaches();
@@ -256,6 +264,7 @@ void SpaceWalk::Run(int uvIndex, int oldSmoothing)
         }
     }
     bases->SetInverseMode(savedMode);
+    if (bases->GetUVSource() != savedUV) bases->SetUVSource(savedUV);
     std::fflush(stdout);
 }
 
@@ -618,7 +627,10 @@ void KNode::SetKeepUnchangedPairs(bool on) { g_keepUnchangedPairs = on; }
 void KNode::BuildNeutralPairIfShort()
 {
     const KSubdivMesh* deltaMesh = GetDeltaMesh();
-    if (neutralBases && neutralBases0 && (!deltaMesh || neutralBases->GetLevelCount() >= deltaMesh->GetLevelCount()))
+    // The pair turns through the frames of the UV set the object's frames are taken from.
+    const KUVSubdivChannel* uv = meshObject && meshObject->GetBases() ? meshObject->GetBases()->GetUVSource() : nullptr;
+    if (neutralBases && neutralBases0 && neutralBases->GetUVSource() == uv && neutralBases0->GetUVSource() == uv &&
+        (!deltaMesh || neutralBases->GetLevelCount() >= deltaMesh->GetLevelCount()))
         return;
     BuildBases(nullptr);
 }
