@@ -1598,3 +1598,59 @@ TEST_F(SweepFaultsLegacy, ASwitchToASecondUVSetPlaysAsBeforeAndIsOpenedAsItPlays
             }
     std::remove(scene.c_str());
 }
+
+// The sculpt node, its target keyed on for every frame, switched to a second UV set turned a
+// quarter from the first: it plays the rest frame as before, at the base output level as at the
+// finer one, the frames with the jaw turned close to it (the new set's U direction follows the
+// skin's shear apart from the old one's turned), and the scene saved after the switch, opened in a
+// new process, plays every frame as the live node does.
+TEST_F(SweepFaults, ASwitchToATurnedUVSetPlaysTheRestFrameAsBeforeAndIsOpenedAsItPlays) {
+    const std::string folder = shelltest::tempDir() + "/turnedSetOpened" + std::to_string(getpid());
+    run("sysFile -makeDir \"" + folder + "\"");
+    const int kFrames[] = {0, 12, 24};
+    for (const char* level : {"0", "1"}) {
+        SCOPED_TRACE(std::string("output level ") + level);
+        build();
+        on(std::string("select -r $n; setAttr $n.forceRenderTopLevel 0; MorvekTarget -keyframe 2 0; MorvekSubdivs -outputLevel ") + level +
+           "; polyUVSet -copy -newUVSet map2 headShapeOrig; polyEditUV -uvSetName map2 -angle 90 headShapeOrig;"
+           "select -r $n; Morvek -updateuvsets;");
+        auto play = [&] {
+            std::vector<std::vector<MPoint>> frames;
+            for (int frame : kFrames) {
+                run("currentTime " + std::to_string(frame));
+                frames.push_back(playtest::pulledPoints(s, "head"));
+            }
+            return frames;
+        };
+        const auto before = play();
+        s.clearJournal();
+        on("select -r $n; Morvek -activeuvset 1");
+        EXPECT_TRUE(s.lines(Line::kError).empty()) << s.lastError();
+        const auto live = play();
+        for (size_t i = 0; i < live.size(); ++i) {
+            size_t at = 0;
+            ASSERT_EQ(live[i].size(), before[i].size());
+            EXPECT_LE(playtest::apart(live[i], before[i], at), kFrames[i] == 0 ? 1e-5 : 5e-3)
+                << "after the switch at frame " << kFrames[i] << ", vertex " << at;
+        }
+        const std::string scene = folder + "/scene.rzb";
+        on("file -rename \"" + scene + "\"; file -save;");
+        std::string writes;
+        for (int frame : kFrames)
+            writes += "currentTime " + std::to_string(frame) + "; writeHead \"" + folder + "/frame" +
+                      std::to_string(frame) + ".txt\";";
+        shelltest::rezebatchOutput("-interactive -plugin " + std::string(MORVEK_MODULE) + " -file \"" + scene +
+                                   "\" -command '" + commandtest::uiStubs() + kWriteHead + "select -r " + n +
+                                   "; MorvekSubdivs -outputLevel " + level + ";" + writes + "'");
+        for (size_t i = 0; i < live.size(); ++i) {
+            const std::vector<double> opened = numbersIn(folder + "/frame" + std::to_string(kFrames[i]) + ".txt");
+            ASSERT_GE(opened.size(), 1 + 3 * live[i].size()) << "opened, at frame " << kFrames[i];
+            double most = 0;
+            for (size_t v = 0; v < live[i].size(); ++v)
+                for (int k = 0; k < 3; ++k)
+                    most = std::max(most, std::abs(opened[3 + 3 * v + k] - live[i][v][k]));
+            EXPECT_LE(most, 1e-5) << "opened in a new process, at frame " << kFrames[i];
+        }
+    }
+    std::system(("rm -rf \"" + folder + "\"").c_str());
+}
