@@ -1549,6 +1549,38 @@ void secondSetReadOnLegacy(SweepFaultsLegacy& t, const char* angle, const char* 
          " headShapeOrig;" + SweepFaults::code(L::eImportMeshData, 0));
 }
 
+// The frames 0 (the jaw at rest), 12 and 24 played, in turn.
+const int kSwitchFrames[] = {0, 12, 24};
+
+std::vector<std::vector<MPoint>> switchFramesPlayed(SweepFaults& t) {
+    std::vector<std::vector<MPoint>> frames;
+    for (int frame : kSwitchFrames) {
+        t.run("currentTime " + std::to_string(frame));
+        frames.push_back(playtest::pulledPoints(t.s, "head"));
+    }
+    return frames;
+}
+
+// Runs the switch `mel` and has the node play the rest frame as before it, within 1e-5, and the
+// frames with the jaw turned within `posedWithin`; what it plays after.
+std::vector<std::vector<MPoint>> switchedPlaysAsBefore(SweepFaults& t, const std::string& mel, double posedWithin) {
+    const std::vector<std::vector<MPoint>> before = switchFramesPlayed(t);
+    t.s.clearJournal();
+    t.on(mel);
+    EXPECT_TRUE(t.s.lines(Line::kError).empty()) << t.s.lastError();
+    const std::vector<std::vector<MPoint>> live = switchFramesPlayed(t);
+    for (size_t i = 0; i < live.size(); ++i) {
+        size_t at = 0;
+        if (live[i].size() != before[i].size()) {
+            ADD_FAILURE() << live[i].size() << " points against " << before[i].size();
+            continue;
+        }
+        EXPECT_LE(playtest::apart(live[i], before[i], at), kSwitchFrames[i] == 0 ? 1e-5 : posedWithin)
+            << "after the switch at frame " << kSwitchFrames[i] << ", vertex " << at;
+    }
+    return live;
+}
+
 }  // namespace
 
 // The switch to a second UV set re-expresses the targets over its frames: the node plays the rest
@@ -1558,7 +1590,6 @@ void secondSetReadOnLegacy(SweepFaultsLegacy& t, const char* angle, const char* 
 // The scene saved after the switch and opened (its node converted) plays what the live node plays.
 TEST_F(SweepFaultsLegacy, ASwitchToASecondUVSetPlaysAsBeforeAndIsOpenedAsItPlays) {
     const std::string scene = shelltest::tempDir() + "/sweepFaultsSecondSet.rzb";
-    const int kFrames[] = {0, 12, 24};
     struct Case {
         const char* angle;
         double posedWithin;  // how far a frame with the jaw turned may play from before the switch
@@ -1569,31 +1600,14 @@ TEST_F(SweepFaultsLegacy, ASwitchToASecondUVSetPlaysAsBeforeAndIsOpenedAsItPlays
                 SCOPED_TRACE(std::string("turned ") + c.angle + ", output level " + level +
                              (levelFirst ? ", level made before the targets" : ", level made after the targets"));
                 secondSetReadOnLegacy(*this, c.angle, level, levelFirst);
-                auto play = [&] {
-                    std::vector<std::vector<MPoint>> frames;
-                    for (int frame : kFrames) {
-                        run("currentTime " + std::to_string(frame));
-                        frames.push_back(playtest::pulledPoints(s, "head"));
-                    }
-                    return frames;
-                };
-                const auto before = play();
-                s.clearJournal();
-                on(code(MorvekLegacyCode::eSetUVChannel, 1));
-                EXPECT_TRUE(s.lines(Line::kError).empty()) << s.lastError();
-                const auto live = play();
-                for (size_t i = 0; i < live.size(); ++i) {
-                    size_t at = 0;
-                    ASSERT_EQ(live[i].size(), before[i].size());
-                    EXPECT_LE(playtest::apart(live[i], before[i], at), kFrames[i] == 0 ? 1e-5 : c.posedWithin)
-                        << "after the switch at frame " << kFrames[i] << ", vertex " << at;
-                }
+                const auto live =
+                    switchedPlaysAsBefore(*this, code(MorvekLegacyCode::eSetUVChannel, 1), c.posedWithin);
                 // Opened in batch, the node would show its top level, as a render does.
                 run("file -rename \"" + scene + "\"; file -save; file -f -open \"" + scene +
                     "\"; string $opened[] = `ls -type MorvekND`; setAttr ($opened[0] + \".forceRenderTopLevel\") 0;");
                 for (size_t i = 0; i < live.size(); ++i) {
-                    run("currentTime " + std::to_string(kFrames[i]));
-                    EXPECT_EQ(off(live[i]), "") << "opened, at frame " << kFrames[i];
+                    run("currentTime " + std::to_string(kSwitchFrames[i]));
+                    EXPECT_EQ(off(live[i]), "") << "opened, at frame " << kSwitchFrames[i];
                 }
             }
     std::remove(scene.c_str());
@@ -1607,49 +1621,31 @@ TEST_F(SweepFaultsLegacy, ASwitchToASecondUVSetPlaysAsBeforeAndIsOpenedAsItPlays
 TEST_F(SweepFaults, ASwitchToATurnedUVSetPlaysTheRestFrameAsBeforeAndIsOpenedAsItPlays) {
     const std::string folder = shelltest::tempDir() + "/turnedSetOpened" + std::to_string(getpid());
     run("sysFile -makeDir \"" + folder + "\"");
-    const int kFrames[] = {0, 12, 24};
     for (const char* level : {"0", "1"}) {
         SCOPED_TRACE(std::string("output level ") + level);
         build();
-        on(std::string("select -r $n; setAttr $n.forceRenderTopLevel 0; MorvekTarget -keyframe 2 0; MorvekSubdivs -outputLevel ") + level +
-           "; polyUVSet -copy -newUVSet map2 headShapeOrig; polyEditUV -uvSetName map2 -angle 90 headShapeOrig;"
+        on(std::string("select -r $n; setAttr $n.forceRenderTopLevel 0; MorvekTarget -keyframe 2 0;"
+                       "MorvekSubdivs -outputLevel ") +
+           level + "; polyUVSet -copy -newUVSet map2 headShapeOrig; polyEditUV -uvSetName map2 -angle 90 headShapeOrig;"
            "select -r $n; Morvek -updateuvsets;");
-        auto play = [&] {
-            std::vector<std::vector<MPoint>> frames;
-            for (int frame : kFrames) {
-                run("currentTime " + std::to_string(frame));
-                frames.push_back(playtest::pulledPoints(s, "head"));
-            }
-            return frames;
-        };
-        const auto before = play();
-        s.clearJournal();
-        on("select -r $n; Morvek -activeuvset 1");
-        EXPECT_TRUE(s.lines(Line::kError).empty()) << s.lastError();
-        const auto live = play();
-        for (size_t i = 0; i < live.size(); ++i) {
-            size_t at = 0;
-            ASSERT_EQ(live[i].size(), before[i].size());
-            EXPECT_LE(playtest::apart(live[i], before[i], at), kFrames[i] == 0 ? 1e-5 : 5e-3)
-                << "after the switch at frame " << kFrames[i] << ", vertex " << at;
-        }
+        const auto live = switchedPlaysAsBefore(*this, "select -r $n; Morvek -activeuvset 1", 5e-3);
         const std::string scene = folder + "/scene.rzb";
         on("file -rename \"" + scene + "\"; file -save;");
         std::string writes;
-        for (int frame : kFrames)
+        for (int frame : kSwitchFrames)
             writes += "currentTime " + std::to_string(frame) + "; writeHead \"" + folder + "/frame" +
                       std::to_string(frame) + ".txt\";";
         shelltest::rezebatchOutput("-interactive -plugin " + std::string(MORVEK_MODULE) + " -file \"" + scene +
                                    "\" -command '" + commandtest::uiStubs() + kWriteHead + "select -r " + n +
                                    "; MorvekSubdivs -outputLevel " + level + ";" + writes + "'");
         for (size_t i = 0; i < live.size(); ++i) {
-            const std::vector<double> opened = numbersIn(folder + "/frame" + std::to_string(kFrames[i]) + ".txt");
-            ASSERT_GE(opened.size(), 1 + 3 * live[i].size()) << "opened, at frame " << kFrames[i];
+            const std::vector<double> opened = numbersIn(folder + "/frame" + std::to_string(kSwitchFrames[i]) + ".txt");
+            ASSERT_GE(opened.size(), 1 + 3 * live[i].size()) << "opened, at frame " << kSwitchFrames[i];
             double most = 0;
             for (size_t v = 0; v < live[i].size(); ++v)
                 for (int k = 0; k < 3; ++k)
                     most = std::max(most, std::abs(opened[3 + 3 * v + k] - live[i][v][k]));
-            EXPECT_LE(most, 1e-5) << "opened in a new process, at frame " << kFrames[i];
+            EXPECT_LE(most, 1e-5) << "opened in a new process, at frame " << kSwitchFrames[i];
         }
     }
     std::system(("rm -rf \"" + folder + "\"").c_str());
