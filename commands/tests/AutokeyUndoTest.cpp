@@ -382,6 +382,9 @@ TEST_F(SessionKeying, ChangesThatCanNotBeKeptSaySoAndTakeNoEntry) {
         const char* mel;
         const char* probe;   // a query that shows the change; null: the node stays as it was
         const char* entry;   // the entry the next undo takes back
+        // A warning printed before the command's own: a new level is made active, which leaves the
+        // strokes made before it beyond undo.
+        const char* earlier = nullptr;
     } kCases[] = {
         {"target renamed", "", "MorvekTarget -n 1 \"Smile\"", "MorvekTarget -q -n 1", "MorvekStroke"},
         {"target added", "", "MorvekTarget -nt", "MorvekTarget -q -tn", "MorvekStroke"},
@@ -394,7 +397,8 @@ TEST_F(SessionKeying, ChangesThatCanNotBeKeptSaySoAndTakeNoEntry) {
         {"mix target renamed", "MorvekMixTarget -nt;", "MorvekMixTarget -n 0 \"Wide\"", "MorvekMixTarget -q -n 0",
          "MorvekStroke"},
         {"pose renamed", "MorvekPose -np;", "MorvekPose -n 0 \"Open\"", "MorvekPose -q -n 0", "MorvekStroke"},
-        {"level added", "", "MorvekSubdivs -newsubdiv", "MorvekSubdivs -q -tl", "MorvekStroke"},
+        {"level added", "", "MorvekSubdivs -newsubdiv", "MorvekSubdivs -q -tl", "MorvekStroke",
+         "MorvekSubdivs: the strokes made before the level change can not be undone any more."},
         {"target name asked", "", "MorvekTarget -q -n 1", nullptr, "MorvekStroke"},
         {"target given its own name", "MorvekTarget -n 1 \"Smile\";", "MorvekTarget -n 1 \"Smile\"", nullptr,
          "MorvekStroke"},
@@ -415,9 +419,11 @@ TEST_F(SessionKeying, ChangesThatCanNotBeKeptSaySoAndTakeNoEntry) {
         }
         // The command and the flag given.
         const std::string mel = c.mel, command = mel.substr(0, mel.find(' ', mel.find(' ') + 1));
-        EXPECT_EQ(s.lines(Line::kWarning),
-                  std::vector<std::string>{command + ": the change to " + node +
-                                           " during a sculpt session can not be undone; undo leaves it in place."});
+        std::vector<std::string> warnings;
+        if (c.earlier) warnings.push_back(c.earlier);
+        warnings.push_back(command + ": the change to " + node +
+                           " during a sculpt session can not be undone; undo leaves it in place.");
+        EXPECT_EQ(s.lines(Line::kWarning), warnings);
         const std::string after = run(c.probe);
         EXPECT_NE(after, before);
         undoEntry(c.entry);
