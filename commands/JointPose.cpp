@@ -60,17 +60,21 @@ void JointPose::keep(const std::vector<MPlug>& channels) {
 JointPose JointPose::now() const {
     JointPose pose;
     pose.m_time = MAnimControl::currentTime();
-    for (const Channel& c : m_channels) pose.m_channels.push_back(capture(c.plug));
+    for (const Channel& c : m_channels) {
+        pose.m_channels.push_back(capture(c.plug));
+        pose.m_channels.back().leftAlone = c.leftAlone;
+    }
     return pose;
 }
 
-void JointPose::keepChangedOnly(const JointPose& later) {
-    m_channels.erase(std::remove_if(m_channels.begin(), m_channels.end(),
-                                    [&later](const Channel& c) {
-                                        return std::find(later.m_channels.begin(), later.m_channels.end(), c) !=
-                                               later.m_channels.end();
-                                    }),
-                     m_channels.end());
+void JointPose::noteLeftAlone(const JointPose& later) {
+    for (Channel& c : m_channels)
+        if (std::find(later.m_channels.begin(), later.m_channels.end(), c) != later.m_channels.end())
+            c.leftAlone = true;
+}
+
+bool JointPose::changedAny() const {
+    return std::any_of(m_channels.begin(), m_channels.end(), [](const Channel& c) { return !c.leftAlone; });
 }
 
 void JointPose::restore() const {
@@ -78,8 +82,9 @@ void JointPose::restore() const {
     for (const Channel& c : m_channels) {
         MPlug plug = c.plug;
         if (plug.isNull()) continue;
-        if (!c.curve.isNull() && MFnAnimCurve().setObject(c.curve)) NodeState::putKeys(c.curve, c.keys);
-        if ((c.curve.isNull() || sameTime) && plug.asDouble() != c.value) plug.setValue(c.value);
+        if (!c.leftAlone && !c.curve.isNull() && MFnAnimCurve().setObject(c.curve)) NodeState::putKeys(c.curve, c.keys);
+        const bool holds = c.leftAlone ? sameTime : c.curve.isNull() || sameTime;
+        if (holds && plug.asDouble() != c.value) plug.setValue(c.value);
     }
 }
 

@@ -6,13 +6,19 @@
 //
 // Put back, a channel gets its curve's keys, then its value. A value written over a curve holds
 // only until the time changes: a curve-driven channel gets its value back only at the time it was
-// kept at, and at any other time shows what its curve gives there. Main thread only.
+// kept at, and at any other time shows what its curve gives there.
+//
+// A channel the operation left alone may still change after it, without an undo entry of its own:
+// a node that animates the joints of its skin poses them again as the time changes, from the
+// weights the operation set. Its undo puts such a channel back only at the time it was kept at
+// (where the node's animation gives again what it gave before), and never its curve's keys. Main
+// thread only.
 //
 //     JointPose before;
 //     before.keep(JointPose::channelsOfLink(node));
 //     ... the operation ...
-//     before.keepChangedOnly(before.now());   // the channels the operation left alone go
-//     JointPose after = before.now();          // at undo
+//     before.noteLeftAlone(before.now());   // the channels the operation did not change
+//     JointPose after = before.now();        // at undo
 //     before.restore();
 #include <string>
 #include <vector>
@@ -31,11 +37,13 @@ public:
     void keep(const std::vector<MPlug>& channels);
     // The channels held, as they are now.
     JointPose now() const;
-    // Lets go of the channels that are as `later` holds them (unchanged since they were kept).
-    void keepChangedOnly(const JointPose& later);
+    // Notes the channels that are as `later` holds them (unchanged since they were kept) as left
+    // alone.
+    void noteLeftAlone(const JointPose& later);
     // Puts every channel held back: the keys, then the value (see above).
     void restore() const;
-    bool empty() const { return m_channels.empty(); }
+    // Whether a channel held was not noted as left alone.
+    bool changedAny() const;
 
     // Where two poses of the same channels first differ, in words ("" when they do not): a channel
     // by its plug's name, its value or its curve's keys.
@@ -48,6 +56,8 @@ private:
         // The animation curve driving the channel (null: none) and its keys.
         MObject curve;
         std::vector<NodeState::Key> keys;
+        bool leftAlone = false;
+        // The same channel in the same pose (whether it was left alone aside).
         bool operator==(const Channel& o) const;
     };
     static Channel capture(const MPlug& plug);

@@ -57,7 +57,7 @@ MStatus MorvekModifierCmd::redoIt() {
 // Asked as doIt ends (also of a command that did not end it with a redo).
 bool MorvekModifierCmd::isUndoable() const {
     m_sending.release();
-    if (m_content) m_content->letGoOfUnchangedJoints();
+    if (m_content) m_content->noteUnchangedJoints();
     sayIfChangedInSession();
     return m_undoable;
 }

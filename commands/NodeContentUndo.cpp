@@ -58,7 +58,7 @@ bool NodeContentUndo::keep(const MObject& node) {
 
 void NodeContentUndo::keepJoints(const std::vector<MPlug>& channels) { m_jointsBefore.keep(channels); }
 
-void NodeContentUndo::letGoOfUnchangedJoints() { m_jointsBefore.keepChangedOnly(m_jointsBefore.now()); }
+void NodeContentUndo::noteUnchangedJoints() { m_jointsBefore.noteLeftAlone(m_jointsBefore.now()); }
 
 void NodeContentUndo::note(const MObject& node) {
     if (kept(node)) return;

@@ -11,7 +11,8 @@
 //
 // The joints that drive the nodes kept (every node of the lead chain down from each) are kept with
 // them (see JointPose): an operation that poses them from a node's records, or keys them, has them
-// back as they were at its undo. The channels the operation left as they were are let go as it ends.
+// back as they were at its undo. The channels the operation left as they were are noted as it ends:
+// they come back only at the time the operation ran (see JointPose).
 #include <string>
 #include <vector>
 #include <reze/MDGModifier.h>
@@ -33,7 +34,7 @@ public:
     std::string changedInSession() const;
     // Whether a node or a joint channel the operation changed was kept, and whether a node is noted
     // (in a sculpt session).
-    bool keepsAny() const { return !m_kept.empty() || !m_jointsBefore.empty(); }
+    bool keepsAny() const { return !m_kept.empty() || m_jointsBefore.changedAny(); }
     bool notesAny() const { return !m_noted.empty(); }
     void letGoOfNotes() { m_noted.clear(); }
     // Takes the state the undo gives back to a redo now, ahead of undo steps that change the node
@@ -42,9 +43,9 @@ public:
     // Keeps the channels of joints an operation is about to pose, in a sculpt session too (the
     // joints are no part of the session's caches).
     void keepJoints(const std::vector<MPlug>& channels);
-    // As the operation ends: lets go of the joint channels it left as they were, so that its undo
-    // and redo write none of them.
-    void letGoOfUnchangedJoints();
+    // As the operation ends: notes the joint channels it left as they were, so that its undo and
+    // redo write none of their keys, and their values only at the time the operation ran.
+    void noteUnchangedJoints();
     void undo();
     void redo();
 
