@@ -6,7 +6,9 @@
 // channel of both skins' joints, the keys of their curves, the state of both nodes and the meshes
 // shown as they were, and one redo as the operation left them; a time change after the undo shows
 // the scene as before the operation, and one after the redo as the operation left it with the time
-// changed.
+// changed. A second scene, with each node's NEUTRAL and target holding joint records of its own
+// skin, has an operation on the lead pose the follower's skin; and a follower records and poses
+// only the joints of the skin it deforms.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,7 +21,10 @@
 #include "commands/NodeState.h"
 #include "commands/tests/CommandFixture.h"
 #include "commands/tests/PlayEqualsLoadFixture.h"
+#include "core/morph/KJoint.h"
+#include "core/morph/KMorphTarget.h"
 #include "nodes/sculpt/MorvekNode2.h"
+#include "reze/binding/MKNode.h"
 #include "plugin/tests/ShellFixture.h"
 
 namespace {
@@ -48,22 +53,34 @@ struct JointSeam : shelltest::Loaded {
     // What the operations can change: the joints of both skins with their curves' keys, and both
     // nodes' states.
     struct Seen {
-        JointPose joints;
+        JointPose joints[2];   // the lead's skin, the follower's
         std::vector<NodeState> nodes;
         std::vector<std::vector<MPoint>> points;
     };
-    std::vector<MPlug> channels;
+    // Every channel (translate, rotate, scale, each axis) of the named joints.
+    static std::vector<MPlug> channelsOf(std::initializer_list<const char*> joints) {
+        std::vector<MPlug> channels;
+        for (const char* joint : joints)
+            for (const char* channel : {"translate", "rotate", "scale"}) {
+                const MPlug plug = MFnDependencyNode(obj(joint)).findPlug(channel);
+                for (unsigned int c = 0; c < plug.numChildren(); ++c) channels.push_back(plug.child(c));
+            }
+        return channels;
+    }
     Seen seen() {
         Seen s;
         // Pulled first, so that each node has taken up the input its posed skin gives it.
         for (const char* mesh : {"head", "other"}) s.points.push_back(playtest::pulledPoints(this->s, mesh));
-        s.joints.keep(channels);
+        s.joints[0].keep(channelsOf({"skull", "jaw"}));
+        s.joints[1].keep(channelsOf({"neck", "chin"}));
         for (const std::string& node : {n, f}) s.nodes.push_back(NodeState::capture(obj(node)));
         return s;
     }
     // Where `now` parts from `want`, in words ("" nowhere); the nodes only where `nodes` is set.
     static std::string parted(const Seen& want, const Seen& now, bool nodes) {
-        if (std::string d = JointPose::difference(want.joints, now.joints); !d.empty()) return "joint " + d;
+        for (int skin = 0; skin < 2; ++skin)
+            if (std::string d = JointPose::difference(want.joints[skin], now.joints[skin]); !d.empty())
+                return "joint " + d;
         for (size_t i = 0; nodes && i < want.nodes.size(); ++i)
             if (std::string d = NodeState::difference(want.nodes[i], now.nodes[i]); !d.empty()) return "node " + d;
         for (size_t i = 0; nodes && i < want.points.size(); ++i) {
@@ -77,12 +94,8 @@ struct JointSeam : shelltest::Loaded {
     void timeMoved() { run("currentTime 13; currentTime 12;"); }
 
     // Two spheres, "head" deformed by the skull and jaw, "other" by the neck and chin, each lower
-    // joint keyed from 0 degrees at frame 0 to 20 at frame 24; a sculpt node on each, the one on
-    // "other" following the one on "head". Each node holds a NEUTRAL taken at rest, and two
-    // correctives, poses and mix targets stored at frames 24 and 20 with the upper joints turned 5
-    // degrees; its active track poses the joints, and so do its mix targets. At frame 12 the upper
-    // joints are turned 15 degrees by hand: a pose from a record moves them.
-    void build() {
+    // joint keyed from 0 degrees at frame 0 to 20 at frame 24, a sculpt node on each.
+    void twoSkins() {
         run("file -f -new; polySphere -n head -r 1 -sx 12 -sy 8; polySphere -n other -r 1 -sx 12 -sy 8;"
             "currentTime 0;");
         run(playtest::kRig);
@@ -93,6 +106,41 @@ struct JointSeam : shelltest::Loaded {
         ASSERT_FALSE(f.empty());
         playtest::pulledPoints(s, "head");
         playtest::pulledPoints(s, "other");
+    }
+
+    // The two skins with the node on "other" following the one on "head". Each node's NEUTRAL is
+    // taken at frame 6 with the upper joints turned 10 degrees, so that it holds joint offsets; each
+    // node's target 1 holds a raised vertex and is stored from the work area at frame 18 with the
+    // upper joints turned 25 degrees, recording its own skin's joints. Each node keys its NEUTRAL at
+    // frame 0 and target 1 at frame 30 on its phoneme track (the follower told by its lead for the
+    // target); the active phoneme tracks of both pose the joints. At frame 12 the upper joints are
+    // turned 15 degrees by hand.
+    void buildKeyedTargets() {
+        twoSkins();
+        on("select -r $f; MorvekFollow -c $n; currentTime 6; setAttr skull.ry 10; setAttr neck.ry 10;"
+           "getAttr head.vt[0]; getAttr other.vt[0];"
+           "select -r $n; MorvekNeutral -l 0; select -r $f; MorvekNeutral -l 0;" +
+           playtest::raisedShape(20));
+        for (const std::string& node : {n, f})
+            run(playtest::onNode("connectAttr -f raise20.outputGeometry[0] $n.param2; setAttr $n.param0 1;"
+                                 "setAttr $n.commnad 16; setAttr $n.execute 1;"
+                                 "disconnectAttr raise20.outputGeometry[0] $n.param2;",
+                                 node));
+        on("currentTime 18; setAttr skull.ry 25; setAttr neck.ry 25; getAttr head.vt[0]; getAttr other.vt[0];"
+           "select -r $n; MorvekTarget -d 1; MorvekTarget -l 1; select -r $f; MorvekTarget -d 1; MorvekTarget -l 1;"
+           "select -r $n; MorvekNeutral -k 0; MorvekTarget -k 1 30; select -r $f; MorvekNeutral -k 0;"
+           "select -r $n; MorvekTarget -jo 1; select -r $f; MorvekTarget -jo 1;"
+           "currentTime 12; setAttr skull.ry 15; setAttr neck.ry 15; select -r $n;");
+    }
+
+    // Two spheres, "head" deformed by the skull and jaw, "other" by the neck and chin, each lower
+    // joint keyed from 0 degrees at frame 0 to 20 at frame 24; a sculpt node on each, the one on
+    // "other" following the one on "head". Each node holds a NEUTRAL taken at rest, and two
+    // correctives, poses and mix targets stored at frames 24 and 20 with the upper joints turned 5
+    // degrees; its active track poses the joints, and so do its mix targets. At frame 12 the upper
+    // joints are turned 15 degrees by hand: a pose from a record moves them.
+    void build() {
+        twoSkins();
         on("select -r $n; MorvekNeutral -l 0; select -r $f; MorvekNeutral -l 0;" + playtest::raisedShape(20) +
            "connectAttr -f raise20.outputGeometry[0] $n.param2; setAttr $n.param0 1; setAttr $n.commnad 16;"
            "setAttr $n.execute 1; disconnectAttr raise20.outputGeometry[0] $n.param2;"
@@ -104,20 +152,24 @@ struct JointSeam : shelltest::Loaded {
                "MorvekPose -l " + std::to_string(i) + "; MorvekMixTarget -nt; MorvekTarget -d 5;");
         on("setAttr $n.mixJointsOn 1; setAttr $f.mixJointsOn 1; currentTime 12; setAttr skull.ry 15;"
            "setAttr neck.ry 15; select -r $n;");
-        channels = JointPose::channelsOfLink(obj(n));
-        ASSERT_EQ(channels.size(), 36u) << "the channels of both skins' joints";
     }
 
-    // Runs `mel` and checks its undo and redo; true when it posed a joint of either skin. A code
-    // given no operand it needs may refuse (`mustRun` false): it must leave everything as it was.
-    bool check(const std::string& mel, bool mustRun = true) {
+    // The skins whose joints an operation posed.
+    enum Posed { kNone = 0, kLeadSkin = 1, kFollowerSkin = 2 };
+
+    // Runs `mel` and checks its undo and redo; the skins it posed. A code given no operand it needs
+    // may refuse (`mustRun` false): it must leave everything as it was.
+    int check(const std::string& mel, bool mustRun = true) {
         SCOPED_TRACE(mel);
         timeMoved();
         const Seen before = seen();
         if (mustRun) on(mel);
         else s.mel(playtest::onNode(mel, n));
         const Seen after = seen();
-        const bool posed = !JointPose::difference(before.joints, after.joints).empty();
+        int skins = kNone;
+        for (int skin = 0; skin < 2; ++skin)
+            if (!JointPose::difference(before.joints[skin], after.joints[skin]).empty()) skins |= 1 << skin;
+        const bool posed = skins != kNone;
         Seen moved;
         if (posed) {
             timeMoved();
@@ -136,7 +188,7 @@ struct JointSeam : shelltest::Loaded {
             EXPECT_EQ(parted(moved, seen(), true), "") << "after the redo and a time change";
         }
         run("undo");
-        return posed;
+        return skins;
     }
 };
 
@@ -152,7 +204,7 @@ TEST_F(JointSeam, EveryOperationThatPosesJointsIsUndoneAndRedoneOnBothSkins) {
         // The operands, outside the undo queue: the one undo is the code's.
         lead.findPlug("param0").setValue(1);
         lead.findPlug("commnad").setValue(code);
-        if (check("setAttr $n.execute 1", false)) posing.push_back(code);
+        if (check("setAttr $n.execute 1", false) != kNone) posing.push_back(code);
     }
     // The codes that pose the joints from a corrective, from one loaded with its joints on, from the
     // NEUTRAL loaded with its joints, from the NEUTRAL, and from it again with the view refreshed.
@@ -160,8 +212,44 @@ TEST_F(JointSeam, EveryOperationThatPosesJointsIsUndoneAndRedoneOnBothSkins) {
         EXPECT_NE(std::find(posing.begin(), posing.end(), code), posing.end()) << "code " << code << " posed nothing";
     for (const char* mel : {"Morvek -zerojoints", "MorvekFlexor -j 1", "MorvekFlexor -d 1", "MorvekMixTarget -d 1",
                             "MorvekMixTarget -b 1 0.5", "MorvekNeutral -d"}) {
-        EXPECT_TRUE(check(std::string("select -r $n; ") + mel)) << mel << " posed nothing";
+        EXPECT_NE(check(std::string("select -r $n; ") + mel), kNone) << mel << " posed nothing";
     }
+}
+
+// Keying a target on the lead, by the command and by the code written by a script: the lead poses
+// its skin from its target, and the follower, told by its lead, keys its own target and poses its
+// skin from it.
+TEST_F(JointSeam, KeyingATargetOnTheLeadPosesBothSkinsAndIsUndoneAndRedone) {
+    buildKeyedTargets();
+    for (const char* frame : {"12", "40"}) {
+        const std::string mel = std::string("select -r $n; MorvekTarget -k 1 ") + frame;
+        EXPECT_EQ(check(mel), kLeadSkin | kFollowerSkin) << mel;
+    }
+    MFnDependencyNode lead(obj(n));
+    lead.findPlug("param0").setValue(1);
+    lead.findPlug("param1").setValue(40.0f);
+    lead.findPlug("commnad").setValue(11);
+    EXPECT_EQ(check("setAttr $n.execute 1"), kLeadSkin | kFollowerSkin) << "code 11";
+}
+
+// A follower's records and poses are of the skin it deforms: its target records the neck and chin
+// only, and keying it poses no joint of its lead's skin.
+TEST_F(JointSeam, AFollowersTargetRecordsAndPosesItsOwnSkinOnly) {
+    buildKeyedTargets();
+    std::vector<std::string> recorded;
+    for (const DorvantaSDK::KJoint* joint : NodeState::engineOf(obj(f))->GetTarget(1)->Joints())
+        recorded.push_back(joint->GetName());
+    EXPECT_EQ(recorded, (std::vector<std::string>{"neck", "chin"}));
+    EXPECT_EQ(check("select -r $f; MorvekTarget -k 1 40"), kFollowerSkin);
+}
+
+// A follower's mix target poses the follower's skin from its NEUTRAL and its own records, whose
+// joints are those of that skin.
+TEST_F(JointSeam, AFollowersMixTargetPosesItsOwnSkin) {
+    build();
+    s.clearJournal();
+    EXPECT_EQ(check("select -r $f; MorvekMixTarget -b 1 0.5"), kFollowerSkin);
+    EXPECT_FALSE(s.saw(Line::kWarning, "Dorvanta: number of joints mismatch, can't animate"));
 }
 
 }  // namespace

@@ -252,6 +252,55 @@ TEST_F(SkinnedCube, SkinInfluencesAndDrivingJoints) {
     EXPECT_TRUE(s.saw(Line::kError, "EnumJoints: object does not have SkinClusterFileter API."));
 }
 
+// Sculpt nodes on three skinned cubes: "L" on a skin of the joints la and lb, "F" following L on
+// a skin of fa, and "G" following F on a skin of ga. A follower's link to its lead carries no
+// data: the joints that drive a follower are those of its own skin, and a joint of the lead's
+// skeleton counts only where the follower's own skin takes it too.
+struct FollowerSkins : WithHolder {
+    void SetUp() override {
+        WithHolder::SetUp();
+        for (const char* j : {"la", "fa", "ga"}) run(std::string("createNode joint -n ") + j);
+        run("createNode joint -n lb -p la");
+        skinned("L", {"la", "lb"});
+        skinned("F", {"fa"});
+        skinned("G", {"ga"});
+        run("connectAttr L.followers F.lead");
+        run("connectAttr F.followers G.lead");
+        s.clearJournal();
+    }
+    // A cube skinned by the given joints and a sculpt node named `node` taking its mesh.
+    void skinned(const std::string& node, std::initializer_list<const char*> joints) {
+        run("polyCube -n " + node + "bind; polyCube -n " + node + "mesh; createNode skinCluster -n " + node + "skin");
+        int i = 0;
+        for (const char* j : joints)
+            run(std::string("connectAttr ") + j + ".worldMatrix[0] " + node + "skin.matrix[" + std::to_string(i++) +
+                "]");
+        run("connectAttr " + node + "bindShape.outMesh " + node + "skin.input[0].inputGeometry");
+        run("connectAttr -f " + node + "skin.outputGeometry[0] " + node + "meshShape.inMesh");
+        run("createNode MorvekND -n " + node);
+        run("connectAttr " + node + "meshShape.outMesh " + node + ".inputGeom");
+    }
+    std::string collected(const char* node) {
+        MObjectArray joints;
+        CollectJoints(obj(node), joints);
+        return names(joints);
+    }
+};
+
+TEST_F(FollowerSkins, EachNodeCollectsTheJointsOfItsOwnSkin) {
+    EXPECT_EQ(collected("L"), "la lb");
+    EXPECT_EQ(collected("F"), "fa");
+    EXPECT_EQ(collected("G"), "ga");
+    // The lead's joint taken by the follower's skin too: it drives the follower.
+    run("connectAttr lb.worldMatrix[0] Fskin.matrix[1]");
+    EXPECT_EQ(collected("F"), "fa lb la");
+    EXPECT_EQ(collected("G"), "ga");
+    // Unlinked, the follower collects as before.
+    run("disconnectAttr L.followers F.lead");
+    EXPECT_EQ(collected("F"), "fa lb la");
+    EXPECT_TRUE(s.lines(Line::kError).empty()) << s.lastError();
+}
+
 TEST_F(SkinnedCube, SkinInputIsTheReceivedMesh) {
     MObject mesh;
     ASSERT_TRUE(GetSkinInput(obj("skin"), mesh));

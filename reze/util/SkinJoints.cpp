@@ -65,11 +65,52 @@ void matrixSources(const MObject& skin, F&& take) {
     }
 }
 
+bool isFmSkin(const MObject& n) { return MFnDependencyNode(n).typeName() == "fmSkinCluster"; }
+
 bool isSkin(const MObject& skin) {
     if (skin.hasFn(MFn::kSkinClusterFilter)) return true;
     MGlobal::displayError("EnumJoints: object does not have SkinClusterFileter API.");
     return false;
 }
+
+// The nodes a node is fed by: those met walking upstream from it (itself included) along the
+// connections that carry data. A connection into a "lead" plug only links a follower to the node
+// it follows in multi-mesh sculpting; what drives the lead does not drive the follower, so the
+// walk never passes such a link. Where no node upstream follows another, every node upstream is
+// fed, and nothing more is walked.
+class FedBy {
+public:
+    explicit FedBy(const MObject& node) {
+        m_all = !VisitWalk(node, It::kUpstream, [](const MObject& n) { return !leadLink(n).isNull(); });
+        if (m_all) return;
+        m_nodes.append(node);
+        for (unsigned int i = 0; i < m_nodes.length(); ++i) {
+            const MObject lead = leadLink(m_nodes[i]);
+            MPlugArray plugs;
+            MFnDependencyNode(m_nodes[i]).getConnections(plugs);
+            for (unsigned int k = 0; k < plugs.length(); ++k) {
+                MPlugArray sources;
+                if ((!lead.isNull() && plugs[k].attribute() == lead) || !plugs[k].connectedTo(sources, true, false))
+                    continue;
+                for (unsigned int j = 0; j < sources.length(); ++j)
+                    if (!sources[j].node().isNull() && !contains(m_nodes, sources[j].node()))
+                        m_nodes.append(sources[j].node());
+            }
+        }
+    }
+    bool has(const MObject& n) const { return m_all || contains(m_nodes, n); }
+
+private:
+    // The node's "lead" attribute when a connection feeds it, else null.
+    static MObject leadLink(const MObject& n) {
+        MStatus st;
+        const MFnDependencyNode fn(n, &st);
+        const MPlug lead = st ? fn.findPlug("lead", &st) : MPlug();
+        return st && !lead.isNull() && lead.isDestination() ? lead.attribute() : MObject();
+    }
+    bool m_all = true;
+    MObjectArray m_nodes;
+};
 
 }  // namespace
 
@@ -78,8 +119,7 @@ bool FindJoint(const MObject& node, MObject& joint) {
 }
 
 bool FindFmSkinCluster(const MObject& node, MObject& fmSkin) {
-    auto isFm = [](const MObject& n) { return MFnDependencyNode(n).typeName() == "fmSkinCluster"; };
-    return FirstOnWalk(node, It::kUpstream, isFm, fmSkin);
+    return FirstOnWalk(node, It::kUpstream, isFmSkin, fmSkin);
 }
 
 int EnumInfluenceTransforms(const MObject& skin, MObjectArray& transforms) {
@@ -103,9 +143,14 @@ int EnumJoints(const MObject& skin, MObjectArray& joints) {
 }
 
 bool CollectJoints(const MObject& node, MObjectArray& joints) {
+    // The walks answer only nodes that feed this node; a follower's lead link is not passed.
+    const FedBy fed(node);
+    auto firstFed = [&](auto&& accept, MObject& out) {
+        return FirstOnWalk(node, It::kUpstream, [&](const MObject& n) { return accept(n) && fed.has(n); }, out);
+    };
     MObject fm, skin;
-    if (FindFmSkinCluster(node, fm)) {
-        if (FindSkinCluster(node, skin)) {
+    if (firstFed(isFmSkin, fm)) {
+        if (firstFed([](const MObject& n) { return n.hasFn(MFn::kSkinClusterFilter); }, skin)) {
             MObjectArray transforms;
             EnumInfluenceTransforms(skin, transforms);
             for (unsigned int i = 0; i < transforms.length(); ++i) {
@@ -117,7 +162,7 @@ bool CollectJoints(const MObject& node, MObjectArray& joints) {
         VisitWalk(
             node, It::kUpstream,
             [&](const MObject& j) {
-                joints.append(j);
+                if (fed.has(j)) joints.append(j);
                 return false;
             },
             MFn::kJoint);
