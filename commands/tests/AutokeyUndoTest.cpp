@@ -52,7 +52,7 @@ struct AutokeyUndo : ::testing::Test {
     std::string run(const std::string& mel) { return shelltest::runIn(s, mel); }
 
     // A pull across the front of the ball, through the sculpt tool.
-    void stroke() { toolsession::dragAcrossBall(0.1); }
+    void stroke() { toolsession::dragAcross(0.1); }
     // What the session shows: the work area.
     std::vector<double> shown() { return toolsession::workAreaShown(node); }
     // The ball's output, once the tool is put down.

@@ -21,6 +21,7 @@
 #include "commands/NodeState.h"
 #include "commands/tests/PlayEqualsLoadFixture.h"
 #include "commands/tests/TrackCurvesCheck.h"
+#include "commands/tests/ToolSessionFixture.h"
 #include "plugin/tests/ShellFixture.h"
 #include "core/morph/KFlexorTarget.h"
 #include "core/morph/KPoseTarget.h"
@@ -1073,20 +1074,6 @@ TEST_F(SweepFaults, OperationsOnThePosePartPickedAreUndoneAndRedone) {
 
 namespace {
 
-// A stroke of the sculpt tool across the front of the head at height `y`, the view looking down -z
-// from (0, 0, 3.6).
-void strokeAcross(double y) {
-    M3dView view = M3dView::active3dView();
-    int x0, y0, x1, y1;
-    ASSERT_TRUE(view.worldToView(MPoint(-0.4, y, 0.9), x0, y0));
-    ASSERT_TRUE(view.worldToView(MPoint(0.4, y, 0.9), x1, y1));
-    using reze::testing::Mouse;
-    reze::testing::sendMouse(Mouse::Move, x0, y0, Qt::NoButton);
-    reze::testing::sendMouse(Mouse::Press, x0, y0);
-    for (int i = 1; i <= 6; ++i) reze::testing::sendMouse(Mouse::Move, x0 + (x1 - x0) * i / 6, y0 + (y1 - y0) * i / 6);
-    reze::testing::sendMouse(Mouse::Release, x1, y1);
-}
-
 const char* const kStrokeView =
     "setAttr persp.translate 0 0 3.6; setAttr persp.rotate 0 0 0;"
     "if (!`MorvekToolContext -exists MorvekToolContext1`) MorvekToolContext MorvekToolContext1;"
@@ -1127,7 +1114,7 @@ TEST_F(SweepFaultsInteractive, APoseMadeWithAStrokeIsCarriedIntoAnotherSpace) {
     build();
     on("currentTime 24; getAttr head.vt[0]; select -r $n; MorvekTarget -d 5;"
        + std::string(kStrokeView));
-    strokeAcross(-0.3);
+    toolsession::dragAcross(-0.3);
     on("setToolTo selectSuperContext; select -r $n; MorvekPose -l 0; MorvekTarget -d 5; currentTime 12; currentTime 24;");
     const MObject node = sculpttest::obj(n);
     ASSERT_TRUE(NodeState::engineOf(node)->GetPoses()[0]->HasDeltas());
@@ -1443,11 +1430,11 @@ TEST_F(SweepFaultsInteractive, ATargetMadeWithStrokesPlaysItsFrameAsBeforeASpace
            c.first);
         if (c.strokedNeutral) {
             on(std::string("currentTime 0; select -r $n;") + kStrokeView);
-            strokeAcross(-0.4);
+            toolsession::dragAcross(-0.4);
             on("setToolTo selectSuperContext; select -r $n; MorvekNeutral -l 0; MorvekTarget -d 5;");
         }
         on(std::string("currentTime 24; select -r $n;") + kStrokeView);
-        strokeAcross(-0.3);
+        toolsession::dragAcross(-0.3);
         on(c.store);
         const MObject node = sculpttest::obj(n);
         auto* e = NodeState::engineOf(node);
@@ -1484,7 +1471,7 @@ TEST_F(SweepFaultsInteractive, ALegacyPoseMadeWithAStrokePlaysItsFrameAsBeforeAS
         on(playtest::raisedShape(32) + "connectAttr -f raise32.outputGeometry[0] $n.param2;" +
            code(MorvekLegacyCode::eImportNeutral, 0) +
            "disconnectAttr raise32.outputGeometry[0] $n.param2; currentTime 24; select -r $n;" + kStrokeView);
-        strokeAcross(-0.3);
+        toolsession::dragAcross(-0.3);
         on("setToolTo selectSuperContext;" + code(MorvekLegacyCode::eCreatePose, 0) +
            code(MorvekLegacyCode::eLoadTargetToWorkArea, 5) + "currentTime 6; currentTime 24;");
         ASSERT_TRUE(NodeState::engineOf(sculpttest::obj(n))->GetPoses()[0]->HasDeltas());
@@ -1507,7 +1494,7 @@ TEST_F(SweepFaultsInteractive, AStoreRightAfterAStrokeWithTheToolUpHoldsTheStrok
     auto stroked = [&] {
         build();
         on(std::string("currentTime 24; getAttr head.vt[0]; select -r $n; MorvekTarget -d 5;") + kStrokeView);
-        strokeAcross(-0.3);
+        toolsession::dragAcross(-0.3);
     };
     stroked();
     on("setToolTo selectSuperContext;");

@@ -12,8 +12,9 @@
 
 namespace toolsession {
 
-// A drag across the front of the ball at height `y`, from x -0.4 to 0.4, in six moves.
-inline void dragAcrossBall(double y) {
+// A drag across the front of the object the view looks at (down -z, the object at the origin) at
+// height `y`, from x -0.4 to 0.4 at z 0.9, in six moves.
+inline void dragAcross(double y) {
     M3dView view = M3dView::active3dView();
     int x0, y0, x1, y1;
     ASSERT_TRUE(view.worldToView(MPoint(-0.4, y, 0.9), x0, y0));

@@ -53,7 +53,7 @@ struct ToolSessionUndo : ::testing::Test {
     }
     std::string run(const std::string& mel) { return shelltest::runIn(s, playtest::onNode(mel, n)); }
 
-    void stroke(double y) { dragAcrossBall(y); }
+    void stroke(double y) { dragAcross(y); }
     std::vector<double> shown() { return workAreaShown(n); }
     static double apart(const std::vector<double>& a, const std::vector<double>& b) {
         if (a.size() != b.size()) return INFINITY;
