@@ -109,6 +109,31 @@ TEST_F(Queue, WhatANodesReactionToASetAttrQueuesIsPartOfThatSetAttr) {
     ProbeNode::triggerMel.clear();
 }
 
+// "undoInfo -stateWithoutFlush off" stops recording and keeps what the queue holds: commands and
+// setAttrs run then make no entry (their changes stay), the entries before still undo and redo;
+// "on" records again. The query answers the state; a word that is no state is refused.
+TEST_F(Queue, UndoStateOffRecordsNothingAndKeepsTheQueue) {
+    ASSERT_TRUE(s.mel("createNode transform -n t; probeUndoable"));
+    const size_t before = commands().undoDepth();
+    std::string state;
+    ASSERT_TRUE(s.mel("undoInfo -q -state", &state));
+    EXPECT_EQ(state, "1");
+    ASSERT_TRUE(s.mel("undoInfo -stateWithoutFlush off; probeUndoable; setAttr t.tx 2; undoInfo -q -swf", &state));
+    EXPECT_EQ(state, "0");
+    EXPECT_EQ(commands().undoDepth(), before);
+    ASSERT_TRUE(s.mel("undoInfo -swf on; setAttr t.tx 3"));
+    EXPECT_EQ(commands().undoDepth(), before + 1);
+    g_calls.clear();
+    std::string tx;
+    ASSERT_TRUE(s.mel("undo; undo; getAttr t.tx", &tx));
+    EXPECT_EQ(tx, "2");
+    EXPECT_EQ(g_calls, std::vector<std::string>{"undo"});
+    for (const char* bad : {"undoInfo -swf maybe", "undoInfo -swf", "undoInfo -q", "undoInfo"})
+        EXPECT_FALSE(s.mel(bad)) << bad;
+    ASSERT_TRUE(s.mel("undoInfo -q -state", &state));
+    EXPECT_EQ(state, "1");
+}
+
 TEST(CommandArguments, OneLeftOutAtTheEndIsUnreadNotAFailure) {
     MSyntax syntax;
     syntax.addArg(MSyntax::kString);

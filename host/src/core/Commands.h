@@ -56,9 +56,11 @@ public:
     // Counts the changes the undo queue saw (commands done, undone, redone): a scene whose count
     // moved since it was saved or opened has changes a person could lose.
     unsigned long edits() const { return edits_; }
-    // Undo recording: off while MEL runs with undo disabled.
+    // Undo recording: off while MEL runs with undo disabled, and while a script turned the
+    // state off ("undoInfo -stateWithoutFlush off"), which keeps the queue as it is.
     int undoOff = 0;
-    bool recording() const { return undoOff == 0; }
+    bool stateOn = true;
+    bool recording() const { return undoOff == 0 && stateOn; }
     // What the queue is running now: an entry's undo, its redo, or neither.
     enum class Replay { kNone, kUndo, kRedo };
     Replay replaying() const { return replaying_; }

@@ -857,6 +857,33 @@ void registerBuiltins(Mel& mel) {
     // ------------------------------------------------------------ undo
     mel.addBuiltin("undo", [](Mel& m, const std::vector<MelValue>&, MelValue&) { return m.host().commands().undo(); });
     mel.addBuiltin("redo", [](Mel& m, const std::vector<MelValue>&, MelValue&) { return m.host().commands().redo(); });
+    // undoInfo -stateWithoutFlush on|off turns recording on or off and keeps the queue; -q with
+    // -state or -stateWithoutFlush answers whether it records.
+    mel.addBuiltin("undoInfo", [](Mel& m, const std::vector<MelValue>& a, MelValue& r) {
+        bool query = false;
+        for (auto& v : a) query = query || (v.type == MelValue::kString && (v.s == "-q" || v.s == "-query"));
+        const int n = query ? 0 : 1;
+        Parsed p;
+        if (!parse(m, "undoInfo", a, {{"q", "query", 0}, {"st", "state", 0}, {"swf", "stateWithoutFlush", n}}, p))
+            return MStatus(MStatus::kFailure);
+        Commands& c = m.host().commands();
+        if (query) {
+            if (!p.has("state") && !p.has("stateWithoutFlush"))
+                return m.fail("undoInfo: -query needs -state or -stateWithoutFlush.");
+            r = MelValue::ofInt(c.stateOn);
+            return MStatus(MStatus::kSuccess);
+        }
+        if (!p.has("stateWithoutFlush")) return m.fail("undoInfo: Only -stateWithoutFlush can be set.");
+        const MelValue& v = (*p.get("stateWithoutFlush"))[0];
+        const std::string word = v.asString();
+        char* end = nullptr;
+        const double number = std::strtod(word.c_str(), &end);
+        if (word == "on" || word == "true" || word == "yes") c.stateOn = true;
+        else if (word == "off" || word == "false" || word == "no") c.stateOn = false;
+        else if (!word.empty() && end && *end == '\0') c.stateOn = number != 0.0;
+        else return m.fail("undoInfo: Invalid state '" + word + "'.");
+        return MStatus(MStatus::kSuccess);
+    });
     mel.addBuiltin("flushUndo", [](Mel& m, const std::vector<MelValue>&, MelValue&) {
         m.host().commands().flushUndo();
         return MStatus(MStatus::kSuccess);
