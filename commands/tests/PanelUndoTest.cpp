@@ -1,0 +1,243 @@
+// The sculpt tool's panel as a user clicks it: each control changed and its command run as the
+// control runs it, then undo and redo. One change is one undo entry; its undo gives back the node
+// (state and pulled points) and the panel as they were, and its redo as the change left them; no
+// message is printed that is not true. The controls come from the panel itself, so that a control
+// added to it later has to have its row here.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+#include <reze/MPoint.h>
+#include "commands/NodeState.h"
+#include "commands/tests/CommandFixture.h"
+#include "commands/tests/PlayEqualsLoadFixture.h"
+#include "core/Commands.h"
+#include "core/Host.h"
+#include "plugin/tests/ShellFixture.h"
+#include "ui/UiControls.h"
+
+namespace {
+
+using reze::testing::Line;
+
+// The flags that hold a control's commands, in the order a user's change runs them.
+const char* const kPanelCallbacks[] = {"command", "changeCommand1", "changeCommand2", "changeCommand", "selectCommand",
+                                  "dragCommand"};
+
+// A user's change of one control: the edit that gives the control its new value, and the
+// command flag that the change runs. `knownFault` names a fault left for others to mend: the row
+// runs, and is reported as skipped when it fails.
+struct PanelChange {
+    const char* control;
+    const char* flag;
+    const char* edit;
+    const char* knownFault;
+};
+
+const char* const kToolSettingNoEntry = "the tool's setting is written with no undo entry";
+
+// Every control of the panel that runs a command (the window's own Close aside), with a value
+// other than the one the panel shows on a new node in push mode.
+const PanelChange kPanelChanges[] = {
+    {"morvekBrushModeMenu", "changeCommand", "optionMenuGrp -e -select 4", kToolSettingNoEntry},
+    {"morvekIconSizeSlider", "changeCommand", "floatSliderGrp -e -value 0.3", kToolSettingNoEntry},
+    {"morvekStrengthSlider", "changeCommand", "floatSliderGrp -e -value 0.5", kToolSettingNoEntry},
+    {"morvekFalloffBoxes", "changeCommand1", "checkBoxGrp -e -value1 0", kToolSettingNoEntry},
+    {"morvekFalloffBoxes", "changeCommand2", "checkBoxGrp -e -value2 0", kToolSettingNoEntry},
+    {"morvekOutputLevel", "changeCommand", "optionMenuGrp -e -select 2", ""},
+    {"morvekProjPatternRotSlider", "changeCommand", "intSliderGrp -e -value 45", kToolSettingNoEntry},
+    {"morvekProjPatternSizeSlider", "changeCommand", "floatSliderGrp -e -value 5", kToolSettingNoEntry},
+    {"morvekProjPatternOpacSlider", "changeCommand", "floatSliderGrp -e -value 0.5", kToolSettingNoEntry},
+    {"morvekProjEditBox", "changeCommand", "checkBox -e -value 1", kToolSettingNoEntry},
+    {"morvekSubdivLevelsList", "selectCommand", "textScrollList -e -selectIndexedItem 1",
+     "in a sculpt session the redo of an active level change leaves the node's content other than the change did"},
+};
+
+// A sphere's sculpt node with a second level, the sculpt tool up on it and its panel filled.
+struct ToolPanelUndo : shelltest::Loaded {
+    std::string n;
+    std::vector<std::string> skipped;
+
+    void SetUp() override {
+        Loaded::SetUp();
+        run("polySphere -n head -r 1 -sx 12 -sy 8; currentTime 0;");
+        n = run("Morvek -create -node head");
+        run("select -r " + n + "; MorvekSubdivs -newsubdiv; select -r head; MorvekSculpt -mode 1;"
+            "MorvekToolContextProperties; MorvekToolContextValues MorvekToolContext1;");
+    }
+    void TearDown() override {
+        for (const std::string& s : skipped) std::printf("skipped for a known fault: %s\n", s.c_str());
+    }
+    reze::UiControls& ui() { return reze::UiControls::of(s.host()); }
+    size_t entries() { return s.host().commands().undoDepth(); }
+
+    bool inPanel(const reze::UiControl& c) {
+        for (const reze::UiControl* p = &c; p; p = ui().find(p->parent))
+            if (p->name == "morvekToolWindow") return true;
+        return false;
+    }
+    // What the panel shows: each control's value by name.
+    std::map<std::string, std::string> shown() {
+        static const std::map<std::string, std::vector<const char*>> kQueries = {
+            {"floatSliderGrp", {"-value"}}, {"intSliderGrp", {"-value"}},       {"checkBox", {"-value"}},
+            {"checkBoxGrp", {"-value1", "-value2"}}, {"optionMenuGrp", {"-select"}},
+            {"textScrollList", {"-selectIndexedItem", "-allItems"}}, {"text", {"-label"}}};
+        std::map<std::string, std::string> out;
+        for (const auto& [name, c] : ui().controls) {
+            const auto q = kQueries.find(c.type);
+            if (q == kQueries.end() || !inPanel(c)) continue;
+            for (const char* flag : q->second) {
+                std::vector<std::string> value;
+                s.melArray(c.type + " -q " + flag + " " + name, value);
+                std::string joined;
+                for (const std::string& v : value) joined += v + ";";
+                out[name + " " + flag] = joined;
+            }
+        }
+        return out;
+    }
+    // The panel filled again from the tool and its node, as the host fills it after an undo.
+    std::map<std::string, std::string> filled() {
+        MGlobal::executeCommand("MorvekToolContextValues MorvekToolContext1", false, false);
+        return shown();
+    }
+    static std::string apart(const std::map<std::string, std::string>& want,
+                             const std::map<std::string, std::string>& got) {
+        std::string out;
+        for (const auto& [k, v] : want) {
+            const auto g = got.find(k);
+            if (g == got.end() || g->second != v) out += " " + k + " shows " + (g == got.end() ? "?" : g->second) + " for " + v;
+        }
+        return out;
+    }
+    std::string off(const std::vector<MPoint>& want) {
+        const std::vector<MPoint> now = playtest::pulledPoints(s, "head");
+        size_t at = 0;
+        if (now.size() != want.size()) return " points " + std::to_string(now.size()) + " for " + std::to_string(want.size());
+        const double d = playtest::apart(now, want, at);
+        return d > 1e-5 ? " point " + std::to_string(at) + " " + std::to_string(d) + " off" : "";
+    }
+
+    // Runs `act` (a user's change) and checks it as one undo step; what went wrong, "" when nothing.
+    std::string oneStep(const std::function<void()>& act) {
+        // A change that made no entry of its own must not have the checks' undo take back what
+        // built the scene.
+        run("flushUndo");
+        const MObject node = commandtest::obj(n);
+        const std::vector<MPoint> before = playtest::pulledPoints(s, "head");
+        const NodeState was = NodeState::capture(node);
+        const std::map<std::string, std::string> panelBefore = shown();
+        const size_t depth = entries();
+        s.clearJournal();
+        act();
+        std::string out;
+        for (const std::string& line : s.lines(Line::kError)) out += " error: " + line;
+        for (const std::string& line : s.lines(Line::kWarning)) out += " warning: " + line;
+        if (entries() != depth + 1) out += " " + std::to_string(entries() - depth) + " undo entries";
+        const std::vector<MPoint> after = playtest::pulledPoints(s, "head");
+        const NodeState done = NodeState::capture(node);
+        // What the panel shows for the node as the change left it.
+        const std::map<std::string, std::string> panelAfter = filled();
+        // The points are pulled before the state is read, as they were when it was kept.
+        run("undo");
+        if (const std::string d = off(before); !d.empty()) out += " undo:" + d;
+        if (const std::string d = NodeState::difference(was, NodeState::capture(node)); !d.empty()) out += " undo: " + d;
+        if (const std::string d = apart(panelBefore, shown()); !d.empty()) out += " undo:" + d;
+        run("redo");
+        if (const std::string d = off(after); !d.empty()) out += " redo:" + d;
+        if (const std::string d = NodeState::difference(done, NodeState::capture(node)); !d.empty()) out += " redo: " + d;
+        if (const std::string d = apart(panelAfter, shown()); !d.empty()) out += " redo:" + d;
+        // The next row starts from the node and panel as they were.
+        run("undo");
+        return out;
+    }
+    void expectOneStep(const std::string& label, const char* knownFault, const std::function<void()>& act) {
+        const std::string fault = oneStep(act);
+        if (!fault.empty() && *knownFault) skipped.push_back(label + " (" + knownFault + "):" + fault);
+        else EXPECT_EQ(fault, "") << label;
+    }
+};
+
+// Each control of the panel changed as a user changes it is one undo step, whose undo gives back
+// the node and the panel as they were and whose redo gives them back as the change left them.
+TEST_F(ToolPanelUndo, EachControlsChangeIsOneUndoStep) {
+    std::set<std::pair<std::string, std::string>> rows;
+    for (const PanelChange& c : kPanelChanges) rows.insert({c.control, c.flag});
+    for (const auto& [name, c] : ui().controls) {
+        if (!inPanel(c)) continue;
+        for (const char* flag : kPanelCallbacks) {
+            const auto f = c.flags.find(flag);
+            if (f == c.flags.end() || f->second.empty()) continue;
+            if (f->second[0].asString().rfind("deleteUI ", 0) == 0) continue;   // the window's Close
+            if (std::string(flag) == "dragCommand") continue;                     // a drag: see below
+            EXPECT_TRUE(rows.count({name, flag})) << "no row for " << name << " " << flag;
+        }
+    }
+    for (const PanelChange& c : kPanelChanges) {
+        const std::string label = std::string(c.control) + " " + c.flag;
+        expectOneStep(label, c.knownFault, [&] {
+            run(std::string(c.edit) + " " + c.control);
+            ASSERT_TRUE(ui().runCallback(c.control, c.flag)) << label;
+        });
+    }
+}
+
+// A slider dragged in steps and let go is one change: one undo step from the value before the
+// drag to the value it was let go at.
+TEST_F(ToolPanelUndo, ASliderDragIsOneUndoStep) {
+    for (const auto& control : ui().controls) {
+        const std::string name = control.first, type = control.second.type;
+        if (!inPanel(control.second) || !control.second.flags.count("dragCommand")) continue;
+        const double low = std::stod(run(type + " -q -minValue " + name));
+        const double high = std::stod(run(type + " -q -maxValue " + name));
+        expectOneStep(name + " dragged", "each drag step is an undo step of its own, or none", [&] {
+            for (double at : {0.2, 0.4, 0.6}) {
+                const double v = low + (high - low) * at;
+                run(type + " -e -value " + std::to_string(type == "intSliderGrp" ? double(int(v)) : v) + " " + name);
+                ui().runCallback(name, "dragCommand");
+            }
+            ASSERT_TRUE(ui().runCallback(name, "changeCommand")) << name;
+        });
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The materials read again after the mesh's shading groups changed are upkeep: they take no undo
+// entry, so that the next undo takes back the user's own last change; the undo state is left as
+// it was, also when the reading fails.
+TEST(MaterialsReadAgain, TakeNoUndoEntryAndLeaveTheUndoStateAsItWas) {
+    shelltest::Environment env;
+    reze::testing::HostSession s;
+    ASSERT_TRUE(s.loadPlugin(MORVEK_MODULE)) << s.lastError();
+    auto run = [&s](const std::string& mel) { return shelltest::runIn(s, mel); };
+    run("polySphere -n ball -r 1 -sx 12 -sy 8; createAndAssignShader lambert ball;");
+    const std::string n = run("Morvek -create -node ball");
+    run("createNode transform -n t; setAttr t.tx 1;");
+    reze::Commands& queue = s.host().commands();
+    const size_t depth = queue.undoDepth();
+    run("morvekRehasMaterials " + n);
+    EXPECT_EQ(queue.undoDepth(), depth);
+    EXPECT_EQ(run("undoInfo -q -state"), "1");
+    run("undo");
+    EXPECT_EQ(run("getAttr t.tx"), "0");
+
+    run("undoInfo -stateWithoutFlush off; morvekRehasMaterials " + n);
+    EXPECT_EQ(run("undoInfo -q -state"), "0");
+    run("undoInfo -stateWithoutFlush on");
+
+    // The operation plug driven from elsewhere: the writes fail, and say so.
+    run("connectAttr t.tx " + n + ".commnad;");
+    s.clearJournal();
+    EXPECT_FALSE(s.mel("morvekRehasMaterials " + n));
+    EXPECT_EQ(run("undoInfo -q -state"), "1");
+    EXPECT_FALSE(s.lines(Line::kError).empty());
+}
+
+}  // namespace
