@@ -7,10 +7,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
+#include <reze/MFnAttribute.h>
+#include <reze/MFnDependencyNode.h>
 #include <reze/MPoint.h>
 #include "commands/NodeState.h"
 #include "commands/tests/CommandFixture.h"
@@ -202,6 +207,32 @@ TEST_F(ToolPanelUndo, ASliderDragIsOneUndoStep) {
             }
             ASSERT_TRUE(ui().runCallback(name, "changeCommand")) << name;
         });
+    }
+}
+
+// Each control the Attribute Editor template builds for the node (the settings it adds, and the
+// falloff ramps it shows among the extra controls), changed as the editor writes it while the
+// tool is up, is one undo step, whose undo and redo give the node and the tool's panel back.
+TEST_F(ToolPanelUndo, EachAttributeEditorControlIsOneUndoStep) {
+    std::ifstream in(std::string(MORVEK_SOURCE_DIR) + "/mel/AEMorvekNDTemplate.mel");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> plugs;
+    const std::regex added("-addControl \"(\\w+)\"");
+    for (auto m = std::sregex_iterator(text.begin(), text.end(), added); m != std::sregex_iterator(); ++m)
+        plugs.push_back((*m)[1]);
+    ASSERT_FALSE(plugs.empty());
+    MFnDependencyNode fn(commandtest::obj(n));
+    for (unsigned int i = 0; i < fn.attributeCount(); ++i) {
+        MFnAttribute a(fn.attribute(i));
+        if (a.parent().isNull() && !a.isHidden() && a.isArray() && a.object().hasFn(MFn::kCompoundAttribute))
+            plugs.push_back(std::string(a.name().asChar()) + "[1]." + a.name().asChar() + "_Position");
+    }
+    for (const std::string& plug : plugs) {
+        const std::string was = run("getAttr " + n + "." + plug);
+        // Another value: a switch turned over, a number moved by one, a ramp point moved in.
+        std::string value = was == "0" ? "1" : was == "1" ? "0" : std::to_string(std::stoi(was) + 1);
+        if (plug.find("_Position") != std::string::npos) value = "0.75";
+        expectOneStep(plug + " " + was + " to " + value, "", [&] { run("setAttr " + n + "." + plug + " " + value); });
     }
 }
 
