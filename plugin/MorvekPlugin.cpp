@@ -6,6 +6,7 @@
 #include "core/foundation/KLog.h"
 #include "commands/MorvekRenderHooks.h"
 #include "commands/MorvekSceneCallbacks.h"
+#include "display/reze/GLSLResources.h"
 #include "reze/gl/GLFunctions.h"
 #include "nodes/common/MorvekNodeServices.h"
 #include "reze/util/MorvekFiles.h"
@@ -27,6 +28,7 @@ const MorvekStartupSlots kStartup = {
     &MorvekMtlMessage,              // mtlMessage
     &MorvekRemoveMtlMessage,        // removeMtlMessage
     &ReportGLCapabilities,   // reportGLCapabilities
+    &ForgetDisplayGL,        // forgetDisplayGL
     &ResetGLInitialized,     // clearGLInitialized
     &MKNode::ReadPrefs,   // readPrefs
 };
@@ -85,6 +87,7 @@ REZE_PLUGIN_EXPORT MStatus uninitializePlugin(MObject obj) {
     call(kStartup.removeSceneCallbacks);
     call(kStartup.removeRenderCallbacks);
     call(kStartup.removeMtlMessage);
+    call(kStartup.forgetDisplayGL);
     call(kStartup.clearGLInitialized);
     // A session still open at unload must not leave its selection handler in the host.
     MorvekSelMessage::RemoveCallbacks();

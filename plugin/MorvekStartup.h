@@ -13,6 +13,7 @@ struct MorvekStartupSlots {
     void (*mtlMessage)();
     void (*removeMtlMessage)();
     void (*reportGLCapabilities)();   // interactive start-up only
+    void (*forgetDisplayGL)();        // the display's shared GL objects, at the unload
     void (*clearGLInitialized)();     // last step of the unload
     MStatus (*readPrefs)();           // the user's preferences; its status is not looked at
 };

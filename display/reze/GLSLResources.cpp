@@ -2,7 +2,10 @@
 // of sculpting.
 #include "display/reze/GLSLResources.h"
 
+#include "reze/binding/MKPreferences.h"
 #include "reze/gl/GLFunctions.h"
+#include "display/reze/MorvekRefImageLocator.h"
+#include "display/reze/MorvekStencilLocator.h"
 #include "display/reze/glslSSAOTarget.h"
 #include "display/reze/glslSSAOdepthShader.h"
 #include "display/reze/glslSSAOshader.h"
@@ -87,16 +90,34 @@ bool InitGLSL(bool force)
     return true;
 }
 
+namespace {
+
+// Every shared resource, the programs first.
+template <typename Visit>
+void EachResource(Visit visit)
+{
+    visit(ShadowedProgram());
+    visit(PlainShadedProgram());
+    visit(SSAODepthShader());
+    visit(SSAOShader());
+    visit(ShadowMap());
+    visit(SSAODepthTarget());
+    visit(SSAOTarget());
+}
+
+}  // namespace
+
 void ReleaseGLSL()
 {
-    if (AllGLFunctionsFound() && IsGLInitialized()) {
-        ShadowedProgram().Release();
-        PlainShadedProgram().Release();
-        SSAODepthShader().Release();
-        SSAOShader().Release();
-        ShadowMap().Release();
-        SSAODepthTarget().Release();
-        SSAOTarget().Release();
-    }
+    if (AllGLFunctionsFound() && IsGLInitialized()) EachResource([](auto& resource) { resource.Release(); });
     g_built = false;
+}
+
+void ForgetDisplayGL()
+{
+    EachResource([](auto& resource) { resource.Forget(); });
+    g_built = false;
+    MorvekStencilLocator::ForgetProgram();
+    MorvekRefImageLocator::ForgetProgram();
+    MKPrefs::glslPending = 1;
 }

@@ -20,6 +20,13 @@ bool InitGLSL(bool force);
 // Releases every resource (when the entry points were all found) and
 // clears the flag in every case.
 void ReleaseGLSL();
+// For the unload of the module: lets go of every process-wide GL object of
+// the display (these resources and the locators' programs) without a GL
+// call, and marks them to be built at the next start of sculpting, as a
+// fresh load does. A module kept in memory and loaded again may draw in
+// another context, where the old names are nothing or another's objects;
+// and the context current at the unload need not be theirs.
+void ForgetDisplayGL();
 bool IsGLSLBuilt();
 
 glslShadowMap& ShadowMap();

@@ -158,3 +158,8 @@ void MorvekLocatorProgram::Release() {
     delete m_program;
     m_program = nullptr;
 }
+
+void MorvekLocatorProgram::Forget() {
+    if (m_program) m_program->Forget();
+    Release();   // with no names left it makes no GL call
+}

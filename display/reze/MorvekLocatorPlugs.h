@@ -59,6 +59,9 @@ public:
     // The program, built now when the entry points are all there and it is not built yet.
     glslStencilTexProgram& Get();
     void Release();
+    // Drops the program without a GL call (see glslGenericProgram::Forget); the next Get builds
+    // a new one.
+    void Forget();
 
 private:
     glslStencilTexProgram* m_program = nullptr;

@@ -39,6 +39,8 @@ glslStencilTexProgram& MorvekRefImageLocator::Program() { return g_program.Get()
 
 void MorvekRefImageLocator::ReleaseProgram() { g_program.Release(); }
 
+void MorvekRefImageLocator::ForgetProgram() { g_program.Forget(); }
+
 MBoundingBox MorvekRefImageLocator::boundingBox() const { return MorvekLocatorFrame::Bounds(); }
 
 KPoint3 MorvekRefImageLocator::GetAxis() { return MorvekLocatorFrame::Direction(thisMObject(), attrs, 0, 0, -1); }

@@ -46,6 +46,7 @@ public:
     // first use.
     static glslStencilTexProgram& Program();
     static void ReleaseProgram();
+    static void ForgetProgram();
 
     enum Command { kUpdateTexture = 2 };
 };

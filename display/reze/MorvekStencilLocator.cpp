@@ -45,6 +45,8 @@ glslStencilTexProgram& MorvekStencilLocator::Program() { return g_program.Get();
 
 void MorvekStencilLocator::ReleaseProgram() { g_program.Release(); }
 
+void MorvekStencilLocator::ForgetProgram() { g_program.Forget(); }
+
 MBoundingBox MorvekStencilLocator::boundingBox() const { return MorvekLocatorFrame::Bounds(); }
 
 // ------------------------------------------------------------------ the frame

@@ -50,6 +50,7 @@ public:
     // resources of the plug-in.
     static glslStencilTexProgram& Program();
     static void ReleaseProgram();
+    static void ForgetProgram();
 
     // The commands of "command".
     enum Command { kUpdateTextures = 2, kProjectAll = 3, kCameraMoved = 4 };

@@ -28,6 +28,12 @@ void glslSSAOTarget::Release()
     m_ready = false;
 }
 
+void glslSSAOTarget::Forget()
+{
+    ForgetGLObjects(m_texture, m_framebuffer, m_depthRenderbuffer);
+    m_ready = false;
+}
+
 bool glslSSAOTarget::Begin()
 {
     if (!m_framebuffer) return true;

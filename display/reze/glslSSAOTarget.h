@@ -15,6 +15,8 @@ public:
 
     void Init();
     void Release();
+    // Lets go of the objects without a GL call (see glslGenericProgram::Forget).
+    void Forget();
     bool IsReady() const { return m_ready; }
     bool Begin();
     bool End();

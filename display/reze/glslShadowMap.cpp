@@ -43,6 +43,13 @@ void glslShadowMap::Release()
     m_ready = false;
 }
 
+void glslShadowMap::Forget()
+{
+    GLuint noRenderbuffer = 0;
+    ForgetGLObjects(m_texture, m_framebuffer, noRenderbuffer);
+    m_ready = false;
+}
+
 bool glslShadowMap::BindTexture(int unit)
 {
     if (!AllGLFunctionsFound() || !m_texture) return false;

@@ -18,6 +18,9 @@ public:
     void Init();
     // Deletes them and clears ready.
     void Release();
+    // Lets go of them without a GL call (see glslGenericProgram::Forget) and
+    // clears ready.
+    void Forget();
     bool IsReady() const { return m_ready; }
     void SetLightPosition(float x, float y, float z) { m_lightPosition = DorvantaSDK::KPoint3(x, y, z); }
     void SetTarget(float x, float y, float z) { m_target = DorvantaSDK::KPoint3(x, y, z); }

@@ -3,7 +3,8 @@
 // its mesh does (a closed sphere seen from outside shows the same picture with back faces culled
 // and drawn), with shading programs off the surface and the solid skin overlay are lit by the
 // view's light, and vertex colours painted in a session show in the host's view after it ends; a
-// transformGeometry node after the node moves the session's mesh where the output is.
+// transformGeometry node after the node moves the session's mesh where the output is; a session
+// after another in the same process draws as the first.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,7 +20,9 @@
 
 namespace {
 
-struct SessionView : ::testing::Test {
+// An interactive session with the module loaded, a sphere "head" under a sculpt node and the view
+// looking at it.
+struct HeadView {
     shelltest::Environment env;
     reze::testing::HostSession s{shelltest::interactiveOptions()};
     M3dView view;
@@ -27,7 +30,7 @@ struct SessionView : ::testing::Test {
 
     std::string run(const std::string& mel) { return shelltest::runIn(s, mel); }
     // The README's head under a sculpt node, seen from the front.
-    void SetUp() override {
+    void open() {
         ASSERT_TRUE(s.loadPlugin(MORVEK_MODULE)) << s.lastError();
         run("polySphere -n head -r 1 -sx 32 -sy 24");
         node = run("Morvek -create -node head");
@@ -81,6 +84,10 @@ struct SessionView : ::testing::Test {
     }
 };
 
+struct SessionView : ::testing::Test, HeadView {
+    void SetUp() override { open(); }
+};
+
 // The base level in a session, back faces culled (the node's default) and drawn: the same picture,
 // with no background showing through the sphere.
 TEST_F(SessionView, AtTheBaseLevelEveryTriangleOfTheSurfaceFacesTheCamera) {
@@ -91,6 +98,21 @@ TEST_F(SessionView, AtTheBaseLevelEveryTriangleOfTheSurfaceFacesTheCamera) {
     const std::vector<unsigned char> drawn = picture();
     EXPECT_LE(shelltest::differingPixels(culled, drawn, 8), culled.size() / 4 / 500);
     expectLikeReference(culled, "session_level0.png");
+}
+
+// A session after another in the same process, the first one's views and GL context gone with it
+// (the module kept in memory and loaded again): the second draws the sculpt as the first did, with
+// its own shading programs and nothing said about them.
+TEST(SessionsInOneProcess, EachDrawsTheSculptWithItsOwnShadingPrograms) {
+    for (const char* session : {"the first session", "the second session"}) {
+        SCOPED_TRACE(session);
+        HeadView h;
+        h.open();
+        h.run("select -r head; MorvekSculpt -mode 1");
+        const std::vector<unsigned char> px = h.picture();
+        EXPECT_EQ(h.s.lines(reze::testing::Line::kError), std::vector<std::string>{});
+        h.expectLikeReference(px, "session_level0.png");
+    }
 }
 
 // Shading programs off, the surface takes the fixed-function material, a light grey (diffuse 0.82),

@@ -49,6 +49,11 @@ void DeleteGLObjects(GLuint& texture, GLuint& framebuffer, GLuint& renderbuffer)
     if (texture) glDeleteTextures(1, &texture);
     if (framebuffer && gl.glDeleteFramebuffersEXT) gl.glDeleteFramebuffersEXT(1, &framebuffer);
     if (renderbuffer && gl.glDeleteRenderbuffersEXT) gl.glDeleteRenderbuffersEXT(1, &renderbuffer);
+    ForgetGLObjects(texture, framebuffer, renderbuffer);
+}
+
+void ForgetGLObjects(GLuint& texture, GLuint& framebuffer, GLuint& renderbuffer)
+{
     texture = framebuffer = renderbuffer = 0;
 }
 

@@ -16,6 +16,9 @@ void CreateColorDepthFramebuffer(GLuint texture, int level, int width, int heigh
                                  GLuint& depthRenderbuffer);
 // Deletes whichever of the three exist and zeroes them.
 void DeleteGLObjects(GLuint& texture, GLuint& framebuffer, GLuint& renderbuffer);
+// Zeroes the three names without a GL call: their context is gone, or is
+// not the one they were made in.
+void ForgetGLObjects(GLuint& texture, GLuint& framebuffer, GLuint& renderbuffer);
 // Makes GL_TEXTURE0 + unit active, binds the texture with the filter and
 // (unless 0) the wrap, and leaves the texture matrix current, loaded with
 // the identity.

@@ -136,6 +136,8 @@ void glslGenericProgram::Delete()
     m_vertexShader = m_fragmentShader = m_program = 0;
 }
 
+void glslGenericProgram::Forget() { m_vertexShader = m_fragmentShader = m_program = 0; }
+
 // A shader left by a failed compile is deleted too, so that a rebuild does not
 // leak it.
 void glslGenericProgram::Release() { Delete(); }

@@ -22,6 +22,10 @@ public:
     // Objects of an earlier build are not released.
     bool Build() override;
     void Release() override;
+    // Lets go of the GL names without a GL call, for a context that is gone or
+    // is no longer the one they were made in (there they name nothing, or
+    // another object). The next Build makes new ones.
+    void Forget();
     // Validates (rebuilding an invalid program), makes the program current
     // and sets the uniforms (rebuilding once when one is missing); false
     // only when the program was never built.
