@@ -199,7 +199,7 @@ TEST_F(ToolPanelUndo, ASliderDragIsOneUndoStep) {
         if (!inPanel(control.second) || !control.second.flags.count("dragCommand")) continue;
         const double low = std::stod(run(type + " -q -minValue " + name));
         const double high = std::stod(run(type + " -q -maxValue " + name));
-        expectOneStep(name + " dragged", "each drag step is an undo step of its own, or none", [&] {
+        expectOneStep(name + " dragged", "the panel's drag command sets the tool as its change does: each step is an undo step of its own", [&] {
             for (double at : {0.2, 0.4, 0.6}) {
                 const double v = low + (high - low) * at;
                 run(type + " -e -value " + std::to_string(type == "intSliderGrp" ? double(int(v)) : v) + " " + name);
@@ -208,6 +208,13 @@ TEST_F(ToolPanelUndo, ASliderDragIsOneUndoStep) {
             ASSERT_TRUE(ui().runCallback(name, "changeCommand")) << name;
         });
     }
+}
+
+// A drag step's set of the tool, which takes no undo entry, gives the undo state back also when
+// the set fails.
+TEST_F(ToolPanelUndo, ADragStepThatFailsGivesTheUndoStateBack) {
+    EXPECT_FALSE(s.mel("MorvekToolSetUnrecorded noSuchSetting 1"));
+    EXPECT_EQ(run("undoInfo -q -state"), "1");
 }
 
 // Each control the Attribute Editor template builds for the node (the settings it adds, and the
