@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -113,9 +115,16 @@ struct ToolPanelUndo : shelltest::Loaded {
     static std::string apart(const std::map<std::string, std::string>& want,
                              const std::map<std::string, std::string>& got) {
         std::string out;
+        // A number shows as the control holds it, the setting as the node holds it (a float).
+        auto same = [](const std::string& a, const std::string& b) {
+            char *endA = nullptr, *endB = nullptr;
+            const double x = std::strtod(a.c_str(), &endA), y = std::strtod(b.c_str(), &endB);
+            if (a == b) return true;
+            return *endA == ';' && *endB == ';' && std::fabs(x - y) <= 1e-6 * std::max(1.0, std::fabs(y));
+        };
         for (const auto& [k, v] : want) {
             const auto g = got.find(k);
-            if (g == got.end() || g->second != v) out += " " + k + " shows " + (g == got.end() ? "?" : g->second) + " for " + v;
+            if (g == got.end() || !same(g->second, v)) out += " " + k + " shows " + (g == got.end() ? "?" : g->second) + " for " + v;
         }
         return out;
     }
@@ -127,8 +136,9 @@ struct ToolPanelUndo : shelltest::Loaded {
         return d > 1e-5 ? " point " + std::to_string(at) + " " + std::to_string(d) + " off" : "";
     }
 
-    // Runs `act` (a user's change) and checks it as one undo step; what went wrong, "" when nothing.
-    std::string oneStep(const std::function<void()>& act) {
+    // Runs `act` (a user's change) and checks it as one undo step; what went wrong with the undo, "" when nothing. With `followed`, what the panel shows right
+    // after the change is what the node and tool hold; what differs goes to `unfollowed`.
+    std::string oneStep(const std::function<void()>& act, bool followed, std::string& unfollowed) {
         // A change that made no entry of its own must not have the checks' undo take back what
         // built the scene.
         run("flushUndo");
@@ -142,11 +152,13 @@ struct ToolPanelUndo : shelltest::Loaded {
         std::string out;
         for (const std::string& line : s.lines(Line::kError)) out += " error: " + line;
         for (const std::string& line : s.lines(Line::kWarning)) out += " warning: " + line;
-        if (entries() != depth + 1) out += " " + std::to_string(entries() - depth) + " undo entries";
-        const std::vector<MPoint> after = playtest::pulledPoints(s, "head");
         const NodeState done = NodeState::capture(node);
+        const std::map<std::string, std::string> panelNow = shown();
         // What the panel shows for the node as the change left it.
         const std::map<std::string, std::string> panelAfter = filled();
+        if (followed) unfollowed = apart(panelAfter, panelNow);
+        if (entries() != depth + 1) out += " " + std::to_string(entries() - depth) + " undo entries";
+        const std::vector<MPoint> after = playtest::pulledPoints(s, "head");
         // The points are pulled before the state is read, as they were when it was kept.
         run("undo");
         if (const std::string d = off(before); !d.empty()) out += " undo:" + d;
@@ -160,8 +172,14 @@ struct ToolPanelUndo : shelltest::Loaded {
         run("undo");
         return out;
     }
-    void expectOneStep(const std::string& label, const char* knownFault, const std::function<void()>& act) {
-        const std::string fault = oneStep(act);
+    // A user's change as one undo step, the panel showing what it left (a change the panel
+    // makes or asks for, not one the Attribute Editor writes, which the panel shows at its next
+    // fill).
+    void expectOneStep(const std::string& label, const char* knownFault, const std::function<void()>& act,
+                       bool followed = true) {
+        std::string unfollowed;
+        const std::string fault = oneStep(act, followed, unfollowed);
+        EXPECT_EQ(unfollowed, "") << label << ": the panel right after it";
         if (!fault.empty() && *knownFault) skipped.push_back(label + " (" + knownFault + "):" + fault);
         else EXPECT_EQ(fault, "") << label;
     }
@@ -239,7 +257,8 @@ TEST_F(ToolPanelUndo, EachAttributeEditorControlIsOneUndoStep) {
         // Another value: a switch turned over, a number moved by one, a ramp point moved in.
         std::string value = was == "0" ? "1" : was == "1" ? "0" : std::to_string(std::stoi(was) + 1);
         if (plug.find("_Position") != std::string::npos) value = "0.75";
-        expectOneStep(plug + " " + was + " to " + value, "", [&] { run("setAttr " + n + "." + plug + " " + value); });
+        expectOneStep(plug + " " + was + " to " + value, "", [&] { run("setAttr " + n + "." + plug + " " + value); },
+                      false);
     }
 }
 
