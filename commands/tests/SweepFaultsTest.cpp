@@ -27,6 +27,7 @@
 #include "core/morph/KPoseTarget.h"
 #include "core/subdiv/KColorDelta.h"
 #include "core/subdiv/KSubdivCollection.h"
+#include "core/subdiv/KSubdivMesh.h"
 #include "testing/ViewEvents.h"
 #include "nodes/legacy/MorvekNodeCodes.h"
 #include "nodes/sculpt/MorvekNode2Codes.h"
@@ -1455,18 +1456,24 @@ TEST_F(SweepFaultsInteractive, ATargetMadeWithStrokesPlaysItsFrameAsBeforeASpace
 }
 
 // On the legacy node, a pose made with a stroke over an imported NEUTRAL plays its frame as before
-// its space setting carries it into tangent space and back, at the base output level as at the
-// finest.
+// its space setting carries it into tangent space and back, at the base output level, at the
+// finest, and at a level between them.
 TEST_F(SweepFaultsInteractive, ALegacyPoseMadeWithAStrokePlaysItsFrameAsBeforeASpaceChange) {
-    for (const char* level : {"0", "1"}) {
-        SCOPED_TRACE(level);
+    struct Levels {
+        int levels;
+        const char* output;
+    };
+    for (const Levels l : {Levels{2, "0"}, Levels{2, "1"}, Levels{3, "1"}}) {
+        SCOPED_TRACE(std::string("output level ") + l.output + " of " + std::to_string(l.levels));
         run("file -f -new; polySphere -n head -r 1 -sx 12 -sy 8; currentTime 0;");
         run(playtest::kRig);
         n = run("MorvekNew -geometry head -isdeformer");
         ASSERT_FALSE(n.empty());
+        std::string subdivide;
+        for (int i = 1; i < l.levels; ++i) subdivide += code(MorvekLegacyCode::eSubdivide, 0);
         on("connectAttr -f time1.outTime $n.inTime; getAttr head.vt[0];" +
-           code(MorvekLegacyCode::eRebuildNeutralJoints, 0) + code(MorvekLegacyCode::eSubdivide, 0) +
-           "setAttr $n.numRenderSubdivLvls " + level + ";");
+           code(MorvekLegacyCode::eRebuildNeutralJoints, 0) + subdivide + "setAttr $n.numRenderSubdivLvls " + l.output +
+           ";");
         // A pose is stored only over a NEUTRAL that holds offsets.
         on(playtest::raisedShape(32) + "connectAttr -f raise32.outputGeometry[0] $n.param2;" +
            code(MorvekLegacyCode::eImportNeutral, 0) +
@@ -1634,6 +1641,82 @@ TEST_F(SweepFaults, ASwitchToATurnedUVSetPlaysTheRestFrameAsBeforeAndIsOpenedAsI
                     most = std::max(most, std::abs(opened[3 + 3 * v + k] - live[i][v][k]));
             EXPECT_LE(most, 1e-5) << "opened in a new process, at frame " << kSwitchFrames[i];
         }
+    }
+    std::system(("rm -rf \"" + folder + "\"").c_str());
+}
+
+namespace {
+
+// A pose or a corrective sculpt, stored at the open jaw, carried from one space to the other.
+struct MiddleLevelCase {
+    const char* name;
+    const char* first;  // a space change made before the target is stored ("" none)
+    const char* store;  // stores target 2's shape at the open jaw
+    std::vector<const char*> changes;
+    int levels;  // levels of the node
+    int output;  // the output level, between the base and the finest
+};
+
+// The head's points at the output level, as numbers in a file; MEL.
+const char* const kWritePoints =
+    "global proc writePoints(string $file) {"
+    "  int $v[] = `polyEvaluate -v headShape`; float $p[] = `getAttr (\"headShape.vt[0:\" + ($v[0] - 1) + \"]\")`;"
+    "  int $f = `fopen $file \"w\"`; for ($x in $p) fprint $f ($x + \" \"); fclose $f; }";
+
+}  // namespace
+
+// A pose or a corrective sculpt carried into the other space, and back, plays its own frame (the
+// open jaw it was stored at) as before the change at an output level between the base and the
+// finest: that level plays the offsets the finest level holds at its vertices, whichever space they
+// are kept in. Each change is undone and redone exactly, and the scene saved after it, opened in a
+// new process at the same output level, plays the frame the same.
+TEST_F(SweepFaultsInteractive, ATargetPlaysItsFrameAsBeforeASpaceChangeAtAMiddleOutputLevel) {
+    const char* pose = "MorvekTarget -d 2; MorvekPose -l 0; MorvekTarget -d 5;";
+    const char* flex = "MorvekTarget -d 2; MorvekFlexor -kf; MorvekTarget -d 5;";
+    const std::vector<const char*> poseChanges{"MorvekPose -s 2", "MorvekPose -s 1"};
+    const std::vector<const char*> flexChanges{"MorvekFlexor -s 2", "MorvekFlexor -s 0"};
+    const MiddleLevelCase kCases[] = {
+        {"pose, level 1 of 3", "", pose, poseChanges, 3, 1},
+        {"pose kept in tangent space first, level 1 of 3", "MorvekPose -s 2;", pose, {"MorvekPose -s 1", "MorvekPose -s 2"}, 3, 1},
+        {"corrective, level 1 of 3", "", flex, flexChanges, 3, 1},
+        {"corrective kept in tangent space first, level 1 of 3", "MorvekFlexor -s 2;", flex,
+         {"MorvekFlexor -s 0", "MorvekFlexor -s 2"}, 3, 1},
+        {"pose, level 1 of 4", "", pose, poseChanges, 4, 1},
+        {"pose, level 2 of 4", "", pose, poseChanges, 4, 2},
+        {"corrective, level 2 of 4", "", flex, flexChanges, 4, 2},
+    };
+    const std::string folder = shelltest::tempDir() + "/middleLevel" + std::to_string(getpid());
+    run("sysFile -makeDir \"" + folder + "\"");
+    for (const MiddleLevelCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        build();
+        std::string levels;
+        for (int l = 2; l < c.levels; ++l) levels += "MorvekSubdivs -newsubdiv;";
+        const std::string output = "MorvekSubdivs -ol " + std::to_string(c.output) + ";";
+        on("select -r $n; " + levels + output + c.first + "currentTime 24; getAttr head.vt[0]; select -r $n;" + c.store +
+           "currentTime 6; currentTime 24;");
+        const std::vector<MPoint> played = playtest::pulledPoints(s, "head");
+        ASSERT_EQ(played.size(), size_t(NodeState::engineOf(sculpttest::obj(n))->GetDeltaMesh()->GetLevelVertCount(c.output)))
+            << "the head is put out at the output level";
+        for (const char* change : c.changes) {
+            SCOPED_TRACE(change);
+            s.clearJournal();
+            undoRedoShow(std::string("select -r $n; ") + change);
+            EXPECT_TRUE(s.lines(Line::kError).empty()) << s.lastError();
+            on("currentTime 6; currentTime 24;");
+            EXPECT_EQ(off(played), "") << "the stored frame played in the new space";
+        }
+        const std::string scene = folder + "/scene.rzb";
+        on("file -rename \"" + scene + "\"; file -save;");
+        shelltest::rezebatchOutput("-interactive -plugin " + std::string(MORVEK_MODULE) + " -file \"" + scene +
+                                   "\" -command '" + commandtest::uiStubs() + kWritePoints + "select -r " + n + ";" +
+                                   output + "currentTime 6; currentTime 24; writePoints \"" + folder + "/opened.txt\";'");
+        const std::vector<double> opened = numbersIn(folder + "/opened.txt");
+        ASSERT_EQ(opened.size(), 3 * played.size()) << "opened in a new process";
+        double most = 0;
+        for (size_t v = 0; v < played.size(); ++v)
+            for (int k = 0; k < 3; ++k) most = std::max(most, std::abs(opened[3 * v + k] - played[v][k]));
+        EXPECT_LE(most, 1e-5) << "opened in a new process";
     }
     std::system(("rm -rf \"" + folder + "\"").c_str());
 }
