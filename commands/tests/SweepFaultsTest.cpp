@@ -1398,6 +1398,20 @@ struct StrokeSpaceCase {
     std::vector<const char*> changes;
 };
 
+// Space changes made in turn on the node, each undone and redone exactly, saying no error; after
+// each, the stored frame (24, the open jaw) plays as `played`.
+void spaceChangesPlayTheStoredFrame(SweepFaults& t, const std::vector<const char*>& changes,
+                                    const std::vector<MPoint>& played) {
+    for (const char* change : changes) {
+        SCOPED_TRACE(change);
+        t.s.clearJournal();
+        t.undoRedoShow(std::string("select -r $n; ") + change);
+        EXPECT_TRUE(t.s.lines(Line::kError).empty()) << t.s.lastError();
+        t.on("currentTime 6; currentTime 24;");
+        EXPECT_EQ(t.off(played), "") << "the stored frame played in the new space";
+    }
+}
+
 }  // namespace
 
 // A pose or a corrective sculpt carried into the other space, and back, plays its own frame (the
@@ -1444,14 +1458,7 @@ TEST_F(SweepFaultsInteractive, ATargetMadeWithStrokesPlaysItsFrameAsBeforeASpace
         ASSERT_TRUE(stored);
         on("currentTime 6; currentTime 24;");
         const std::vector<MPoint> played = playtest::pulledPoints(s, "head");
-        for (const char* change : c.changes) {
-            SCOPED_TRACE(change);
-            s.clearJournal();
-            undoRedoShow(std::string("select -r $n; ") + change);
-            EXPECT_TRUE(s.lines(Line::kError).empty()) << s.lastError();
-            on("currentTime 6; currentTime 24;");
-            EXPECT_EQ(off(played), "") << "the stored frame played in the new space";
-        }
+        spaceChangesPlayTheStoredFrame(*this, c.changes, played);
     }
 }
 
@@ -1698,14 +1705,7 @@ TEST_F(SweepFaultsInteractive, ATargetPlaysItsFrameAsBeforeASpaceChangeAtAMiddle
         const std::vector<MPoint> played = playtest::pulledPoints(s, "head");
         ASSERT_EQ(played.size(), size_t(NodeState::engineOf(sculpttest::obj(n))->GetDeltaMesh()->GetLevelVertCount(c.output)))
             << "the head is put out at the output level";
-        for (const char* change : c.changes) {
-            SCOPED_TRACE(change);
-            s.clearJournal();
-            undoRedoShow(std::string("select -r $n; ") + change);
-            EXPECT_TRUE(s.lines(Line::kError).empty()) << s.lastError();
-            on("currentTime 6; currentTime 24;");
-            EXPECT_EQ(off(played), "") << "the stored frame played in the new space";
-        }
+        spaceChangesPlayTheStoredFrame(*this, c.changes, played);
         const std::string scene = folder + "/scene.rzb";
         on("file -rename \"" + scene + "\"; file -save;");
         shelltest::rezebatchOutput("-interactive -plugin " + std::string(MORVEK_MODULE) + " -file \"" + scene +
