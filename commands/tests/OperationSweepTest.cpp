@@ -1786,11 +1786,7 @@ TEST_F(OperationSweepLegacy, AfterASecondUVSetIsSwitchedToEachContentOperationIs
         {"work area stored", "", L::code(MorvekLegacyCode::eCreateTargetFromDelta, 2)},
         purged,
     });
-    report({"saved and opened after the switch", "", ""}, reopened(".rzb"),
-           "after the switch made at frame 12, a purge's undo has the live node play frame 0 0.15 off what "
-           "it played before the switch (at target 1's vertex), and here the opened node 0.15 off the live "
-           "one; after the switch's own undo and redo, a node holding a pose plays its rest frame 0.01 off "
-           "what it played before the switch (the opened node plays as the live one)");
+    report({"saved and opened after the switch", "", ""}, reopened(".rzb"), "");
     newProcessAgrees();
     reportKnown();
 }

@@ -4,8 +4,10 @@
 //
 // Nothing is rebuilt on an ordinary evaluation: Init and the refresh run only behind the node's
 // flags, and the tracks are evaluated only when the time moved.
+#include <vector>
 #include <reze/MArrayDataHandle.h>
 #include <reze/MDataBlock.h>
+#include <reze/MFnMesh.h>
 #include <reze/MGlobal.h>
 #include <reze/MRenderUtil.h>
 #include "core/foundation/KLog.h"
@@ -18,6 +20,7 @@
 #include "nodes/sculpt/MorvekNode2.h"
 #include "reze/binding/MKColorDelta.h"
 #include "reze/binding/MKGeomDelta.h"
+#include "reze/binding/MKHostTriangles.h"
 #include "reze/binding/MKMeshObject.h"
 #include "reze/binding/MUVSubdivChannel.h"
 
@@ -38,6 +41,19 @@ bool QuadOutput(const KSubdivMesh* mesh, int levelCount) {
 
 bool Rendering() {
     return MRenderUtil::rezeRenderState() != MRenderUtil::kNotRendering || MorvekNode2::s_renderInProgress;
+}
+
+// Whether the sculpt object was set up from the positions `mesh` holds now: an input that has
+// moved on since (the scene's time changed, and a skin with it) is not.
+bool SetUpFromPointsOf(const KMeshObject* object, const MObject& mesh) {
+    int count = 0;
+    const KPoint3* rest = object ? object->GetRestVerts(count) : nullptr;
+    if (!rest || mesh.isNull()) return true;
+    std::vector<KPoint3> now(static_cast<size_t>(count));
+    if (MFnMesh(mesh).numVertices() != count || MKHostTriangles::ReadPoints(mesh, now.data(), count) < 0) return true;
+    for (int i = 0; i < count; ++i)
+        if (now[i].x != rest[i].x || now[i].y != rest[i].y || now[i].z != rest[i].z) return false;
+    return true;
 }
 
 }  // namespace
@@ -79,7 +95,8 @@ MStatus MorvekNode::compute(const MPlug& pulled, MDataBlock& data) {
     }
 
     if (!initDone || reinitPending || inputDirty) {
-        inputMesh = hasInput ? inputGeomHandle.asMesh() : MObject();
+        const MObject now = hasInput ? inputGeomHandle.asMesh() : MObject();
+        inputMesh = now;
         // Content an undo read back is set up from the input it was kept with.
         if (reinitPending && !inputMesh.isNull()) inputMesh = TakeSetUpInput(inputMesh);
         if (inputMesh.isNull()) return MStatus::kUnknownParameter;
@@ -88,9 +105,17 @@ MStatus MorvekNode::compute(const MPlug& pulled, MDataBlock& data) {
         // A node read back (from a scene or a node file) holds its poses as read: their driver
         // weighs them at this evaluation too, so that the first frame shown is corrected.
         const bool readBack = reinitPending;
-        if (!initDone || reinitPending) {
+        bool refresh = initDone && !reinitPending;
+        if (!refresh) {
             initFromInput();
-        } else {
+            // The object is the one kept; where the input has moved on since it was kept (the
+            // time changed before this evaluation), it follows the input now, as at any new input.
+            if (!SetUpFromPointsOf(GetMeshObject(), now)) {
+                inputMesh = now;
+                refresh = true;
+            }
+        }
+        if (refresh) {
             uint8_t changed = 0;
             auto* object = static_cast<MKMeshObject*>(GetMeshObject());
             if (!object || !object->Update(changed, inputMesh, level, this))
@@ -198,4 +223,6 @@ void MorvekNode::initBeforeCode(int code) {
     if (mesh.isNull()) return;
     inputMesh = TakeSetUpInput(mesh);
     initFromInput();
+    // Kept with an input that has moved on since: the next evaluation follows the input now.
+    if (!SetUpFromPointsOf(GetMeshObject(), mesh)) inputDirty = true;
 }
