@@ -1790,3 +1790,28 @@ TEST_F(OperationSweepLegacy, AfterASecondUVSetIsSwitchedToEachContentOperationIs
     newProcessAgrees();
     reportKnown();
 }
+
+// The legacy node's rich scene, its pose stored at the open jaw, given a third level and a second
+// UV set, a quarter turn of the first, switched to at frame 12: at each output level the rest
+// frame plays as before the switch (the pose at the middle level was 0.01 off there), the switch
+// undone plays every frame as before it, and redone as the switch left them.
+TEST_F(OperationSweepLegacy, APoseHeldPlaysTheRestFrameAsBeforeASwitchAndItsUndoAndRedo) {
+    using L = OperationSweepLegacy;
+    for (const char* level : {"0", "1", "2"}) {
+        SCOPED_TRACE(std::string("output level ") + level);
+        build();
+        run(L::code(MorvekLegacyCode::eSubdivide, 0) + "setAttr $n.numRenderSubdivLvls " + level +
+            "; polyUVSet -copy -newUVSet \"map2\" headShapeOrig; polyEditUV -uvSetName map2 -angle 90 headShapeOrig;" +
+            L::code(MorvekLegacyCode::eImportMeshData, 0) + "currentTime 12;");
+        const std::vector<std::vector<MPoint>> before = play();
+        run(L::code(MorvekLegacyCode::eSetUVChannel, 1));
+        const std::vector<std::vector<MPoint>> switched = play();
+        size_t at = 0;
+        ASSERT_EQ(switched[0].size(), before[0].size());
+        EXPECT_LE(playtest::apart(switched[0], before[0], at), 1e-5) << "the rest frame after the switch, vertex " << at;
+        run("undo");
+        EXPECT_EQ(playDifference(before, play()), "") << "undone";
+        run("redo");
+        EXPECT_EQ(playDifference(switched, play()), "") << "redone";
+    }
+}

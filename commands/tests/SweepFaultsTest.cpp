@@ -1721,33 +1721,43 @@ TEST_F(SweepFaultsInteractive, ATargetPlaysItsFrameAsBeforeASpaceChangeAtAMiddle
     std::system(("rm -rf \"" + folder + "\"").c_str());
 }
 
+namespace {
+
+// `mel` run at frame 12, then undone and redone there, each followed by frames 0, 12 and 24
+// played straight from the rest frame: the undo plays each as before `mel`, the redo as after.
+void putBackAndPlayedFromAnotherFrame(SweepFaults& t, const std::string& mel) {
+    auto atTwelve = [&](const std::string& m) {
+        t.run("currentTime 12");
+        playtest::pulledPoints(t.s, "head");
+        t.on(m);
+    };
+    auto expectPlayed = [&](const std::vector<std::vector<MPoint>>& want, const char* when) {
+        for (size_t i = 0; i < want.size(); ++i) {
+            t.run("currentTime " + std::to_string(kSwitchFrames[i]));
+            EXPECT_EQ(t.off(want[i]), "") << when << ", frame " << kSwitchFrames[i];
+        }
+    };
+    const std::vector<std::vector<MPoint>> before = switchFramesPlayed(t);
+    atTwelve(mel);
+    const std::vector<std::vector<MPoint>> after = switchFramesPlayed(t);
+    atTwelve("undo");
+    expectPlayed(before, "undone");
+    atTwelve("redo");
+    expectPlayed(after, "redone");
+}
+
+}  // namespace
+
 // Content an undo or redo puts back sets the node up again at its next evaluation, from the input
 // it was kept with, so that the node is the one kept. Where the scene's time (and the skin with
 // it) moved before that evaluation, the node plays the new frame from the input there: a purge
 // and a UV set switch, each undone and redone at frame 12 and played straight from frame 0, play
-// every frame as before and after (the rest frame was 0.04 off at the raised vertex of the
-// target keyed there, until the input next changed).
+// every frame as before and after (the rest frame was 0.04 off at the raised vertex of the target
+// keyed there, until the input next changed).
 TEST_F(SweepFaultsLegacy, ContentPutBackPlaysTheFrameTheSceneMovedTo) {
     for (const std::string& mel : {std::string("Morvek -purge $n"), code(MorvekLegacyCode::eSetUVChannel, 1)}) {
         SCOPED_TRACE(mel);
         secondSetReadOnLegacy(*this, "90", "0", true);
-        auto atTwelve = [&](const std::string& m) {
-            run("currentTime 12");
-            playtest::pulledPoints(s, "head");
-            on(m);
-        };
-        auto expectPlayed = [&](const std::vector<std::vector<MPoint>>& want, const char* when) {
-            for (size_t i = 0; i < want.size(); ++i) {
-                run("currentTime " + std::to_string(kSwitchFrames[i]));
-                EXPECT_EQ(off(want[i]), "") << when << ", frame " << kSwitchFrames[i];
-            }
-        };
-        const std::vector<std::vector<MPoint>> before = switchFramesPlayed(*this);
-        atTwelve(mel);
-        const std::vector<std::vector<MPoint>> after = switchFramesPlayed(*this);
-        atTwelve("undo");
-        expectPlayed(before, "undone");
-        atTwelve("redo");
-        expectPlayed(after, "redone");
+        putBackAndPlayedFromAnotherFrame(*this, mel);
     }
 }

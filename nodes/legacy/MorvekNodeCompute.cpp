@@ -4,10 +4,8 @@
 //
 // Nothing is rebuilt on an ordinary evaluation: Init and the refresh run only behind the node's
 // flags, and the tracks are evaluated only when the time moved.
-#include <vector>
 #include <reze/MArrayDataHandle.h>
 #include <reze/MDataBlock.h>
-#include <reze/MFnMesh.h>
 #include <reze/MGlobal.h>
 #include <reze/MRenderUtil.h>
 #include "core/foundation/KLog.h"
@@ -20,7 +18,6 @@
 #include "nodes/sculpt/MorvekNode2.h"
 #include "reze/binding/MKColorDelta.h"
 #include "reze/binding/MKGeomDelta.h"
-#include "reze/binding/MKHostTriangles.h"
 #include "reze/binding/MKMeshObject.h"
 #include "reze/binding/MUVSubdivChannel.h"
 
@@ -41,19 +38,6 @@ bool QuadOutput(const KSubdivMesh* mesh, int levelCount) {
 
 bool Rendering() {
     return MRenderUtil::rezeRenderState() != MRenderUtil::kNotRendering || MorvekNode2::s_renderInProgress;
-}
-
-// Whether the sculpt object was set up from the positions `mesh` holds now: an input that has
-// moved on since (the scene's time changed, and a skin with it) is not.
-bool SetUpFromPointsOf(const KMeshObject* object, const MObject& mesh) {
-    int count = 0;
-    const KPoint3* rest = object ? object->GetRestVerts(count) : nullptr;
-    if (!rest || mesh.isNull()) return true;
-    std::vector<KPoint3> now(static_cast<size_t>(count));
-    if (MFnMesh(mesh).numVertices() != count || MKHostTriangles::ReadPoints(mesh, now.data(), count) < 0) return true;
-    for (int i = 0; i < count; ++i)
-        if (now[i].x != rest[i].x || now[i].y != rest[i].y || now[i].z != rest[i].z) return false;
-    return true;
 }
 
 }  // namespace
@@ -99,6 +83,7 @@ MStatus MorvekNode::compute(const MPlug& pulled, MDataBlock& data) {
         inputMesh = now;
         // Content an undo read back is set up from the input it was kept with.
         if (reinitPending && !inputMesh.isNull()) inputMesh = TakeSetUpInput(inputMesh);
+        const bool keptInput = inputMesh != now;
         if (inputMesh.isNull()) return MStatus::kUnknownParameter;
         LogStepIfOpen("data handle grabbed \n");
         const bool wasInitialized = initDone;
@@ -110,7 +95,8 @@ MStatus MorvekNode::compute(const MPlug& pulled, MDataBlock& data) {
             initFromInput();
             // The object is the one kept; where the input has moved on since it was kept (the
             // time changed before this evaluation), it follows the input now, as at any new input.
-            if (!SetUpFromPointsOf(GetMeshObject(), now)) {
+            auto* object = static_cast<MKMeshObject*>(GetMeshObject());
+            if (keptInput && object && !object->HoldsPointsOf(now)) {
                 inputMesh = now;
                 refresh = true;
             }
@@ -222,7 +208,9 @@ void MorvekNode::initBeforeCode(int code) {
     // Without an input the evaluation has nothing to set up from either.
     if (mesh.isNull()) return;
     inputMesh = TakeSetUpInput(mesh);
+    const bool keptInput = inputMesh != mesh;
     initFromInput();
     // Kept with an input that has moved on since: the next evaluation follows the input now.
-    if (!SetUpFromPointsOf(GetMeshObject(), mesh)) inputDirty = true;
+    auto* object = static_cast<MKMeshObject*>(GetMeshObject());
+    if (keptInput && object && !object->HoldsPointsOf(mesh)) inputDirty = true;
 }

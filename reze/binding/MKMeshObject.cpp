@@ -183,6 +183,21 @@ bool MKMeshObject::Update(uint8_t& changed, const MObject& hostMesh, int level, 
     return true;
 }
 
+bool MKMeshObject::HoldsPointsOf(const MObject& hostMesh) const
+{
+    int count = 0;
+    const KPoint3* rest = GetRestVerts(count);
+    if (!rest || !MKHostTriangles::IsMesh(hostMesh)) return true;
+    MStatus st;
+    MFnMesh fn(hostMesh, &st);
+    if (!st || fn.numVertices() != count) return true;
+    std::vector<KPoint3> now(static_cast<size_t>(count));
+    if (MKHostTriangles::ReadPoints(hostMesh, now.data(), count) < 0) return true;
+    for (int i = 0; i < count; ++i)
+        if (now[i].x != rest[i].x || now[i].y != rest[i].y || now[i].z != rest[i].z) return false;
+    return true;
+}
+
 int MKMeshObject::StorePoly2Faces(const MObject& hostMesh)
 {
     DorvantaSDK::LogStepIfOpen("MKMeshObject::StorePoly2Faces() \n");

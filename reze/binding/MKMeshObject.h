@@ -53,6 +53,11 @@ public:
     // nothing, without a mesh, for an object that is not a mesh or for
     // another vertex count.
     bool Update(uint8_t& changed, const MObject& hostMesh, int level, DorvantaSDK::KNode* node);
+    // Whether the rest positions are the points the host mesh holds now: false where the mesh has
+    // moved on since the object was set up (the scene's time changed, and a skin with it). True
+    // without rest positions or for a mesh that is none or of another vertex count, which an
+    // update would not take either.
+    bool HoldsPointsOf(const MObject& hostMesh) const;
     // Fills the polygon map from the host mesh when it is empty; its size.
     int StorePoly2Faces(const MObject& hostMesh);
     const MKPoly2Faces& GetPoly2Faces() const { return poly2Faces; }
