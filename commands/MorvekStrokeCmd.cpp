@@ -105,6 +105,22 @@ MStatus MorvekStrokeCmd::doIt(const MArgList& args) {
         m_refImages = true;
         return MStatus::kSuccess;
     }
+    if (args.length() == 2 && args.asString(0) == "-settings") {
+        MObject node;
+        auto settings = std::make_unique<MorvekToolSettingsUndo>();
+        if (!FindNodeByName(args.asString(1), node) || !NodeState::engineOf(node)) {
+            MGlobal::displayError(MString("MorvekStroke: ") + args.asString(1) + " is no sculpt node");
+            return MStatus::kFailure;
+        }
+        if (!settings->keep(node)) {
+            MGlobal::displayError("MorvekStroke: -settings is the entry of a set the sculpt tool makes; the tool runs it.");
+            return MStatus::kFailure;
+        }
+        // An edit that set every setting to the value it had takes no undo step.
+        m_undoable = settings->changedAny();
+        m_settings = std::move(settings);
+        return MStatus::kSuccess;
+    }
     if (args.length() == 2 && args.asString(0) == "-patterns") {
         MObject node;
         if (FindNodeByName(args.asString(1), node)) m_patterns = PatternListState::capture(node);
@@ -167,6 +183,10 @@ MStatus MorvekStrokeCmd::contentStep(bool undo) {
 MStatus MorvekStrokeCmd::redoIt() {
     if (m_content) return contentStep(false);
     if (m_refImages) return putImages(m_node, m_imagesAfter);
+    if (m_settings) {
+        m_settings->redo();
+        return MStatus::kSuccess;
+    }
     if (m_patterns.valid()) return putBackPatterns(m_patternsAfter);
     if (m_fill) {
         // Each node whose fill is lost says so; the others are filled again all the same.
@@ -214,6 +234,10 @@ MStatus MorvekStrokeCmd::undoIt() {
     if (m_refImages) {
         if (!imagesOf(m_node, m_imagesAfter)) return MStatus::kFailure;
         return putImages(m_node, m_imagesBefore);
+    }
+    if (m_settings) {
+        m_settings->undo();
+        return MStatus::kSuccess;
     }
     if (m_patterns.valid()) {
         m_patternsAfter = PatternListState::capture(m_patterns.node());

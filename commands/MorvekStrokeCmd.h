@@ -26,6 +26,10 @@
 // "MorvekStroke -refImages NODE" is the entry of a reference picture loaded by the sculpt tool, in
 // a sculpt session too: it keeps the node's reference pictures as they were; undo puts them back,
 // redo puts back those the load left.
+// "MorvekStroke -settings NODE" is the entry of an edit of the sculpt tool that sets settings of the
+// node, in a sculpt session too: the tool runs it with the edit in hand, which runs inside it; it
+// keeps every setting the edit changed (see MorvekToolSettingsUndo), and takes no undo step where
+// the edit changed none.
 #include <memory>
 #include <vector>
 #include <reze/MArgList.h>
@@ -35,6 +39,7 @@
 #include "commands/PatternListState.h"
 #include "nodes/common/MorvekMaterialSteps.h"
 #include "nodes/common/MorvekStrokeKeying.h"
+#include "tools/MorvekToolSettingsUndo.h"
 class MKNode;
 
 namespace DorvantaSDK { class KSubdivMesh; }
@@ -124,4 +129,6 @@ private:
     // them, as their stream bytes.
     bool m_refImages = false;
     std::vector<unsigned char> m_imagesBefore, m_imagesAfter;
+    // The entry of the tool's settings set: what the edit changed.
+    std::unique_ptr<MorvekToolSettingsUndo> m_settings;
 };

@@ -78,6 +78,11 @@ public:
     void updateBrushImage();
     // Code 218 on execute0 1334333.
     void updateDisplayMaps();
+    // After an undo or redo put the node's settings back behind the tool: its cursors' shape and
+    // size, the brush picture, the display maps and the panel's preview follow them as after a
+    // set, and so do the stencil locator when the pattern mode changed, and the pattern maps when
+    // the colour-as-alpha setting did.
+    void followSettings(bool patternModeChanged, bool patternMapsChanged);
 
     // ---- brush settings and falloff ramps (MorvekToolContextBrush.cpp)
     void setUseFalloff(bool on);
@@ -383,6 +388,17 @@ private:
     // Connects the node's stencil to the locator and makes the locator load the selected pattern.
     void connectStencilLocator();
     void showStencilLocator(bool visible);
+    // Shows, wires and tracks the stencil locator for pattern mode 1; hides it and stops
+    // tracking for any other mode.
+    void placeStencilLocator(int mode);
+    // Every pattern's maps made again from its picture with the colour-as-alpha setting; false
+    // when a protocol plug is missing.
+    bool rebuildPatternMaps();
+    // Both cursors (the live one and the stroke-start marker) take the shape of sculpt mode `m`;
+    // true when one changed.
+    bool shapeCursorsFor(int m);
+    // Whether the node's affect switch `name` is `on` already.
+    bool affectSwitchIs(const char* name, bool on) const;
     void setProjPatternSide(unsigned int side, float value, bool keepAspect);
     void setRefimageSide(unsigned int side, float value);
     float getRefimageSide(unsigned int side);

@@ -149,7 +149,7 @@ int MorvekToolContext::getSculptMode() {
 // it takes the tool up): a set that would write only what is there changes nothing the user sees,
 // so it draws nothing. Any difference (the mode, the mode kept for its family, a cursor's shape,
 // projection editing still on for a paint brush) is a change, and every view draws it.
-void MorvekToolContext::setSculptMode(int m) {
+bool MorvekToolContext::shapeCursorsFor(int m) {
     const int shape = (m >= 2 && m <= 4) || isPaintMode(m) ? 1 : 0;
     bool changed = false;
     for (const MObject* locator : {&cursorLocator, &anchorLocator}) {
@@ -158,6 +158,11 @@ void MorvekToolContext::setSculptMode(int m) {
         p.setValue(shape);
         changed = true;
     }
+    return changed;
+}
+
+void MorvekToolContext::setSculptMode(int m) {
+    bool changed = shapeCursorsFor(m);
     if (node.isNull()) return;
     const char* const lastOfFamily = isGeometryMode(m) ? "lastSculptMode1" : isPaintMode(m) ? "lastSculptMode2" : nullptr;
     const bool projectionEdit = isPaintMode(m) && readSetting<bool>(*this, "porjEditMush", nullptr, false);
@@ -179,6 +184,17 @@ void MorvekToolContext::setSculptMode(int m) {
     }
     updateCursorRadius();
     if (changed) M3dView::active3dView().refresh(true, true);
+}
+
+void MorvekToolContext::followSettings(bool patternModeChanged, bool patternMapsChanged) {
+    shapeCursorsFor(getSculptMode());
+    if (patternModeChanged) placeStencilLocator(readSetting<int>(*this, "patternMode", nullptr, 0));
+    if (patternMapsChanged) rebuildPatternMaps();
+    updateBrushImage();
+    updateDisplayMaps();
+    runMel("MorvekUpdateBrushPreview");
+    updateCursorRadius();
+    M3dView::active3dView().refresh(true, true);
 }
 
 // ---------------------------------------------------------------------------- brush strength

@@ -16,6 +16,7 @@
 #include "display/reze/glslShadowMap.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "tools/MorvekToolContext.h"
+#include "tools/MorvekToolSettingsUndo.h"
 
 namespace {
 
@@ -287,6 +288,16 @@ const char* const kQueryOrder[] = {
     "ric", "rir", "rio", "bi",
 };
 
+// Whether the flag's edit sets settings of the node: each flag that has a query form, and the paint
+// colour, but the pattern chosen and the active reference picture, which the node's codes change.
+// The actions (and the tool's own manipulation modes) are not settings; those that change what the
+// node holds keep their own undo entries.
+bool writesSettings(const Flag& f) {
+    if (!f.edit) return false;
+    if (std::strcmp(f.shortName, "spt") == 0 || std::strcmp(f.shortName, "rit") == 0) return false;
+    return f.query || std::strcmp(f.shortName, "vc") == 0;
+}
+
 const Flag* findFlag(const char* shortName) {
     for (const Flag& f : kFlags)
         if (std::strcmp(f.shortName, shortName) == 0) return &f;
@@ -424,16 +435,29 @@ MStatus MorvekToolContextCmd::doEditFlags() {
         ++k;
     }
     Call call{*m_context, m_nameIndex};
-    k = 0;
-    for (const char* name : kEditOrder) {
-        const Flag& f = *findFlag(name);
-        const Value* a = args[k++];
-        if (!p.isFlagSet(name)) continue;
-        if (f.edit) f.edit(call, a);
-        if (f.redraws) redraw();
-        // The tool size does not end the examination: a second flag in the same call applies too.
-        if (std::strcmp(name, "is") != 0) break;
-    }
+    bool setsSettings = false;
+    auto apply = [&] {
+        k = 0;
+        for (const char* name : kEditOrder) {
+            const Flag& f = *findFlag(name);
+            const Value* a = args[k++];
+            if (!p.isFlagSet(name)) continue;
+            if (f.edit) f.edit(call, a);
+            if (f.redraws) redraw();
+            // The tool size does not end the examination: a second flag in the same call applies too.
+            if (std::strcmp(name, "is") != 0) break;
+        }
+    };
+    for (const char* name : kEditOrder)
+        if (p.isFlagSet(name)) {
+            setsSettings = setsSettings || writesSettings(*findFlag(name));
+            if (std::strcmp(name, "is") != 0) break;
+        }
+    // What the call sets on the node is one undo step.
+    if (setsSettings)
+        MorvekToolSettingsUndo::Run(m_context->node, apply);
+    else
+        apply();
     return MStatus::kSuccess;
 }
 

@@ -143,11 +143,13 @@ bool MorvekToolContext::getColorAsAlpha() { return S::get(*this, "colorAsAlpha",
 
 void MorvekToolContext::setColorAsAlpha(bool on) {
     if (!S::set(*this, "colorAsAlpha", dotted("colorAsAlpha").c_str(), on)) return;
-    // Every pattern's maps are rebuilt from its image with the new setting.
-    if (!S::exchange(*this, {}, eRebuildPatternMaps, "execute0", 88999, "MorvekToolContext: can not find command plug.",
-                     "MorvekToolContext: can not find exe0 plug.", Missing::kStop))
-        return;
+    if (!rebuildPatternMaps()) return;
     S::refreshBrush(*this, true);
+}
+
+bool MorvekToolContext::rebuildPatternMaps() {
+    return S::exchange(*this, {}, eRebuildPatternMaps, "execute0", 88999, "MorvekToolContext: can not find command plug.",
+                       "MorvekToolContext: can not find exe0 plug.", Missing::kStop);
 }
 
 // --------------------------------------------------------------------- the stencil locator
@@ -201,6 +203,11 @@ int MorvekToolContext::getPatternMode() { return plain(*this, "patternMode", 0);
 void MorvekToolContext::setPatternMode(int mode) {
     if (node.isNull()) return;
     setPlain(*this, "patternMode", mode);
+    placeStencilLocator(mode);
+    S::refreshBrush(*this, true);
+}
+
+void MorvekToolContext::placeStencilLocator(int mode) {
     if (mode == 1) {
         createStencilLocator();
         if (stencilLocator.isNull()) {
@@ -226,7 +233,6 @@ void MorvekToolContext::setPatternMode(int mode) {
             showStencilLocator(false);
         }
     }
-    S::refreshBrush(*this, true);
 }
 
 // ------------------------------------------------------------------------ pattern actions
@@ -457,26 +463,36 @@ bool MorvekToolContext::getAffectTexStencil() {
 }
 bool MorvekToolContext::isMultiSculpt() { return S::get(*this, "multiSculpt", dotted("multiSculpt").c_str(), false); }
 
+// A switch set to the value it has already changes nothing: nothing is written, the brush picture
+// is not made again.
+bool MorvekToolContext::affectSwitchIs(const char* name, bool on) const {
+    bool value = !on;
+    MPlug p = nodePlug(name);
+    return !p.isNull() && p.getValue(value) && value == on;
+}
+
 void MorvekToolContext::setAffectGeometry(bool on) {
-    if (node.isNull()) return;
+    if (node.isNull() || affectSwitchIs("affectGeometry", on)) return;
     setPlain(*this, "affectGeometry", on);
     S::refreshBrush(*this, false);
 }
 
 void MorvekToolContext::setAffectVertColor(bool on) {
-    if (node.isNull()) return;
+    if (node.isNull() || affectSwitchIs("affectVertColor", on)) return;
     setPlain(*this, "affectVertColor", on);
     S::refreshBrush(*this, false);
 }
 
 void MorvekToolContext::setAffectStencil(bool on) {
-    if (node.isNull()) return;
+    if (node.isNull() || affectSwitchIs("affectStencil", on)) return;
     setPlain(*this, "affectStencil", on);
     S::refreshBrush(*this, false);
 }
 
 void MorvekToolContext::setAffectTexture(bool on) {
     if (node.isNull()) return;
+    // Switched on again, it still shows textures the user had hidden.
+    if (affectSwitchIs("affectTexture", on) && (!on || S::get(*this, "showTextures", nullptr, true))) return;
     if (S::set(*this, "affectTexture", dotted("affectTexture").c_str(), on) && on &&
         !S::get(*this, "showTextures", nullptr, true)) {
         // Painting a texture shows textures; the UI's check box follows.
@@ -488,7 +504,7 @@ void MorvekToolContext::setAffectTexture(bool on) {
 }
 
 void MorvekToolContext::setAffectTexStencil(bool on) {
-    if (node.isNull()) return;
+    if (node.isNull() || affectSwitchIs("affectTexStencil", on)) return;
     if (S::set(*this, "affectTexStencil", dotted("affectTexStencil").c_str(), on) && on) {
         writeUnchecked(*this, "commnad", eEnsureMaterialSet);
         writeUnchecked(*this, "execute0", 1234);

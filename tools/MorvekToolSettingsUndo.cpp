@@ -1,0 +1,156 @@
+#include "tools/MorvekToolSettingsUndo.h"
+
+#include <cstring>
+#include <map>
+#include <reze/M3dView.h>
+#include <reze/MFnAttribute.h>
+#include <reze/MFnDependencyNode.h>
+#include <reze/MFnNumericAttribute.h>
+#include <reze/MFnTypedAttribute.h>
+#include <reze/MGlobal.h>
+#include "nodes/common/MorvekCodeUndo.h"
+#include "nodes/sculpt/MorvekNode2.h"
+#include "tools/MorvekToolContext.h"
+
+namespace {
+
+// The edit the next entry runs, and whether an entry runs one now.
+const std::function<void()>* g_inHand = nullptr;
+bool g_open = false;
+
+// The plugs through which the tool talks to the node: what they hold is the last exchange's, and
+// writing a trigger back would run its code again.
+bool isProtocol(const char* name) {
+    for (const char* p : {"commnad", "execute", "execute0", "param0", "param1", "param2"})
+        if (std::strcmp(name, p) == 0) return true;
+    return false;
+}
+
+struct Held {
+    MPlug plug;
+    MorvekToolSettingsUndo::Value value;
+    MorvekToolSettingsUndo::Value byDefault;
+};
+using Snapshot = std::map<std::string, Held>;
+
+// Walks a plug down to its values: the elements of an array, the children of a compound. What a
+// connection drives is not the tool's to set.
+void valuesUnder(const MPlug& plug, Snapshot& out) {
+    if (plug.isDestination()) return;
+    if (plug.isArray()) {
+        for (unsigned int i = 0; i < plug.numElements(); ++i) valuesUnder(plug.elementByPhysicalIndex(i), out);
+        return;
+    }
+    if (plug.numChildren() > 0) {
+        for (unsigned int i = 0; i < plug.numChildren(); ++i) valuesUnder(plug.child(i), out);
+        return;
+    }
+    const MObject attribute = plug.attribute();
+    Held h;
+    h.plug = plug;
+    if (attribute.hasFn(MFn::kNumericAttribute) || attribute.hasFn(MFn::kUnitAttribute) ||
+        attribute.hasFn(MFn::kEnumAttribute)) {
+        h.value.number = plug.asDouble();
+        if (attribute.hasFn(MFn::kNumericAttribute)) MFnNumericAttribute(attribute).getDefault(h.byDefault.number);
+    } else if (attribute.hasFn(MFn::kTypedAttribute) && MFnTypedAttribute(attribute).attrType() == MFnData::kString) {
+        h.value.isText = h.byDefault.isText = true;
+        h.value.text = plug.asString().asChar();
+    } else {
+        return;
+    }
+    out.emplace(plug.name().asChar(), std::move(h));
+}
+
+// Every value of the node a setting holds, stored or not, by its plug's name.
+Snapshot settingsOf(const MObject& node) {
+    Snapshot out;
+    MFnDependencyNode fn(node);
+    const unsigned int count = fn.attributeCount();
+    for (unsigned int i = 0; i < count; ++i) {
+        const MObject attribute = fn.attribute(i);
+        MFnAttribute a(attribute);
+        if (!a.parent().isNull() || !a.isWritable() || isProtocol(a.name().asChar())) continue;
+        if (attribute.hasFn(MFn::kMessageAttribute) || attribute.hasFn(MFn::kGenericAttribute)) continue;
+        valuesUnder(MPlug(node, attribute), out);
+    }
+    return out;
+}
+
+void write(MPlug plug, const MorvekToolSettingsUndo::Value& v) {
+    if (v.isText)
+        plug.setValue(MString(v.text.c_str()));
+    else
+        plug.setValue(v.number);
+}
+
+MorvekToolSettingsUndo::Value valueOf(const MPlug& plug, bool isText) {
+    MorvekToolSettingsUndo::Value v;
+    v.isText = isText;
+    if (isText)
+        v.text = plug.asString().asChar();
+    else
+        v.number = plug.asDouble();
+    return v;
+}
+
+}  // namespace
+
+void MorvekToolSettingsUndo::Run(const MObject& node, const std::function<void()>& edit) {
+    if (node.isNull() || g_open || MGlobal::isUndoing() || MGlobal::isRedoing()) {
+        edit();
+        return;
+    }
+    g_inHand = &edit;
+    MGlobal::executeCommand("MorvekStroke -settings " + MFnDependencyNode(node).name(), false, true);
+    // No entry took it (the command refused the node): it runs all the same.
+    if (g_inHand) {
+        g_inHand = nullptr;
+        edit();
+    }
+}
+
+bool MorvekToolSettingsUndo::keep(const MObject& node) {
+    if (!g_inHand) return false;
+    const std::function<void()>& edit = *g_inHand;
+    g_inHand = nullptr;
+    m_node = node;
+    const Snapshot before = settingsOf(node);
+    g_open = true;
+    edit();
+    g_open = false;
+    for (const auto& [name, now] : settingsOf(node)) {
+        const auto was = before.find(name);
+        // An element the edit added was at its attribute's default.
+        const Value& old = was == before.end() ? now.byDefault : was->second.value;
+        if (old != now.value) m_changes.push_back({now.plug, old, now.value});
+    }
+    return true;
+}
+
+void MorvekToolSettingsUndo::put(bool before) const {
+    auto target = [before](const Change& c) -> const Value& { return before ? c.before : c.after; };
+    bool patternMode = false, patternMaps = false;
+    {
+        // The node's answer to projection editing switched is to set the tool's brush, which is
+        // among what is put back here.
+        MorvekNode2::s_restoreBrushMode = false;
+        for (const Change& c : m_changes) {
+            write(c.plug, target(c));
+            const MString name = MFnAttribute(c.plug.attribute()).name();
+            patternMode = patternMode || name == "patternMode";
+            patternMaps = patternMaps || name == "colorAsAlpha";
+        }
+        // A setting the node's reaction to another one wrote over is written once more.
+        for (const Change& c : m_changes)
+            if (valueOf(c.plug, c.before.isText) != target(c)) write(c.plug, target(c));
+        MorvekNode2::s_restoreBrushMode = true;
+    }
+    auto* tool = dynamic_cast<MorvekToolContext*>(GetCurrentToolContext());
+    if (tool && tool->node == m_node) {
+        // What the tool draws and the node shows from the settings is made again from them.
+        const MorvekCodeUndo::ReplaySend upkeep;
+        tool->followSettings(patternMode, patternMaps);
+    } else {
+        M3dView::active3dView().refresh(true, false);
+    }
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The undo of what the sculpt tool's settings change on its node. A setting the tool sets is a plug
+// of the sculpt node, and a set may bring others with it (the brush kept for its family, projection
+// editing switched off, textures shown, the other side of a projected size kept in proportion). One
+// edit of the tool's command changes them inside one undo entry ("MorvekStroke -settings NODE"),
+// which keeps the value before and after of every setting of the node the edit changed: its undo
+// writes back the values before, its redo those after, and the tool, where it works on that node,
+// follows them as it does after a set (its cursor's shape and size, the brush picture, the stencil
+// locator, the pattern maps). Neither runs a code that changes what the node holds. An edit that
+// changes no setting takes no entry; where the host keeps no undo (MEL run without it, an undo or
+// redo running, another such entry open) the edit just runs.
+//
+//     MorvekToolSettingsUndo::Run(tool.node, [&] { tool.setAffectGeometry(false); });
+//
+// Main thread only.
+#include <functional>
+#include <string>
+#include <vector>
+#include <reze/MObject.h>
+#include <reze/MPlug.h>
+
+class MorvekToolSettingsUndo {
+public:
+    // Runs `edit`, a change of settings of the sculpt node `node`, inside one undo entry of its own.
+    static void Run(const MObject& node, const std::function<void()>& edit);
+
+    // For the entry: runs the edit in hand and keeps every setting of `node` it changed. False,
+    // running nothing, when no edit waits.
+    bool keep(const MObject& node);
+    bool changedAny() const { return !m_changes.empty(); }
+    void undo() const { put(true); }
+    void redo() const { put(false); }
+
+    struct Value {
+        bool isText = false;
+        double number = 0.0;
+        std::string text;
+        bool operator==(const Value& o) const {
+            return isText == o.isText && (isText ? text == o.text : number == o.number);
+        }
+        bool operator!=(const Value& o) const { return !(*this == o); }
+    };
+
+private:
+    struct Change {
+        MPlug plug;
+        Value before, after;
+    };
+    // Writes back each setting's value before the edit (or after it), then has the tool follow.
+    void put(bool before) const;
+
+    MObject m_node;
+    std::vector<Change> m_changes;
+};
