@@ -194,7 +194,7 @@ void MorvekToolContext::followSettings(bool patternModeChanged, bool patternMaps
     updateDisplayMaps();
     runMel("MorvekUpdateBrushPreview");
     updateCursorRadius();
-    M3dView::active3dView().refresh(true, true);
+    M3dView::active3dView().refresh(true, false);
 }
 
 // ---------------------------------------------------------------------------- brush strength

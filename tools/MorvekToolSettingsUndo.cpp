@@ -8,6 +8,7 @@
 #include <reze/MFnNumericAttribute.h>
 #include <reze/MFnTypedAttribute.h>
 #include <reze/MGlobal.h>
+#include "commands/NodeState.h"
 #include "nodes/common/MorvekCodeUndo.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "tools/MorvekToolContext.h"
@@ -29,9 +30,9 @@ bool isProtocol(const char* name) {
 struct Held {
     MPlug plug;
     MorvekToolSettingsUndo::Value value;
-    MorvekToolSettingsUndo::Value byDefault;
 };
-using Snapshot = std::map<std::string, Held>;
+// In the order the node's attributes, elements and children come.
+using Snapshot = std::vector<Held>;
 
 // Walks a plug down to its values: the elements of an array, the children of a compound. What a
 // connection drives is not the tool's to set.
@@ -51,19 +52,19 @@ void valuesUnder(const MPlug& plug, Snapshot& out) {
     if (attribute.hasFn(MFn::kNumericAttribute) || attribute.hasFn(MFn::kUnitAttribute) ||
         attribute.hasFn(MFn::kEnumAttribute)) {
         h.value.number = plug.asDouble();
-        if (attribute.hasFn(MFn::kNumericAttribute)) MFnNumericAttribute(attribute).getDefault(h.byDefault.number);
     } else if (attribute.hasFn(MFn::kTypedAttribute) && MFnTypedAttribute(attribute).attrType() == MFnData::kString) {
-        h.value.isText = h.byDefault.isText = true;
+        h.value.isText = true;
         h.value.text = plug.asString().asChar();
     } else {
         return;
     }
-    out.emplace(plug.name().asChar(), std::move(h));
+    out.push_back(std::move(h));
 }
 
-// Every value of the node a setting holds, stored or not, by its plug's name.
+// Every value of the node a setting holds, stored or not.
 Snapshot settingsOf(const MObject& node) {
     Snapshot out;
+    out.reserve(512);
     MFnDependencyNode fn(node);
     const unsigned int count = fn.attributeCount();
     for (unsigned int i = 0; i < count; ++i) {
@@ -83,6 +84,15 @@ void write(MPlug plug, const MorvekToolSettingsUndo::Value& v) {
         plug.setValue(v.number);
 }
 
+// What an array element holds before it is written: its attribute's default.
+MorvekToolSettingsUndo::Value defaultOf(const MPlug& plug, bool isText) {
+    MorvekToolSettingsUndo::Value v;
+    v.isText = isText;
+    const MObject attribute = plug.attribute();
+    if (!isText && attribute.hasFn(MFn::kNumericAttribute)) MFnNumericAttribute(attribute).getDefault(v.number);
+    return v;
+}
+
 MorvekToolSettingsUndo::Value valueOf(const MPlug& plug, bool isText) {
     MorvekToolSettingsUndo::Value v;
     v.isText = isText;
@@ -96,7 +106,9 @@ MorvekToolSettingsUndo::Value valueOf(const MPlug& plug, bool isText) {
 }  // namespace
 
 void MorvekToolSettingsUndo::Run(const MObject& node, const std::function<void()>& edit) {
-    if (node.isNull() || g_open || MGlobal::isUndoing() || MGlobal::isRedoing()) {
+    // A node that is no sculpt node (one that only answers the tool's protocol) has no settings
+    // to keep.
+    if (!NodeState::engineOf(node) || g_open || MGlobal::isUndoing() || MGlobal::isRedoing()) {
         edit();
         return;
     }
@@ -118,10 +130,21 @@ bool MorvekToolSettingsUndo::keep(const MObject& node) {
     g_open = true;
     edit();
     g_open = false;
-    for (const auto& [name, now] : settingsOf(node)) {
-        const auto was = before.find(name);
+    const Snapshot after = settingsOf(node);
+    // The same plugs in the same order but where the edit added array elements: then by name.
+    std::map<std::string, const Held*> byName;
+    if (after.size() != before.size())
+        for (const Held& h : before) byName.emplace(h.plug.name().asChar(), &h);
+    for (size_t i = 0; i < after.size(); ++i) {
+        const Held& now = after[i];
+        const Held* was = nullptr;
+        if (byName.empty()) {
+            was = &before[i];
+        } else if (const auto found = byName.find(now.plug.name().asChar()); found != byName.end()) {
+            was = found->second;
+        }
         // An element the edit added was at its attribute's default.
-        const Value& old = was == before.end() ? now.byDefault : was->second.value;
+        const Value old = was ? was->value : defaultOf(now.plug, now.value.isText);
         if (old != now.value) m_changes.push_back({now.plug, old, now.value});
     }
     return true;

@@ -161,12 +161,16 @@ TEST_F(ProtocolSession, EveryActionSendsItsCodeAndTriggerValue) {
 }
 
 TEST_F(ProtocolSession, ChannelSwitchesRefreshTheBrushAndTheTexStencilEnsuresTheMaterialSet) {
+    edit("-affecttexsten true");
+    EXPECT_EQ(requests(), (std::vector<Write>{{241, "ex0", 1234}}));
+    record().clear();
     edit("-affecttexsten false");
     EXPECT_TRUE(requests().empty());
     EXPECT_EQ(record(), (std::vector<Write>{{112, "ex0", 1110}, {217, "ex0", 133333}, {218, "ex0", 1334333}}));
+    // Set to the value it has, a switch changes nothing: no brush picture is made again.
     record().clear();
-    edit("-affecttexsten true");
-    EXPECT_EQ(requests(), (std::vector<Write>{{241, "ex0", 1234}}));
+    edit("-affecttexsten false");
+    EXPECT_EQ(record(), std::vector<Write>{});
     // Texture painting shows textures; switching it off leaves them shown.
     edit("-affecttexture true");
     EXPECT_EQ(run("getAttr rec.showTextures"), "1");
