@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <map>
+#include <set>
 #include <reze/M3dView.h>
 #include <reze/MFnAttribute.h>
 #include <reze/MFnDependencyNode.h>
@@ -157,15 +158,23 @@ void MorvekToolSettingsUndo::put(bool before) const {
         // The node's answer to projection editing switched is to set the tool's brush, which is
         // among what is put back here.
         MorvekNode2::s_restoreBrushMode = false;
+        const Snapshot was = settingsOf(m_node);
+        std::set<std::string> changed;
         for (const Change& c : m_changes) {
             write(c.plug, target(c));
+            changed.insert(c.plug.name().asChar());
             const MString name = MFnAttribute(c.plug.attribute()).name();
             patternMode = patternMode || name == "patternMode";
             patternMaps = patternMaps || name == "colorAsAlpha";
         }
-        // A setting the node's reaction to another one wrote over is written once more.
+        // A setting the node's reaction to another one wrote over is written once more, and one
+        // the step did not change is left as it was.
         for (const Change& c : m_changes)
             if (valueOf(c.plug, c.before.isText) != target(c)) write(c.plug, target(c));
+        const Snapshot now = settingsOf(m_node);
+        for (size_t i = 0; i < now.size() && now.size() == was.size(); ++i)
+            if (now[i].value != was[i].value && !changed.count(now[i].plug.name().asChar()))
+                write(now[i].plug, was[i].value);
         MorvekNode2::s_restoreBrushMode = true;
     }
     auto* tool = dynamic_cast<MorvekToolContext*>(GetCurrentToolContext());
