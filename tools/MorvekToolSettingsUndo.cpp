@@ -11,6 +11,7 @@
 #include <reze/MGlobal.h>
 #include "commands/NodeState.h"
 #include "nodes/common/MorvekCodeUndo.h"
+#include "nodes/common/MorvekEngineHooks.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "tools/MorvekToolContext.h"
 
@@ -26,6 +27,16 @@ bool isProtocol(const char* name) {
     for (const char* p : {"commnad", "execute", "execute0", "param0", "param1", "param2"})
         if (std::strcmp(name, p) == 0) return true;
     return false;
+}
+
+MorvekToolSettingsUndo::Value valueOf(const MPlug& plug, bool isText) {
+    MorvekToolSettingsUndo::Value v;
+    v.isText = isText;
+    if (isText)
+        v.text = plug.asString().asChar();
+    else
+        v.number = plug.asDouble();
+    return v;
 }
 
 struct Held {
@@ -48,21 +59,16 @@ void valuesUnder(const MPlug& plug, Snapshot& out) {
         return;
     }
     const MObject attribute = plug.attribute();
-    Held h;
-    h.plug = plug;
-    if (attribute.hasFn(MFn::kNumericAttribute) || attribute.hasFn(MFn::kUnitAttribute) ||
-        attribute.hasFn(MFn::kEnumAttribute)) {
-        h.value.number = plug.asDouble();
-    } else if (attribute.hasFn(MFn::kTypedAttribute) && MFnTypedAttribute(attribute).attrType() == MFnData::kString) {
-        h.value.isText = true;
-        h.value.text = plug.asString().asChar();
-    } else {
-        return;
-    }
-    out.push_back(std::move(h));
+    const bool number = attribute.hasFn(MFn::kNumericAttribute) || attribute.hasFn(MFn::kUnitAttribute) ||
+                        attribute.hasFn(MFn::kEnumAttribute);
+    const bool text = !number && attribute.hasFn(MFn::kTypedAttribute) &&
+                      MFnTypedAttribute(attribute).attrType() == MFnData::kString;
+    // Meshes, matrices and the plug-in's data are no settings.
+    if (number || text) out.push_back({plug, valueOf(plug, text)});
 }
 
-// Every value of the node a setting holds, stored or not.
+// Every value of the node a setting holds, stored or not, and the colour display of the meshes
+// downstream.
 Snapshot settingsOf(const MObject& node) {
     Snapshot out;
     out.reserve(512);
@@ -75,6 +81,10 @@ Snapshot settingsOf(const MObject& node) {
         if (attribute.hasFn(MFn::kMessageAttribute) || attribute.hasFn(MFn::kGenericAttribute)) continue;
         valuesUnder(MPlug(node, attribute), out);
     }
+    // The meshes the node's output reaches show their own colours or not as its vertex-colour
+    // switch says when it is written: put back, the switch would set them as it says, not as they
+    // were.
+    for (const MPlug& p : MorvekDownstreamDisplayColors(node)) out.push_back({p, valueOf(p, false)});
     return out;
 }
 
@@ -94,15 +104,6 @@ MorvekToolSettingsUndo::Value defaultOf(const MPlug& plug, bool isText) {
     return v;
 }
 
-MorvekToolSettingsUndo::Value valueOf(const MPlug& plug, bool isText) {
-    MorvekToolSettingsUndo::Value v;
-    v.isText = isText;
-    if (isText)
-        v.text = plug.asString().asChar();
-    else
-        v.number = plug.asDouble();
-    return v;
-}
 
 }  // namespace
 

@@ -68,6 +68,9 @@ struct ToolSettingsUndo : ::testing::Test {
         for (const char* a : {"sculptMode", "pushPullMode", "symmetry", "useFalloff", "useFalloff2", "accumulate",
                               "quickFlatten", "porjEditMush"})
             unstored += std::string(a) + "=" + run(std::string("getAttr $n.") + a) + " ";
+        std::vector<std::string> meshes;
+        s.melArray("ls -type mesh", meshes);
+        for (const std::string& m : meshes) unstored += m + ".displayColors=" + run("getAttr " + m + ".displayColors") + " ";
         // The tool keeps its stencil locator once made: hidden, it shows nothing.
         std::vector<std::string> locators;
         s.melArray("ls -type morvekTool", locators);

@@ -105,6 +105,12 @@ void MorvekSetDownstreamDisplayColors(const MObject& node, bool on) {
     forDownstreamDisplayColors(node, [on](MPlug& p) { p.setValue(on); });
 }
 
+std::vector<MPlug> MorvekDownstreamDisplayColors(const MObject& node) {
+    std::vector<MPlug> out;
+    forDownstreamDisplayColors(node, [&out](MPlug& p) { out.push_back(p); });
+    return out;
+}
+
 void MorvekShowPaintedColoursForSave() {
     shownForSave().clear();
     for (MItDependencyNodes it; !it.isDone(); it.next()) {

@@ -3,6 +3,8 @@
 // engine's sculpt object and deltas, the mesh that enters the skin cluster upstream, the joint
 // pose driver of an evaluation, and the warning for a node saved by an older version.
 #include <functional>
+#include <vector>
+#include <reze/MPlug.h>
 #include <reze/MObject.h>
 
 namespace DorvantaSDK {
@@ -31,6 +33,8 @@ void MorvekUpdatePoseDriver(MKNode& node, const MObject& nodeObject, bool posesA
 void MorvekWarnOlderVersion(const MPlug& versionInt, const MPlug& versionStr);
 // Sets "displayColors" on every node downstream of `node` that has it.
 void MorvekSetDownstreamDisplayColors(const MObject& node, bool on);
+// Those "displayColors" plugs.
+std::vector<MPlug> MorvekDownstreamDisplayColors(const MObject& node);
 // A scene saved while a painting session is open keeps its meshes as the session's end leaves
 // them: before the save, the meshes downstream of every node of either kind that sculpts with
 // vertex-colour painting on show their colours (the session draws them itself and turned the
