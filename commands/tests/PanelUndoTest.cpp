@@ -45,21 +45,19 @@ struct PanelChange {
     const char* knownFault;
 };
 
-const char* const kToolSettingNoEntry = "the tool's setting is written with no undo entry";
-
 // Every control of the panel that runs a command (the window's own Close aside), with a value
 // other than the one the panel shows on a new node in push mode.
 const PanelChange kPanelChanges[] = {
-    {"morvekBrushModeMenu", "changeCommand", "optionMenuGrp -e -select 4", kToolSettingNoEntry},
-    {"morvekIconSizeSlider", "changeCommand", "floatSliderGrp -e -value 0.3", kToolSettingNoEntry},
-    {"morvekStrengthSlider", "changeCommand", "floatSliderGrp -e -value 0.5", kToolSettingNoEntry},
-    {"morvekFalloffBoxes", "changeCommand1", "checkBoxGrp -e -value1 0", kToolSettingNoEntry},
-    {"morvekFalloffBoxes", "changeCommand2", "checkBoxGrp -e -value2 0", kToolSettingNoEntry},
+    {"morvekBrushModeMenu", "changeCommand", "optionMenuGrp -e -select 4", ""},
+    {"morvekIconSizeSlider", "changeCommand", "floatSliderGrp -e -value 0.3", ""},
+    {"morvekStrengthSlider", "changeCommand", "floatSliderGrp -e -value 0.5", ""},
+    {"morvekFalloffBoxes", "changeCommand1", "checkBoxGrp -e -value1 0", ""},
+    {"morvekFalloffBoxes", "changeCommand2", "checkBoxGrp -e -value2 0", ""},
     {"morvekOutputLevel", "changeCommand", "optionMenuGrp -e -select 2", ""},
-    {"morvekProjPatternRotSlider", "changeCommand", "intSliderGrp -e -value 45", kToolSettingNoEntry},
-    {"morvekProjPatternSizeSlider", "changeCommand", "floatSliderGrp -e -value 5", kToolSettingNoEntry},
-    {"morvekProjPatternOpacSlider", "changeCommand", "floatSliderGrp -e -value 0.5", kToolSettingNoEntry},
-    {"morvekProjEditBox", "changeCommand", "checkBox -e -value 1", kToolSettingNoEntry},
+    {"morvekProjPatternRotSlider", "changeCommand", "intSliderGrp -e -value 45", ""},
+    {"morvekProjPatternSizeSlider", "changeCommand", "floatSliderGrp -e -value 5", ""},
+    {"morvekProjPatternOpacSlider", "changeCommand", "floatSliderGrp -e -value 0.5", ""},
+    {"morvekProjEditBox", "changeCommand", "checkBox -e -value 1", ""},
     {"morvekSubdivLevelsList", "selectCommand", "textScrollList -e -selectIndexedItem 1",
      "in a sculpt session the redo of an active level change leaves the node's content other than the change did"},
 };
@@ -217,7 +215,7 @@ TEST_F(ToolPanelUndo, ASliderDragIsOneUndoStep) {
         if (!inPanel(control.second) || !control.second.flags.count("dragCommand")) continue;
         const double low = std::stod(run(type + " -q -minValue " + name));
         const double high = std::stod(run(type + " -q -maxValue " + name));
-        expectOneStep(name + " dragged", "the panel's drag command sets the tool as its change does: each step is an undo step of its own", [&] {
+        expectOneStep(name + " dragged", "", [&] {
             for (double at : {0.2, 0.4, 0.6}) {
                 const double v = low + (high - low) * at;
                 run(type + " -e -value " + std::to_string(type == "intSliderGrp" ? double(int(v)) : v) + " " + name);
