@@ -1,13 +1,17 @@
 #pragma once
 // A ball seen from the front in an interactive session: a drag across it through the tool that is
 // up, and the work area the session shows, read with no undo entry.
+#include <filesystem>
+#include <string>
 #include <vector>
+#include <unistd.h>
 #include <reze/M3dView.h>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MFnPointArrayData.h>
 #include <reze/MPoint.h>
 #include <reze/MPointArray.h>
 #include "commands/tests/CommandFixture.h"
+#include "commands/tests/PlayEqualsLoadFixture.h"
 #include "testing/ViewEvents.h"
 
 namespace toolsession {
@@ -40,5 +44,33 @@ inline std::vector<double> workAreaShown(const std::string& node) {
         for (double c : {p[i].x, p[i].y, p[i].z}) out.push_back(c);
     return out;
 }
+
+// The folder of a test process's files under `name`.
+inline std::string folderOf(const char* name) { return shelltest::tempDir() + "/" + name + std::to_string(getpid()); }
+
+// An interactive session with the module loaded and a ball with a sculpt node "n" on it, seen from
+// the front; the session's files go into a folder of its own, removed at the end.
+struct BallSession : ::testing::Test {
+    explicit BallSession(const char* name) : folder(folderOf(name)) {}
+    std::string folder;
+    shelltest::Environment env;
+    shelltest::ScopedEnv appDir{"REZE_APP_DIR", folder + "/user"};
+    reze::testing::HostSession s{shelltest::interactiveOptions()};
+    std::string n;
+
+    void SetUp() override {
+        std::filesystem::create_directories(folder);
+        ASSERT_TRUE(s.loadPlugin(MORVEK_MODULE)) << s.lastError();
+        shelltest::runIn(s, commandtest::uiStubs());
+        run("polySphere -n ball -r 1 -sx 12 -sy 8; setAttr persp.translate 0 0 3.6; setAttr persp.rotate 0 0 0;");
+        n = run("Morvek -create -node ball");
+        ASSERT_FALSE(n.empty());
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    std::string run(const std::string& mel) { return shelltest::runIn(s, playtest::onNode(mel, n)); }
+};
 
 }  // namespace toolsession

@@ -29,29 +29,17 @@ namespace toolsession {
 
 using reze::testing::Line;
 
-std::string folder() { return shelltest::tempDir() + "/toolSessionUndo" + std::to_string(getpid()); }
+std::string folder() { return folderOf("toolSessionUndo"); }
 
-struct ToolSessionUndo : ::testing::Test {
-    shelltest::Environment env;
-    shelltest::ScopedEnv appDir{"REZE_APP_DIR", folder() + "/user"};
-    reze::testing::HostSession s{shelltest::interactiveOptions()};
-    std::string n;
+struct ToolSessionUndo : BallSession {
+    ToolSessionUndo() : BallSession("toolSessionUndo") {}
 
     void SetUp() override {
-        std::filesystem::create_directories(folder());
-        ASSERT_TRUE(s.loadPlugin(MORVEK_MODULE)) << s.lastError();
-        shelltest::runIn(s, commandtest::uiStubs());
+        BallSession::SetUp();
+        if (HasFatalFailure()) return;
         run("global proc MorvekUpdatePoseSwatches() {} global proc MorvekUpdatePartsList() {}"
             "global proc MorvekUpdateMixTargSliders() {}");
-        run("polySphere -n ball -r 1 -sx 12 -sy 8; setAttr persp.translate 0 0 3.6; setAttr persp.rotate 0 0 0;");
-        n = run("Morvek -create -node ball");
-        ASSERT_FALSE(n.empty());
     }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder(), ignored);
-    }
-    std::string run(const std::string& mel) { return shelltest::runIn(s, playtest::onNode(mel, n)); }
 
     void stroke(double y) { dragAcross(y); }
     std::vector<double> shown() { return workAreaShown(n); }

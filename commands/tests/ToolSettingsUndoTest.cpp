@@ -6,14 +6,11 @@
 #include <reze/M3dView.h>
 
 #include <cmath>
-#include <filesystem>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 #include "commands/NodeState.h"
 #include "commands/tests/CommandFixture.h"
-#include "commands/tests/PlayEqualsLoadFixture.h"
 #include "commands/tests/ToolSessionFixture.h"
 #include "core/Commands.h"
 #include "core/Host.h"
@@ -23,32 +20,18 @@ namespace toolsettingsundo {
 
 using reze::testing::Line;
 
-std::string folder() { return shelltest::tempDir() + "/toolSettingsUndo" + std::to_string(getpid()); }
-
 const char* const kTool = " MorvekToolContext1";
 
-struct ToolSettingsUndo : ::testing::Test {
-    shelltest::Environment env;
-    shelltest::ScopedEnv appDir{"REZE_APP_DIR", folder() + "/user"};
-    reze::testing::HostSession s{shelltest::interactiveOptions()};
-    std::string n;
+struct ToolSettingsUndo : toolsession::BallSession {
+    ToolSettingsUndo() : BallSession("toolSettingsUndo") {}
 
     void SetUp() override {
-        std::filesystem::create_directories(folder());
-        ASSERT_TRUE(s.loadPlugin(MORVEK_MODULE)) << s.lastError();
-        shelltest::runIn(s, commandtest::uiStubs());
-        run("polySphere -n ball -r 1 -sx 12 -sy 8; setAttr persp.translate 0 0 3.6; setAttr persp.rotate 0 0 0;");
-        n = run("Morvek -create -node ball");
-        ASSERT_FALSE(n.empty());
+        BallSession::SetUp();
+        if (HasFatalFailure()) return;
         // The tool up with its panel open, as the sculpt command leaves it.
         run("select -r ball; MorvekSculpt -mode 0; setAttr $n.toolSize[0] 0.3; setAttr $n.paintPressMult[0] 1;"
             "toolPropertyWindow;");
     }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder(), ignored);
-    }
-    std::string run(const std::string& mel) { return shelltest::runIn(s, playtest::onNode(mel, n)); }
     void edit(const std::string& flags) { run("MorvekToolContext -e " + flags + kTool); }
     size_t steps() { return s.host().commands().undoDepth(); }
 
