@@ -51,15 +51,15 @@ inline std::string folderOf(const char* name) { return shelltest::tempDir() + "/
 // An interactive session with the module loaded and a ball with a sculpt node "n" on it, seen from
 // the front; the session's files go into a folder of its own, removed at the end.
 struct BallSession : ::testing::Test {
-    explicit BallSession(const char* name) : folder(folderOf(name)) {}
-    std::string folder;
+    explicit BallSession(const char* name) : dir(folderOf(name)) {}
+    std::string dir;
     shelltest::Environment env;
-    shelltest::ScopedEnv appDir{"REZE_APP_DIR", folder + "/user"};
+    shelltest::ScopedEnv appDir{"REZE_APP_DIR", dir + "/user"};
     reze::testing::HostSession s{shelltest::interactiveOptions()};
     std::string n;
 
     void SetUp() override {
-        std::filesystem::create_directories(folder);
+        std::filesystem::create_directories(dir);
         ASSERT_TRUE(s.loadPlugin(MORVEK_MODULE)) << s.lastError();
         shelltest::runIn(s, commandtest::uiStubs());
         run("polySphere -n ball -r 1 -sx 12 -sy 8; setAttr persp.translate 0 0 3.6; setAttr persp.rotate 0 0 0;");
@@ -68,7 +68,7 @@ struct BallSession : ::testing::Test {
     }
     void TearDown() override {
         std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
+        std::filesystem::remove_all(dir, ignored);
     }
     std::string run(const std::string& mel) { return shelltest::runIn(s, playtest::onNode(mel, n)); }
 };
