@@ -242,4 +242,32 @@ TEST_F(ToolSessionUndo, AStrokeUndoneAgainAfterItsRedoLeavesTheStrokeBeforeToIts
     EXPECT_EQ(parted(before, seen()), "");
 }
 
+// Strokes made at the base level after the session's level changed: the undo of the second gives
+// back the node's content bit for bit as the first left it, whatever level change came first.
+// The finer levels keep what they held: a stroke at the base moves the base only.
+TEST_F(ToolSessionUndo, AStrokeAtTheBaseAfterALevelChangeIsUndoneExactly) {
+    const struct {
+        const char* label;
+        const char* change;
+    } changes[] = {
+        {"the base made active", "MorvekSubdivs -ac 0"},
+        {"a level added, then the base made active", "MorvekSubdivs -newsubdiv; MorvekSubdivs -ac 0"},
+    };
+    toolUp(*this);
+    toolsession::stroke(0.1)(*this);
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.label);
+        run(c.change);
+        toolsession::stroke(0.3)(*this);
+        const Seen before = seen();
+        toolsession::stroke(-0.1)(*this);
+        ASSERT_NE(parted(before, seen()), "");
+        s.clearJournal();
+        run("undo");
+        EXPECT_EQ(parted(before, seen()), "");
+        EXPECT_EQ(s.lines(Line::kWarning), std::vector<std::string>{});
+        run("MorvekSubdivs -ac 1");
+    }
+}
+
 }  // namespace toolsession

@@ -247,6 +247,7 @@ void KMorphDelta::PushUndo()
     }
     if (snapshot) {
         snapshot->before = workArea.Get();
+        snapshot->detailRebuilds = detailRebuilds;
         PushSnapshot(snapshot);
     }
     // A stroke that moved a vertex leaves work of its own in the delta.
@@ -264,6 +265,7 @@ bool KMorphDelta::Undo()
     UndoData* snapshot = undoList.front();
     undoList.erase(undoList.begin());
     std::unique_ptr<UndoData> kept(snapshot);
+    undoneOverKeptDetails = snapshot->detailRebuilds == detailRebuilds;
     bool restored = snapshot->entries != nullptr;
     // An entry beyond the current level cannot belong to it; it is skipped
     // rather than written past the level.

@@ -80,6 +80,8 @@ public:
         std::vector<UndoShare> shares;
         std::vector<KPoint3> after;
         KWorkArea::State before = KWorkArea::State::Unstored;
+        // The rebuilds of the finer levels and their kept details done when the stroke ended.
+        uint64_t detailRebuilds = 0;
     };
 
     // No delta mesh: a delta about to read its chunk.
@@ -200,6 +202,12 @@ public:
     // another shape over what the work area shows. The undo of a stroke made
     // on a work area that held no strokes of its own leaves it holding none.
     bool Undo();
+    // Whether nothing rebuilt the finer levels or their kept details between the end of the
+    // stroke the last Undo took back and that undo. A stroke on a coarser level moves that
+    // level only; the finer levels and the details kept for them then still hold what they held
+    // before it, and rebuilt from the level put back they would come out differing in their last
+    // bits.
+    bool UndoneOverKeptDetails() const { return undoneOverKeptDetails; }
     // Called while the multi-mesh composite is still attached, just before
     // it goes: each record keeps the entries of piece 0 (the own mesh, whose
     // indices the composite keeps on every level) and passes those of every
@@ -298,6 +306,9 @@ private:
     KSubdivMesh* leaderCache;
     bool refresh;
     bool baseHoldsCage = false;
+    // Counts every rebuild of the finer levels from a coarser one and every keeping of their details.
+    uint64_t detailRebuilds = 0;
+    bool undoneOverKeptDetails = false;
 };
 
 } // namespace DorvantaSDK

@@ -105,6 +105,7 @@ KSubdivMesh* KMorphDelta::cacheFullRes(KSubdivMesh* m, KMeshObject* object)
     const int nv = m->GetLevelVertCount(top);
     if (act == top) return nullptr;
 
+    ++detailRebuilds;
     KSubdivMesh* resub = Resubdivision(*m, object);
     KSubdivMesh* cache = new KSubdivMesh(*m, false);
     cache->ZeroGlobalVerts();
@@ -131,6 +132,7 @@ bool KMorphDelta::updateFullRes(KSubdivMesh* m, KSubdivMesh* cache, KMeshObject*
         Log("KMorphDelta::updateFullRes - failed\n");
         return false;
     }
+    ++detailRebuilds;
     KSubdivMesh* resub = Resubdivision(*m, object);
     Log("re-div done \n");
     if (object->GetMesh()->GetLevelCount() < top + 1) object->Resubdivide(nullptr, owner, -1);

@@ -115,8 +115,12 @@ void MorvekNode2::codeUndo(MorvekCodeCall&) {
             restored = true;
             UpdateOctTree();
             if (IsSculpting()) {
-                delta->UpdateFullRes();
-                delta->CacheFullRes();
+                // Finer levels nothing rebuilt since the stroke hold what they held before it:
+                // rebuilt from the level put back they would not come back exactly.
+                if (!delta->UndoneOverKeptDetails()) {
+                    delta->UpdateFullRes();
+                    delta->CacheFullRes();
+                }
                 fillSculptCache();
             }
         }
