@@ -8,7 +8,7 @@
 // the scene as before the operation, and one after the redo as the operation left it with the time
 // changed. A second scene, with each node's NEUTRAL and target holding joint records of its own
 // skin, has an operation on the lead pose the follower's skin; and a follower records and poses
-// only the joints of the skin it deforms.
+// only the joints of the skin it deforms. A follower that no skin deforms is a node without a skin.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,7 +22,9 @@
 #include "commands/tests/CommandFixture.h"
 #include "commands/tests/PlayEqualsLoadFixture.h"
 #include "core/morph/KJoint.h"
+#include "core/morph/KFlexorTarget.h"
 #include "core/morph/KMorphTarget.h"
+#include "core/morph/KPoseTarget.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "reze/binding/MKNode.h"
 #include "plugin/tests/ShellFixture.h"
@@ -250,6 +252,100 @@ TEST_F(JointSeam, AFollowersMixTargetPosesItsOwnSkin) {
     s.clearJournal();
     EXPECT_EQ(check("select -r $f; MorvekMixTarget -b 1 0.5"), kFollowerSkin);
     EXPECT_FALSE(s.saw(Line::kWarning, "Dorvanta: number of joints mismatch, can't animate"));
+}
+
+// Sculpt nodes on four spheres: the lead on "head" (its skin of the skull and jaw), a follower on
+// "other" with a skin of its own (the neck and chin), a follower on "plain" that no skin deforms,
+// and, following nothing, a node on "bare" that no skin deforms either. Each holds a pose and a
+// corrective sculpt.
+struct FollowerSkin : JointSeam {
+    std::string u, b;   // the follower without a skin, the node without a skin that follows nothing
+
+    void SetUp() override {
+        JointSeam::SetUp();
+        twoSkins();
+        run("polySphere -n plain -r 1 -sx 12 -sy 8; polySphere -n bare -r 1 -sx 12 -sy 8;");
+        u = run("Morvek -create -node plain");
+        b = run("Morvek -create -node bare");
+        ASSERT_FALSE(u.empty());
+        ASSERT_FALSE(b.empty());
+        for (const std::string& node : {n, f, u, b}) run("select -r " + node + "; MorvekPose -np; MorvekFlexor -kf;");
+        run("select -r " + f + "; MorvekFollow -c " + n + "; select -r " + u + "; MorvekFollow -c " + n + ";");
+    }
+};
+
+// A follower that no skin deforms takes no skin from its lead: each pose, corrective and pose-part
+// operation on it says and answers what it does on a node without a skin, word for word, and
+// records and poses no joint; a follower with a skin of its own records and poses that skin's
+// joints. No operation on a follower turns a joint of its lead's skin.
+TEST_F(FollowerSkin, AFollowerWithoutASkinIsANodeWithoutASkin) {
+    const std::string noPoseSkin = "Morvek: need to have SkinCluster before Morvek to create Pose.";
+    const std::string noHighlightSkin = "MorvekNode: can not show Joint hightlight - no SkinCluster found";
+    const struct {
+        const char* byHand;   // run first, outside what is compared
+        const char* mel;
+        std::vector<std::string> unskinnedSays;
+    } rows[] = {
+        {"setAttr skull.ry 10; setAttr neck.ry 10;", "MorvekPose -l 0", {noPoseSkin, noPoseSkin}},
+        {"", "MorvekFlexor -gs 0", {}},
+        {"", "MorvekPoseParts -hi 1 \"neck\"", {noHighlightSkin}},
+        {"", "MorvekPoseParts -q -aj", {}},
+        {"setAttr skull.ry 20; setAttr neck.ry 20;", "MorvekPose -jo 1; MorvekPose -d 0", {}},
+    };
+    auto said = [this] {
+        std::vector<std::string> lines = s.lines(Line::kWarning);
+        for (const std::string& e : s.lines(Line::kError)) lines.push_back(e);
+        return lines;
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.mel);
+        std::vector<std::string> bareSays;
+        std::string bareAnswer;
+        for (const std::string& node : {b, u, f}) {
+            SCOPED_TRACE(node == b ? "the node without a skin" : node == u ? "the follower without a skin"
+                                                                            : "the follower with a skin");
+            run(row.byHand);
+            JointPose lead;
+            lead.keep(channelsOf({"skull", "jaw"}));
+            JointPose leadAfter;
+            s.clearJournal();
+            std::string answer;
+            EXPECT_TRUE(s.mel("select -r " + node + "; " + row.mel, &answer));
+            leadAfter.keep(channelsOf({"skull", "jaw"}));
+            EXPECT_EQ(JointPose::difference(lead, leadAfter), "");
+            if (node == b) {
+                bareSays = said();
+                bareAnswer = answer;
+                EXPECT_EQ(bareSays, row.unskinnedSays);
+            } else if (node == u) {
+                EXPECT_EQ(said(), bareSays);
+                EXPECT_EQ(answer, bareAnswer);
+            } else {
+                for (const std::string& line : row.unskinnedSays)
+                    EXPECT_FALSE(s.saw(Line::kWarning, line) || s.saw(Line::kError, line)) << line;
+            }
+        }
+    }
+    // What each node recorded, pose then corrective: a follower with a skin its own skin's joints.
+    auto recorded = [](const std::string& node) {
+        std::string names;
+        const MKNode* engine = NodeState::engineOf(obj(node));
+        for (const DorvantaSDK::KMorphTarget* t : {static_cast<const DorvantaSDK::KMorphTarget*>(engine->GetPose(0)),
+                                                   static_cast<const DorvantaSDK::KMorphTarget*>(engine->GetFlexor(0))}) {
+            for (const DorvantaSDK::KJoint* joint : t->Joints()) names += std::string(joint->GetName()) + " ";
+            names += "/ ";
+        }
+        return names;
+    };
+    EXPECT_EQ(recorded(b), "/ / ");
+    EXPECT_EQ(recorded(u), "/ / ");
+    EXPECT_EQ(recorded(f), "neck chin / neck chin / ");
+    // The follower with a skin answered its own joints, and its pose turned them back.
+    std::string joints;
+    ASSERT_TRUE(s.mel("select -r " + f + "; MorvekPoseParts -q -aj", &joints));
+    EXPECT_NE(joints.find("neck"), std::string::npos) << joints;
+    EXPECT_EQ(joints.find("skull"), std::string::npos) << joints;
+    EXPECT_NEAR(std::stod(run("getAttr neck.ry")), 10.0, 1e-5);
 }
 
 }  // namespace

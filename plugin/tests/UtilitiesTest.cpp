@@ -252,6 +252,15 @@ TEST_F(SkinnedCube, SkinInfluencesAndDrivingJoints) {
     EXPECT_TRUE(s.saw(Line::kError, "EnumJoints: object does not have SkinClusterFileter API."));
 }
 
+// The skin type "fmSkinCluster", a skin cluster under another type name, known to the host.
+void registerFmSkin(reze::testing::HostSession& s) {
+    reze::Graph& g = s.host().graph();
+    if (!g.nodeType("fmSkinCluster")) {
+        ASSERT_TRUE(g.registerNodeType("fmSkinCluster", 0, reze::SkinClusterNode::creator, nullptr,
+                                       MPxNode::kDeformerNode, MFn::kSkinClusterFilter, "skinCluster", nullptr));
+    }
+}
+
 // Sculpt nodes on three skinned cubes: "L" on a skin of the joints la and lb, "F" following L on
 // a skin of fa, and "G" following F on a skin of ga. A follower's link to its lead carries no
 // data: the joints that drive a follower are those of its own skin, and a joint of the lead's
@@ -298,6 +307,30 @@ TEST_F(FollowerSkins, EachNodeCollectsTheJointsOfItsOwnSkin) {
     // Unlinked, the follower collects as before.
     run("disconnectAttr L.followers F.lead");
     EXPECT_EQ(collected("F"), "fa lb la");
+    EXPECT_TRUE(s.lines(Line::kError).empty()) << s.lastError();
+}
+
+// The skin lookups answer only skins that feed the node: a follower with a skin finds its own, one
+// without finds none, even where its lead's mesh comes from an "fmSkinCluster".
+TEST_F(FollowerSkins, ANodeFindsOnlyTheSkinsThatFeedIt) {
+    run("polyCube -n Hmesh; createNode MorvekND -n H; connectAttr HmeshShape.outMesh H.inputGeom;"
+        "connectAttr L.followers H.lead");
+    registerFmSkin(s);
+    run("createNode fmSkinCluster -n Lfm; connectAttr -f Lfm.outputGeometry[0] LbindShape.inMesh");
+    auto skinOf = [this](const char* node) {
+        MObject skin;
+        return FindSkinCluster(obj(node), skin) ? nameOf(skin) : std::string("none");
+    };
+    auto fmOf = [this](const char* node) {
+        MObject fm;
+        return FindFmSkinCluster(obj(node), fm) ? nameOf(fm) : std::string("none");
+    };
+    EXPECT_EQ(skinOf("L"), "Lskin");
+    EXPECT_EQ(fmOf("L"), "Lfm");
+    EXPECT_EQ(skinOf("F"), "Fskin");
+    EXPECT_EQ(skinOf("G"), "Gskin");
+    EXPECT_EQ(skinOf("H"), "none");
+    for (const char* follower : {"F", "G", "H"}) EXPECT_EQ(fmOf(follower), "none") << follower;
     EXPECT_TRUE(s.lines(Line::kError).empty()) << s.lastError();
 }
 
@@ -386,11 +419,7 @@ TEST_F(SkinnedCube, TheTweakFoundIsTheOneTheNodesInputSees) {
 struct FmSkinned : WithHolder {
     void SetUp() override {
         WithHolder::SetUp();
-        reze::Graph& g = s.host().graph();
-        if (!g.nodeType("fmSkinCluster")) {
-            ASSERT_TRUE(g.registerNodeType("fmSkinCluster", 0, reze::SkinClusterNode::creator, nullptr,
-                                           MPxNode::kDeformerNode, MFn::kSkinClusterFilter, "skinCluster", nullptr));
-        }
+        registerFmSkin(s);
         run("createNode joint -n J");
         run("createNode joint -n Jc -p J");
         run("createNode joint -n K");

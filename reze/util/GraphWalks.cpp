@@ -57,7 +57,42 @@ bool walkOwnChain(const MObject& node, Visit&& visit) {
     return false;
 }
 
+// The node's "lead" attribute when a connection feeds it, else null.
+MObject leadLink(const MObject& n) {
+    MStatus st;
+    const MFnDependencyNode fn(n, &st);
+    const MPlug lead = st ? fn.findPlug("lead", &st) : MPlug();
+    return st && !lead.isNull() && lead.isDestination() ? lead.attribute() : MObject();
+}
+
 }  // namespace
+
+bool ArrayHas(const MObjectArray& nodes, const MObject& node) {
+    for (unsigned int i = 0; i < nodes.length(); ++i)
+        if (nodes[i] == node) return true;
+    return false;
+}
+
+FeedingNodes::FeedingNodes(const MObject& node) : m_node(node) {
+    m_all = !VisitWalk(node, It::kUpstream, [](const MObject& n) { return !leadLink(n).isNull(); });
+    if (m_all) return;
+    m_nodes.append(node);
+    for (unsigned int i = 0; i < m_nodes.length(); ++i) {
+        const MObject lead = leadLink(m_nodes[i]);
+        MPlugArray plugs;
+        MFnDependencyNode(m_nodes[i]).getConnections(plugs);
+        for (unsigned int k = 0; k < plugs.length(); ++k) {
+            MPlugArray sources;
+            if ((!lead.isNull() && plugs[k].attribute() == lead) || !plugs[k].connectedTo(sources, true, false))
+                continue;
+            for (unsigned int j = 0; j < sources.length(); ++j)
+                if (!sources[j].node().isNull() && !ArrayHas(m_nodes, sources[j].node()))
+                    m_nodes.append(sources[j].node());
+        }
+    }
+}
+
+bool IsSkinCluster(const MObject& node) { return node.hasFn(MFn::kSkinClusterFilter); }
 
 bool FindTweak(const MObject& node, MObject& tweak) {
     return walkOwnChain(node, [&](const MObject& n) {
@@ -88,9 +123,7 @@ int EnumInputTweaks(const MObject& node, MObjectArray& tweaks) {
             // A mesh or a skin cluster feeding the node ends its own chain, as in the walk.
             if (source.hasFn(MFn::kSkinClusterFilter) || source.hasFn(MFn::kMesh)) continue;
             walkOwnChain(source, [&](const MObject& n) {
-                bool seen = false;
-                for (unsigned int t = 0; t < tweaks.length() && !seen; ++t) seen = tweaks[t] == n;
-                if (n.hasFn(MFn::kTweak) && !seen) tweaks.append(n);
+                if (n.hasFn(MFn::kTweak) && !ArrayHas(tweaks, n)) tweaks.append(n);
                 return false;
             });
         }
@@ -98,9 +131,7 @@ int EnumInputTweaks(const MObject& node, MObjectArray& tweaks) {
     return (int)tweaks.length();
 }
 
-bool FindSkinCluster(const MObject& node, MObject& skin) {
-    return firstOfType(node, It::kUpstream, MFn::kSkinClusterFilter, skin);
-}
+bool FindSkinCluster(const MObject& node, MObject& skin) { return FeedingNodes(node).first(IsSkinCluster, skin); }
 
 bool FindSkinClusterDownstream(const MObject& node, MObject& skin) {
     return firstOfType(node, It::kDownstream, MFn::kSkinClusterFilter, skin);

@@ -8,6 +8,36 @@
 #include <reze/MMatrix.h>
 #include <reze/MObject.h>
 #include <reze/MObjectArray.h>
+#include "reze/util/DependencyWalk.h"
+
+// Whether the array holds the node.
+bool ArrayHas(const MObjectArray& nodes, const MObject& node);
+
+// The nodes that feed a node: those met walking upstream from it (itself included) along the
+// connections that carry data. A connection into a "lead" plug only links a follower to the node
+// it follows in multi-mesh sculpting; what drives the lead does not drive the follower, so the
+// walk never passes such a link. Where no node upstream follows another, every node upstream
+// feeds the node, and nothing more is walked.
+class FeedingNodes {
+public:
+    explicit FeedingNodes(const MObject& node);
+    bool has(const MObject& n) const { return m_all || ArrayHas(m_nodes, n); }
+    // The first node of the breadth-first upstream walk from the node that feeds it and that
+    // accept takes; out is written only then.
+    template <class Accept>
+    bool first(Accept&& accept, MObject& out) const {
+        return FirstOnWalk(m_node, MItDependencyGraph::kUpstream,
+                           [&](const MObject& n) { return accept(n) && has(n); }, out);
+    }
+
+private:
+    MObject m_node;
+    bool m_all = true;
+    MObjectArray m_nodes;
+};
+
+// Whether the node is a skin cluster.
+bool IsSkinCluster(const MObject& node);
 
 // The tweak nodes of the node's own deformation chain: upstream, with no skin cluster or other
 // mesh between (a tweak above a skin cluster holds offsets in the skin's input space, not in the
@@ -17,6 +47,7 @@ int EnumTweaks(const MObject& node, MObjectArray& tweaks);                    //
 // The same, but only up the geometry the node deforms (its "inputGeom" and "inputGeomPreDef"): a
 // mesh handed to one of its operand plugs, and that mesh's tweaks, are not the node's input.
 int EnumInputTweaks(const MObject& node, MObjectArray& tweaks);               // upstream, appends
+// The first skin cluster that feeds the node (so never one behind a follower's lead link).
 bool FindSkinCluster(const MObject& node, MObject& skin);                     // upstream
 bool FindSkinClusterDownstream(const MObject& node, MObject& skin);           // downstream
 bool FindUpstreamMesh(const MObject& node, MObject& mesh);                    // upstream

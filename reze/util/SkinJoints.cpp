@@ -20,12 +20,6 @@ namespace {
 
 typedef MItDependencyGraph It;
 
-bool contains(const MObjectArray& a, const MObject& n) {
-    for (unsigned int i = 0; i < a.length(); ++i)
-        if (a[i] == n) return true;
-    return false;
-}
-
 // The sources of the skin's "matrix" elements, in physical order; each is passed to take.
 template <class F>
 void matrixSources(const MObject& skin, F&& take) {
@@ -73,54 +67,13 @@ bool isSkin(const MObject& skin) {
     return false;
 }
 
-// The nodes a node is fed by: those met walking upstream from it (itself included) along the
-// connections that carry data. A connection into a "lead" plug only links a follower to the node
-// it follows in multi-mesh sculpting; what drives the lead does not drive the follower, so the
-// walk never passes such a link. Where no node upstream follows another, every node upstream is
-// fed, and nothing more is walked.
-class FedBy {
-public:
-    explicit FedBy(const MObject& node) {
-        m_all = !VisitWalk(node, It::kUpstream, [](const MObject& n) { return !leadLink(n).isNull(); });
-        if (m_all) return;
-        m_nodes.append(node);
-        for (unsigned int i = 0; i < m_nodes.length(); ++i) {
-            const MObject lead = leadLink(m_nodes[i]);
-            MPlugArray plugs;
-            MFnDependencyNode(m_nodes[i]).getConnections(plugs);
-            for (unsigned int k = 0; k < plugs.length(); ++k) {
-                MPlugArray sources;
-                if ((!lead.isNull() && plugs[k].attribute() == lead) || !plugs[k].connectedTo(sources, true, false))
-                    continue;
-                for (unsigned int j = 0; j < sources.length(); ++j)
-                    if (!sources[j].node().isNull() && !contains(m_nodes, sources[j].node()))
-                        m_nodes.append(sources[j].node());
-            }
-        }
-    }
-    bool has(const MObject& n) const { return m_all || contains(m_nodes, n); }
-
-private:
-    // The node's "lead" attribute when a connection feeds it, else null.
-    static MObject leadLink(const MObject& n) {
-        MStatus st;
-        const MFnDependencyNode fn(n, &st);
-        const MPlug lead = st ? fn.findPlug("lead", &st) : MPlug();
-        return st && !lead.isNull() && lead.isDestination() ? lead.attribute() : MObject();
-    }
-    bool m_all = true;
-    MObjectArray m_nodes;
-};
-
 }  // namespace
 
 bool FindJoint(const MObject& node, MObject& joint) {
     return FirstOnWalk(node, It::kUpstream, [](const MObject& n) { return n.hasFn(MFn::kJoint); }, joint);
 }
 
-bool FindFmSkinCluster(const MObject& node, MObject& fmSkin) {
-    return FirstOnWalk(node, It::kUpstream, isFmSkin, fmSkin);
-}
+bool FindFmSkinCluster(const MObject& node, MObject& fmSkin) { return FeedingNodes(node).first(isFmSkin, fmSkin); }
 
 int EnumInfluenceTransforms(const MObject& skin, MObjectArray& transforms) {
     if (!isSkin(skin)) return (int)transforms.length();
@@ -144,13 +97,10 @@ int EnumJoints(const MObject& skin, MObjectArray& joints) {
 
 bool CollectJoints(const MObject& node, MObjectArray& joints) {
     // The walks answer only nodes that feed this node; a follower's lead link is not passed.
-    const FedBy fed(node);
-    auto firstFed = [&](auto&& accept, MObject& out) {
-        return FirstOnWalk(node, It::kUpstream, [&](const MObject& n) { return accept(n) && fed.has(n); }, out);
-    };
+    const FeedingNodes fed(node);
     MObject fm, skin;
-    if (firstFed(isFmSkin, fm)) {
-        if (firstFed([](const MObject& n) { return n.hasFn(MFn::kSkinClusterFilter); }, skin)) {
+    if (fed.first(isFmSkin, fm)) {
+        if (fed.first(IsSkinCluster, skin)) {
             MObjectArray transforms;
             EnumInfluenceTransforms(skin, transforms);
             for (unsigned int i = 0; i < transforms.length(); ++i) {
@@ -176,7 +126,7 @@ bool CollectJoints(const MObject& node, MObjectArray& joints) {
         for (unsigned int c = 0; c < dag.childCount(); ++c) links.append(dag.child(c));
         for (unsigned int p = 0; p < dag.parentCount(); ++p) links.append(dag.parent(p));
         for (unsigned int k = 0; k < links.length(); ++k)
-            if (links[k].hasFn(MFn::kJoint) && !contains(joints, links[k])) joints.append(links[k]);
+            if (links[k].hasFn(MFn::kJoint) && !ArrayHas(joints, links[k])) joints.append(links[k]);
     }
     return joints.length() != 0;
 }
