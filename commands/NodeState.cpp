@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include <reze/MAnimControl.h>
 #include <reze/MFnAnimCurve.h>
@@ -242,19 +243,29 @@ std::string membersDifference(const MKNode::Members& a, const MKNode::Members& b
     return "";
 }
 
+// The setting of `list` named `name`, or null. Two captures of one node list their settings in the
+// same order, apart from elements made or taken away since: the one at `at` is tried first, so that
+// comparing two states takes time in step with their settings, not with its square.
+const NodeState::Setting* settingNamed(const std::vector<NodeState::Setting>& list, size_t at,
+                                       const std::string& name) {
+    if (at < list.size() && list[at].name == name) return &list[at];
+    auto found = std::find_if(list.begin(), list.end(), [&](const NodeState::Setting& t) { return t.name == name; });
+    return found == list.end() ? nullptr : &*found;
+}
+
 std::string settingsDifference(const std::vector<NodeState::Setting>& a, const std::vector<NodeState::Setting>& b) {
     auto words = [](const NodeState::Setting& s) { return s.isText ? "\"" + s.text + "\"" : number(s.number); };
     // An array element at its default is no setting of its own: reading a plug may make one.
-    for (const NodeState::Setting& s : a) {
-        auto other = std::find_if(b.begin(), b.end(), [&](const NodeState::Setting& t) { return t.name == s.name; });
-        if (other == b.end() && s.elementAtDefault) continue;
-        if (other == b.end()) return "setting " + s.name + ": " + words(s) + " against none";
+    for (size_t i = 0; i < a.size(); ++i) {
+        const NodeState::Setting& s = a[i];
+        const NodeState::Setting* other = settingNamed(b, i, s.name);
+        if (!other && s.elementAtDefault) continue;
+        if (!other) return "setting " + s.name + ": " + words(s) + " against none";
         if (!sameSetting(s, *other)) return "setting " + s.name + ": " + words(s) + " against " + words(*other);
     }
-    for (const NodeState::Setting& t : b)
-        if (!t.elementAtDefault &&
-            std::none_of(a.begin(), a.end(), [&](const NodeState::Setting& s) { return s.name == t.name; }))
-            return "setting " + t.name + ": none against " + words(t);
+    for (size_t i = 0; i < b.size(); ++i)
+        if (!b[i].elementAtDefault && !settingNamed(a, i, b[i].name))
+            return "setting " + b[i].name + ": none against " + words(b[i]);
     return "";
 }
 
@@ -283,6 +294,8 @@ std::string curvesDifference(const std::vector<Curve>& a, const std::vector<Curv
 std::string streamDifference(const char* what, const KChunkStream& a, const KChunkStream& b) {
     const uint32_t n = std::min(a.GetSize(), b.GetSize());
     const unsigned char *p = a.GetData(), *q = b.GetData();
+    // Equal streams, the common case, are told in one pass of the library's comparison.
+    if (a.GetSize() == b.GetSize() && (n == 0 || std::memcmp(p, q, n) == 0)) return "";
     uint32_t at = 0;
     while (at < n && p[at] == q[at]) ++at;
     if (at == n && a.GetSize() == b.GetSize()) return "";

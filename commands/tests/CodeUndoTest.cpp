@@ -221,6 +221,15 @@ TEST_F(CodeUndo, StateComparesSettingsAndContent) {
     EXPECT_EQ(NodeState::difference(a, state()), "setting rbfExponent: 4.69999981 against 3");
     EXPECT_EQ(NodeState::difference(state(), a), "setting rbfExponent: 3 against 4.69999981");
     EXPECT_FALSE(NodeState::capture(obj("head")).valid());
+    // An array element made since, with a value of its own, is a setting one state has and the
+    // other lacks, whichever comes first; a change of the content alone is told as the content's.
+    run("setAttr " + n + ".rbfExponent 4.7; setAttr " + n + ".toolSize[37] 0.5");
+    const NodeState b = state();
+    EXPECT_EQ(NodeState::difference(a, b), "setting toolSize[37]: none against 0.5");
+    EXPECT_EQ(NodeState::difference(b, a), "setting toolSize[37]: 0.5 against none");
+    run("select -r " + n + "; MorvekTarget -n 0 \"Smile\"");
+    EXPECT_EQ(NodeState::difference(b, state()).rfind("content as a save writes it: first differs at byte ", 0), 0u)
+        << NodeState::difference(b, state());
 }
 
 // A setting command's undo gives the setting back (with what the command did to the content).
