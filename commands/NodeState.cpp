@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 #include <reze/MAnimControl.h>
 #include <reze/MFnAnimCurve.h>
@@ -31,10 +33,41 @@ MKNode* NodeState::engineOf(const MObject& node) {
 
 namespace {
 
+// The size of the content the last capture of each node wrote. A stream grows in steps and, once
+// large, is moved into a range that can hold the largest stream: a large content written from the
+// start would have its first tens of megabytes written, faulted in and copied twice. Room made
+// for the size of the node's last content at once has it written straight where it stays (only
+// address room is taken: a smaller content touches no more pages than it writes).
+class ContentSizes {
+public:
+    uint32_t last(const MKNode& n) {
+        std::lock_guard<std::mutex> hold(m_lock);
+        auto found = m_sizes.find(&n);
+        return found == m_sizes.end() ? 0 : found->second;
+    }
+    void note(const MKNode& n, uint32_t size) {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_sizes[&n] = size;
+    }
+
+private:
+    std::mutex m_lock;
+    std::unordered_map<const MKNode*, uint32_t> m_sizes;
+};
+
+ContentSizes& contentSizes() {
+    static ContentSizes* sizes = new ContentSizes;  // kept to the end: captures may run as statics go
+    return *sizes;
+}
+
 std::unique_ptr<KChunkStream> contentOf(MKNode& n) {
     auto s = std::make_unique<KChunkStream>();
     // Kept in memory: no pattern list file beside it, no progress of a save.
-    if (s->BeginWrite() != 0 || n.WriteTo(*s, false) != 0 || s->EndWrite() != 0) return nullptr;
+    if (s->BeginWrite() != 0) return nullptr;
+    // Room only: where it can not be had, the stream grows as it is written.
+    s->Reserve(contentSizes().last(n));
+    if (n.WriteTo(*s, false) != 0 || s->EndWrite() != 0) return nullptr;
+    contentSizes().note(n, s->GetSize());
     return s;
 }
 
