@@ -13,6 +13,7 @@
 #include "commands/NodeState.h"
 #include "commands/tests/CommandFixture.h"
 #include "commands/tests/PlayEqualsLoadFixture.h"
+#include "core/foundation/KChunkStream.h"
 #include "nodes/legacy/MorvekNode.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "plugin/tests/ShellFixture.h"
@@ -230,6 +231,35 @@ TEST_F(CodeUndo, StateComparesSettingsAndContent) {
     run("select -r " + n + "; MorvekTarget -n 0 \"Smile\"");
     EXPECT_EQ(NodeState::difference(b, state()).rfind("content as a save writes it: first differs at byte ", 0), 0u)
         << NodeState::difference(b, state());
+}
+
+// A node whose content is larger than a stream's first steps of growth (a sphere of 96 x 96 faces
+// with two levels and targets stored at the finest), so that room made for it at once moves the
+// stream to the range that holds the largest: captured again, with room made for the size it had,
+// it reads as before; an operation on it is undone to the state before and redone to the
+// state after, and each state read again after the undo and redo is the same.
+TEST_F(CodeUndo, ALargeContentIsKeptAndPutBackExactly) {
+    run("file -f -new; polySphere -n head -r 1 -sx 96 -sy 96; currentTime 1;");
+    n = run("Morvek -create -node head");
+    ASSERT_FALSE(n.empty());
+    run("select -r $n; MorvekSubdivs -newsubdiv; MorvekSubdivs -newsubdiv; getAttr head.vt[0];"
+        "MorvekTarget -load 0; MorvekTarget -load 1; MorvekTarget -load 2; MorvekTarget -load 3;"
+        "MorvekTarget -load 4; MorvekTarget -load 5;");
+    DorvantaSDK::KChunkStream content;
+    ASSERT_EQ(content.BeginWrite(), 0);
+    ASSERT_EQ(NodeState::engineOf(obj(n))->WriteTo(content, false), 0);
+    ASSERT_GT(content.GetSize(), 3 * DorvantaSDK::KChunkStream::kGrowStep);
+    const NodeState before = state();
+    EXPECT_EQ(NodeState::difference(before, state()), "");
+    run("select -r $n; MorvekSubdivs -delsubdiv");
+    const NodeState after = state();
+    ASSERT_NE(NodeState::difference(before, after), "");
+    for (int pass = 0; pass < 2; ++pass) {
+        run("undo");
+        EXPECT_EQ(NodeState::difference(before, state()), "") << "after undo " << pass;
+        run("redo");
+        EXPECT_EQ(NodeState::difference(after, state()), "") << "after redo " << pass;
+    }
 }
 
 // A setting command's undo gives the setting back (with what the command did to the content).
