@@ -4,6 +4,12 @@
 #include "commands/CommandFlags.h"
 #include "commands/MorvekStrokeCmd.h"
 #include "commands/NodeState.h"
+#include "core/engine/KMeshObject.h"
+#include "core/foundation/KMesh.h"
+#include "core/morph/KMorphDelta.h"
+#include "core/subdiv/KQuadLevelTopoCache.h"
+#include "core/subdiv/KQuadTriSubdivLevel.h"
+#include "core/subdiv/KTopoCaches.h"
 #include <reze/MArgDatabase.h>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MGlobal.h>
@@ -226,8 +232,12 @@ MStatus MorvekSubdivsCmd::doIt(const MArgList& args) {
             // neither takes an undo step.
             const MKNode* engine = NodeState::engineOf(node);
             const bool strokesKept = engine && MorvekStrokeCmd::StrokeRecordKept(*engine);
-            if (f.code == MorvekCode::eSetActiveLevel)
+            if (f.code == MorvekCode::eSetActiveLevel) {
                 m_undoLevel = sendLevelCode(commnad, execute0, param0, MorvekCode::eGetActiveLevel, 888);
+                if (engine && engine->GetMorphDelta()) m_detailRefresh = engine->GetMorphDelta()->NeedsRefresh();
+                m_node = node;
+                m_recordPointsBefore = recordPoints();
+            }
             if (f.code != MorvekCode::eSetActiveLevel) {
                 fn.findPlug("numRenderSubdivLvls").getValue(m_outputLevel);
                 m_undoable = keepContent(node);
@@ -253,6 +263,7 @@ MStatus MorvekSubdivsCmd::doIt(const MArgList& args) {
             if (f.code == MorvekCode::eSetActiveLevel) {
                 m_code = f.code;
                 m_change = f.change;
+                m_recordPointsAfter = recordPoints();
             }
             if (f.takesLevel) db.getFlagArgument(f.flag, 0, m_redoLevel);
             return st;
@@ -266,10 +277,14 @@ MStatus MorvekSubdivsCmd::doIt(const MArgList& args) {
             // The output level re-reads the input and evaluates the animated deltas anew: the
             // sculpt object's levels and the work area change with it, which putting the setting
             // back would not give back. Undo puts back the node's state kept before, setting
-            // and all, and redo the state it left (outside a sculpt session, where it is kept).
+            // and all, and redo the state it left. In a sculpt session the node shows its current
+            // level whatever the setting says, and the write is the setting alone: the modifier
+            // puts it back, as it does for any setting.
+            const MKNode* engine = NodeState::engineOf(node);
+            const bool sculpting = engine && engine->IsSculpting();
             bool kept = false;
             MStatus st = runSettingFlag(f, db, query, fn, m_modifier, levels,
-                                        [&] { return kept = f.setsOutputLevel && keepContent(node); });
+                                        [&] { return kept = f.setsOutputLevel && !sculpting && keepContent(node); });
             // The node settles at the new level now, so that what a redo puts back is what it
             // shows rather than a state its next evaluation would still change.
             if (kept && st) evaluateNode(fn);
@@ -288,8 +303,59 @@ void MorvekSubdivsCmd::sendAgain(int code, int change, int level) {
     fn.findPlug("execute0").setValue(change);
 }
 
+// The active level's change carries the node's detail across levels only when it still has to be
+// (the detail held for the lower level is made once, and again after the detail changed); where it
+// does, the change leaves the sculpt object's subdivision records as that carrying left them.
+void MorvekSubdivsCmd::setDetailRefresh() const {
+    const MKNode* engine = NodeState::engineOf(m_node);
+    if (m_detailRefresh >= 0 && engine && engine->GetMorphDelta())
+        engine->GetMorphDelta()->SetRefresh(m_detailRefresh == 1);
+}
+
+namespace {
+// The mesh of the subdivision record of quad level `i` of the node's sculpt object; null past the
+// last.
+DorvantaSDK::KMesh* recordMesh(const MObject& node, int i) {
+    const MKNode* engine = NodeState::engineOf(node);
+    const DorvantaSDK::KMeshObject* object = engine ? engine->GetMeshObject() : nullptr;
+    const DorvantaSDK::KTopoCaches* records = object ? object->GetTopoCaches() : nullptr;
+    auto* record = records ? dynamic_cast<DorvantaSDK::KQuadLevelTopoCache*>(records->GetCache(i)) : nullptr;
+    return record && record->GetLevel() ? record->GetLevel()->GetMesh() : nullptr;
+}
+}  // namespace
+
+MorvekSubdivsCmd::RecordPoints MorvekSubdivsCmd::recordPoints() const {
+    RecordPoints out;
+    const MKNode* engine = NodeState::engineOf(m_node);
+    const DorvantaSDK::KMeshObject* object = engine ? engine->GetMeshObject() : nullptr;
+    const int count = object && object->GetTopoCaches() ? object->GetTopoCaches()->GetCount() : 0;
+    for (int i = 0; i < count; ++i) {
+        out.emplace_back();
+        if (const DorvantaSDK::KMesh* m = recordMesh(m_node, i))
+            for (int v = 0; v < m->GetVertCount(); ++v) {
+                const DorvantaSDK::KPoint3& p = *m->GetVert(v);
+                out.back().insert(out.back().end(), {p.x, p.y, p.z});
+            }
+    }
+    return out;
+}
+
+// Puts back points kept of records of the same shape; a record made or remade since is left.
+void MorvekSubdivsCmd::putRecordPoints(const RecordPoints& points) const {
+    for (size_t i = 0; i < points.size(); ++i) {
+        DorvantaSDK::KMesh* m = recordMesh(m_node, static_cast<int>(i));
+        if (!m || size_t(m->GetVertCount()) * 3 != points[i].size()) continue;
+        for (int v = 0; v < m->GetVertCount(); ++v)
+            m->SetVert(v, points[i][3 * v], points[i][3 * v + 1], points[i][3 * v + 2]);
+    }
+}
+
 MStatus MorvekSubdivsCmd::undoIt() {
-    if (m_code == MorvekCode::eSetActiveLevel) sendAgain(MorvekCode::eSetActiveLevel, 9999, m_undoLevel);
+    if (m_code == MorvekCode::eSetActiveLevel) {
+        sendAgain(MorvekCode::eSetActiveLevel, 9999, m_undoLevel);
+        setDetailRefresh();
+        putRecordPoints(m_recordPointsBefore);
+    }
     MPlug outputLevel = MFnDependencyNode(m_node).findPlug("numRenderSubdivLvls");
     if (m_outputLevel >= 0) outputLevel.getValue(m_outputLevelAfter);
     MStatus st = MorvekModifierCmd::undoIt();
@@ -299,7 +365,9 @@ MStatus MorvekSubdivsCmd::undoIt() {
 }
 
 MStatus MorvekSubdivsCmd::redoIt() {
+    if (m_code == MorvekCode::eSetActiveLevel) setDetailRefresh();
     if (m_code >= 0) sendAgain(m_code, m_change, m_redoLevel);
+    if (m_code == MorvekCode::eSetActiveLevel) putRecordPoints(m_recordPointsAfter);
     MStatus st = MorvekModifierCmd::redoIt();
     if (m_outputLevelAfter >= 0) MFnDependencyNode(m_node).findPlug("numRenderSubdivLvls").setValue(m_outputLevelAfter);
     return st;

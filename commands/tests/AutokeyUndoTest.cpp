@@ -314,7 +314,8 @@ struct SessionKeying : AutokeyUndo {
 // The other operations of a sculpt session that store the work area, key a track or load over the
 // strokes, each run while the sculpt tool works on the node after a stroke: a key set on a track
 // ends the session as it starts, and is undone as one entry that gives the node back as the
-// session left it; a load is undone by the entry that keeps the strokes it replaces, and says so.
+// session left it; a load is undone by the entry that keeps the strokes it replaces, and says so;
+// a level setting written (the node keeps showing its current level) is undone as any setting.
 // A shape stored from the work area cannot be kept there, nor a corrective keyed where it reaches
 // an empty NEUTRAL (a follower's), which the keying makes again from the input: each says so as it
 // runs and takes no entry, so the next undo is the stroke's.
@@ -329,6 +330,10 @@ TEST_F(SessionKeying, StoresKeysAndLoadsEitherUndoOrSayTheyCannot) {
     } kCases[] = {
         {"target keyed", "MorvekTarget -l 1;", "MorvekTarget -k 1 18", "MorvekTarget", ""},
         {"NEUTRAL keyed", "", "MorvekNeutral -k 36", "MorvekNeutral", ""},
+        // In a session the node keeps showing its current level: the setting is all that changes.
+        {"output level set", "MorvekSubdivs -newsubdiv; MorvekSubdivs -outputLevel 0;", "MorvekSubdivs -outputLevel 1",
+         "MorvekSubdivs", ""},
+        {"top level not rendered", "", "MorvekSubdivs -forceRenderTop false", "MorvekSubdivs", ""},
         {"corrective loaded", "MorvekFlexor -kf;", "MorvekFlexor -d 0", "MorvekStroke -filled",
          "MorvekNode2: MorvekND1: the load replaces the sculpt no target holds; undo brings it back."},
         {"target stored", "", "MorvekTarget -l 1", nullptr, "MorvekTarget -l: the target stored from the work area" + cannot},

@@ -58,8 +58,7 @@ const PanelChange kPanelChanges[] = {
     {"morvekProjPatternSizeSlider", "changeCommand", "floatSliderGrp -e -value 5", ""},
     {"morvekProjPatternOpacSlider", "changeCommand", "floatSliderGrp -e -value 0.5", ""},
     {"morvekProjEditBox", "changeCommand", "checkBox -e -value 1", ""},
-    {"morvekSubdivLevelsList", "selectCommand", "textScrollList -e -selectIndexedItem 1",
-     "in a sculpt session the redo of an active level change leaves the node's content other than the change did"},
+    {"morvekSubdivLevelsList", "selectCommand", "textScrollList -e -selectIndexedItem 1", ""},
 };
 
 // A sphere's sculpt node with a second level, the sculpt tool up on it and its panel filled.

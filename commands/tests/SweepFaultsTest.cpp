@@ -1761,3 +1761,27 @@ TEST_F(SweepFaultsLegacy, ContentPutBackPlaysTheFrameTheSceneMovedTo) {
         putBackAndPlayedFromAnotherFrame(*this, mel);
     }
 }
+
+// In a sculpt session the first move of a two-level sphere's active level down makes the detail
+// the lower level keeps, which reworks the sculpt object's subdivision records that a save
+// writes; its redo does the same, on every round of undo and redo, and a move back up and its
+// undo and redo leave the node as that move did.
+struct SweepFaultsLevels : shelltest::Loaded {};
+TEST_F(SweepFaultsLevels, AnActiveLevelChangeInASculptSessionIsRedoneAsItWasMade) {
+    run("polySphere -n head -r 1 -sx 12 -sy 8; currentTime 0;");
+    const std::string n = run("Morvek -create -node head");
+    run("select -r " + n + "; MorvekSubdivs -newsubdiv; select -r head; MorvekSculpt -mode 1; flushUndo;");
+    const MObject node = commandtest::obj(n);
+    for (const char* mel : {"MorvekSubdivs -active 0", "MorvekSubdivs -active 1"}) {
+        SCOPED_TRACE(mel);
+        const NodeState was = NodeState::capture(node);
+        run("select -r " + n + "; " + mel);
+        const NodeState done = NodeState::capture(node);
+        for (int round = 0; round < 2; ++round) {
+            run("undo");
+            EXPECT_EQ(NodeState::difference(was, NodeState::capture(node)), "") << "undo, round " << round;
+            run("redo");
+            EXPECT_EQ(NodeState::difference(done, NodeState::capture(node)), "") << "redo, round " << round;
+        }
+    }
+}
