@@ -18,6 +18,7 @@
 #include "reze/util/GraphWalks.h"
 #include "reze/util/NodeFinders.h"
 #include "reze/util/ShadingTextures.h"
+#include "tools/MorvekToolSettingsUndo.h"
 
 namespace {
 
@@ -170,7 +171,12 @@ MStatus MorvekSculptCmd::doIt(const MArgList& args) {
 
     MString current;
     MGlobal::executeCommand("contextInfo -q -c `currentCtx`", current, false, false);
-    if (current == "MorvekToolContext") return switchMode(mode);
+    if (current == "MorvekToolContext") {
+        // The switch is the brush and channels set on the tool's node: their settings entry keeps and
+        // gives them back, and the command, holding nothing more, takes no undo step of its own.
+        m_undoable = false;
+        return switchMode(mode);
+    }
     return setUp(mode);
 }
 
@@ -202,13 +208,15 @@ MStatus MorvekSculptCmd::switchMode(unsigned int mode) {
     }
     if (mode < kModeCount) {
         const SculptMode& m = kModes[mode];
-        context->setAffectGeometry(m.affect == kGeometry);
-        context->setAffectVertColor(m.affect == kVertColor);
-        context->setAffectStencil(m.affect == kStencil);
-        context->setAffectTexture(m.affect == kTexture);
-        context->setAffectTexSten(m.affect == kTexSten);
-        context->setBrushMode(m.brushMode);
-        runIfKnown(m.setUpProc);
+        MorvekToolSettingsUndo::Run(context->getNode(), [&] {
+            context->setAffectGeometry(m.affect == kGeometry);
+            context->setAffectVertColor(m.affect == kVertColor);
+            context->setAffectStencil(m.affect == kStencil);
+            context->setAffectTexture(m.affect == kTexture);
+            context->setAffectTexSten(m.affect == kTexSten);
+            context->setBrushMode(m.brushMode);
+            runIfKnown(m.setUpProc);
+        });
         warnWhenNothingToPaint(mode, context->getNode());
     }
     runIfKnown("morvekUpdateAffectModeList");

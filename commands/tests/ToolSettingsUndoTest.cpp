@@ -200,4 +200,29 @@ TEST_F(ToolSettingsUndo, AnAffectSwitchSetToItsValueDrawsNothing) {
     }
 }
 
+// The sculpt command run with the tool up switches its brush and channels: one step, undone to the
+// settings before and redone to those after, and the stroke's step still the one before it.
+TEST_F(ToolSettingsUndo, ASculptModeSwitchWithTheToolUpIsOneStep) {
+    toolsession::dragAcross(0.1);
+    const Seen stroked = seen();
+    const size_t was = steps();
+    for (const char* mode : {"4", "1"}) {
+        SCOPED_TRACE(mode);
+        const Seen before = seen();
+        const size_t at = steps();
+        s.clearJournal();
+        run(std::string("MorvekSculpt -mode ") + mode);
+        M3dView::active3dView().refresh(true, true);
+        EXPECT_EQ(errors(), std::vector<std::string>{});
+        const Seen after = seen();
+        EXPECT_NE(parted(before, after), "") << "the switch changed nothing";
+        EXPECT_EQ(steps(), at + 1);
+        step("undo", before);
+        step("redo", after);
+    }
+    EXPECT_EQ(steps(), was + 2);
+    run("undo; undo");
+    EXPECT_EQ(parted(stroked, seen()), "");
+}
+
 }  // namespace toolsettingsundo
