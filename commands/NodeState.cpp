@@ -55,9 +55,11 @@ private:
     std::unordered_map<const MKNode*, uint32_t> m_sizes;
 };
 
+// Freed as the module unloads (its nodes are gone by then, and captures with them), so that a
+// module loaded into a new session starts with no sizes of nodes that are gone.
 ContentSizes& contentSizes() {
-    static ContentSizes* sizes = new ContentSizes;  // kept to the end: captures may run as statics go
-    return *sizes;
+    static ContentSizes sizes;
+    return sizes;
 }
 
 std::unique_ptr<KChunkStream> contentOf(MKNode& n) {
@@ -115,17 +117,7 @@ void settingsUnder(const MPlug& plug, std::vector<NodeState::Setting>& out) {
 }
 
 std::vector<NodeState::Setting> settingsOf(const MObject& node) {
-    std::vector<NodeState::Setting> out;
-    MFnDependencyNode fn(node);
-    const unsigned int count = fn.attributeCount();
-    for (unsigned int i = 0; i < count; ++i) {
-        const MObject attribute = fn.attribute(i);
-        MFnAttribute a(attribute);
-        if (!a.parent().isNull() || !a.isStorable() || !a.isWritable()) continue;
-        if (attribute.hasFn(MFn::kMessageAttribute) || attribute.hasFn(MFn::kGenericAttribute)) continue;
-        settingsUnder(MPlug(node, attribute), out);
-    }
-    return out;
+    return NodeState::settingsWhere(node, [](const MObject& attribute) { return MFnAttribute(attribute).isStorable(); });
 }
 
 bool sameSetting(const NodeState::Setting& a, const NodeState::Setting& b) {
@@ -150,6 +142,22 @@ using Key = NodeState::Key;
 using Curve = NodeState::Curve;
 
 }  // namespace
+
+std::vector<NodeState::Setting> NodeState::settingsWhere(const MObject& node,
+                                                         const std::function<bool(const MObject&)>& take) {
+    std::vector<Setting> out;
+    MFnDependencyNode fn(node);
+    const unsigned int count = fn.attributeCount();
+    for (unsigned int i = 0; i < count; ++i) {
+        const MObject attribute = fn.attribute(i);
+        MFnAttribute a(attribute);
+        if (!a.parent().isNull() || !a.isWritable()) continue;
+        if (attribute.hasFn(MFn::kMessageAttribute) || attribute.hasFn(MFn::kGenericAttribute)) continue;
+        if (!take(attribute)) continue;
+        settingsUnder(MPlug(node, attribute), out);
+    }
+    return out;
+}
 
 std::vector<NodeState::Key> NodeState::keysOf(const MObject& curve) {
     MFnAnimCurve fn(curve);

@@ -19,6 +19,7 @@
 //     NodeState before = NodeState::capture(node);
 //     ... an operation, its undo ...
 //     EXPECT_EQ(NodeState::difference(before, NodeState::capture(node)), "");
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,6 +68,11 @@ public:
     // content can not be written.
     static NodeState capture(const MObject& node);
     bool valid() const { return m_content != nullptr; }
+    // The node's settings among its top-level attributes that `take` accepts (writable ones that are
+    // no message or generic attribute): each number or text under them, array elements and compound
+    // children included, that no connection drives, in the order they come.
+    static std::vector<Setting> settingsWhere(const MObject& node,
+                                              const std::function<bool(const MObject& attribute)>& take);
     // The engine of a sculpt node of either kind; null for any other node.
     static MKNode* engineOf(const MObject& node);
     const MObject& node() const { return m_node; }

@@ -7,7 +7,6 @@
 #include <reze/MFnAttribute.h>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MFnNumericAttribute.h>
-#include <reze/MFnTypedAttribute.h>
 #include <reze/MGlobal.h>
 #include "commands/NodeState.h"
 #include "nodes/common/MorvekCodeUndo.h"
@@ -46,40 +45,21 @@ struct Held {
 // In the order the node's attributes, elements and children come.
 using Snapshot = std::vector<Held>;
 
-// Walks a plug down to its values: the elements of an array, the children of a compound. What a
-// connection drives is not the tool's to set.
-void valuesUnder(const MPlug& plug, Snapshot& out) {
-    if (plug.isDestination()) return;
-    if (plug.isArray()) {
-        for (unsigned int i = 0; i < plug.numElements(); ++i) valuesUnder(plug.elementByPhysicalIndex(i), out);
-        return;
-    }
-    if (plug.numChildren() > 0) {
-        for (unsigned int i = 0; i < plug.numChildren(); ++i) valuesUnder(plug.child(i), out);
-        return;
-    }
-    const MObject attribute = plug.attribute();
-    const bool number = attribute.hasFn(MFn::kNumericAttribute) || attribute.hasFn(MFn::kUnitAttribute) ||
-                        attribute.hasFn(MFn::kEnumAttribute);
-    const bool text = !number && attribute.hasFn(MFn::kTypedAttribute) &&
-                      MFnTypedAttribute(attribute).attrType() == MFnData::kString;
-    // Meshes, matrices and the plug-in's data are no settings.
-    if (number || text) out.push_back({plug, valueOf(plug, text)});
-}
-
 // Every value of the node a setting holds, stored or not, and the colour display of the meshes
 // downstream.
 Snapshot settingsOf(const MObject& node) {
     Snapshot out;
     out.reserve(512);
-    MFnDependencyNode fn(node);
-    const unsigned int count = fn.attributeCount();
-    for (unsigned int i = 0; i < count; ++i) {
-        const MObject attribute = fn.attribute(i);
-        MFnAttribute a(attribute);
-        if (!a.parent().isNull() || !a.isWritable() || isProtocol(a.name().asChar())) continue;
-        if (attribute.hasFn(MFn::kMessageAttribute) || attribute.hasFn(MFn::kGenericAttribute)) continue;
-        valuesUnder(MPlug(node, attribute), out);
+    // What a connection drives is not the tool's to set; meshes, matrices and the plug-in's data are
+    // no settings.
+    const std::vector<NodeState::Setting> settings = NodeState::settingsWhere(
+        node, [](const MObject& attribute) { return !isProtocol(MFnAttribute(attribute).name().asChar()); });
+    for (const NodeState::Setting& s : settings) {
+        MorvekToolSettingsUndo::Value v;
+        v.isText = s.isText;
+        v.number = s.number;
+        v.text = s.text;
+        out.push_back({s.plug, std::move(v)});
     }
     // The meshes the node's output reaches show their own colours or not as its vertex-colour
     // switch says when it is written: put back, the switch would set them as it says, not as they
