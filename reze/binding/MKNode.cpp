@@ -230,11 +230,7 @@ bool MKNode::BuildDisplayCaches(KProgressCallback* progress)
     return true;
 }
 
-void MKNode::StampSessionEnd()
-{
-    changeStamp = MAnimControl::currentTime();
-    readBackShownAt = changeStamp;
-}
+void MKNode::StampSessionEnd() { changeStamp = MAnimControl::currentTime(); }
 
 void MKNode::SettleReadContentTime() {
     if (readBackAtTime) changeStamp = readBackAt;
@@ -268,16 +264,6 @@ bool MKNode::TellWorkArea(DorvantaSDK::KWorkArea::Event event)
 }
 
 bool MKNode::EvaluatesAnewNext() const { return changeStamp == anewStamp(); }
-
-void MKNode::HeardTimeChange(const MTime& time)
-{
-    if (!readBackAtTime) {
-        changeStamp = anewStamp();
-    } else if (time != readBackShownAt) {
-        readBackAt = anewStamp();
-        readBackShownAt = anewStamp();
-    }
-}
 
 bool MKNode::InitSculpt()
 {
