@@ -55,8 +55,9 @@ private:
     std::unordered_map<const MKNode*, uint32_t> m_sizes;
 };
 
-// Freed as the module unloads (its nodes are gone by then, and captures with them), so that a
-// module loaded into a new session starts with no sizes of nodes that are gone.
+// A static of its own, freed with the module's other statics: reached only through a pointer
+// kept in the module, it was left unreachable once the module went. Nodes and their captures are
+// gone by then.
 ContentSizes& contentSizes() {
     static ContentSizes sizes;
     return sizes;
