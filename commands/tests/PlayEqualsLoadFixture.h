@@ -27,13 +27,15 @@ struct Kind {
 };
 
 // Two joints skinning the sphere "head": the skull weighs the upper half, the jaw the lower half,
-// and the jaw turns about x from 0 degrees at frame 0 to 20 at frame 24; MEL.
+// and the jaw turns about x from 0 degrees at frame 0 to 20 at frame 24; MEL. (The points are read
+// in one query before any weight is set: a query a vertex had the skin deform the mesh again after
+// each weight set, and took most of a second a rig.)
 inline constexpr const char* kRig =
     "createNode joint -n skull; createNode joint -n jaw -p skull; deformer -type skinCluster head;"
     "connectAttr skull.worldMatrix[0] skinCluster1.matrix[0]; connectAttr jaw.worldMatrix[0] skinCluster1.matrix[1];"
-    "int $count[] = `polyEvaluate -v head`;"
-    "for ($v = 0; $v < $count[0]; $v++) { float $x[] = `getAttr (\"head.vt[\" + $v + \"]\")`;"
-    " float $w = 1.0; if ($x[1] < -0.01) $w = 0.0;"
+    "int $count[] = `polyEvaluate -v head`; float $rigAt[] = `getAttr (\"head.vt[0:\" + ($count[0] - 1) + \"]\")`;"
+    "for ($v = 0; $v < $count[0]; $v++) {"
+    " float $w = 1.0; if ($rigAt[3 * $v + 1] < -0.01) $w = 0.0;"
     " setAttr (\"skinCluster1.weightList[\" + $v + \"].weights[0]\") $w;"
     " setAttr (\"skinCluster1.weightList[\" + $v + \"].weights[1]\") (1.0 - $w); }"
     "setKeyframe -t 0 -v 0 jaw.rx; setKeyframe -t 24 -v 20 jaw.rx;";
