@@ -361,7 +361,7 @@ struct OperationSweep : ::testing::Test {
         std::string mel =
             "global proc writePoints(string $mesh, string $file) {"
             "  int $v[] = `polyEvaluate -v $mesh`; float $p[] = `getAttr ($mesh + \".vt[0:\" + ($v[0] - 1) + \"]\")`;"
-            "  int $f = `fopen $file \"w\"`; for ($i = 0; $i < size($p); $i++) fprint $f ($p[$i] + \" \");"
+            "  int $f = `fopen $file \"w\"`; fprint $f $p;"
             "  fclose $f; }";
         for (int frame : kFrames)
             for (const std::string& mesh : meshes)

@@ -92,7 +92,7 @@ void reopenEqualsLive(const Mesh& m) {
     const std::string live =
         "global proc writePoints(string $mesh, string $file) {"
         "  int $v[] = `polyEvaluate -v $mesh`; float $p[] = `getAttr ($mesh + \".vt[0:\" + ($v[0] - 1) + \"]\")`;"
-        "  int $f = `fopen $file \"w\"`; for ($i = 0; $i < size($p); $i++) fprint $f ($p[$i] + \" \");"
+        "  int $f = `fopen $file \"w\"`; fprint $f $p;"
         "  fclose $f; }" +
         m.make + m.sculpt +
         "select -r $n; MorvekTarget -load 0; MorvekNeutral -keyframe 0; MorvekTarget -keyframe 0 10; currentTime 20;" +
@@ -166,7 +166,7 @@ void legacyReopenEqualsLive() {
     const std::string live =
         "global proc writePoints(string $mesh, string $file) {"
         "  int $v[] = `polyEvaluate -v $mesh`; float $p[] = `getAttr ($mesh + \".vt[0:\" + ($v[0] - 1) + \"]\")`;"
-        "  int $f = `fopen $file \"w\"`; for ($i = 0; $i < size($p); $i++) fprint $f ($p[$i] + \" \");"
+        "  int $f = `fopen $file \"w\"`; fprint $f $p;"
         "  fclose $f; }"
         "global proc lc(int $c, int $p, float $f) {"
         "  setAttr lg.param0 $p; setAttr lg.param1 $f; setAttr lg.commnad $c; setAttr lg.execute 1; }"

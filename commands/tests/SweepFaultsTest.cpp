@@ -1210,7 +1210,7 @@ const char* const kWriteHead =
     "  int $v[] = `polyEvaluate -v headShape`; float $p[] = `getAttr (\"headShape.vt[0:\" + ($v[0] - 1) + \"]\")`;"
     "  float $a[] = `polyEditUV -q -uvSetName map1 headShape`; float $b[] = `polyEditUV -q -uvSetName map2 headShape`;"
     "  int $f = `fopen $file \"w\"`; fprint $f (size($p) + \" \" + size($a) + \" \" + size($b) + \"\\n\");"
-    "  for ($x in $p) fprint $f ($x + \" \"); for ($x in $a) fprint $f ($x + \" \"); for ($x in $b) fprint $f ($x + \" \");"
+    "  fprint $f $p; fprint $f $a; fprint $f $b;"
     "  fclose $f; }";
 
 std::vector<double> numbersIn(const std::string& file) {
@@ -1668,7 +1668,7 @@ struct MiddleLevelCase {
 const char* const kWritePoints =
     "global proc writePoints(string $file) {"
     "  int $v[] = `polyEvaluate -v headShape`; float $p[] = `getAttr (\"headShape.vt[0:\" + ($v[0] - 1) + \"]\")`;"
-    "  int $f = `fopen $file \"w\"`; for ($x in $p) fprint $f ($x + \" \"); fclose $f; }";
+    "  int $f = `fopen $file \"w\"`; fprint $f $p; fclose $f; }";
 
 }  // namespace
 
