@@ -19,6 +19,7 @@
 #include <reze/MImage.h>
 #include <reze/MPointArray.h>
 #include "commands/tests/CommandFixture.h"
+#include "commands/tests/PlayEqualsLoadFixture.h"
 #include "testing/ViewEvents.h"
 
 namespace {
@@ -111,11 +112,13 @@ const char* kProcs =
     "global proc int lfSculptNodes() { return size(`ls -type MorvekND -type Morvek`); }"
     // What a path leaves of node $n: its mesh's visibility, its target and mix-target counts, and
     // the positions of its output mesh's vertices.
-    "global proc string lfReport(string $n) {"
+    "global proc string lfCounts(string $n) {"
     "  lfCode($n, 19, 0); int $t = `getAttr ($n + \".param0\")`; lfCode($n, 219, 0); int $m = `getAttr ($n + \".param0\")`;"
-    "  int $k[] = `polyEvaluate -v ($n + \"Out\")`;"
+    "  int $v = `getAttr ($n + \"OutShape.visibility\")`; return \"\" + $v + \" \" + $t + \" \" + $m;"
+    "}"
+    "global proc string lfReport(string $n) {"
+    "  string $r = lfCounts($n); int $k[] = `polyEvaluate -v ($n + \"Out\")`;"
     "  float $p[] = `getAttr ($n + \"OutShape.vt[0:\" + ($k[0] - 1) + \"]\")`;"
-    "  int $v = `getAttr ($n + \"OutShape.visibility\")`; string $r = \"\" + $v + \" \" + $t + \" \" + $m;"
     "  for ($x in $p) $r += \" \" + $x;"
     "  return $r;"
     "}"
@@ -398,7 +401,14 @@ struct LeadFollower : ::testing::Test {
         std::string report, items;
         std::vector<MPoint> area;
     };
-    State state(const std::string& n) { return {run("lfReport(\"" + n + "\")"), items(n), workArea(n)}; }
+    // (The points are read here: the MEL loop that writes them out took most of a second a node.)
+    State state(const std::string& n) {
+        std::ostringstream report;
+        report.precision(9);
+        report << run("lfCounts(\"" + n + "\")");
+        for (const MPoint& p : playtest::shapePoints(s, n + "OutShape")) report << " " << p.x << " " << p.y << " " << p.z;
+        return {report.str(), items(n), workArea(n)};
+    }
     // Two nodes' states alike: the work area and the output's vertices within the tolerance, the
     // visibility, counts and names exactly.
     static void expectSameState(const State& got, const State& want) {
