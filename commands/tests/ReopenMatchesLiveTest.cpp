@@ -26,6 +26,8 @@ namespace {
 struct Kind {
     const char* name;
     const char* create;
+    // Run on the new node. A new sculpt node's NEUTRAL is empty, and while it is the node keys no
+    // NEUTRAL and stores no target (each warns and changes nothing): the NEUTRAL is made first.
     const char* setUp;
     const char* importTarget;
     const char* key;
@@ -46,7 +48,7 @@ struct Kind {
 const Kind kSculpt{
     "sculpt node",
     "Morvek -create -node head",
-    "",
+    "pointPosition head.vtx[0]; select -r $n; MorvekNeutral -l 0;",
     "connectAttr -f $m.outputGeometry[0] $n.param2; setAttr $n.param0 $i; setAttr $n.commnad 16;"
     "setAttr $n.execute 1; disconnectAttr $m.outputGeometry[0] $n.param2;",
     "select -r $n; MorvekTarget -keyframe $i $f;",
@@ -63,7 +65,8 @@ const Kind kSculpt{
 const Kind kLegacy{
     "legacy node",
     "MorvekNew -geometry head -isdeformer",
-    "connectAttr -f time1.outTime $n.inTime; select -cl;",
+    "connectAttr -f time1.outTime $n.inTime; select -cl; pointPosition head.vtx[0]; setAttr $n.commnad 170;"
+    "setAttr $n.execute 1;",
     "connectAttr -f $m.outputGeometry[0] $n.param2; setAttr $n.param0 $i; setAttr $n.commnad 16;"
     "setAttr $n.execute 1; disconnectAttr $m.outputGeometry[0] $n.param2;",
     "setAttr $n.param0 $i; setAttr $n.param1 $f; setAttr $n.commnad 11; setAttr $n.execute 1;",
@@ -104,6 +107,7 @@ struct ReopenMatchesLive : ::testing::Test {
     // NEUTRAL keyed at frame 0 and target 1 at frame 12; shown at frame 12.
     void build() {
         run("file -f -new; polySphere -n head -r 1 -sx 12 -sy 8; currentTime 0;");
+        s.clearJournal();
         n = run(kind->create);
         ASSERT_FALSE(n.empty());
         run(kind->setUp);
@@ -114,6 +118,7 @@ struct ReopenMatchesLive : ::testing::Test {
         run(replaced(with(kind->key, 1), "$f", "12"));
         run("currentTime 12");
         points();
+        EXPECT_EQ(s.lines(reze::testing::Line::kWarning), std::vector<std::string>{}) << "building on the " << kind->name;
     }
     std::string file(const char* form) { return shelltest::tempDir() + "/reopen_matches_live" + form; }
     // The scene as it stands saved in both forms.

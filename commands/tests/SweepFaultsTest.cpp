@@ -17,6 +17,7 @@
 #include <reze/M3dView.h>
 #include <reze/MGlobal.h>
 #include <reze/MPoint.h>
+#include <reze/MVector.h>
 #include "commands/tests/CommandFixture.h"
 #include "commands/NodeState.h"
 #include "commands/tests/PlayEqualsLoadFixture.h"
@@ -1784,4 +1785,34 @@ TEST_F(SweepFaultsLevels, AnActiveLevelChangeInASculptSessionIsRedoneAsItWasMade
             EXPECT_EQ(NodeState::difference(done, NodeState::capture(node)), "") << "redo, round " << round;
         }
     }
+}
+
+// Where the keyed tracks play target 1, target 2 loaded and stored as target 3 is stored as the
+// frame shows it, and that frame keeps showing it: after the store's undo and redo, in the scene
+// saved after the store and opened (which played the tracks' target 1 there instead, 0.46 off at
+// its raised vertex), and with target 3 loaded at once.
+TEST_F(SweepFaults, ALoadStoredAtAKeyedFrameStaysWhatTheFrameShows) {
+    bare();
+    on("pointPosition head.vtx[0]; select -r $n; MorvekNeutral -l 0;");
+    for (int target : {1, 2}) {
+        const std::string raise = "raise" + std::to_string(10 * target);
+        on(playtest::raisedShape(10 * target) + "connectAttr -f " + raise + ".outputGeometry[0] $n.param2;" +
+           code(MorvekCode::eImportTarget, target) + "disconnectAttr " + raise + ".outputGeometry[0] $n.param2;");
+    }
+    on("select -r $n; MorvekTarget -keyframe 1 12; currentTime 12; select -r $n; MorvekTarget -d 2;");
+    // The sphere at rest, vertex 20 raised as target 2's shape raises it.
+    std::vector<MPoint> loaded = playtest::pulledPoints(s, "raise20src");
+    loaded[20] += MVector(0.1, 0.4, -0.2);
+    ASSERT_EQ(off(loaded), "");
+    s.clearJournal();
+    undoRedoShow("MorvekTarget -load 3");
+    EXPECT_EQ(s.lines(Line::kWarning), std::vector<std::string>{});
+    run("undo");
+    on("MorvekTarget -load 3");
+    const std::string scene = shelltest::tempDir() + "/sweepFaultsKeyedStore.rzb";
+    on("file -rename \"" + scene + "\"; file -save; file -f -open \"" + scene + "\";");
+    std::remove(scene.c_str());
+    EXPECT_EQ(off(loaded), "") << "reopened";
+    on("select -r $n; MorvekTarget -d 3;");
+    EXPECT_EQ(off(loaded), "") << "target 3 loaded";
 }

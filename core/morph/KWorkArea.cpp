@@ -26,6 +26,9 @@ constexpr bool kAny = true, kOnly = false, kSame = true, kTo = false;
 constexpr Rule kRules[] = {
     {kAny, State::Filled, Event::Stroke, kTo, State::Unstored, Action::Keep},
     {kAny, State::Filled, Event::Edit, kSame, State::Filled, Action::Keep},
+    // A load's work stored as a shape is still not what the tracks give at the frame it shows at:
+    // it stays a load's work, which the save keeps and the next time change replaces.
+    {kOnly, State::Loaded, Event::Store, kSame, State::Loaded, Action::Keep},
     {kAny, State::Filled, Event::Store, kTo, State::Filled, Action::Keep},
     // A load over strokes no shape holds is told, and its undo brings them back.
     {kOnly, State::Unstored, Event::Fill, kTo, State::Filled, Action::ReplaceWithWarning},

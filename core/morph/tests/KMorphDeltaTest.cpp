@@ -337,7 +337,9 @@ TEST(KWorkAreaRules, StrokesAreKeptStoredOrReplacedThroughAnUndoEntry)
         {S::Loaded, E::TimeChange, S::Filled, A::EvaluateAnew},
         {S::Loaded, E::Fill, S::Filled, A::Keep},
         {S::Loaded, E::Stroke, S::Unstored, A::Keep},
-        {S::Loaded, E::Store, S::Filled, A::Keep},
+        // Stored, a load's work is still not what the tracks give there: a reopened scene shows
+        // it, as the live one does until the time changes.
+        {S::Loaded, E::Store, S::Loaded, A::Keep},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(::testing::Message() << int(row.from) << " on " << int(row.event));
