@@ -1816,3 +1816,145 @@ TEST_F(SweepFaults, ALoadStoredAtAKeyedFrameStaysWhatTheFrameShows) {
     on("select -r $n; MorvekTarget -d 3;");
     EXPECT_EQ(off(loaded), "") << "target 3 loaded";
 }
+
+namespace {
+
+// The sphere with a target raised at vertex 20, keyed on at frame 0 and off (NEUTRAL) at frame
+// 24, seen from the front; the frame at 24 as the keyed tracks play it there after a plain time
+// change, with the output pulled at the frame between.
+std::vector<MPoint> keyedOffAt24(SweepFaults& t) {
+    t.run("file -f -new;");
+    t.bare();
+    t.on("setAttr persp.translate 0 0 3.6; setAttr persp.rotate 0 0 0; select -r $n; MorvekNeutral -l 0;" +
+         t.raised(20) + "connectAttr -f raise20.outputGeometry[0] $n.param2;" + SweepFaults::code(16, 2) +
+         "disconnectAttr raise20.outputGeometry[0] $n.param2;"
+         "select -r $n; MorvekTarget -d 5; MorvekTarget -keyframe 2 0; MorvekNeutral -keyframe 24;");
+    t.on("currentTime 12; getAttr head.vt[0]; currentTime 24;");
+    return playtest::pulledPoints(t.s, "head");
+}
+
+using reze::testing::Line;
+
+const char* const kToolUp = "select -r $n; if (!`MorvekToolContext -exists MorvekToolContext1`) "
+                            "MorvekToolContext MorvekToolContext1; setToolTo MorvekToolContext1;";
+
+}  // namespace
+
+// Target 2 loaded at frame 24, where the tracks play NEUTRAL, with the sculpt tool up and down;
+// then the time moved to 12 and back to 24 by a script. The frame at 24 is the one the tracks play
+// there, whether or not anything pulled the output at 12, however the time went away.
+TEST_F(SweepFaultsInteractive, ALoadGivesWayToTheTracksAtATimeChangedAwayAndBack) {
+    struct Row {
+        bool toolUp;
+        const char* away;
+    } rows[] = {
+        {false, "currentTime 12;"},
+        {false, "currentTime 12; getAttr head.vt[0];"},
+        {false, "currentTime 12 -update false;"},
+        {true, "currentTime 12;"},
+        {true, "currentTime 12; getAttr head.vt[0];"},
+        {true, "currentTime 12 -update false;"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.toolUp ? "tool up, " : "tool down, ") + r.away);
+        const std::vector<MPoint> tracks = keyedOffAt24(*this);
+        if (r.toolUp) on(kToolUp);
+        on("select -r $n; MorvekTarget -d 2;");
+        if (!r.toolUp) EXPECT_NE(off(tracks), "") << "the load shows";
+        s.clearJournal();
+        on(std::string(r.away) + "currentTime 24;");
+        EXPECT_EQ(off(tracks), "");
+        EXPECT_TRUE(s.lines(Line::kError).empty()) << s.lastError();
+        run("setToolTo selectSuperContext;");
+    }
+}
+
+// Strokes no target holds at frame 24, the tool put down; the time moved to 12 and back by a
+// script with nothing pulled between: frame 24 shows the tracks, one warning names the frame the
+// tracks replaced the strokes at, and one undo gives the strokes back, its redo the tracks.
+TEST_F(SweepFaultsInteractive, StrokesATimeChangedAwayAndBackReplacesAreWarnedOfAndUndone) {
+    const std::vector<MPoint> tracks = keyedOffAt24(*this);
+    on(kToolUp);
+    toolsession::dragAcross(-0.3);
+    const std::vector<double> strokes = toolsession::workAreaShown(n);
+    run("setToolTo selectSuperContext;");
+    const std::vector<MPoint> sculpted = playtest::pulledPoints(s, "head");
+    ASSERT_NE(off(tracks), "") << "the strokes show";
+    s.clearJournal();
+    on("currentTime 12; currentTime 24;");
+    EXPECT_EQ(off(tracks), "");
+    const std::vector<std::string> warned = s.lines(Line::kWarning);
+    EXPECT_EQ(std::count_if(warned.begin(), warned.end(),
+                            [](const std::string& w) { return w.find("keyed tracks replace") != std::string::npos; }),
+              1);
+    EXPECT_TRUE(s.saw(Line::kWarning, "MorvekNode2: " + n +
+                                          ": at frame 12 the keyed tracks replace the sculpt no target holds; undo "
+                                          "brings it back."));
+    run("undo");
+    EXPECT_EQ(toolsession::workAreaShown(n), strokes) << "after the undo";
+    EXPECT_EQ(off(sculpted), "") << "after the undo";
+    run("redo");
+    EXPECT_EQ(off(tracks), "") << "after the redo";
+}
+
+// The time set again to the frame the node was evaluated at is no time change: a load and
+// strokes no target holds stay, nothing is said, and no undo entry is made.
+TEST_F(SweepFaultsInteractive, TheSameTimeSetAgainChangesNothing) {
+    for (bool strokes : {false, true}) {
+        SCOPED_TRACE(strokes ? "strokes" : "a load");
+        keyedOffAt24(*this);
+        if (strokes) {
+            on(kToolUp);
+            toolsession::dragAcross(-0.3);
+            run("setToolTo selectSuperContext;");
+        } else {
+            on("select -r $n; MorvekTarget -d 2;");
+        }
+        const std::vector<MPoint> shown = playtest::pulledPoints(s, "head");
+        const NodeState was = NodeState::capture(sculpttest::obj(n));
+        s.clearJournal();
+        on("currentTime 24; currentTime 24;");
+        EXPECT_EQ(off(shown), "");
+        EXPECT_EQ(NodeState::difference(was, NodeState::capture(sculpttest::obj(n))), "");
+        EXPECT_EQ(s.lines(Line::kWarning), std::vector<std::string>{});
+        run("undo");
+        EXPECT_TRUE(s.saw(Line::kInfo, strokes ? "Undo: MorvekStroke" : "Undo: MorvekTarget -d 2"));
+    }
+}
+
+// A load at frame 24 undone and redone, then the time moved to 12 and back before anything pulled
+// the output: the content the redo read back was kept at 24, and the change away from it has the
+// tracks play there as after the load itself.
+TEST_F(SweepFaultsInteractive, ALoadRedoneGivesWayToTheTracksAtATimeChangedAwayAndBack) {
+    const std::vector<MPoint> tracks = keyedOffAt24(*this);
+    on("select -r $n; MorvekTarget -d 2;");
+    EXPECT_NE(off(tracks), "") << "the load shows";
+    run("undo");
+    EXPECT_EQ(off(tracks), "") << "after the undo";
+    // Nothing pulls the output between the redo and the time change.
+    run("redo; currentTime 12; currentTime 24;");
+    EXPECT_EQ(off(tracks), "") << "away and back after the redo";
+}
+
+// The same on the legacy node, its target 2 filled in by the load code at frame 24: the frame at
+// 24 after the time went to 12 and back is the tracks', whether or not the output was pulled at 12.
+TEST_F(SweepFaultsInteractive, ALegacyLoadGivesWayToTheTracksAtATimeChangedAwayAndBack) {
+    for (const char* away : {"currentTime 12;", "currentTime 12; getAttr head.vt[0];"}) {
+        SCOPED_TRACE(away);
+        run("file -f -new; polySphere -n head -r 1 -sx 12 -sy 8; currentTime 0;");
+        n = run("MorvekNew -geometry head -isdeformer");
+        ASSERT_FALSE(n.empty());
+        on("connectAttr -f time1.outTime $n.inTime; getAttr head.vt[0];" + code(170, 0) + raised(20) +
+           "connectAttr -f raise20.outputGeometry[0] $n.param2;" + code(16, 2) +
+           "disconnectAttr raise20.outputGeometry[0] $n.param2; setAttr $n.param1 0;" + code(11, 2) +
+           "setAttr $n.param1 24;" + code(173, 0));
+        on("currentTime 12; getAttr head.vt[0]; currentTime 24;");
+        const std::vector<MPoint> tracks = playtest::pulledPoints(s, "head");
+        on(code(10, 2));
+        EXPECT_NE(off(tracks), "") << "the load shows";
+        s.clearJournal();
+        on(std::string(away) + "currentTime 24;");
+        EXPECT_EQ(off(tracks), "");
+        EXPECT_EQ(s.lines(Line::kError), std::vector<std::string>{});
+    }
+}

@@ -133,26 +133,21 @@ void keepWorkBeforeFill(const MObjectArray& nodes, const char* who, const char* 
     }
 }
 
-}  // namespace
-
-bool MorvekHoldsUnstoredWork(MKNode& engine) {
+// At a time change to `time`, where the keyed tracks are about to replace unstored work: the undo
+// entry and the warning. True where the work stays at `time` (no entry could bring it back).
+bool keepWorkReplacedAtTime(MKNode& engine, const MObject& node, const MTime& time, const char* who) {
     KMorphDelta* delta = engine.GetMorphDelta();
-    return delta && delta->HoldsUnstoredWork();
-}
-
-void MorvekKeepWorkReplacedAtTime(MKNode& engine, const MObject& node, const MTime& time, const char* who) {
-    KMorphDelta* delta = engine.GetMorphDelta();
-    if (engine.IsSculpting() || !delta || !engine.AnimationDrivesDelta()) return;
+    if (engine.IsSculpting() || !delta || !engine.AnimationDrivesDelta()) return false;
     // A load's work gives way to the tracks as a fill does: a target holds it, or the user makes
     // it again at once, and no entry takes the redo queue away for it.
     if (delta->WorkArea().Get() == KWorkArea::State::Loaded) {
         // Not at the time it shows at: the node's own stamp moves by steps of its own, and a
         // reconnected time (an undo that brings the node back) is no change of the frame.
-        if (time == engine.readBackShownAt) return;
+        if (time == engine.readBackShownAt) return false;
         if (engine.TellWorkArea(KWorkArea::Event::TimeChange)) dirtyOutputs(node);
-        return;
+        return false;
     }
-    if (delta->WorkArea().Next(KWorkArea::Event::TimeChange) != KWorkArea::Action::ReplaceWithWarning) return;
+    if (delta->WorkArea().Next(KWorkArea::Event::TimeChange) != KWorkArea::Action::ReplaceWithWarning) return false;
     const MString name = MFnDependencyNode(node).name();
     // The entry copies the work area, and the host keeps it only where its undo queue records. A
     // time change run by MEL without undo (the host's idle work: a deferred "currentTime", the
@@ -162,7 +157,7 @@ void MorvekKeepWorkReplacedAtTime(MKNode& engine, const MObject& node, const MTi
     if (!keepWorkInEntry(name)) {
         delta->WorkArea().On(KWorkArea::Event::Tracks);
         engine.LastSculptTimeRef() = time;
-        return;
+        return true;
     }
     char frame[48];
     std::snprintf(frame, sizeof frame, "%g", time.as(MTime::uiUnit()));
@@ -170,6 +165,25 @@ void MorvekKeepWorkReplacedAtTime(MKNode& engine, const MObject& node, const MTi
                             " the keyed tracks replace the sculpt no target holds; undo brings it back.");
     // The work is in the entry now; the next time change has nothing more to keep.
     delta->WorkArea().On(KWorkArea::Event::TimeChange);
+    return false;
+}
+
+}  // namespace
+
+bool MorvekHoldsUnstoredWork(MKNode& engine) {
+    KMorphDelta* delta = engine.GetMorphDelta();
+    return delta && delta->HoldsUnstoredWork();
+}
+
+void MorvekTimeChanged(MKNode& engine, const MObject& node, const MTime& time, bool contentPending, const char* who) {
+    // A load's work in content read and not yet taken up is settled against the time it was
+    // shown at (SettleReadContentTime), not against a stamp the node never evaluated at.
+    KMorphDelta* delta = engine.GetMorphDelta();
+    const bool stays = (!contentPending || !delta || delta->WorkArea().Get() != KWorkArea::State::Loaded) &&
+                       keepWorkReplacedAtTime(engine, node, time, who);
+    // Work that stays (a change no undo could take back) stands at this time now, and the same
+    // time set again is no change.
+    if (!stays) engine.HeardTimeChange(time);
 }
 
 void MorvekKeepWorkBeforeFill(const MObject& node, const char* who, const char* what, bool contentKept,

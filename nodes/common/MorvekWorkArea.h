@@ -21,12 +21,15 @@ class MKNode;
 // stored as a target.
 bool MorvekHoldsUnstoredWork(MKNode& engine);
 
-// At a time change to `time` outside a sculpt session, where the keyed tracks are about to replace
-// unstored work: the undo entry that copies the work area before the evaluation at the new time
-// replaces it, and the warning (the node's name after `who`). Where the undo queue does not record
-// (MEL run without undo), no entry could bring the work back: the work stays, and the evaluation
-// at `time` keeps it. Nothing otherwise.
-void MorvekKeepWorkReplacedAtTime(MKNode& engine, const MObject& node, const MTime& time, const char* who);
+// The node's time input set to `time` outside a sculpt session, where that is another time than
+// the one the node's content stands at (`contentPending`: content read and not yet taken up).
+// Where the keyed tracks are about to replace unstored work: the undo entry that copies the work
+// area before the evaluation at the new time replaces it, and the warning (the node's name after
+// `who`); where the undo queue does not record (MEL run without undo), no entry could bring the
+// work back, and the work stays, shown at `time`. Otherwise the node evaluates the tracks at its
+// next evaluation, whatever time that comes at: the time set, or the one it left when the time
+// comes back before anything pulled the output.
+void MorvekTimeChanged(MKNode& engine, const MObject& node, const MTime& time, bool contentPending, const char* who);
 
 // Before an operation fills the work area of `node` (`what` names it: "the load", "the clear"),
 // where that replaces strokes no target holds, as the owner of the work area answers: the warning

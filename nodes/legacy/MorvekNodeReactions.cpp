@@ -285,11 +285,7 @@ void MorvekNode::reactToTime() {
         runMel("setToolTo selectSuperContext");
     }
     if (!IsSculpting() && time != changeStamp) {
-        // A load's work in content read and not yet taken up is settled against the time it was
-        // shown at (SettleReadContentTime), not against a stamp the node never evaluated at.
-        KMorphDelta* delta = GetMorphDelta();
-        if (!reinitPending || !delta || delta->WorkArea().Get() != KWorkArea::State::Loaded)
-            MorvekKeepWorkReplacedAtTime(*this, thisMObject(), time, "MorvekNode: ");
+        MorvekTimeChanged(*this, thisMObject(), time, reinitPending, "MorvekNode: ");
         // The evaluation an operation asked to skip once is the one at the time it ran at: at
         // another time the tracks play, or the frame would show what the operation left there.
         skipTrackEval = false;

@@ -265,11 +265,7 @@ void MorvekNode2::reactToTime(MPlugArray& affected) {
         }
     }
     if (!IsSculpting() && time != changeStamp) {
-        // A load's work in content read and not yet taken up is settled against the time it was
-        // shown at (SettleReadContentTime), not against a stamp the node never evaluated at.
-        KMorphDelta* delta = GetMorphDelta();
-        if (!m_restored || !delta || delta->WorkArea().Get() != KWorkArea::State::Loaded)
-            MorvekKeepWorkReplacedAtTime(*this, thisMObject(), time, "MorvekNode2: ");
+        MorvekTimeChanged(*this, thisMObject(), time, m_restored, "MorvekNode2: ");
         // The evaluation an operation asked to skip once is the one at the time it ran at: at
         // another time the tracks play, or the frame would show what the operation left there.
         m_skipTimeUpdate = false;

@@ -230,7 +230,11 @@ bool MKNode::BuildDisplayCaches(KProgressCallback* progress)
     return true;
 }
 
-void MKNode::StampSessionEnd() { changeStamp = MAnimControl::currentTime(); }
+void MKNode::StampSessionEnd()
+{
+    changeStamp = MAnimControl::currentTime();
+    readBackShownAt = changeStamp;
+}
 
 void MKNode::SettleReadContentTime() {
     if (readBackAtTime) changeStamp = readBackAt;
@@ -264,6 +268,16 @@ bool MKNode::TellWorkArea(DorvantaSDK::KWorkArea::Event event)
 }
 
 bool MKNode::EvaluatesAnewNext() const { return changeStamp == anewStamp(); }
+
+void MKNode::HeardTimeChange(const MTime& time)
+{
+    if (!readBackAtTime) {
+        changeStamp = anewStamp();
+    } else if (time != readBackShownAt) {
+        readBackAt = anewStamp();
+        readBackShownAt = anewStamp();
+    }
+}
 
 bool MKNode::InitSculpt()
 {

@@ -299,8 +299,9 @@ public:
     bool readKeepsSpaces = false;
     // The scene's time a load's work in the work area shows at: the time the load ran at, or for
     // content read, the time of the read (a scene's content was saved at the time the scene opens
-    // at) or, for content an undo or redo puts back, the time it was kept at. At another time the
-    // tracks replace it (SettleReadContentTime, MorvekKeepWorkReplacedAtTime).
+    // at) or, for content an undo or redo puts back, the time it was kept at, or the time a sculpt
+    // session that held it ended at. At another time the tracks replace it (SettleReadContentTime,
+    // MorvekTimeChanged).
     MTime readBackShownAt;
     bool surfaceChanged = false;
     bool displayCachesStale = false;
@@ -344,7 +345,9 @@ public:
     // A session's end for this node's work: its own session closing, or a lead's multi-mesh
     // session handing its share back. The work stands at the current time: the next evaluation
     // shows it, and only a later time change evaluates the tracks again over it (a track changed
-    // during the session, a new mix target's among them, does not).
+    // during the session, a new mix target's among them, does not). So does a load's work the
+    // session held: a time change that ended the session left it shown at the new time, and the
+    // time set back to the load's own frame is a change from there.
     void StampSessionEnd();
     // Tells the owner of the work area's relation to the keyed tracks `event`, and does what it
     // answers where the answer is for the node: that the tracks evaluate anew has the next
@@ -359,6 +362,14 @@ public:
     // of this scene: its work area holds whatever frame was shown last before the save. The owner
     // hears it (Reopen) and has the next evaluation evaluate the keyed tracks at its time.
     void ForgetEvaluatedTime() { TellWorkArea(DorvantaSDK::KWorkArea::Event::Reopen); }
+    // The node's time input was set to `time`, another time than the one its content stands at,
+    // outside a sculpt session. Its next evaluation evaluates the tracks at whatever time it comes:
+    // the time set, or the one the content stood at when the time comes back to it before
+    // anything pulled the output. What a frame shows does not depend on whether something
+    // evaluated the node at the frames in between. Content read back and not yet taken up
+    // (TakeUpContentReadBack) stood at the time it was kept at: where the scene has left that
+    // time, it is taken up as due for the tracks too (a load's work giving way to them).
+    void HeardTimeChange(const MTime& time);
     // The subdivision level that the evaluation last wrote to the output.
     int GetOutputLevel() const { return evalLevel; }
     int& OutputLevelRef() { return evalLevel; }
