@@ -257,6 +257,12 @@ TEST_F(ReopenMatchesLive, ALoadAtAKeyedFrameOutlivesAStoreUndoneAndARefusedLoad)
     run("redo");
     run("currentTime 6; currentTime 12;");
     EXPECT_LT(playtest::apart(points(), loaded, v), 1e-4) << "the store redone: target 1 plays target 2's shape, vertex " << v;
+    // Frame 6 plays the way from the NEUTRAL to the stored target, and frame 12 the stored target
+    // again, whether or not the output was pulled in between.
+    run("currentTime 6;");
+    EXPECT_GT(playtest::apart(points(), loaded, v), 1e-3) << "frame 6 is on the way to target 1";
+    run("currentTime 12;");
+    EXPECT_LT(playtest::apart(points(), loaded, v), 1e-4) << "back at frame 12, vertex " << v;
     for (const Kind* k : kKinds) {
         kind = k;
         SCOPED_TRACE(k->name);
