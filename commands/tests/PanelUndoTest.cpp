@@ -87,7 +87,7 @@ struct ToolPanelUndo : shelltest::Loaded {
     // What the panel shows: each control's value by name.
     std::map<std::string, std::string> shown() {
         static const std::map<std::string, std::vector<const char*>> kQueries = {
-            {"floatSliderGrp", {"-value"}}, {"intSliderGrp", {"-value"}},       {"checkBox", {"-value"}},
+            {"floatSliderGrp", {"-value", "-enable"}}, {"intSliderGrp", {"-value"}},       {"checkBox", {"-value"}},
             {"checkBoxGrp", {"-value1", "-value2"}}, {"optionMenuGrp", {"-select"}},
             {"textScrollList", {"-selectIndexedItem", "-allItems"}}, {"text", {"-label"}}};
         std::map<std::string, std::string> out;
@@ -133,9 +133,9 @@ struct ToolPanelUndo : shelltest::Loaded {
         return d > 1e-5 ? " point " + std::to_string(at) + " " + std::to_string(d) + " off" : "";
     }
 
-    // Runs `act` (a user's change) and checks it as one undo step; what went wrong with the undo, "" when nothing. With `followed`, what the panel shows right
+    // Runs `act` (a user's change) and checks it as one undo step; what went wrong with the undo, "" when nothing. What the panel shows right
     // after the change is what the node and tool hold; what differs goes to `unfollowed`.
-    std::string oneStep(const std::function<void()>& act, bool followed, std::string& unfollowed) {
+    std::string oneStep(const std::function<void()>& act, std::string& unfollowed) {
         // A change that made no entry of its own must not have the checks' undo take back what
         // built the scene.
         run("flushUndo");
@@ -153,7 +153,7 @@ struct ToolPanelUndo : shelltest::Loaded {
         const std::map<std::string, std::string> panelNow = shown();
         // What the panel shows for the node as the change left it.
         const std::map<std::string, std::string> panelAfter = filled();
-        if (followed) unfollowed = apart(panelAfter, panelNow);
+        unfollowed = apart(panelAfter, panelNow);
         if (entries() != depth + 1) out += " " + std::to_string(entries() - depth) + " undo entries";
         const std::vector<MPoint> after = playtest::pulledPoints(s, "head");
         // The points are pulled before the state is read, as they were when it was kept.
@@ -169,13 +169,10 @@ struct ToolPanelUndo : shelltest::Loaded {
         run("undo");
         return out;
     }
-    // A user's change as one undo step, the panel showing what it left (a change the panel
-    // makes or asks for, not one the Attribute Editor writes, which the panel shows at its next
-    // fill).
-    void expectOneStep(const std::string& label, const char* knownFault, const std::function<void()>& act,
-                       bool followed = true) {
+    // A user's change as one undo step, the panel showing what it left.
+    void expectOneStep(const std::string& label, const char* knownFault, const std::function<void()>& act) {
         std::string unfollowed;
-        const std::string fault = oneStep(act, followed, unfollowed);
+        const std::string fault = oneStep(act, unfollowed);
         EXPECT_EQ(unfollowed, "") << label << ": the panel right after it";
         if (!fault.empty() && *knownFault) skipped.push_back(label + " (" + knownFault + "):" + fault);
         else EXPECT_EQ(fault, "") << label;
@@ -254,8 +251,45 @@ TEST_F(ToolPanelUndo, EachAttributeEditorControlIsOneUndoStep) {
         // Another value: a switch turned over, a number moved by one, a ramp point moved in.
         std::string value = was == "0" ? "1" : was == "1" ? "0" : std::to_string(std::stoi(was) + 1);
         if (plug.find("_Position") != std::string::npos) value = "0.75";
-        expectOneStep(plug + " " + was + " to " + value, "", [&] { run("setAttr " + n + "." + plug + " " + value); },
-                      false);
+        // The editor's write is shown at the host's next idle turn.
+        expectOneStep(plug + " " + was + " to " + value, "", [&] {
+            run("setAttr " + n + "." + plug + " " + value);
+            s.pump();
+        });
+    }
+}
+
+// A change made outside the panel while the tool is up (a setAttr, a command typed or run by a
+// script) is shown by the panel at the host's next idle turn, the settings its brush does not use
+// disabled; its undo and redo are one step and the panel follows them too.
+TEST_F(ToolPanelUndo, AChangeMadeOutsideThePanelIsShownAtTheNextIdleTurn) {
+    const struct {
+        const char* mel;
+        std::map<std::string, std::string> shows;
+    } rows[] = {
+        {"setAttr $n.sculptMode 2", {{"morvekBrushModeMenu -select", "3;"}, {"morvekStrengthSlider -enable", "0;"}}},
+        {"setAttr $n.sculptMode 12", {{"morvekBrushModeMenu -select", "13;"}, {"morvekStrengthSlider -enable", "1;"}}},
+        {"MorvekToolContext -e -brushMode 3 MorvekToolContext1",
+         {{"morvekBrushModeMenu -select", "4;"}, {"morvekStrengthSlider -enable", "0;"}}},
+        // The Size slider shows the brush's diameter, twice its toolSize.
+        {"setAttr $n.toolSize[8] 0.2", {{"morvekIconSizeSlider -value", "0.4;"}}},
+        {"setAttr $n.paintPressMult[8] 0.7", {{"morvekStrengthSlider -value", "0.7;"}}},
+        {"setAttr $n.useFalloff2 0", {{"morvekFalloffBoxes -value2", "0;"}}},
+        {"setAttr $n.projectiveRot 30", {{"morvekProjPatternRotSlider -value", "30;"}}},
+        {"setAttr $n.projectiveOpac 0.3", {{"morvekProjPatternOpacSlider -value", "0.3;"}}},
+        {"setAttr $n.porjEditMush 1", {{"morvekProjEditBox -value", "1;"}}},
+        {"setAttr $n.affectGeometry 0", {{"morvekAffectModeText -label", "Mode: none;"}}},
+        {"MorvekSubdivs -active 0", {{"morvekSubdivLevelsList -selectIndexedItem", "1;"}}},
+        {"MorvekSubdivs -outputLevel 1", {{"morvekOutputLevel -select", "2;"}}},
+    };
+    for (const auto& row : rows) {
+        std::string mel = row.mel;
+        if (const size_t at = mel.find("$n"); at != std::string::npos) mel.replace(at, 2, n);
+        expectOneStep(mel, "", [&] {
+            run(mel);
+            s.pump();
+            EXPECT_EQ(apart(row.shows, shown()), "") << mel;
+        });
     }
 }
 

@@ -492,6 +492,36 @@ TEST_F(WorkspaceTest, ToolSheetDocksBesideTheViewAndFollowsTheTool) {
     EXPECT_TRUE(w->isVisible());
 }
 
+// The open sheet is filled again at the idle turn after a change the undo queue took, once for all
+// changes made since; a query, or a turn with nothing new, fills nothing; an undo fills it at once.
+// Closed by the user, it is not built again.
+TEST_F(WorkspaceTest, ToolSheetFollowsTheChangesAtTheNextIdleTurn) {
+    mel("global int $gTestFills = 0;");
+    mel("global proc testContextProperties() { if (`window -exists testSheet`) return; window testSheet; columnLayout; text testSheetText; }");
+    mel("global proc testContextValues(string $tool) { global int $gTestFills; $gTestFills++;"
+        " if (!`window -exists testSheet`) testContextProperties(); }");
+    mel("testContextCmd testCtx; setToolTo testCtx; toolPropertyWindow");
+    auto fills = [&] { return std::stoi(mel("$gTestFills = $gTestFills")); };
+    const int opened = fills();
+    mel("createNode transform -n one; createNode transform -n two");
+    EXPECT_EQ(opened, fills()) << "filled before the idle turn";
+    s.pump();
+    EXPECT_EQ(opened + 1, fills());
+    s.pump();
+    mel("getAttr one.tx");
+    s.pump();
+    EXPECT_EQ(opened + 1, fills());
+    mel("undo");
+    EXPECT_EQ(opened + 2, fills());
+    s.pump();
+    EXPECT_EQ(opened + 2, fills());
+    // Closed: a change fills nothing and brings no window back.
+    mel("deleteUI testSheet; setAttr one.tx 2");
+    s.pump();
+    EXPECT_EQ(opened + 2, fills());
+    EXPECT_EQ("0", mel("window -exists testSheet"));
+}
+
 TEST_F(WorkspaceTest, AViewRedrawsWhenALocatorMovesWithoutARefresh) {
     const std::string xf = locatorAt(-3);
     ASSERT_FALSE(xf.empty());

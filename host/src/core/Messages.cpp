@@ -101,6 +101,9 @@ int Messages::pump() {
         if (!host_.mel().execute(job.first, r, false)) ++idleFailures;
         ++ran;
     }
+    // The idle turn: those who follow the scene (the tool sheet) catch up with what the work above
+    // and the commands before it changed. Not counted as work run, as it comes every turn.
+    fireEvent("idle");
     const unsigned long long runs = host_.mel().runs();
     if (idle_.empty() && runs != releasedAfterRuns_ && now - releasedAt_ >= kReleaseInterval) {
         releasedAfterRuns_ = runs;

@@ -43,8 +43,8 @@ public:
     // Idle work: MEL queued by executeCommandOnIdle.
     void queueIdle(const std::string& mel, bool display) { idle_.push_back({mel, display}); }
     size_t idleCount() const { return idle_.size(); }
-    // Runs due timers, then the idle queue (including MEL queued while it runs, up to a bound).
-    // Returns the number of callbacks and commands run.
+    // Runs due timers, then the idle queue (including MEL queued while it runs, up to a bound),
+    // then the "idle" event's callbacks. Returns the number of timer callbacks and commands run.
     int pump();
     // Runs first in every pump: the host's other loops (Qt's posted events) get their turn.
     std::function<void()> onPump;

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <reze/MPxContext.h>
 #include <reze/MString.h>
+#include "core/Commands.h"
 #include "core/Host.h"
 #include "core/Messages.h"
 #include "core/SessionObjects.h"
@@ -42,21 +43,28 @@ namespace {
 void refreshAfterUndoOrRedo(void* host) {
     if (ToolSheet* sheet = findSessionObject<ToolSheet>(static_cast<Host*>(host))) sheet->refresh();
 }
+// Any change the undo queue took since the sheet was filled may have set what it shows; a turn with
+// none fills nothing.
+void refreshWhenChanged(void* data) {
+    Host* host = static_cast<Host*>(data);
+    ToolSheet* sheet = findSessionObject<ToolSheet>(host);
+    if (sheet && sheet->filledAt() != host->commands().edits()) sheet->refresh();
+}
 }  // namespace
 
 ToolSheet::ToolSheet(Host& host) : host_(&host) {
-    for (const char* event : {"Undo", "Redo"}) {
+    for (const char* event : {"Undo", "Redo", "idle"}) {
         Messages::Callback c{};
         c.kind = Messages::Callback::kEvent;
         c.name = event;
-        c.basic = refreshAfterUndoOrRedo;
+        c.basic = std::string(event) == "idle" ? refreshWhenChanged : refreshAfterUndoOrRedo;
         c.clientData = &host;
-        undoCallbacks_.push_back(host.messages().add(c));
+        callbacks_.push_back(host.messages().add(c));
     }
 }
 
 ToolSheet::~ToolSheet() {
-    for (unsigned long id : undoCallbacks_) host_->messages().remove(id);
+    for (unsigned long id : callbacks_) host_->messages().remove(id);
 }
 
 bool ToolSheet::open() {
@@ -107,8 +115,19 @@ void ToolSheet::placeWindows() {
     }
 }
 
+bool ToolSheet::shown() {
+    if (!open_) return false;
+    if (windows_.empty()) return true;
+    UiControls& ui = UiControls::of(*host_);
+    for (const std::string& name : windows_)
+        if (ui.find(name)) return true;
+    return false;
+}
+
 void ToolSheet::refresh() {
-    if (!open_) return;
+    filledAt_ = host_->commands().edits();
+    // Closed by the user (its windows deleted): filling it would build it again.
+    if (!shown()) return;
     MPxContext* ctx = Tools::get().find(tool_);
     if (!ctx) return;
     MString cls;

@@ -2,7 +2,10 @@
 // The tool property window: the current tool's settings, built and filled by the tool's own MEL
 // procedures ("<class>Properties" builds the controls once, "<class>Values <tool>" fills them from
 // the tool). It follows the current tool: a new tool brings its own sheet. It follows the tool's
-// settings too: every undo and redo, whatever ran it (a key, a line, a script), fills it again.
+// settings too: every undo and redo, whatever ran it (a key, a line, a script), fills it again at
+// once, and any other change the undo queue took (a setAttr, a command typed or run by a script or
+// an editor) at the next idle turn, once for all the changes made since it was filled. A sheet
+// whose windows were all closed is filled no more until it is opened again.
 #include <functional>
 #include <map>
 #include <string>
@@ -33,6 +36,8 @@ public:
     const std::vector<std::string>& windows() const { return windows_; }
     // The tool whose sheet is shown.
     const std::string& tool() const { return tool_; }
+    // The undo queue's count of changes (Commands::edits) when the sheet was last filled.
+    unsigned long filledAt() const { return filledAt_; }
 
     // Shows the sheet's windows where `place` puts them.
     void placeWindows();
@@ -42,12 +47,16 @@ public:
 
 private:
     void hide();
+    // Whether the sheet is open with a window of its still there.
+    bool shown();
     Host* host_;
     bool open_ = false;
+    // The undo queue's count of changes when the sheet was last filled.
+    unsigned long filledAt_ = 0;
     std::string tool_;
     std::vector<std::string> windows_;
     std::map<std::string, std::vector<std::string>> byTool_;   // by tool class
-    std::vector<unsigned long> undoCallbacks_;
+    std::vector<unsigned long> callbacks_;
 };
 
 void registerToolPropertyWindow(Mel& mel);
