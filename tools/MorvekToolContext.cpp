@@ -30,6 +30,7 @@
 #include "nodes/common/MorvekCursorState.h"
 #include "nodes/common/MorvekMeshUVs.h"
 #include "tools/MorvekToolLocator.h"
+#include "tools/MorvekToolSettingsUndo.h"
 #include "tools/MorvekToolState.h"
 
 using namespace DorvantaSDK;
@@ -205,6 +206,8 @@ void MorvekToolContext::deleteLocator(MObject& transform, const char* transformW
 
 void MorvekToolContext::toolOffCleanup() {
     LogStepIfOpen("MorvekToolContext::toolOffCleanup() \n");
+    // A manipulation drag the switch cut short keeps its undo step.
+    MorvekToolSettingsUndo::End();
     runMel("MorvekToolContextHotkeys off");
     setPatternMode(0);
     setActiveRefImage(-1);
@@ -423,36 +426,39 @@ MStatus MorvekToolContext::doDrag(MEvent& event) {
     // Port y grows upwards: positive when the pointer moves down.
     const short dd = short(pointerY[0] - pointerY[1]);
 
-    if (dx != 0 || dd != 0) {
-        if (rotateStencil) {
-            setProjPatternRot(getProjPatternRot() + dx + dd);
-            runMel("MorvekToolContextUpdateProjPatternRot");
-        }
-        if (resizeStencil) {
-            const double d = (dx + dd) * 0.001;
-            const double w = getProjPatternWidth() + d, h = getProjPatternHeight() + d;
-            if (w > 0.0 && h > 0.0) {
-                setProjPatternWidth(w, false);
-                setProjPatternHeight(h, false);
+    // The whole drag of a manipulation mode is one undo step (made at the release), from the
+    // settings before its first move to those its last move left.
+    if ((dx != 0 || dd != 0) && (rotateStencil || resizeStencil || reopacStencil || resizeTool)) {
+        MorvekToolSettingsUndo::Step(node, [&] {
+            if (rotateStencil) setProjPatternRot(getProjPatternRot() + dx + dd);
+            if (resizeStencil) {
+                const double d = (dx + dd) * 0.001;
+                const double w = getProjPatternWidth() + d, h = getProjPatternHeight() + d;
+                if (w > 0.0 && h > 0.0) {
+                    setProjPatternWidth(w, false);
+                    setProjPatternHeight(h, false);
+                }
             }
-            runMel("MorvekToolContextUpdateProjPatternSize");
-        }
-        if (reopacStencil) {
-            const double o = getProjPatternOpac() + (dx + dd) * 0.01;
-            if (o >= 0.0 && o <= 1.0) setProjPatternOpac(o);
-            runMel("MorvekToolContextUpdateProjPatternOpac");
-        }
-        if (resizeTool) {
-            M3dView view = M3dView::active3dView();
-            // Vertical motion over the width, horizontal over the height, as the tool always has.
-            const double t = double(dd) / double(view.portWidth()) + double(dx) / double(view.portHeight());
-            const float s = getToolSize();
-            double n = s + t;
-            if (n < 0.0001) n = 0.0001;
-            setToolSize(float(n), -1);
-            if (s != 0.0f) MorvekCursorState::radius() = float(MorvekCursorState::radius() * n / s);
-            runMel("MorvekToolContextUpdateIconSize");
-        }
+            if (reopacStencil) {
+                const double o = getProjPatternOpac() + (dx + dd) * 0.01;
+                if (o >= 0.0 && o <= 1.0) setProjPatternOpac(o);
+            }
+            if (resizeTool) {
+                M3dView view = M3dView::active3dView();
+                // Vertical motion over the width, horizontal over the height, as the tool always has.
+                const double t = double(dd) / double(view.portWidth()) + double(dx) / double(view.portHeight());
+                const float s = getToolSize();
+                double n = s + t;
+                if (n < 0.0001) n = 0.0001;
+                setToolSize(float(n), -1);
+                if (s != 0.0f) MorvekCursorState::radius() = float(MorvekCursorState::radius() * n / s);
+            }
+        });
+        // The panel shows what the move set.
+        if (rotateStencil) runMel("MorvekToolContextUpdateProjPatternRot");
+        if (resizeStencil) runMel("MorvekToolContextUpdateProjPatternSize");
+        if (reopacStencil) runMel("MorvekToolContextUpdateProjPatternOpac");
+        if (resizeTool) runMel("MorvekToolContextUpdateIconSize");
     }
 
     const bool busy = g_watcher && g_watcher->busy;
@@ -486,6 +492,7 @@ void MorvekToolContext::runAutokey() {
 }
 
 MStatus MorvekToolContext::doRelease(MEvent& event) {
+    MorvekToolSettingsUndo::End();
     if (isLeft(event)) {
         if (node.isNull() || cursorLocator.isNull()) {
             if (node.isNull()) MGlobal::displayError("MorvekToolContext: no deformer node\n");

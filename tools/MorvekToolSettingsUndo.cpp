@@ -1,7 +1,9 @@
 #include "tools/MorvekToolSettingsUndo.h"
 
 #include <cstring>
+#include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 #include <reze/M3dView.h>
 #include <reze/MFnAttribute.h>
@@ -38,12 +40,8 @@ MorvekToolSettingsUndo::Value valueOf(const MPlug& plug, bool isText) {
     return v;
 }
 
-struct Held {
-    MPlug plug;
-    MorvekToolSettingsUndo::Value value;
-};
-// In the order the node's attributes, elements and children come.
-using Snapshot = std::vector<Held>;
+using Held = MorvekToolSettingsUndo::Held;
+using Snapshot = MorvekToolSettingsUndo::Snapshot;
 
 // Every value of the node a setting holds, stored or not, and the colour display of the meshes
 // downstream.
@@ -87,6 +85,47 @@ MorvekToolSettingsUndo::Value defaultOf(const MPlug& plug, bool isText) {
 
 }  // namespace
 
+// The steps of a change over several events, and what they changed so far.
+MorvekToolSettingsUndo* MorvekToolSettingsUndo::s_steps = nullptr;
+
+namespace {
+// Those steps, handed to the entry that End makes.
+MorvekToolSettingsUndo* g_made = nullptr;
+}  // namespace
+
+void MorvekToolSettingsUndo::Step(const MObject& node, const std::function<void()>& edit) {
+    if (!NodeState::engineOf(node) || g_open || MGlobal::isUndoing() || MGlobal::isRedoing()) {
+        edit();
+        return;
+    }
+    if (s_steps && !(s_steps->m_node == node)) End();
+    if (!s_steps) {
+        s_steps = new MorvekToolSettingsUndo;
+        s_steps->m_node = node;
+    }
+    // Only what the step itself sets: the pointer's own traffic with the node between the steps
+    // (its ray and hits) is no part of the change.
+    const Snapshot before = settingsOf(node);
+    edit();
+    s_steps->add(before, settingsOf(node));
+}
+
+void MorvekToolSettingsUndo::End() {
+    if (!s_steps) return;
+    const std::unique_ptr<MorvekToolSettingsUndo> steps(s_steps);
+    s_steps = nullptr;
+    // A setting a later step brought back to where it was is no change.
+    auto& changes = steps->m_changes;
+    changes.erase(std::remove_if(changes.begin(), changes.end(), [](const Change& c) { return c.before == c.after; }),
+                  changes.end());
+    if (changes.empty() || !NodeState::engineOf(steps->m_node) || g_open || MGlobal::isUndoing() ||
+        MGlobal::isRedoing())
+        return;
+    g_made = steps.get();
+    MGlobal::executeCommand("MorvekStroke -settings " + MFnDependencyNode(steps->m_node).name(), false, true);
+    g_made = nullptr;
+}
+
 void MorvekToolSettingsUndo::Run(const MObject& node, const std::function<void()>& edit) {
     // A node that is no sculpt node (one that only answers the tool's protocol) has no settings
     // to keep.
@@ -104,6 +143,12 @@ void MorvekToolSettingsUndo::Run(const MObject& node, const std::function<void()
 }
 
 bool MorvekToolSettingsUndo::keep(const MObject& node) {
+    if (g_made && g_made->m_node == node) {
+        m_node = node;
+        m_changes = std::move(g_made->m_changes);
+        g_made = nullptr;
+        return true;
+    }
     if (!g_inHand) return false;
     const std::function<void()>& edit = *g_inHand;
     g_inHand = nullptr;
@@ -112,7 +157,11 @@ bool MorvekToolSettingsUndo::keep(const MObject& node) {
     g_open = true;
     edit();
     g_open = false;
-    const Snapshot after = settingsOf(node);
+    add(before, settingsOf(node));
+    return true;
+}
+
+void MorvekToolSettingsUndo::add(const Snapshot& before, const Snapshot& after) {
     // The same plugs in the same order but where the edit added array elements: then by name.
     std::map<std::string, const Held*> byName;
     if (after.size() != before.size())
@@ -127,9 +176,15 @@ bool MorvekToolSettingsUndo::keep(const MObject& node) {
         }
         // An element the edit added was at its attribute's default.
         const Value old = was ? was->value : defaultOf(now.plug, now.value.isText);
-        if (old != now.value) m_changes.push_back({now.plug, old, now.value});
+        if (old == now.value) continue;
+        // A setting an earlier step changed keeps its value from before the first.
+        const auto earlier = std::find_if(m_changes.begin(), m_changes.end(),
+                                          [&](const Change& c) { return c.plug.name() == now.plug.name(); });
+        if (earlier != m_changes.end())
+            earlier->after = now.value;
+        else
+            m_changes.push_back({now.plug, old, now.value});
     }
-    return true;
 }
 
 void MorvekToolSettingsUndo::put(bool before) const {

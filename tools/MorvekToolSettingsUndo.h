@@ -12,6 +12,13 @@
 //
 //     MorvekToolSettingsUndo::Run(tool.node, [&] { tool.setAffectGeometry(false); });
 //
+// A change made in steps over several events, as a drag in the tool's manipulation modes makes it,
+// is one entry the same way: each Step keeps what it changes (from the value before the first step
+// that changed it), and End makes the entry of them all.
+//
+//     MorvekToolSettingsUndo::Step(tool.node, [&] { tool.setProjPatternRot(rot + 1); });   // each move
+//     MorvekToolSettingsUndo::End();                                                          // the release
+//
 // Main thread only.
 #include <functional>
 #include <string>
@@ -23,6 +30,12 @@ class MorvekToolSettingsUndo {
 public:
     // Runs `edit`, a change of settings of the sculpt node `node`, inside one undo entry of its own.
     static void Run(const MObject& node, const std::function<void()>& edit);
+    // Runs `edit`, one step of a change over several events to the settings of `node`, with no
+    // entry of its own; a step on another node ends the change before it.
+    static void Step(const MObject& node, const std::function<void()>& edit);
+    // The end of that change: one undo entry from the settings before its steps to those after
+    // them; none when they are the same (or when the host keeps no undo, or the node is gone).
+    static void End();
 
     // For the entry: runs the edit in hand and keeps every setting of `node` it changed. False,
     // running nothing, when no edit waits.
@@ -40,15 +53,26 @@ public:
         }
         bool operator!=(const Value& o) const { return !(*this == o); }
     };
+    // A setting's plug and the value it holds.
+    struct Held {
+        MPlug plug;
+        Value value;
+    };
+    // In the order the node's attributes, elements and children come.
+    using Snapshot = std::vector<Held>;
 
 private:
     struct Change {
         MPlug plug;
         Value before, after;
     };
+    // Joins what changed from `before` to `after` to the changes kept.
+    void add(const Snapshot& before, const Snapshot& after);
     // Writes back each setting's value before the edit (or after it), then has the tool follow.
     void put(bool before) const;
 
     MObject m_node;
     std::vector<Change> m_changes;
+
+    static MorvekToolSettingsUndo* s_steps;
 };

@@ -14,6 +14,7 @@
 #include "commands/tests/ToolSessionFixture.h"
 #include "core/Commands.h"
 #include "core/Host.h"
+#include "testing/ViewEvents.h"
 #include "ui/Views.h"
 
 namespace toolsettingsundo {
@@ -223,6 +224,58 @@ TEST_F(ToolSettingsUndo, ASculptModeSwitchWithTheToolUpIsOneStep) {
     EXPECT_EQ(steps(), was + 2);
     run("undo; undo");
     EXPECT_EQ(parted(stroked, seen()), "");
+}
+
+// A drag in each of the tool's manipulation modes is one undo step, whatever number of steps it
+// moved in: its undo gives back the settings before the drag, its redo those its release left, and
+// the panel's slider follows both. A drag that changes nothing (the opacity held at its top) takes
+// no step.
+TEST_F(ToolSettingsUndo, AManipulationDragIsOneUndoStep) {
+    const struct {
+        const char* mode;
+        const char* slider;   // null: the drag changes nothing
+        const char* flag;
+        int dx;
+    } rows[] = {
+        {"-resizeTool", "floatSliderGrp morvekIconSizeSlider", "iconSize", 12},
+        {"-rotateStencil", "intSliderGrp morvekProjPatternRotSlider", "projPatternRot", 12},
+        {"-resizeStencil", "floatSliderGrp morvekProjPatternSizeSlider", "projPatternWidht", 12},
+        // 0.2 on a new node, less 0.12 a step while it stays at 0 or above: 0.08, then held there.
+        {"-reopacStencil", "floatSliderGrp morvekProjPatternOpacSlider", "projPatternOpac", -12},
+        {"-reopacStencil", nullptr, nullptr, -12},
+    };
+    M3dView view = M3dView::active3dView();
+    int x = 0, y = 0;
+    ASSERT_TRUE(view.worldToView(MPoint(0, 0, 0.9), x, y));
+    using reze::testing::Mouse;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.mode) + " " + std::to_string(row.dx));
+        edit(std::string(row.mode) + " true");
+        const Seen before = seen();
+        const size_t was = steps();
+        s.clearJournal();
+        reze::testing::sendMouse(Mouse::Move, x, y, Qt::NoButton);
+        reze::testing::sendMouse(Mouse::Press, x, y);
+        reze::testing::sendMouse(Mouse::Move, x + row.dx, y);
+        reze::testing::sendMouse(Mouse::Move, x + row.dx * 2, y);
+        reze::testing::sendMouse(Mouse::Release, x + row.dx * 2, y);
+        EXPECT_EQ(errors(), std::vector<std::string>{});
+        const Seen after = seen();
+        edit(std::string(row.mode) + " false");
+        if (!row.slider) {
+            EXPECT_EQ(parted(before, after), "");
+            EXPECT_EQ(steps(), was);
+            continue;
+        }
+        EXPECT_NE(parted(before, after), "") << "the drag changed nothing";
+        EXPECT_EQ(steps(), was + 1);
+        step("undo", before);
+        const std::string kind = std::string(row.slider).substr(0, std::string(row.slider).find(' '));
+        const std::string control = std::string(row.slider).substr(kind.size() + 1);
+        EXPECT_NEAR(std::stod(run(kind + " -q -value " + control)),
+                    std::stod(run(std::string("MorvekToolContextQuery ") + row.flag)), 1e-5);
+        step("redo", after);
+    }
 }
 
 }  // namespace toolsettingsundo
