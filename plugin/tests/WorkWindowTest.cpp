@@ -204,6 +204,9 @@ TEST_F(WorkWindow, ThePanelNamesEachBrushAndItsLevelListChoosesTheActiveLevel) {
 // as a window system delivers them, to the window first (capitals and signs with Shift held,
 // which the tool keeps track of); and so for a field of the tool's panel.
 TEST_F(WorkWindow, TypingIntoTheCommandLineRedrawsNothing) {
+    // A brush with a strength (push), chosen in the panel: the move brush has none, and its Strength
+    // field takes no keys.
+    run("optionMenuGrp -e -select 9 morvekBrushModeMenu; MorvekToolPanelMode");
     M3dView::active3dView().refresh(true, true);
     QCoreApplication::processEvents();
     const unsigned long drawn = reze::Ui::get().activeView()->draws;
