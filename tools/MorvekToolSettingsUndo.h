@@ -37,8 +37,8 @@ public:
     // them; none when they are the same (or when the host keeps no undo, or the node is gone).
     static void End();
 
-    // For the entry: runs the edit in hand and keeps every setting of `node` it changed. False,
-    // running nothing, when no edit waits.
+    // For the entry: runs the edit in hand and keeps every setting of `node` it changed, or takes
+    // what the steps that End hands over changed. False, running nothing, when neither waits.
     bool keep(const MObject& node);
     bool changedAny() const { return !m_changes.empty(); }
     void undo() const { put(true); }
