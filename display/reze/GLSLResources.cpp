@@ -2,6 +2,8 @@
 // of sculpting.
 #include "display/reze/GLSLResources.h"
 
+#include <GL/gl.h>
+
 #include "reze/binding/MKPreferences.h"
 #include "reze/gl/GLFunctions.h"
 #include "display/reze/MorvekRefImageLocator.h"
@@ -67,6 +69,11 @@ bool IsGLSLBuilt() { return g_built; }
 
 bool InitGLSL(bool force)
 {
+    // Every GL call goes to the context current on the thread. With none, the calls do nothing:
+    // the report would say GL is not supported and the shaders would fail to compile with no
+    // log, and the resources would count as built over nothing, so that no later start built
+    // them. Nothing is looked up or built then; the first start with a context does it.
+    if (!glGetString(GL_VERSION)) return false;
     if (!IsGLInitialized()) {
         ReportGLCapabilities();
         InitGLFunctionPointers();

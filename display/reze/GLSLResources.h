@@ -15,7 +15,8 @@ class glslSSAOshader;
 // Looks the GL entry points up when that has not run; then, unless the
 // resources exist and force is off, initialises the shadow map and the
 // occlusion targets and builds the shadowed program, its plain form and the occlusion depth
-// program. True when it built them in this call.
+// program. True when it built them in this call. With no GL context current it
+// does nothing and answers false.
 bool InitGLSL(bool force);
 // Releases every resource (when the entry points were all found) and
 // clears the flag in every case.

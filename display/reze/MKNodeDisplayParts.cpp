@@ -17,7 +17,11 @@ void MKNode::MakeDynMasks()
     dynMasks.push_back(new SSAOMask);
 }
 
-bool MKNode::InitDisplayPrograms(bool force) { return InitGLSL(force); }
+bool MKNode::InitDisplayPrograms(bool force)
+{
+    InitGLSL(force);
+    return IsGLSLBuilt();
+}
 
 KDisplayCache* MKNode::MakeDisplayCache(int level, KSubdivMeshI* source, KSubdivMeshI* delta)
 {

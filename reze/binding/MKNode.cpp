@@ -330,9 +330,9 @@ bool MKNode::InitSculpt()
     // when both are to be made: the programs touch none of the node's data.
     const bool programsPending = MKPrefs::glslPending != 0;
     if (programsPending) LogStepIfOpen("init GLSL\n");
+    // A start that could not build them (no GL context current) leaves them to the next start.
     auto programs = [this] {
-        InitDisplayPrograms(false);
-        MKPrefs::glslPending = 0;
+        if (InitDisplayPrograms(false)) MKPrefs::glslPending = 0;
     };
     LogStepIfOpen("build trees\n");
     bool treesOk = true;

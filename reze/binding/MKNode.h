@@ -398,7 +398,8 @@ protected:
     // the classes they make: display/reze, maps/reze, nodes/common).
     // The three dynamic masks, in the order the node's dynMaskActive picks them.
     void MakeDynMasks();
-    // Compiles the GLSL programs the display draws with (unless done, or forced).
+    // Compiles the GLSL programs the display draws with (unless done, or forced); whether they
+    // exist after the call (not with no GL context current, nor without GL's entry points).
     static bool InitDisplayPrograms(bool force);
     // An empty reference-picture list of this node, with the entries a new node has when asked.
     DorvantaSDK::KRefImageCollection* NewRefImageCollection(bool withDefaultEntries);

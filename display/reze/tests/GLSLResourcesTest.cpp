@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "reze/gl/GLFunctions.h"
 #include "reze/gl/GLSLSourceText.h"
@@ -106,6 +107,28 @@ TEST_F(GLTest, WithoutAnEntryPointNothingIsEverBuilt)
     SetGLProcLookup(nullptr);
     ResetGLFlagsForTest();
     EXPECT_TRUE(InitGLSL(false));
+}
+
+// A start of sculpting with no GL context current (a thread has none) looks nothing up, builds
+// nothing and says nothing: GL is not reported missing, no shader fails to compile, and the
+// resources are not counted as built; the next start with a context builds them.
+TEST_F(GLTest, WithoutAContextNothingIsBuiltUntilOneIsCurrent)
+{
+    ResetGLFlagsForTest();
+    session->clearJournal();
+    bool built = true;
+    std::thread([&] { built = InitGLSL(false); }).join();
+    EXPECT_FALSE(built);
+    EXPECT_FALSE(IsGLInitialized());
+    EXPECT_FALSE(IsGLSLBuilt());
+    EXPECT_FALSE(ShadowedProgram().IsBuilt());
+    EXPECT_TRUE(session->lines(Line::kError).empty()) << session->lastError();
+    EXPECT_TRUE(Infos().empty());
+
+    EXPECT_TRUE(InitGLSL(false));
+    EXPECT_TRUE(ShadowedProgram().IsBuilt());
+    EXPECT_TRUE(ShadowMap().IsReady());
+    EXPECT_TRUE(session->lines(Line::kError).empty()) << session->lastError();
 }
 
 TEST_F(GLTest, SharedResourcesAreBuiltOnceAndAgainWhenForced)
