@@ -72,16 +72,6 @@ struct ToolSettingsUndo : toolsession::BallSession {
         if (want.unstored != now.unstored) return "was " + want.unstored + "\nnow " + now.unstored;
         return NodeState::difference(want.state, now.state);
     }
-    // The errors said since the journal was cleared, but the display's reports of its shader
-    // programs as it draws the painted channels, which no set or undo here makes.
-    std::vector<std::string> errors() {
-        std::vector<std::string> out;
-        for (const std::string& line : s.lines(Line::kError))
-            if (line.rfind("uniform variable ", 0) != 0 && line.rfind("attribute variable ", 0) != 0 &&
-                line.rfind("Morvek GLSL: ", 0) != 0)
-                out.push_back(line);
-        return out;
-    }
     // Undo (or redo) says nothing but that it ran, and leaves `want`.
     void step(const char* which, const Seen& want) {
         SCOPED_TRACE(which);
@@ -89,7 +79,7 @@ struct ToolSettingsUndo : toolsession::BallSession {
         run(which);
         EXPECT_EQ(parted(want, seen()), "");
         EXPECT_EQ(s.lines(Line::kWarning), std::vector<std::string>{});
-        EXPECT_EQ(errors(), std::vector<std::string>{});
+        EXPECT_EQ(s.lines(Line::kError), std::vector<std::string>{});
     }
 };
 
@@ -106,7 +96,7 @@ TEST_F(ToolSettingsUndo, BrushAndChannelBetweenStrokesAreUndoneAndRedoneInTurn) 
     const Seen paintBrush = seen();
     s.clearJournal();
     edit("-affectgeometry false");
-    EXPECT_EQ(errors(), std::vector<std::string>{});
+    EXPECT_EQ(s.lines(Line::kError), std::vector<std::string>{});
     const Seen noChannel = seen();
     EXPECT_EQ(steps(), strokeSteps + 2);
     EXPECT_NE(parted(stroked, paintBrush), "");
@@ -163,7 +153,7 @@ TEST_F(ToolSettingsUndo, EachSettingIsOneStepUndoneAndRedoneExactly) {
         edit(row.flags);
         // The views show the set, as they do before the user's next click.
         M3dView::active3dView().refresh(true, true);
-        EXPECT_EQ(errors(), std::vector<std::string>{});
+        EXPECT_EQ(s.lines(Line::kError), std::vector<std::string>{});
         const Seen after = seen();
         EXPECT_NE(parted(before, after), "") << "the set changed nothing";
         EXPECT_EQ(steps(), was + 1);
@@ -214,7 +204,7 @@ TEST_F(ToolSettingsUndo, ASculptModeSwitchWithTheToolUpIsOneStep) {
         s.clearJournal();
         run(std::string("MorvekSculpt -mode ") + mode);
         M3dView::active3dView().refresh(true, true);
-        EXPECT_EQ(errors(), std::vector<std::string>{});
+        EXPECT_EQ(s.lines(Line::kError), std::vector<std::string>{});
         const Seen after = seen();
         EXPECT_NE(parted(before, after), "") << "the switch changed nothing";
         EXPECT_EQ(steps(), at + 1);
@@ -259,7 +249,7 @@ TEST_F(ToolSettingsUndo, AManipulationDragIsOneUndoStep) {
         reze::testing::sendMouse(Mouse::Move, x + row.dx, y);
         reze::testing::sendMouse(Mouse::Move, x + row.dx * 2, y);
         reze::testing::sendMouse(Mouse::Release, x + row.dx * 2, y);
-        EXPECT_EQ(errors(), std::vector<std::string>{});
+        EXPECT_EQ(s.lines(Line::kError), std::vector<std::string>{});
         const Seen after = seen();
         edit(std::string(row.mode) + " false");
         if (!row.slider) {

@@ -115,6 +115,48 @@ TEST(SessionsInOneProcess, EachDrawsTheSculptWithItsOwnShadingPrograms) {
     }
 }
 
+// Every painted channel and display mode the sculpt tool offers, drawn in turn in a session after
+// another that drew with the shading programs (the module kept in memory and loaded again): each
+// draw binds programs made in the session's own context, with no word about a program, a uniform
+// or an attribute it lacks.
+TEST(SessionsInOneProcess, EveryPaintedChannelAndDisplayModeDrawsWithNothingSaid) {
+    {
+        HeadView first;
+        first.open();
+        first.run("select -r head; MorvekSculpt -mode 4");
+        first.picture();
+    }
+    HeadView h;
+    h.open();
+    h.run("optionVar -iv \"MorvekTextureSize\" 256; createAndAssignShader lambert head; select -r head");
+    const std::string n = h.node + ".";
+    const struct {
+        std::string mel, what;
+    } rows[] = {
+        {"MorvekSculpt -mode 4", "vertex colour"},
+        {"setAttr " + n + "displayMode 0", "vertex colour, display mode 0"},
+        {"setAttr " + n + "displayMode 1", "vertex colour, display mode 1"},
+        {"setAttr " + n + "displayMode 2", "vertex colour, display mode 2"},
+        {"setAttr " + n + "displayMode 4", "vertex colour, display mode 4"},
+        {"setAttr " + n + "displayMode 3; setAttr " + n + "useShadow[1] 1; setAttr " + n + "useSSAO[1] 1",
+         "vertex colour with shadow and occlusion"},
+        {"MorvekSculpt -mode 5", "stencil"},
+        {"setAttr " + n + "invertStencil 1", "stencil inverted"},
+        {"MorvekSculpt -mode 2", "texture"},
+        {"MorvekSculpt -mode 3", "texture stencil"},
+        {"MorvekSculpt -mode 0", "geometry"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        h.s.clearJournal();
+        h.run(row.mel);
+        h.picture();
+        EXPECT_EQ(h.s.lines(reze::testing::Line::kError), std::vector<std::string>{});
+        for (const std::string& line : h.s.lines(reze::testing::Line::kInfo))
+            EXPECT_EQ(line.find("GLSL"), std::string::npos) << line;
+    }
+}
+
 // Shading programs off, the surface takes the fixed-function material, a light grey (diffuse 0.82),
 // and the solid skin overlay its yellow (diffuse 0.9, 0.9, 0): both lit by the view's light, so
 // the middle of the sphere, which faces the camera, is bright in the material's hue, not black.
