@@ -4,16 +4,9 @@
 #include "commands/CommandFlags.h"
 #include "commands/MorvekStrokeCmd.h"
 #include "commands/NodeState.h"
-#include "core/engine/KMeshObject.h"
-#include "core/foundation/KMesh.h"
-#include "core/morph/KMorphDelta.h"
-#include "core/subdiv/KQuadLevelTopoCache.h"
-#include "core/subdiv/KQuadTriSubdivLevel.h"
-#include "core/subdiv/KTopoCaches.h"
 #include <reze/MArgDatabase.h>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MGlobal.h>
-#include "nodes/common/MorvekCodeUndo.h"
 #include "nodes/sculpt/MorvekNode2Codes.h"
 #include "reze/util/NodeFinders.h"
 
@@ -232,12 +225,9 @@ MStatus MorvekSubdivsCmd::doIt(const MArgList& args) {
             // neither takes an undo step.
             const MKNode* engine = NodeState::engineOf(node);
             const bool strokesKept = engine && MorvekStrokeCmd::StrokeRecordKept(*engine);
-            if (f.code == MorvekCode::eSetActiveLevel) {
-                m_undoLevel = sendLevelCode(commnad, execute0, param0, MorvekCode::eGetActiveLevel, 888);
-                if (engine && engine->GetMorphDelta()) m_detailRefresh = engine->GetMorphDelta()->NeedsRefresh();
-                m_node = node;
-                m_recordPointsBefore = recordPoints();
-            }
+            // An active level change keeps what it finds and leaves for its undo and redo.
+            const bool carries = f.code == MorvekCode::eSetActiveLevel && ActiveLevelRecord::carriesDetail(node);
+            if (f.code == MorvekCode::eSetActiveLevel) m_levelBefore = ActiveLevelRecord::capture(node, carries);
             if (f.code != MorvekCode::eSetActiveLevel) {
                 fn.findPlug("numRenderSubdivLvls").getValue(m_outputLevel);
                 m_undoable = keepContent(node);
@@ -260,12 +250,7 @@ MStatus MorvekSubdivsCmd::doIt(const MArgList& args) {
             if (strokesKept && !MorvekStrokeCmd::StrokeRecordKept(*engine))
                 MGlobal::displayWarning(kStrokesForgotten);
             m_node = node;
-            if (f.code == MorvekCode::eSetActiveLevel) {
-                m_code = f.code;
-                m_change = f.change;
-                m_recordPointsAfter = recordPoints();
-            }
-            if (f.takesLevel) db.getFlagArgument(f.flag, 0, m_redoLevel);
+            if (f.code == MorvekCode::eSetActiveLevel) m_levelAfter = ActiveLevelRecord::capture(node, carries);
             return st;
         }
     }
@@ -293,69 +278,14 @@ MStatus MorvekSubdivsCmd::doIt(const MArgList& args) {
     return redoIt();
 }
 
-// Sends one level operation again: `code` with `level` in "param0" when it takes one.
-void MorvekSubdivsCmd::sendAgain(int code, int change, int level) {
-    const MorvekCodeUndo::ReplaySend again;
-    MFnDependencyNode fn(m_node);
-    MPlug param0 = fn.findPlug("param0");
-    if (level >= 0) param0.setValue(level);
-    fn.findPlug("commnad").setValue(code);
-    fn.findPlug("execute0").setValue(change);
-}
-
-// The active level's change carries the node's detail across levels only when it still has to be
-// (the detail held for the lower level is made once, and again after the detail changed); where it
-// does, the change leaves the sculpt object's subdivision records as that carrying left them.
-void MorvekSubdivsCmd::setDetailRefresh() const {
-    const MKNode* engine = NodeState::engineOf(m_node);
-    if (m_detailRefresh >= 0 && engine && engine->GetMorphDelta())
-        engine->GetMorphDelta()->SetRefresh(m_detailRefresh == 1);
-}
-
-namespace {
-// The mesh of the subdivision record of quad level `i` of the node's sculpt object; null past the
-// last.
-DorvantaSDK::KMesh* recordMesh(const MObject& node, int i) {
-    const MKNode* engine = NodeState::engineOf(node);
-    const DorvantaSDK::KMeshObject* object = engine ? engine->GetMeshObject() : nullptr;
-    const DorvantaSDK::KTopoCaches* records = object ? object->GetTopoCaches() : nullptr;
-    auto* record = records ? dynamic_cast<DorvantaSDK::KQuadLevelTopoCache*>(records->GetCache(i)) : nullptr;
-    return record && record->GetLevel() ? record->GetLevel()->GetMesh() : nullptr;
-}
-}  // namespace
-
-MorvekSubdivsCmd::RecordPoints MorvekSubdivsCmd::recordPoints() const {
-    RecordPoints out;
-    const MKNode* engine = NodeState::engineOf(m_node);
-    const DorvantaSDK::KMeshObject* object = engine ? engine->GetMeshObject() : nullptr;
-    const int count = object && object->GetTopoCaches() ? object->GetTopoCaches()->GetCount() : 0;
-    for (int i = 0; i < count; ++i) {
-        out.emplace_back();
-        if (const DorvantaSDK::KMesh* m = recordMesh(m_node, i))
-            for (int v = 0; v < m->GetVertCount(); ++v) {
-                const DorvantaSDK::KPoint3& p = *m->GetVert(v);
-                out.back().insert(out.back().end(), {p.x, p.y, p.z});
-            }
-    }
-    return out;
-}
-
-// Puts back points kept of records of the same shape; a record made or remade since is left.
-void MorvekSubdivsCmd::putRecordPoints(const RecordPoints& points) const {
-    for (size_t i = 0; i < points.size(); ++i) {
-        DorvantaSDK::KMesh* m = recordMesh(m_node, static_cast<int>(i));
-        if (!m || size_t(m->GetVertCount()) * 3 != points[i].size()) continue;
-        for (int v = 0; v < m->GetVertCount(); ++v)
-            m->SetVert(v, points[i][3 * v], points[i][3 * v + 1], points[i][3 * v + 2]);
-    }
+// A record that no longer fits the node (its levels, meshes or multi-mesh shares changed since)
+// is not put back, and says so.
+void MorvekSubdivsCmd::putLevelBack(const ActiveLevelRecord& record) const {
+    if (record.valid() && !record.putBack()) MGlobal::displayWarning(kLevelNotPutBack);
 }
 
 MStatus MorvekSubdivsCmd::undoIt() {
-    if (m_code == MorvekCode::eSetActiveLevel) {
-        sendAgain(MorvekCode::eSetActiveLevel, 9999, m_undoLevel);
-        setDetailRefresh();
-        putRecordPoints(m_recordPointsBefore);
-    }
+    putLevelBack(m_levelBefore);
     MPlug outputLevel = MFnDependencyNode(m_node).findPlug("numRenderSubdivLvls");
     if (m_outputLevel >= 0) outputLevel.getValue(m_outputLevelAfter);
     MStatus st = MorvekModifierCmd::undoIt();
@@ -365,9 +295,7 @@ MStatus MorvekSubdivsCmd::undoIt() {
 }
 
 MStatus MorvekSubdivsCmd::redoIt() {
-    if (m_code == MorvekCode::eSetActiveLevel) setDetailRefresh();
-    if (m_code >= 0) sendAgain(m_code, m_change, m_redoLevel);
-    if (m_code == MorvekCode::eSetActiveLevel) putRecordPoints(m_recordPointsAfter);
+    putLevelBack(m_levelAfter);
     MStatus st = MorvekModifierCmd::redoIt();
     if (m_outputLevelAfter >= 0) MFnDependencyNode(m_node).findPlug("numRenderSubdivLvls").setValue(m_outputLevelAfter);
     return st;

@@ -1767,24 +1767,60 @@ TEST_F(SweepFaultsLegacy, ContentPutBackPlaysTheFrameTheSceneMovedTo) {
 // the lower level keeps, which reworks the sculpt object's subdivision records that a save
 // writes; its redo does the same, on every round of undo and redo, and a move back up and its
 // undo and redo leave the node as that move did.
-struct SweepFaultsLevels : shelltest::Loaded {};
+// Neither the undo nor the redo sends the node its level code again: each puts back what the
+// change found or left, and the node says nothing of a level set.
+struct SweepFaultsLevels : shelltest::Loaded {
+    // The node's own words as it runs its level code.
+    bool levelCodeRan() {
+        for (const std::string& line : s.lines(reze::testing::Line::kInfo))
+            if (line.rfind("(set) level", 0) == 0) return true;
+        return false;
+    }
+    // Moves the active level of `lead` down and up again in the sculpt session, each move undone
+    // and redone twice: every node of `nodes` is as the move found it after each undo and as the
+    // move left it after each redo, and no undo or redo runs the level code. Each node is read as
+    // anything outside the brush reads it, with its share of a multi-mesh session handed back.
+    // `atTheBase` runs once the level is down.
+    void movedDownAndUp(const std::string& lead, const std::vector<std::string>& nodes,
+                        const std::function<void()>& atTheBase = [] {}) {
+        for (const char* mel : {"MorvekSubdivs -active 0", "MorvekSubdivs -active 1"}) {
+            SCOPED_TRACE(mel);
+            if (mel[std::strlen(mel) - 1] == '1') atTheBase();
+            auto capture = [&] {
+                // A question to the lead, asked outside the undo queue, reads it as the module does.
+                MGlobal::executeCommand(("setAttr " + lead + ".commnad " + std::to_string(MorvekCode::eGetNumLevels) +
+                                         "; setAttr " + lead + ".execute0 111").c_str(),
+                                        false, false);
+                std::vector<NodeState> states;
+                for (const std::string& node : nodes) states.push_back(NodeState::capture(commandtest::obj(node)));
+                return states;
+            };
+            auto expectAs = [&](const std::vector<NodeState>& want, const std::string& when) {
+                const std::vector<NodeState> now = capture();
+                for (size_t i = 0; i < nodes.size(); ++i)
+                    EXPECT_EQ(NodeState::difference(want[i], now[i]), "") << nodes[i] << ", " << when;
+            };
+            const std::vector<NodeState> was = capture();
+            s.clearJournal();
+            run("select -r " + lead + "; " + mel);
+            ASSERT_TRUE(levelCodeRan());
+            const std::vector<NodeState> done = capture();
+            for (int round = 0; round < 2; ++round) {
+                s.clearJournal();
+                run("undo");
+                expectAs(was, "undo, round " + std::to_string(round));
+                run("redo");
+                expectAs(done, "redo, round " + std::to_string(round));
+                EXPECT_FALSE(levelCodeRan()) << "round " << round;
+            }
+        }
+    }
+};
 TEST_F(SweepFaultsLevels, AnActiveLevelChangeInASculptSessionIsRedoneAsItWasMade) {
     run("polySphere -n head -r 1 -sx 12 -sy 8; currentTime 0;");
     const std::string n = run("Morvek -create -node head");
     run("select -r " + n + "; MorvekSubdivs -newsubdiv; select -r head; MorvekSculpt -mode 1; flushUndo;");
-    const MObject node = commandtest::obj(n);
-    for (const char* mel : {"MorvekSubdivs -active 0", "MorvekSubdivs -active 1"}) {
-        SCOPED_TRACE(mel);
-        const NodeState was = NodeState::capture(node);
-        run("select -r " + n + "; " + mel);
-        const NodeState done = NodeState::capture(node);
-        for (int round = 0; round < 2; ++round) {
-            run("undo");
-            EXPECT_EQ(NodeState::difference(was, NodeState::capture(node)), "") << "undo, round " << round;
-            run("redo");
-            EXPECT_EQ(NodeState::difference(done, NodeState::capture(node)), "") << "redo, round " << round;
-        }
-    }
+    movedDownAndUp(n, {n});
 }
 
 // Where the keyed tracks play target 1, target 2 loaded and stored as target 3 is stored as the
@@ -1958,3 +1994,50 @@ TEST_F(SweepFaultsInteractive, ALegacyLoadGivesWayToTheTracksAtATimeChangedAwayA
         EXPECT_EQ(s.lines(Line::kError), std::vector<std::string>{});
     }
 }
+
+// The same in a lead's multi-mesh session, where the change carries the detail of the follower's
+// share as well and reworks the subdivision records of the follower's sculpt object: the undo and
+// redo give the follower back as the change found and left it too, and a save after the redo
+// writes what a save after the change wrote.
+TEST_F(SweepFaultsLevels, AnActiveLevelChangeInALeadsSessionIsUndoneOnTheFollowerToo) {
+    run("polySphere -n head -r 1 -sx 12 -sy 8; polySphere -n eye -r 0.5 -sx 8 -sy 6; currentTime 0;");
+    const std::string n = run("Morvek -create -node head"), f = run("Morvek -create -node eye");
+    run("select -r " + f + "; MorvekSubdivs -newsubdiv; select -r " + n + "; MorvekSubdivs -newsubdiv;"
+        "MorvekFollow -connect " + n + " " + f + "; MorvekFollow -multiSculpt 1 " + n + ";"
+        "select -r head; MorvekSculpt -mode 1; flushUndo;");
+    movedDownAndUp(n, {n, f});
+
+    const std::string dir = shelltest::tempDir();
+    auto saved = [&](const std::string& name) {
+        const std::string file = dir + "/" + name + ".rza";
+        run("file -rename \"" + file + "\"; file -save -type \"rezeAscii\"");
+        std::ifstream in(file, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::remove(file.c_str());
+        return bytes;
+    };
+    run("select -r " + n + "; MorvekSubdivs -active 0");
+    const std::string changed = saved("levelChanged");
+    run("undo; redo");
+    EXPECT_TRUE(saved("levelChanged") == changed) << "the save after the redo";
+}
+
+// A stroke made at the base after the move down has the move back up carry the detail kept for the
+// top level onto it, which moves the top level's points, and the stroke's evaluation had left the
+// sculpt object its base level alone, which the move up subdivides again: the move's undo and redo
+// give the points and the object's levels back as the move found and left them.
+struct SweepFaultsLevelsInteractive : SweepFaultsLevels {
+    void SetUp() override {
+        s.host().interactive = true;
+        SweepFaultsLevels::SetUp();
+    }
+};
+TEST_F(SweepFaultsLevelsInteractive, AMoveUpOverAStrokeAtTheBaseIsUndoneAndRedoneExactly) {
+    run("polySphere -n head -r 1 -sx 12 -sy 8; currentTime 0;");
+    const std::string n = run("Morvek -create -node head");
+    run("select -r " + n + "; MorvekSubdivs -newsubdiv; select -r " + n + ";" + kStrokeView);
+    toolsession::dragAcross(-0.3);
+    run("flushUndo");
+    movedDownAndUp(n, {n}, [] { toolsession::dragAcross(0.1); });
+}
+

@@ -132,6 +132,16 @@ public:
     // work.
     virtual bool SubdivideAll(bool quiet);
     virtual bool SetActiveLevel(int level);
+    // Makes `level` current again with the stores as a record of an earlier
+    // level change holds them (its undo or redo): the sculpt object is given
+    // `objectLevels` levels again (an evaluation at a coarser level leaves it
+    // fewer, a level change subdivides it up to the sculpt delta's), the level
+    // is made current on it, the sculpt delta and the colour delta without
+    // carrying any detail across levels, `putBack` then writes what the record
+    // holds, and the sculpt cache (and in a sculpt session the level's octree,
+    // built anew, and display cache) is made over that. False, changing
+    // nothing, without the stores or for levels they do not hold.
+    virtual bool PutBackActiveLevel(int level, int objectLevels, const std::function<void()>& putBack);
     virtual bool PropagateLevelEdits();
     virtual bool DeleteTopLevel(bool quiet);
     virtual bool DeleteTopLevelXfn(bool quiet);

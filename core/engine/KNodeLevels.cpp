@@ -365,6 +365,29 @@ bool KNode::SetActiveLevel(int level)
     return true;
 }
 
+bool KNode::PutBackActiveLevel(int level, int objectLevels, const std::function<void()>& putBack)
+{
+    if (!meshObject || !meshObject->GetMesh() || !morphDelta || !colorDelta) return false;
+    KSubdivMeshI* deltaLevels = morphDelta->GetMesh();
+    if (!deltaLevels || level < 0 || objectLevels <= level || objectLevels > deltaLevels->GetLevelCount())
+        return false;
+    outputChanged = true;
+    KSubdivMesh* objectMesh = meshObject->GetMesh();
+    if (objectMesh->GetLevelCount() < objectLevels) meshObject->Resubdivide(nullptr, this, objectLevels - 1);
+    while (objectMesh->GetLevelCount() > objectLevels && objectMesh->RemoveTopLevel()) {
+    }
+    if (!meshObject->SetCurrentLevel(level) || !morphDelta->SetLevel(level, false)) return false;
+    if (!deltaLevels->IsComposite()) colorDelta->SetLevel(level);
+    putBack();
+    if (sculpting) {
+        UpdateOctTreeRebuild();
+        SelectDisplayCache();
+    }
+    fillSculptCache();
+    ReprojectStencil();
+    return true;
+}
+
 bool KNode::PropagateLevelEdits()
 {
     if (!morphDelta || !colorDelta) return false;

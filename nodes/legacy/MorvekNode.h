@@ -458,6 +458,7 @@ public:
     // False when the engine refused.
     bool SubdivideAll(bool quiet) override;
     bool SetActiveLevel(int level) override;
+    bool PutBackActiveLevel(int level, int objectLevels, const std::function<void()>& putBack) override;
     bool DeleteTopLevel(bool quiet) override;
 
     // ------------------------------------------------------------ brush patterns

@@ -326,6 +326,19 @@ bool MorvekNode::SetActiveLevel(int level) {
     return true;
 }
 
+// The level put back by an undo or redo of a level change is shown as the change showed it.
+bool MorvekNode::PutBackActiveLevel(int level, int objectLevels, const std::function<void()>& putBack) {
+    if (!KNode::PutBackActiveLevel(level, objectLevels, putBack)) return false;
+    strikeMaterialFaces(*this);
+    dropRbfDelta(*this);
+    refreshHandOff(*this, false);
+    updatePoseSkin(plug(aBlendTarg).asInt());
+    storeBlindData();
+    MPlug p3 = plug(aParam3);
+    p3.setValue(p3.asFloat());
+    return true;
+}
+
 bool MorvekNode::DeleteTopLevel(bool quiet) {
     if (!KNode::DeleteTopLevel(quiet)) return false;
     RebuildTargets();

@@ -941,6 +941,7 @@ public:
     void FinishTransform(bool clearWeights) override;
     bool SubdivideAll(bool quiet) override;
     bool SetActiveLevel(int level) override;
+    bool PutBackActiveLevel(int level, int objectLevels, const std::function<void()>& putBack) override;
     bool DeleteTopLevel(bool quiet) override;
     bool DeleteTopLevelXfn(bool quiet) override;
     // Starts a stroke (or a stencil drag) from the stroke plugs and the tool cursor.

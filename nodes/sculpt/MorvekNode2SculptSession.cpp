@@ -385,6 +385,18 @@ bool MorvekNode2::SetActiveLevel(int level) {
     return KNode::SetActiveLevel(level) && afterLevelChange(*this, true);
 }
 
+// The level put back by an undo or redo of a level change is shown as the change showed it: the
+// steps after the change, the pose skin of the level and the node's outputs and blind data.
+bool MorvekNode2::PutBackActiveLevel(int level, int objectLevels, const std::function<void()>& putBack) {
+    if (!KNode::PutBackActiveLevel(level, objectLevels, putBack)) return false;
+    afterLevelChange(*this, true);
+    updatePoseSkin(plugInt(aBlendTarg));
+    refreshBlindData();
+    MPlug p3 = plug(aParam3);
+    p3.setValue(p3.asFloat());
+    return true;
+}
+
 bool MorvekNode2::DeleteTopLevel(bool quiet) {
     return KNode::DeleteTopLevel(quiet) && afterLevelChange(*this, !quiet);
 }
