@@ -19,6 +19,7 @@
 #include <reze/MPoint.h>
 #include <reze/MVector.h>
 #include "commands/tests/CommandFixture.h"
+#include "commands/MorvekSubdivsCmd.h"
 #include "commands/NodeState.h"
 #include "commands/tests/PlayEqualsLoadFixture.h"
 #include "commands/tests/TrackCurvesCheck.h"
@@ -1995,7 +1996,22 @@ TEST_F(SweepFaultsInteractive, ALegacyLoadGivesWayToTheTracksAtATimeChangedAwayA
     }
 }
 
-// The same in a lead's multi-mesh session, where the change carries the detail of the follower's
+// A level added in the session after the change (which no undo takes back) leaves the record of the
+// change no level to put back as it was: the undo says so and leaves the level and the levels made.
+TEST_F(SweepFaultsLevels, AnActiveLevelChangeWhoseLevelsChangedSinceSaysItStays) {
+    run("polySphere -n head -r 1 -sx 12 -sy 8; currentTime 0;");
+    const std::string n = run("Morvek -create -node head");
+    run("select -r " + n + "; MorvekSubdivs -newsubdiv; select -r head; MorvekSculpt -mode 1; flushUndo;");
+    run("select -r " + n + "; MorvekSubdivs -active 0; MorvekSubdivs -newsubdiv");
+    const NodeState added = NodeState::capture(commandtest::obj(n));
+    s.clearJournal();
+    run("undo");
+    EXPECT_TRUE(s.saw(reze::testing::Line::kWarning, MorvekSubdivsCmd::kLevelNotPutBack));
+    EXPECT_EQ(NodeState::difference(added, NodeState::capture(commandtest::obj(n))), "");
+    EXPECT_FALSE(levelCodeRan());
+}
+
+// An active level change in a lead's multi-mesh session carries the detail of the follower's
 // share as well and reworks the subdivision records of the follower's sculpt object: the undo and
 // redo give the follower back as the change found and left it too, and a save after the redo
 // writes what a save after the change wrote.

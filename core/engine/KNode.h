@@ -132,6 +132,9 @@ public:
     // work.
     virtual bool SubdivideAll(bool quiet);
     virtual bool SetActiveLevel(int level);
+    virtual bool PropagateLevelEdits();
+    virtual bool DeleteTopLevel(bool quiet);
+    virtual bool DeleteTopLevelXfn(bool quiet);
     // Makes `level` current again with the stores as a record of an earlier
     // level change holds them (its undo or redo): the sculpt object is given
     // `objectLevels` levels again (an evaluation at a coarser level leaves it
@@ -141,10 +144,7 @@ public:
     // holds, and the sculpt cache (and in a sculpt session the level's octree,
     // built anew, and display cache) is made over that. False, changing
     // nothing, without the stores or for levels they do not hold.
-    virtual bool PutBackActiveLevel(int level, int objectLevels, const std::function<void()>& putBack);
-    virtual bool PropagateLevelEdits();
-    virtual bool DeleteTopLevel(bool quiet);
-    virtual bool DeleteTopLevelXfn(bool quiet);
+    bool PutBackLevel(int level, int objectLevels, const std::function<void()>& putBack);
     // An evaluation at a coarser output level leaves the sculpt object with
     // fewer levels than the node's stores hold; the object's own mesh is
     // subdivided again up to the sculpt delta's level count (a multi-mesh

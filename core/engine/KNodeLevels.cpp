@@ -365,7 +365,7 @@ bool KNode::SetActiveLevel(int level)
     return true;
 }
 
-bool KNode::PutBackActiveLevel(int level, int objectLevels, const std::function<void()>& putBack)
+bool KNode::PutBackLevel(int level, int objectLevels, const std::function<void()>& putBack)
 {
     if (!meshObject || !meshObject->GetMesh() || !morphDelta || !colorDelta) return false;
     KSubdivMeshI* deltaLevels = morphDelta->GetMesh();

@@ -328,7 +328,7 @@ bool MorvekNode::SetActiveLevel(int level) {
 
 // The level put back by an undo or redo of a level change is shown as the change showed it.
 bool MorvekNode::PutBackActiveLevel(int level, int objectLevels, const std::function<void()>& putBack) {
-    if (!KNode::PutBackActiveLevel(level, objectLevels, putBack)) return false;
+    if (!PutBackLevel(level, objectLevels, putBack)) return false;
     strikeMaterialFaces(*this);
     dropRbfDelta(*this);
     refreshHandOff(*this, false);

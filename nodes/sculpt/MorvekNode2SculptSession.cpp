@@ -388,7 +388,7 @@ bool MorvekNode2::SetActiveLevel(int level) {
 // The level put back by an undo or redo of a level change is shown as the change showed it: the
 // steps after the change, the pose skin of the level and the node's outputs and blind data.
 bool MorvekNode2::PutBackActiveLevel(int level, int objectLevels, const std::function<void()>& putBack) {
-    if (!KNode::PutBackActiveLevel(level, objectLevels, putBack)) return false;
+    if (!PutBackLevel(level, objectLevels, putBack)) return false;
     afterLevelChange(*this, true);
     updatePoseSkin(plugInt(aBlendTarg));
     refreshBlindData();

@@ -280,6 +280,11 @@ public:
     // The tracks and groups of content read back take the key edits of the curves on their plugs
     // again, as an opened scene's do.
     virtual void AttachKeyEditsAgain() {}
+    // The undo or redo of a level change: the engine's PutBackLevel, with the node's own steps
+    // after a level change around it (the display handed on again, the pose skin, the outputs).
+    virtual bool PutBackActiveLevel(int level, int objectLevels, const std::function<void()>& putBack) {
+        return PutBackLevel(level, objectLevels, putBack);
+    }
     // At the set-up that takes up read content: the time it was evaluated at when an undo or redo
     // read it back, else (a file's) the keyed tracks are evaluated anew at the next evaluation.
     void SettleReadContentTime();
