@@ -334,6 +334,38 @@ TEST_F(FollowerSkins, ANodeFindsOnlyTheSkinsThatFeedIt) {
     EXPECT_TRUE(s.lines(Line::kError).empty()) << s.lastError();
 }
 
+// Sculpt nodes, each from a cube "<node>in" to a cube "<node>out": "B" alone; "L" leading "F", whose
+// output goes through a group parts node and the skin cluster "Fskin"; "M" leading "U", which
+// nothing skins. What a follower feeds is not fed by its lead: the lead's post-skin query and the
+// skin it would move in front of itself answer from its own output only.
+TEST_F(WithHolder, ThePostSkinOfANodeIsOneItsOwnOutputFeeds) {
+    for (const std::string node : {"B", "L", "F", "M", "U"})
+        run("polyCube -n " + node + "in; polyCube -n " + node + "out; createNode MorvekND -n " + node +
+            "; connectAttr " + node + "inShape.outMesh " + node + ".inputGeom" +
+            (node == "F" ? "" : "; connectAttr -f " + node + ".outputGeom " + node + "outShape.inMesh"));
+    run("connectAttr L.followers F.lead; connectAttr M.followers U.lead");
+    run("createNode groupParts -n Fparts; createNode skinCluster -n Fskin; connectAttr F.outputGeom "
+        "Fparts.inputGeometry; connectAttr Fparts.outputGeometry Fskin.input[0].inputGeometry;"
+        "connectAttr -f Fskin.outputGeometry[0] FoutShape.inMesh");
+    s.clearJournal();
+    const struct {
+        const char* node;
+        const char* skin;
+    } rows[] = {{"B", "none"}, {"L", "none"}, {"F", "Fskin"}, {"M", "none"}, {"U", "none"}};
+    for (const auto& row : rows) {
+        MObject skin;
+        EXPECT_EQ(FindSkinClusterDownstream(obj(row.node), skin) ? nameOf(skin) : "none", row.skin) << row.node;
+        EXPECT_EQ(run(std::string("select -r ") + row.node + "; Morvek -q -hasPostSkin"),
+                  std::string(row.skin) == "none" ? "0" : "1")
+            << row.node;
+    }
+    EXPECT_TRUE(s.lines(Line::kError).empty()) << s.lastError();
+    // Moving the skin after the lead in front of it finds none and leaves the follower's chain.
+    EXPECT_FALSE(s.mel("select -r L; Morvek -skinBefore"));
+    EXPECT_TRUE(s.saw(Line::kWarning, "MorvekCmd: there is not Skin after Morvek."));
+    EXPECT_EQ(run("listConnections -p 1 -s 1 -d 0 Fparts.inputGeometry"), "F.outputGeom");
+}
+
 TEST_F(SkinnedCube, SkinInputIsTheReceivedMesh) {
     MObject mesh;
     ASSERT_TRUE(GetSkinInput(obj("skin"), mesh));

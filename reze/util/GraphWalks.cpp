@@ -73,21 +73,25 @@ bool ArrayHas(const MObjectArray& nodes, const MObject& node) {
     return false;
 }
 
-FeedingNodes::FeedingNodes(const MObject& node) : m_node(node) {
-    m_all = !VisitWalk(node, It::kUpstream, [](const MObject& n) { return !leadLink(n).isNull(); });
+DataLinkedNodes::DataLinkedNodes(const MObject& node, It::Direction direction) : m_node(node), m_direction(direction) {
+    m_all = !VisitWalk(node, direction, [](const MObject& n) { return !leadLink(n).isNull(); });
     if (m_all) return;
+    const bool upstream = direction == It::kUpstream;
     m_nodes.append(node);
     for (unsigned int i = 0; i < m_nodes.length(); ++i) {
-        const MObject lead = leadLink(m_nodes[i]);
         MPlugArray plugs;
         MFnDependencyNode(m_nodes[i]).getConnections(plugs);
         for (unsigned int k = 0; k < plugs.length(); ++k) {
-            MPlugArray sources;
-            if ((!lead.isNull() && plugs[k].attribute() == lead) || !plugs[k].connectedTo(sources, true, false))
-                continue;
-            for (unsigned int j = 0; j < sources.length(); ++j)
-                if (!sources[j].node().isNull() && !ArrayHas(m_nodes, sources[j].node()))
-                    m_nodes.append(sources[j].node());
+            MPlugArray others;
+            if (!plugs[k].connectedTo(others, upstream, !upstream)) continue;
+            for (unsigned int j = 0; j < others.length(); ++j) {
+                const MObject other = others[j].node();
+                if (other.isNull() || ArrayHas(m_nodes, other)) continue;
+                // The destination of the connection: this node's plug upstream, the other's downstream.
+                const MPlug& destination = upstream ? plugs[k] : others[j];
+                const MObject lead = leadLink(destination.node());
+                if (lead.isNull() || !(destination.attribute() == lead)) m_nodes.append(other);
+            }
         }
     }
 }
@@ -133,9 +137,7 @@ int EnumInputTweaks(const MObject& node, MObjectArray& tweaks) {
 
 bool FindSkinCluster(const MObject& node, MObject& skin) { return FeedingNodes(node).first(IsSkinCluster, skin); }
 
-bool FindSkinClusterDownstream(const MObject& node, MObject& skin) {
-    return firstOfType(node, It::kDownstream, MFn::kSkinClusterFilter, skin);
-}
+bool FindSkinClusterDownstream(const MObject& node, MObject& skin) { return FedNodes(node).first(IsSkinCluster, skin); }
 
 bool FindUpstreamMesh(const MObject& node, MObject& mesh) { return firstOfType(node, It::kUpstream, MFn::kMesh, mesh); }
 

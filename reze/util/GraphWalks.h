@@ -13,27 +13,38 @@
 // Whether the array holds the node.
 bool ArrayHas(const MObjectArray& nodes, const MObject& node);
 
-// The nodes that feed a node: those met walking upstream from it (itself included) along the
-// connections that carry data. A connection into a "lead" plug only links a follower to the node
-// it follows in multi-mesh sculpting; what drives the lead does not drive the follower, so the
-// walk never passes such a link. Where no node upstream follows another, every node upstream
-// feeds the node, and nothing more is walked.
-class FeedingNodes {
+// The nodes linked to a node by data in one direction: those met walking from it (itself
+// included) upstream or downstream along the connections that carry data. A connection into a
+// "lead" plug only links a follower to the node it follows in multi-mesh sculpting: what drives the
+// lead does not drive the follower, and what the follower feeds is not fed by the lead, so the
+// walk never passes such a link either way. Where no node on the walk is linked to a lead, the
+// host's walk is the answer, and nothing more is walked.
+class DataLinkedNodes {
 public:
-    explicit FeedingNodes(const MObject& node);
+    DataLinkedNodes(const MObject& node, MItDependencyGraph::Direction direction);
     bool has(const MObject& n) const { return m_all || ArrayHas(m_nodes, n); }
-    // The first node of the breadth-first upstream walk from the node that feeds it and that
-    // accept takes; out is written only then.
+    // The first node of the breadth-first walk from the node in its direction that is linked to it
+    // and that accept takes; out is written only then.
     template <class Accept>
     bool first(Accept&& accept, MObject& out) const {
-        return FirstOnWalk(m_node, MItDependencyGraph::kUpstream,
-                           [&](const MObject& n) { return accept(n) && has(n); }, out);
+        return FirstOnWalk(m_node, m_direction, [&](const MObject& n) { return accept(n) && has(n); }, out);
     }
 
 private:
     MObject m_node;
+    MItDependencyGraph::Direction m_direction;
     bool m_all = true;
     MObjectArray m_nodes;
+};
+
+// The nodes that feed a node (upstream).
+struct FeedingNodes : DataLinkedNodes {
+    explicit FeedingNodes(const MObject& node) : DataLinkedNodes(node, MItDependencyGraph::kUpstream) {}
+};
+
+// The nodes a node feeds (downstream).
+struct FedNodes : DataLinkedNodes {
+    explicit FedNodes(const MObject& node) : DataLinkedNodes(node, MItDependencyGraph::kDownstream) {}
 };
 
 // Whether the node is a skin cluster.
@@ -47,7 +58,8 @@ int EnumTweaks(const MObject& node, MObjectArray& tweaks);                    //
 // The same, but only up the geometry the node deforms (its "inputGeom" and "inputGeomPreDef"): a
 // mesh handed to one of its operand plugs, and that mesh's tweaks, are not the node's input.
 int EnumInputTweaks(const MObject& node, MObjectArray& tweaks);               // upstream, appends
-// The first skin cluster that feeds the node (so never one behind a follower's lead link).
+// The first skin cluster that feeds the node, and the first one the node feeds: never one behind a
+// follower's link to its lead, in either direction.
 bool FindSkinCluster(const MObject& node, MObject& skin);                     // upstream
 bool FindSkinClusterDownstream(const MObject& node, MObject& skin);           // downstream
 bool FindUpstreamMesh(const MObject& node, MObject& mesh);                    // upstream
