@@ -3,6 +3,7 @@
 // tool up and in a new process that opened the first one; and a query of every command asked on a
 // lead, its follower and a node of the older kind changes nothing of what each node holds.
 #include <unistd.h>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -212,6 +213,76 @@ TEST_F(SaveStateInteractive, AQueryChangesNothingANodeHolds) {
                 if (!d.empty()) return;
             }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Two scenes that reach the same node by different paths save the same bytes, and each, opened in
+// a new process, shows the points it showed when saved.
+struct SameStateSaves : shelltest::Loaded {
+    std::string folder = shelltest::tempDir() + "/sameStateSaves" + std::to_string(getpid());
+    void SetUp() override {
+        Loaded::SetUp();
+        run(commandtest::uiStubs());
+        std::system(("mkdir -p \"" + folder + "\"").c_str());
+    }
+    void TearDown() override { std::system(("rm -rf \"" + folder + "\"").c_str()); }
+    std::string file(const std::string& name) const { return folder + "/" + name; }
+    // A new scene with a sculpt node "$n" on a small sphere, made on by `mel` and saved as `name`;
+    // the points it shows then. A new node names its reference pictures from the process's random
+    // numbers: each scene starts them from the same seed, so that the names match.
+    std::vector<MPoint> made(const std::string& mel, const std::string& name) {
+        std::srand(1);
+        run("file -f -new; polySphere -n head -r 1 -sx 6 -sy 4; currentTime 0;");
+        run(playtest::replaced(mel, "$n", run("Morvek -create -node head")));
+        run("file -rename \"" + file(name) + "\"; file -save -type \"rezeBinary\"");
+        return playtest::pulledPoints(s, "head");
+    }
+};
+
+TEST_F(SameStateSaves, TwoPathsToOneNodeSaveTheSameBytes) {
+    const struct {
+        const char* what;
+        const char* first;
+        const char* second;
+    } rows[] = {
+        // A level added, saved before and after its output was pulled.
+        {"pulled", "select -r $n; MorvekSubdivs -newsubdiv;",
+         "select -r $n; MorvekSubdivs -newsubdiv; getAttr head.vt[0];"},
+    };
+    std::string reopen;
+    std::vector<MPoint> shown;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string a = std::string(row.what) + "-a.rzb", b = std::string(row.what) + "-b.rzb";
+        const std::vector<MPoint> first = made(row.first, a), second = made(row.second, b);
+        EXPECT_EQ(savetest::fileDifference(file(a), file(b)), "");
+        EXPECT_EQ(first, second);
+        for (const std::string& f : {a, b}) {
+            reopen += "file -f -open \"" + file(f) + "\"; print(\"@points " + std::to_string(first.size()) +
+                      "\\n\"); print `getAttr headShape.vt[0:" + std::to_string(first.size() - 1) + "]`;";
+            shown.insert(shown.end(), first.begin(), first.end());
+        }
+    }
+    // Opened in a new process, each file shows the points pulled when it was saved.
+    const std::string out = shelltest::rezebatchOutput("-plugin " + std::string(MORVEK_MODULE) + " -command '" +
+                                                       commandtest::uiStubs() + reopen + "'");
+    std::vector<MPoint> opened;
+    for (size_t at = out.find("@points "); at != std::string::npos; at = out.find("@points ", at + 1)) {
+        std::istringstream in(out.substr(at + 8));
+        int count = 0;
+        in >> count;
+        for (int v = 0; v < count; ++v) {
+            double x = 0, y = 0, z = 0;
+            in >> x >> y >> z;
+            opened.emplace_back(x, y, z);
+        }
+    }
+    ASSERT_EQ(opened.size(), shown.size()) << out;
+    size_t at = 0;
+    EXPECT_LT(playtest::apart(opened, shown, at), 1e-4) << "point " << at << "\n" << out;
 }
 
 }  // namespace

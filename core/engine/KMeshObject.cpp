@@ -20,6 +20,7 @@
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/ISubdivLayer.h"
 #include "core/subdiv/KQuadLevelTopoCache.h"
+#include "core/subdiv/KQuadTriSubdivLevel.h"
 #include "core/subdiv/KSubdivCollection.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "core/subdiv/KSubdivMeshComp.h"
@@ -40,6 +41,27 @@ const KMeshFace& DefaultFace()
 {
     static const KMeshFace face;
     return face;
+}
+
+// The points of the subdivision records' level meshes are scratch: every rebuild through a record
+// first writes the finest points of the mesh it rebuilds there, and reads them only after that.
+// Between rebuilds they hold whichever mesh went through last (this object's points, the sculpt
+// delta's offsets, a target's or a pose part's weights), yet a save writes them. They are set to
+// this object's own points at their level, or to zero where the object does not hold that level
+// now, so that what is written follows from the object alone and not from what went through the
+// records last.
+void SettleRecordPoints(const KSubdivMesh* mesh, KTopoCaches& records)
+{
+    for (int k = 0; k < records.GetCount(); ++k) {
+        auto* record = dynamic_cast<KQuadLevelTopoCache*>(records.GetCache(k));
+        KMesh* points = record && record->GetLevel() ? record->GetLevel()->GetMesh() : nullptr;
+        if (!points) continue;
+        const int n = points->GetVertCount();
+        const bool held = mesh && k < mesh->GetLevelCount() && mesh->GetLevelVertCount(k) == n;
+        KParallelFor(n, 16384, [&](int begin, int end) {
+            for (int i = begin; i < end; ++i) points->SetVert(i, held ? *mesh->GetLevelVert(i, k) : ZeroPoint());
+        });
+    }
 }
 
 }  // namespace
@@ -626,6 +648,7 @@ int KMeshObject::Write(KChunkStream& s) const
         if ((rc = s.EndChunk())) return rc;
     }
     if (topoCaches) {
+        SettleRecordPoints(mesh, *topoCaches);
         if ((rc = s.BeginChunk(kTagTopoCaches))) return rc;
         if ((rc = topoCaches->Write(s))) return rc;
         if ((rc = s.EndChunk())) return rc;
