@@ -335,29 +335,38 @@ TEST_F(FollowerSkins, ANodeFindsOnlyTheSkinsThatFeedIt) {
 }
 
 // Sculpt nodes, each from a cube "<node>in" to a cube "<node>out": "B" alone; "L" leading "F", whose
-// output goes through a group parts node and the skin cluster "Fskin"; "M" leading "U", which
-// nothing skins. What a follower feeds is not fed by its lead: the lead's post-skin query and the
-// skin it would move in front of itself answer from its own output only.
-TEST_F(WithHolder, ThePostSkinOfANodeIsOneItsOwnOutputFeeds) {
+// output goes through a group parts node, the skin cluster "Fskin" and a transformGeometry node;
+// "M" leading "U", which nothing skins. What a follower feeds is not fed by its lead: the lead's
+// post-skin query, the skin it would move in front of itself, its group parts and the
+// transformGeometry nodes that place its session's shape come from its own output only.
+TEST_F(WithHolder, WhatALeadFeedsIsNotWhatItsFollowerFeeds) {
     for (const std::string node : {"B", "L", "F", "M", "U"})
         run("polyCube -n " + node + "in; polyCube -n " + node + "out; createNode MorvekND -n " + node +
             "; connectAttr " + node + "inShape.outMesh " + node + ".inputGeom" +
             (node == "F" ? "" : "; connectAttr -f " + node + ".outputGeom " + node + "outShape.inMesh"));
     run("connectAttr L.followers F.lead; connectAttr M.followers U.lead");
-    run("createNode groupParts -n Fparts; createNode skinCluster -n Fskin; connectAttr F.outputGeom "
-        "Fparts.inputGeometry; connectAttr Fparts.outputGeometry Fskin.input[0].inputGeometry;"
-        "connectAttr -f Fskin.outputGeometry[0] FoutShape.inMesh");
+    run("createNode groupParts -n Fparts; createNode skinCluster -n Fskin; createNode transformGeometry -n Ftg;"
+        "connectAttr F.outputGeom Fparts.inputGeometry; connectAttr Fparts.outputGeometry Fskin.input[0].inputGeometry;"
+        "connectAttr Fskin.outputGeometry[0] Ftg.inputGeometry; connectAttr -f Ftg.outputGeometry FoutShape.inMesh;"
+        "setAttr Ftg.transform -type \"matrix\" 1 0 0 0 0 1 0 0 0 0 1 0 1 0 0 1");
     s.clearJournal();
     const struct {
         const char* node;
         const char* skin;
-    } rows[] = {{"B", "none"}, {"L", "none"}, {"F", "Fskin"}, {"M", "none"}, {"U", "none"}};
+        bool groupParts;
+        int transformGeometry;
+    } rows[] = {{"B", "none", false, 0}, {"L", "none", false, 0}, {"F", "Fskin", true, 1},
+                {"M", "none", false, 0}, {"U", "none", false, 0}};
     for (const auto& row : rows) {
+        SCOPED_TRACE(row.node);
         MObject skin;
-        EXPECT_EQ(FindSkinClusterDownstream(obj(row.node), skin) ? nameOf(skin) : "none", row.skin) << row.node;
+        EXPECT_EQ(FindSkinClusterDownstream(obj(row.node), skin) ? nameOf(skin) : "none", row.skin);
         EXPECT_EQ(run(std::string("select -r ") + row.node + "; Morvek -q -hasPostSkin"),
-                  std::string(row.skin) == "none" ? "0" : "1")
-            << row.node;
+                  std::string(row.skin) == "none" ? "0" : "1");
+        EXPECT_EQ(HasGroupPartsDownstream(obj(row.node)), row.groupParts);
+        MMatrix placed;
+        EXPECT_EQ(HasTransfromGeometryNodeConnected(obj(row.node), placed), row.transformGeometry);
+        EXPECT_DOUBLE_EQ(placed[3][0], row.transformGeometry);
     }
     EXPECT_TRUE(s.lines(Line::kError).empty()) << s.lastError();
     // Moving the skin after the lead in front of it finds none and leaves the follower's chain.

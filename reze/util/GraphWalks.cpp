@@ -18,8 +18,9 @@ namespace {
 
 typedef MItDependencyGraph It;
 
-bool firstOfType(const MObject& start, It::Direction dir, MFn::Type type, MObject& out) {
-    return FirstOnWalk(start, dir, [type](const MObject& n) { return n.hasFn(type); }, out);
+// Takes the nodes of one host type.
+auto ofType(MFn::Type type) {
+    return [type](const MObject& n) { return n.hasFn(type); };
 }
 
 // The transform that is the first parent of the first surface shape upstream.
@@ -139,15 +140,17 @@ bool FindSkinCluster(const MObject& node, MObject& skin) { return FeedingNodes(n
 
 bool FindSkinClusterDownstream(const MObject& node, MObject& skin) { return FedNodes(node).first(IsSkinCluster, skin); }
 
-bool FindUpstreamMesh(const MObject& node, MObject& mesh) { return firstOfType(node, It::kUpstream, MFn::kMesh, mesh); }
+bool FindUpstreamMesh(const MObject& node, MObject& mesh) {
+    return FirstOnWalk(node, It::kUpstream, ofType(MFn::kMesh), mesh);
+}
 
 bool FindShapeNode(const MObject& node, MObject& shape) {
-    return firstOfType(node, It::kDownstream, MFn::kSurfaceShape, shape);
+    return FedNodes(node).first(ofType(MFn::kSurfaceShape), shape);
 }
 
 bool HasGroupPartsDownstream(const MObject& node) {
     MObject found;
-    return firstOfType(node, It::kDownstream, MFn::kGroupParts, found);
+    return FedNodes(node).first(ofType(MFn::kGroupParts), found);
 }
 
 bool GetShapeTransform(const MObject& node, MObject& transform) { return firstShapeTransform(node, transform, false); }
@@ -180,7 +183,7 @@ bool GetWorldTranform(const MObject& node, MMatrix& matrix) {
 int HasTransfromGeometryNodeConnected(const MObject& node, MMatrix& matrix) {
     MMatrix total;
     int count = 0;
-    VisitWalk(node, It::kDownstream, [&](const MObject& n) {
+    FedNodes(node).visit([&](const MObject& n) {
         if (!n.hasFn(MFn::kTransformGeometry)) return false;
         MFnDependencyNode fn(n);
         MStatus st;

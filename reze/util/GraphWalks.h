@@ -23,8 +23,13 @@ class DataLinkedNodes {
 public:
     DataLinkedNodes(const MObject& node, MItDependencyGraph::Direction direction);
     bool has(const MObject& n) const { return m_all || ArrayHas(m_nodes, n); }
-    // The first node of the breadth-first walk from the node in its direction that is linked to it
-    // and that accept takes; out is written only then.
+    // Calls visit on each node of the breadth-first walk from the node in its direction that is
+    // linked to it, until it answers true; false when it never does.
+    template <class Visit>
+    bool visit(Visit&& visit) const {
+        return VisitWalk(m_node, m_direction, [&](const MObject& n) { return has(n) && visit(n); });
+    }
+    // The first node of that walk that accept takes; out is written only then.
     template <class Accept>
     bool first(Accept&& accept, MObject& out) const {
         return FirstOnWalk(m_node, m_direction, [&](const MObject& n) { return accept(n) && has(n); }, out);
@@ -63,6 +68,8 @@ int EnumInputTweaks(const MObject& node, MObjectArray& tweaks);               //
 bool FindSkinCluster(const MObject& node, MObject& skin);                     // upstream
 bool FindSkinClusterDownstream(const MObject& node, MObject& skin);           // downstream
 bool FindUpstreamMesh(const MObject& node, MObject& mesh);                    // upstream
+// What the node feeds, never behind a lead's link to a follower: the first surface shape, and
+// whether a group parts node is among them.
 bool FindShapeNode(const MObject& node, MObject& shape);                      // downstream surface shape
 bool HasGroupPartsDownstream(const MObject& node);
 // The first surface shape upstream whose first parent is a transform: that transform.
@@ -74,9 +81,9 @@ bool GetShapeTransformPath(const MObject& node, MDagPath& path);
 bool GetWorldTranform(const MObject& node, MMatrix& matrix);
 bool GetWorldTranform(const MObject& node, MMatrix& matrix, MObject& transform);
 
-// The product, in visiting order, of the matrices of the transformGeometry nodes downstream (each
-// inverted when its "invertTransform" is on); returns how many were applied. The matrix is always
-// written.
+// The product, in visiting order, of the matrices of the transformGeometry nodes the node feeds
+// (each inverted when its "invertTransform" is on; a follower's are not a lead's); returns how many
+// were applied. The matrix is always written.
 int HasTransfromGeometryNodeConnected(const MObject& node, MMatrix& matrix);
 
 // The curve control upstream (depth first) whose rotation equals the given one within 0.0001.
