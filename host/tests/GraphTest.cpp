@@ -245,6 +245,49 @@ TEST_F(GraphTest, DeletedNodesComeBackWithTheirConnectionsOnUndo) {
     EXPECT_TRUE(plug(b, "inputA").isDestination());
 }
 
+// Reads and connection queries follow every change of the connections: a plug takes its value
+// from its present source only, through element and child connections and one within a node too,
+// after an undo, a redo, a deletion and its undo.
+TEST_F(GraphTest, ReadsAndQueriesFollowTheConnectionsAsTheyChange) {
+    MObject a = make("a"), b = make("b");
+    MDGModifier whole, child, within;
+    whole.connect(plug(a, "answer"), plug(b, "inputB"));
+    child.connect(plug(a, "answer"), plug(b, "items[1].itemValue"));
+    within.connect(plug(b, "answer"), plug(b, "values[3]"));
+    ASSERT_TRUE(whole.doIt() && child.doIt() && within.doIt());
+    auto expect = [&](int inputB, double item, bool wholeLinked, unsigned int sources) {
+        EXPECT_EQ(plug(b, "inputB").asInt(), inputB);
+        EXPECT_DOUBLE_EQ(plug(b, "items[1].itemValue").asDouble(), item);
+        EXPECT_EQ(plug(b, "inputB").isDestination(), wholeLinked);
+        MPlugArray to;
+        plug(a, "answer").connectedTo(to, false, true);
+        EXPECT_EQ(to.length(), sources);
+        EXPECT_EQ(plug(b, "answer").isSource(), true);
+    };
+    plug(a, "answer").setValue(5);
+    plug(b, "answer").setValue(9);
+    expect(5, 5, true, 2);
+    EXPECT_EQ(plug(b, "values[3]").asInt(), 9);
+    EXPECT_EQ(plug(b, "items").numConnectedElements(), 1u);
+
+    ASSERT_TRUE(whole.undoIt());
+    plug(a, "answer").setValue(6);
+    expect(5, 6, false, 1);   // no longer fed, the plug keeps what it had
+    ASSERT_TRUE(whole.doIt());
+    expect(6, 6, true, 2);
+
+    MDGModifier del;
+    del.deleteNode(a);
+    ASSERT_TRUE(del.doIt());
+    EXPECT_FALSE(plug(b, "inputB").isDestination());
+    EXPECT_FALSE(plug(b, "items[1].itemValue").isDestination());
+    ASSERT_TRUE(del.undoIt());
+    plug(a, "answer").setValue(8);
+    expect(8, 8, true, 2);
+    plug(b, "answer").setValue(10);
+    EXPECT_EQ(plug(b, "values[3]").asInt(), 10);
+}
+
 // An integer attribute takes only a number it can hold: a non-finite or out-of-range value is
 // refused, from MEL and from code, and the value stays; so does a float attribute. Read as an
 // integer, a float attribute holding a number past the int range answers the nearest bound.

@@ -6,6 +6,7 @@
 #include <reze/MStatus.h>
 #include <reze/MTime.h>
 #include <reze/MDGContext.h>
+#include <reze/PlugIndices.h>
 
 class MPlugArray;
 class MIntArray;
@@ -115,12 +116,12 @@ public:
     bool operator!=(const MObject& attr) const { return attr_ != attr; }
 
     // Host side only: one logical index per array level from the top attribute down (-1 unset).
-    const std::vector<int>& indices() const { return idx_; }
-    MPlug(const MObject& node, const MObject& attribute, std::vector<int> indices)
+    const reze::PlugIndices& indices() const { return idx_; }
+    MPlug(const MObject& node, const MObject& attribute, reze::PlugIndices indices)
         : node_(node), attr_(attribute), idx_(std::move(indices)) {}
 
 private:
     MObject node_;
     MObject attr_;
-    std::vector<int> idx_;
+    reze::PlugIndices idx_;
 };

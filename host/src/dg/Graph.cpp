@@ -34,14 +34,14 @@ struct ChainStep {
     int index;
 };
 
-int indexAt(const std::vector<int>& idx, int level) {
+int indexAt(const PlugIndices& idx, int level) {
     return level >= 0 && level < (int)idx.size() ? idx[level] : -1;
 }
 
 // Calls visit(step) for every attribute of the chain with the indices idx,
 // root first, until visit answers false.
 template <class Visit>
-void walkChain(const AttrChain& chain, const std::vector<int>& idx, Visit visit) {
+void walkChain(const AttrChain& chain, const PlugIndices& idx, Visit visit) {
     int level = 0;
     for (size_t i = 0; i < chain.size(); ++i) {
         ChainStep step{i, chain[i], -1, -1};
@@ -147,6 +147,8 @@ void Graph::clearNodes() {
     // Break cycles between nodes and connections before the records go.
     for (auto& n : order_) {
         n->conns.clear();
+        n->incomingByRoot.clear();
+        n->outgoingByRoot.clear();
         n->alive = false;
     }
     order_.clear();
@@ -599,12 +601,36 @@ bool Graph::samePlug(const PlugRef& a, const PlugRef& b) {
     return true;
 }
 
-std::string Graph::key(const PlugRef& r) const {
-    std::string k = std::to_string(r.node ? r.node->serial : 0) + ":" +
-                    std::to_string(reinterpret_cast<uintptr_t>(r.attr));
-    for (int i : r.idx) k += "," + std::to_string(i);
-    return k;
+bool Graph::PlugKey::operator==(const PlugKey& o) const {
+    return serial == o.serial && attr == o.attr && idx == o.idx;
 }
+
+size_t Graph::PlugKeyHash::operator()(const PlugKey& k) const {
+    size_t h = std::hash<unsigned long>()(k.serial) * 31 + std::hash<const void*>()(k.attr);
+    for (int i : k.idx) h = h * 31 + std::hash<int>()(i);
+    return h;
+}
+
+Graph::PlugKey Graph::key(const PlugRef& r) {
+    return PlugKey{r.node ? r.node->serial : 0, r.attr, r.idx};
+}
+
+namespace {
+
+const Attribute* rootOf(const Attribute* a) {
+    while (a->parent) a = a->parent;
+    return a;
+}
+
+// The connections at the node's end under the plug's top-level attribute, or null when it has none.
+const std::vector<std::shared_ptr<Connection>>* connectionsUnder(const NodeRec::ConnectionsByRoot& byRoot,
+                                                                 const PlugRef& r) {
+    if (byRoot.empty() || !r.attr) return nullptr;
+    auto it = byRoot.find(rootOf(r.attr));
+    return it == byRoot.end() ? nullptr : &it->second;
+}
+
+}  // namespace
 
 static bool parentRef(const PlugRef& r, PlugRef& out) {
     if (!r.attr) return false;
@@ -625,7 +651,7 @@ static bool parentRef(const PlugRef& r, PlugRef& out) {
 
 // ---------------------------------------------------------------------- values
 
-static void forEachSlot(Slot* s, const AttrChain& chain, const std::vector<int>& idx, size_t i,
+static void forEachSlot(Slot* s, const AttrChain& chain, const PlugIndices& idx, size_t i,
                         size_t level, const std::function<void(Slot&)>& fn) {
     Attribute* a = chain[i];
     if (i > 0) {
@@ -681,7 +707,7 @@ void Graph::affectedPlugs(const PlugRef& r, std::vector<PlugRef>& out) {
         auto it = t->affects.find(s);
         if (it == t->affects.end()) continue;
         for (Attribute* b : it->second) {
-            PlugRef p{r.node, b, std::vector<int>(b->arrayDepth(), -1)};
+            PlugRef p{r.node, b, PlugIndices(b->arrayDepth(), -1)};
             // Keep the written plug's indices where the affected attribute shares its arrays.
             walkChain(b->chain(), r.idx, [&](const ChainStep& step) {
                 if (step.pos >= rchain.size() || step.attr != rchain[step.pos]) return false;
@@ -695,7 +721,7 @@ void Graph::affectedPlugs(const PlugRef& r, std::vector<PlugRef>& out) {
     }
 }
 
-MStatus Graph::notify(const PlugRef& r, std::unordered_set<std::string>& visited) {
+MStatus Graph::notify(const PlugRef& r, Visited& visited) {
     if (!visited.insert(key(r)).second) return MStatus::kSuccess;
     NodeRec* n = r.node.get();
     if (!n || !n->alive || !n->px) return MStatus::kSuccess;
@@ -715,9 +741,11 @@ MStatus Graph::notify(const PlugRef& r, std::unordered_set<std::string>& visited
         dirtied.push_back(p);
     }
     for (auto& d : dirtied) {
-        auto conns = d.node->conns;
+        const auto* out = connectionsUnder(d.node->outgoingByRoot, d);
+        if (!out) continue;
+        const auto conns = *out;   // a reaction may connect or disconnect
         for (auto& c : conns) {
-            if (c->src.node != d.node || !overlaps(c->src, d) || !c->dst.node->alive) continue;
+            if (!overlaps(c->src, d) || !c->dst.node->alive) continue;
             markDirty(c->dst);
             notify(c->dst, visited);
         }
@@ -743,7 +771,7 @@ MStatus Graph::write(const PlugRef& r, const std::function<bool(Slot&, Attribute
     r.node->changed = g_revision;
     if (!store(*s, r.attr)) return MStatus::kInvalidParameter;
     setSubtree(*s, false);
-    std::unordered_set<std::string> visited;
+    Visited visited;
     return notify(r, visited);
 }
 
@@ -751,7 +779,7 @@ MStatus Graph::dirty(const PlugRef& r) {
     touch();
     if (!r.node || !r.attr || !r.node->alive) return MStatus::kFailure;
     markDirty(r);
-    std::unordered_set<std::string> visited;
+    Visited visited;
     return notify(r, visited);
 }
 
@@ -785,34 +813,37 @@ Slot* Graph::pull(const PlugRef& r) {
     if (!s) return nullptr;
     if (beingPulled(r)) return s;
 
-    // Values flow along connections when pulled: into this plug or into plugs below it.
-    if (auto c = incoming(r)) {
-        computing_.push_back({r.node.get(), r.attr, &r.idx});
-        Slot* from = pull(c->src);
-        computing_.pop_back();
-        s = slot(r, true);
-        if (from && s && from != s) copyValue(*from, *s, false);
-        if (s) setSubtree(*s, false);
-        return s;
-    }
-    // A connection into a compound or array above this plug brings this plug's value too.
-    PlugRef up = r;
-    while (parentRef(up, up))
-        if (incoming(up)) {
-            pull(up);
-            return slot(r, true);
+    // Values flow along connections when pulled: into this plug or into plugs below it. Only
+    // connections into the plug's own top-level attribute can bring it one.
+    if (const auto* into = connectionsUnder(r.node->incomingByRoot, r)) {
+        if (auto c = incoming(r)) {
+            computing_.push_back({r.node.get(), r.attr, &r.idx});
+            Slot* from = pull(c->src);
+            computing_.pop_back();
+            s = slot(r, true);
+            if (from && s && from != s) copyValue(*from, *s, false);
+            if (s) setSubtree(*s, false);
+            return s;
         }
-    size_t depth = r.attr->chain().size();
-    auto below = [&](const std::shared_ptr<Connection>& c) {
-        if (c->dst.node != r.node || samePlug(c->dst, r) || !overlaps(c->dst, r)) return false;
-        return c->dst.attr == r.attr || c->dst.attr->chain().size() > depth;
-    };
-    // Most reads have no connection into a plug below them: the node's list is copied (a pull
-    // may change it) only when one has, not on every read.
-    if (std::any_of(r.node->conns.begin(), r.node->conns.end(), below)) {
-        auto conns = r.node->conns;
-        for (auto& c : conns)
-            if (below(c)) pull(c->dst);
+        // A connection into a compound or array above this plug brings this plug's value too.
+        PlugRef up = r;
+        while (parentRef(up, up))
+            if (incoming(up)) {
+                pull(up);
+                return slot(r, true);
+            }
+        size_t depth = r.attr->chain().size();
+        auto below = [&](const std::shared_ptr<Connection>& c) {
+            if (samePlug(c->dst, r) || !overlaps(c->dst, r)) return false;
+            return c->dst.attr == r.attr || c->dst.attr->chain().size() > depth;
+        };
+        // Most reads have no connection into a plug below them: the list is copied (a pull may
+        // change it) only when one has, not on every read.
+        if (std::any_of(into->begin(), into->end(), below)) {
+            const auto conns = *into;
+            for (auto& c : conns)
+                if (below(c)) pull(c->dst);
+        }
     }
     s = slot(r, true);
     if (!s || !s->dirty) return s;
@@ -836,14 +867,22 @@ Slot* Graph::pull(const PlugRef& r) {
 
 std::shared_ptr<Connection> Graph::incoming(const PlugRef& dst) const {
     if (!dst.node) return nullptr;
-    for (auto& c : dst.node->conns)
-        if (c->dst.node == dst.node && samePlug(c->dst, dst)) return c;
+    if (const auto* into = connectionsUnder(dst.node->incomingByRoot, dst))
+        for (auto& c : *into)
+            if (samePlug(c->dst, dst)) return c;
     return nullptr;
 }
 
 std::vector<std::shared_ptr<Connection>> Graph::connections(const PlugRef& r, bool asDst, bool asSrc) const {
     std::vector<std::shared_ptr<Connection>> out;
     if (!r.node) return out;
+    // One side only: that side's connections of the plug's attribute, in the order they were made.
+    if (asDst != asSrc) {
+        if (const auto* under = connectionsUnder(asDst ? r.node->incomingByRoot : r.node->outgoingByRoot, r))
+            for (auto& c : *under)
+                if (samePlug(asDst ? c->dst : c->src, r)) out.push_back(c);
+        return out;
+    }
     for (auto& c : r.node->conns) {
         if (asDst && c->dst.node == r.node && samePlug(c->dst, r)) out.push_back(c);
         else if (asSrc && c->src.node == r.node && samePlug(c->src, r)) out.push_back(c);
@@ -900,6 +939,8 @@ MStatus Graph::connect(const PlugRef& src, const PlugRef& dst, bool force, std::
     auto c = std::make_shared<Connection>(Connection{src, dst});
     src.node->conns.push_back(c);
     if (dst.node != src.node) dst.node->conns.push_back(c);
+    src.node->outgoingByRoot[rootOf(src.attr)].push_back(c);
+    dst.node->incomingByRoot[rootOf(dst.attr)].push_back(c);
     MPlug sp = toPlug(src), dp = toPlug(dst);
     if (src.node->px) src.node->px->connectionMade(sp, dp, true);
     if (dst.node->px && dst.node->alive) dst.node->px->connectionMade(dp, sp, false);
@@ -911,6 +952,14 @@ void Graph::removeConnection(const std::shared_ptr<Connection>& c) {
     auto drop = [&](NodeRec* n) { n->conns.erase(std::remove(n->conns.begin(), n->conns.end(), c), n->conns.end()); };
     drop(c->src.node.get());
     if (c->dst.node != c->src.node) drop(c->dst.node.get());
+    auto unindex = [&](NodeRec::ConnectionsByRoot& byRoot, const Attribute* root) {
+        auto it = byRoot.find(root);
+        if (it == byRoot.end()) return;
+        it->second.erase(std::remove(it->second.begin(), it->second.end(), c), it->second.end());
+        if (it->second.empty()) byRoot.erase(it);
+    };
+    unindex(c->src.node->outgoingByRoot, rootOf(c->src.attr));
+    unindex(c->dst.node->incomingByRoot, rootOf(c->dst.attr));
 }
 
 MStatus Graph::disconnect(const PlugRef& src, const PlugRef& dst, std::string* err) {
@@ -931,7 +980,7 @@ MStatus Graph::disconnect(const PlugRef& src, const PlugRef& dst, std::string* e
     walkChain(c->dst.attr->chain(), c->dst.idx, [&](const ChainStep& step) {
         if (step.level < 0 || step.attr->disconnect != MFnAttribute::kDelete || step.index < 0) return true;
         PlugRef arr{c->dst.node, step.attr,
-                    std::vector<int>(c->dst.idx.begin(), c->dst.idx.begin() + step.level)};
+                    PlugIndices(c->dst.idx.begin(), c->dst.idx.begin() + step.level)};
         arr.idx.resize(step.attr->arrayDepth(), -1);
         if (Slot* s = slot(arr, false)) s->elements.erase((unsigned int)step.index);
         deleted = true;

@@ -116,10 +116,21 @@ public:
     std::vector<std::shared_ptr<Connection>> connections(const PlugRef& r, bool asDst, bool asSrc) const;
 
 private:
-    MStatus notify(const PlugRef& r, std::unordered_set<std::string>& visited);
+    // A plug as the dirty propagation of one write remembers it: node serial, attribute, indices.
+    struct PlugKey {
+        unsigned long serial;
+        const Attribute* attr;
+        PlugIndices idx;
+        bool operator==(const PlugKey& o) const;
+    };
+    struct PlugKeyHash {
+        size_t operator()(const PlugKey& k) const;
+    };
+    using Visited = std::unordered_set<PlugKey, PlugKeyHash>;
+    MStatus notify(const PlugRef& r, Visited& visited);
     void markDirty(const PlugRef& r);
     void affectedPlugs(const PlugRef& r, std::vector<PlugRef>& out);
-    std::string key(const PlugRef& r) const;
+    static PlugKey key(const PlugRef& r);
     void removeConnection(const std::shared_ptr<Connection>& c);
 
     Host& host_;
@@ -140,7 +151,7 @@ private:
     struct Pulling {
         const NodeRec* node;
         const Attribute* attr;
-        const std::vector<int>* idx;
+        const PlugIndices* idx;
     };
     std::vector<Pulling> computing_;
     bool beingPulled(const PlugRef& r) const;

@@ -228,7 +228,7 @@ MStatus MPlug::selectAncestorLogicalIndex(unsigned int index, const MObject& att
 MPlug MPlug::child(unsigned int index, MStatus* st) const {
     Attribute* a = attrOf(attr_);
     if (!a || index >= a->children.size()) { setSt(st, false); return MPlug(); }
-    std::vector<int> idx = idx_;
+    PlugIndices idx = idx_;
     Attribute* c = a->children[index].get();
     idx.resize(c->arrayDepth(), -1);
     setSt(st, true);
@@ -245,7 +245,7 @@ MPlug MPlug::child(const MObject& attribute, MStatus* st) const {
 MPlug MPlug::parent(MStatus* st) const {
     Attribute* a = attrOf(attr_);
     if (!a || !a->parent) { setSt(st, false); return MPlug(); }
-    std::vector<int> idx = idx_;
+    PlugIndices idx = idx_;
     idx.resize(a->parent->arrayDepth());
     setSt(st, true);
     return MPlug(node_, objectOf(a->parent), idx);
@@ -253,7 +253,7 @@ MPlug MPlug::parent(MStatus* st) const {
 
 MPlug MPlug::array(MStatus* st) const {
     if (!isElement()) { setSt(st, false); return MPlug(); }
-    std::vector<int> idx = idx_;
+    PlugIndices idx = idx_;
     idx.back() = -1;
     setSt(st, true);
     return MPlug(node_, attr_, idx);

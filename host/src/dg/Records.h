@@ -26,6 +26,7 @@
 #include <reze/MVectorArray.h>
 #include <reze/MTypeId.h>
 #include <reze/MPxNode.h>
+#include <reze/PlugIndices.h>
 
 class MPxData;
 
@@ -247,6 +248,11 @@ public:
     std::deque<Slot> slots;
     std::vector<std::shared_ptr<Attribute>> dynAttrs;
     std::vector<std::shared_ptr<Connection>> conns;   // both directions
+    // The same connections by the top-level attribute of this node's end, in the order of `conns`:
+    // a read or a dirty plug asks only those of its own attribute, not every connection of the
+    // node. Graph::connect, Graph::removeConnection and Graph::clearNodes keep them with `conns`.
+    using ConnectionsByRoot = std::unordered_map<const Attribute*, std::vector<std::shared_ptr<Connection>>>;
+    ConnectionsByRoot incomingByRoot, outgoingByRoot;
     // A stored attribute whose value the node keeps in a form of its own and writes into its slot
     // only when the slot is read (a plug read, a save): an edit then costs what it changed, not a
     // copy of the whole value. Set again by each edit, cleared by the write.
@@ -265,7 +271,7 @@ public:
 struct PlugRef {
     std::shared_ptr<NodeRec> node;
     Attribute* attr = nullptr;
-    std::vector<int> idx;     // one per array level on the chain, -1 unset
+    PlugIndices idx;     // one per array level on the chain, -1 unset
 };
 
 struct Connection {
