@@ -2057,3 +2057,45 @@ TEST_F(SweepFaultsLevelsInteractive, AMoveUpOverAStrokeAtTheBaseIsUndoneAndRedon
     movedDownAndUp(n, {n}, [] { toolsession::dragAcross(0.1); });
 }
 
+namespace {
+
+// A level added at the open jaw, then the time moved to 12 and the scene saved with nothing
+// evaluated in between: the sculpt object a save writes holds the levels and the input as they
+// were at the open jaw. The scene opened from that save plays every frame as the live scene does,
+// the first one shown too, whichever frame that is: in this process from each of frames 12 (the
+// frame saved), 0 and 24, and in a new process frames 12, 0 and 24 in turn (the first frame shown
+// was 0.035 to 0.056 off at the raised vertex of the pose's target, until the input next changed).
+TEST_F(SweepFaultsInteractive, ASceneSavedAfterALevelAddedAndATimeChangeOpensPlayingAsTheLiveScene) {
+    const int kFrames[] = {12, 0, 24};
+    const std::string folder = shelltest::tempDir() + "/levelThenTime" + std::to_string(getpid());
+    run("sysFile -makeDir \"" + folder + "\"");
+    const std::string scene = folder + "/scene.rzb";
+    build();
+    on("file -rename \"" + scene + "\"; file -save;");
+    std::map<int, std::vector<MPoint>> live;
+    for (int frame : kFrames) {
+        run("currentTime " + std::to_string(frame));
+        live[frame] = playtest::pulledPoints(s, "head");
+    }
+    for (int first : kFrames) {
+        on("file -f -open \"" + scene + "\"; currentTime " + std::to_string(first) + ";");
+        EXPECT_EQ(off(live[first]), "") << "the first frame shown after the open, " << first;
+    }
+    std::string writes;
+    for (int frame : kFrames)
+        writes += "currentTime " + std::to_string(frame) + "; writePoints \"" + folder + "/frame" +
+                  std::to_string(frame) + ".txt\";";
+    shelltest::rezebatchOutput("-interactive -plugin " + std::string(MORVEK_MODULE) + " -file \"" + scene +
+                               "\" -command '" + commandtest::uiStubs() + kWritePoints + writes + "'");
+    for (int frame : kFrames) {
+        const std::vector<double> opened = numbersIn(folder + "/frame" + std::to_string(frame) + ".txt");
+        ASSERT_EQ(opened.size(), 3 * live[frame].size()) << "opened in a new process, at frame " << frame;
+        double most = 0;
+        for (size_t v = 0; v < live[frame].size(); ++v)
+            for (int k = 0; k < 3; ++k) most = std::max(most, std::abs(opened[3 * v + k] - live[frame][v][k]));
+        EXPECT_LE(most, 1e-5) << "opened in a new process, at frame " << frame;
+    }
+    std::system(("rm -rf \"" + folder + "\"").c_str());
+}
+
+}  // namespace

@@ -380,12 +380,21 @@ MStatus MorvekNode2::compute(const MPlug& pulled, MDataBlock& data) {
 
 bool MorvekNode2::initFromInput(int level, uint8_t& changed) {
     const bool wasInitialized = m_initialized;
+    // A file's content (an undo's is set up from the input it was kept with): its sculpt object
+    // holds the levels and the input as they were when the scene was saved, which need not be
+    // those of this evaluation (a level added, then the time moved, and a skin with it, before the
+    // save, with nothing evaluating the node in between).
+    const bool fileContent = m_restored && !readBackAtTime;
     Init(m_inputMesh, m_restored);
     if (m_restored) SettleReadContentTime();
     m_initialized = true;
     m_restored = false;
     MKMeshObject* object = static_cast<MKMeshObject*>(GetMeshObject());
-    if (MGlobal::rezeState() == MGlobal::kBatch && object) object->Update(changed, m_inputMesh, level, this);
+    // The object is refreshed from the input at the level put out, as every evaluation that reads
+    // the input refreshes it, so that the first frame an opened scene shows is the one it plays at
+    // that time later. Offsets waiting upstream are measured from the object as read.
+    const bool refresh = MGlobal::rezeState() == MGlobal::kBatch || (fileContent && !HasUpstreamTweaks());
+    if (refresh && object) object->Update(changed, m_inputMesh, level, this);
     return !wasInitialized && HasUpstreamTweaks() && BakeUpstreamTweaks();
 }
 
