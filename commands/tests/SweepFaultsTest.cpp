@@ -1725,11 +1725,11 @@ TEST_F(SweepFaultsInteractive, ATargetPlaysItsFrameAsBeforeASpaceChangeAtAMiddle
 
 namespace {
 
-// `mel` run at frame 12, then undone and redone there, each followed by frames 0, 12 and 24
+// `mel` run at frame `at`, then undone and redone there, each followed by frames 0, 12 and 24
 // played straight from the rest frame: the undo plays each as before `mel`, the redo as after.
-void putBackAndPlayedFromAnotherFrame(SweepFaults& t, const std::string& mel) {
-    auto atTwelve = [&](const std::string& m) {
-        t.run("currentTime 12");
+void putBackAndPlayedFromAnotherFrame(SweepFaults& t, const std::string& mel, int at = 12) {
+    auto atFrame = [&](const std::string& m) {
+        t.run("currentTime " + std::to_string(at));
         playtest::pulledPoints(t.s, "head");
         t.on(m);
     };
@@ -1740,11 +1740,11 @@ void putBackAndPlayedFromAnotherFrame(SweepFaults& t, const std::string& mel) {
         }
     };
     const std::vector<std::vector<MPoint>> before = switchFramesPlayed(t);
-    atTwelve(mel);
+    atFrame(mel);
     const std::vector<std::vector<MPoint>> after = switchFramesPlayed(t);
-    atTwelve("undo");
+    atFrame("undo");
     expectPlayed(before, "undone");
-    atTwelve("redo");
+    atFrame("redo");
     expectPlayed(after, "redone");
 }
 
@@ -1761,6 +1761,26 @@ TEST_F(SweepFaultsLegacy, ContentPutBackPlaysTheFrameTheSceneMovedTo) {
         SCOPED_TRACE(mel);
         secondSetReadOnLegacy(*this, "90", "0", true);
         putBackAndPlayedFromAnotherFrame(*this, mel);
+    }
+}
+
+// The same on the sculpt node, its target keyed on for every frame and a second UV set, a quarter
+// turn of the first, read by it: a UV set switch undone and redone at frame 12 and a purge undone
+// and redone at frame 24, each played straight from frame 0, play every frame as before and after
+// (the rest frame was 0.08 off at the raised vertex after the switch's undo and redo, until the
+// input next changed).
+TEST_F(SweepFaults, ContentPutBackPlaysTheFrameTheSceneMovedTo) {
+    const struct {
+        const char* mel;
+        int at;
+    } kCases[] = {{"select -r $n; Morvek -activeuvset 1", 12}, {"Morvek -purge $n", 24}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.mel);
+        build();
+        on("select -r $n; setAttr $n.forceRenderTopLevel 0; MorvekTarget -keyframe 2 0;"
+           "polyUVSet -copy -newUVSet map2 headShapeOrig; polyEditUV -uvSetName map2 -angle 90 headShapeOrig;"
+           "select -r $n; Morvek -updateuvsets;");
+        putBackAndPlayedFromAnotherFrame(*this, c.mel, c.at);
     }
 }
 

@@ -69,6 +69,10 @@ public:
     // so that no operation works on content the set-up then replaces. The codes that put content
     // in place from a saved state are served as they are (the set-up keeps what they read).
     void initBeforeCode(int code);
+    // At the set-up of content an undo or redo read back, before the kept input is taken: whether
+    // the input (`now`) changed since the read, so that the set-up follows it as any input change
+    // is followed. Taken once.
+    bool inputMovedOnSinceKept(const MObject& now);
     // The mesh the evaluation reads as its input: the pre-deformation input while pose animation
     // runs from the pose cache, else the input geometry; null when nothing is connected.
     MObject currentInputMesh();
@@ -1027,6 +1031,8 @@ public:
     bool m_refreshPending;
     bool m_initialized;
     bool m_restored;
+    // The input changed while content read back waited for its set-up (see inputMovedOnSinceKept).
+    bool m_inputChangedSinceReadBack = false;
     // See keepUnreadState.
     MorvekUnreadState m_unreadState;
     bool m_rebuildInput;

@@ -10,6 +10,7 @@
 #include <climits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <reze/MDataBlock.h>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MGlobal.h>
@@ -159,7 +160,9 @@ MStatus MorvekNode2::compute(const MPlug& pulled, MDataBlock& data) {
     if (!m_initialized || m_restored || m_rebuildInput) {
         LogStepIfOpen("comp 7\n");
         // Content an undo read back is set up from the input it was kept with.
-        m_inputMesh = m_restored ? TakeSetUpInput(input.asMesh()) : input.asMesh();
+        const MObject now = input.asMesh();
+        const bool movedOn = m_restored && inputMovedOnSinceKept(now);
+        m_inputMesh = m_restored ? TakeSetUpInput(now) : now;
         if (m_inputMesh.isNull()) return MStatus::kUnknownParameter;
         LogStepIfOpen("got geom data\n");
         const bool wasInitialized = m_initialized;
@@ -167,7 +170,8 @@ MStatus MorvekNode2::compute(const MPlug& pulled, MDataBlock& data) {
         // driver weighs them at this evaluation too, so that the first frame shown is corrected.
         const bool readBack = m_restored;
         MKMeshObject* object = static_cast<MKMeshObject*>(GetMeshObject());
-        if (!m_initialized || m_restored) {
+        bool refresh = m_initialized && !m_restored;
+        if (!refresh) {
             LogStepIfOpen("comp 8\n");
             if (initFromInput(O, changed)) {
                 // The tweaks are in the sculpt now and zeroed upstream: the output starts from the
@@ -176,7 +180,14 @@ MStatus MorvekNode2::compute(const MPlug& pulled, MDataBlock& data) {
                 m_inputMesh = input.asMesh();
             }
             object = static_cast<MKMeshObject*>(GetMeshObject());
-        } else {
+            // The object is the one kept; where the input has changed since (the time moved
+            // before this evaluation), it follows the input now, as it does at any input change.
+            if (movedOn && object && !object->HoldsPointsOf(now)) {
+                m_inputMesh = now;
+                refresh = true;
+            }
+        }
+        if (refresh) {
             LogStepIfOpen("comp 9\n");
             // While offsets wait upstream the object keeps the base without them (a bake
             // measures them from it). Once baked, the input carries the base the bake left in the
@@ -404,6 +415,7 @@ void MorvekNode2::initBeforeCode(int code) {
     MObject mesh = currentInputMesh();
     // Without an input the evaluation has nothing to set up from either.
     if (mesh.isNull()) return;
+    const bool movedOn = inputMovedOnSinceKept(mesh);
     m_inputMesh = TakeSetUpInput(mesh);
     uint8_t changed = 0;
     // Set up at the level the output is put out at, as the evaluation sets it up: the level last
@@ -413,6 +425,13 @@ void MorvekNode2::initBeforeCode(int code) {
     const int level = OutputLevelOf(plugInt(aNumRenderSubdivLvls), plugBool(aForceRenderTopLevel),
                                     deltaMesh ? deltaMesh->GetLevelCount() : 0);
     initFromInput(level, changed);
+    // Kept with an input that has changed since: the next evaluation follows the input now.
+    auto* object = static_cast<MKMeshObject*>(GetMeshObject());
+    if (movedOn && object && !object->HoldsPointsOf(mesh)) m_rebuildInput = true;
+}
+
+bool MorvekNode2::inputMovedOnSinceKept(const MObject& now) {
+    return std::exchange(m_inputChangedSinceReadBack, false) && !readBackInput.isNull() && readBackInput != now;
 }
 
 MObject MorvekNode2::currentInputMesh() {

@@ -191,6 +191,9 @@ void MorvekNode2::reactToOutputLevel(const MPlug& written) {
 }
 
 void MorvekNode2::reactToInputMesh(MPlugArray& affected) {
+    // Content read back and not yet set up is set up from the input it was kept with; the change
+    // is followed at that set-up.
+    if (m_restored) m_inputChangedSinceReadBack = true;
     if (!m_initialized || m_restored) return;
     if (!IsSculpting()) {
         if (!DisplayCachesRef().empty()) ClearDisplayCaches();

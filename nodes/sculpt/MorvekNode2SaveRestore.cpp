@@ -294,6 +294,7 @@ void MorvekNode2::RestoreNode(MorvekCodeCall& call) {
 void MorvekNode2::TakeUpContentReadBack(const MTime& evaluatedAt, const MObject& setUpFrom) {
     MKNode::TakeUpContentReadBack(evaluatedAt, setUpFrom);
     m_restored = true;
+    m_inputChangedSinceReadBack = false;
 }
 
 void MorvekNode2::registerKeyEditCallbacks(bool log) {
