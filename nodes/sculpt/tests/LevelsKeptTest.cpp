@@ -59,6 +59,8 @@ struct LevelsKept : Registered {
     }
     // Offsets on a band of level 1's vertices in target 0, as a sculpted region holds them.
     void sculptLevelOne() {
+        // A node that failed to bind (its mesh missing) has no level to sculpt.
+        ASSERT_NE(n->GetDeltaMesh(), nullptr);
         DorvantaSDK::KSubdivMesh offsets(*n->GetDeltaMesh(), false);
         const int top = offsets.GetLevelCount() - 1;
         const int count = offsets.GetLevelVertCount(top);
@@ -152,6 +154,7 @@ struct LevelsKept : Registered {
         n->Init(mesh, false);
         EXPECT_EQ(code(97), "1");
         sculptLevelOne();
+        if (::testing::Test::HasFatalFailure()) return {};
         if (paint) {
             DorvantaSDK::KColorDelta* colors = n->GetColorDelta();
             for (int v = 0; v < colors->GetVertCount(1) / 3; ++v) {
