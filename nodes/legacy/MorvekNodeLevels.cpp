@@ -318,20 +318,23 @@ bool MorvekNode::SubdivideAll(bool quiet) {
     return true;
 }
 
+// What follows a change of the active level, and its undo or redo, on the node.
+static void afterActiveLevelChange(MorvekNode& node) {
+    strikeMaterialFaces(node);
+    dropRbfDelta(node);
+    refreshHandOff(node, false);
+}
+
 bool MorvekNode::SetActiveLevel(int level) {
     if (!KNode::SetActiveLevel(level)) return false;
-    strikeMaterialFaces(*this);
-    dropRbfDelta(*this);
-    refreshHandOff(*this, false);
+    afterActiveLevelChange(*this);
     return true;
 }
 
 // The level put back by an undo or redo of a level change is shown as the change showed it.
 bool MorvekNode::PutBackActiveLevel(int level, int objectLevels, const std::function<void()>& putBack) {
     if (!PutBackLevel(level, objectLevels, putBack)) return false;
-    strikeMaterialFaces(*this);
-    dropRbfDelta(*this);
-    refreshHandOff(*this, false);
+    afterActiveLevelChange(*this);
     updatePoseSkin(plug(aBlendTarg).asInt());
     storeBlindData();
     MPlug p3 = plug(aParam3);
