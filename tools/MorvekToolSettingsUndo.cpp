@@ -85,6 +85,14 @@ MorvekToolSettingsUndo::Value defaultOf(const MPlug& plug, bool isText) {
 
 }  // namespace
 
+namespace {
+// Whether a change of `node`'s settings gets an entry of its own: not for a node that is no sculpt
+// node (one that only answers the tool's protocol), nor inside an entry being made, undone or redone.
+bool takesEntry(const MObject& node) {
+    return NodeState::engineOf(node) && !g_open && !MGlobal::isUndoing() && !MGlobal::isRedoing();
+}
+}  // namespace
+
 // The steps of a change over several events, and what they changed so far.
 MorvekToolSettingsUndo* MorvekToolSettingsUndo::s_steps = nullptr;
 
@@ -94,7 +102,7 @@ MorvekToolSettingsUndo* g_made = nullptr;
 }  // namespace
 
 void MorvekToolSettingsUndo::Step(const MObject& node, const std::function<void()>& edit) {
-    if (!NodeState::engineOf(node) || g_open || MGlobal::isUndoing() || MGlobal::isRedoing()) {
+    if (!takesEntry(node)) {
         edit();
         return;
     }
@@ -118,8 +126,7 @@ void MorvekToolSettingsUndo::End() {
     auto& changes = steps->m_changes;
     changes.erase(std::remove_if(changes.begin(), changes.end(), [](const Change& c) { return c.before == c.after; }),
                   changes.end());
-    if (changes.empty() || !NodeState::engineOf(steps->m_node) || g_open || MGlobal::isUndoing() ||
-        MGlobal::isRedoing())
+    if (changes.empty() || !takesEntry(steps->m_node))
         return;
     g_made = steps.get();
     MGlobal::executeCommand("MorvekStroke -settings " + MFnDependencyNode(steps->m_node).name(), false, true);
@@ -127,9 +134,7 @@ void MorvekToolSettingsUndo::End() {
 }
 
 void MorvekToolSettingsUndo::Run(const MObject& node, const std::function<void()>& edit) {
-    // A node that is no sculpt node (one that only answers the tool's protocol) has no settings
-    // to keep.
-    if (!NodeState::engineOf(node) || g_open || MGlobal::isUndoing() || MGlobal::isRedoing()) {
+    if (!takesEntry(node)) {
         edit();
         return;
     }
