@@ -2119,3 +2119,38 @@ TEST_F(SweepFaultsInteractive, ASceneSavedAfterALevelAddedAndATimeChangeOpensPla
 }
 
 }  // namespace
+
+// A group's keys edited on its curve, on either node kind: the undo of each edit gives the group
+// back exactly the keys it had, and the redo exactly those after, each key with the recording pass
+// it was made in (which a save keeps): the undo of a cut or a move puts back the key that was
+// there, not a new one, and a value changed on the curve leaves the key the key it was.
+TEST_F(SweepFaultsLegacy, AGroupCurvesKeyEditsAreUndoneAndRedoneExactly) {
+    const char* const kEdits[] = {
+        "setKeyframe -t 9 -v 0.001 $n.groupTracks[0]",
+        "setKeyframe -t 5 -v 0.002 $n.groupTracks[0]",
+        "keyframe -e -t 5 -vc 0.002 $n.groupTracks[0]",
+        "keyframe -e -t 5 -tc 8 $n.groupTracks[0]",
+        "cutKey -t 5 $n.groupTracks[0]",
+        "copyKey -t 12 $n.groupTracks[0]; pasteKey -t 9 $n.groupTracks[0]",
+    };
+    for (const bool legacyNode : {false, true}) {
+        SCOPED_TRACE(legacyNode ? "legacy node" : "sculpt node");
+        run("file -f -new");
+        if (legacyNode) {
+            run("polySphere -n head -r 1 -sx 12 -sy 8; currentTime 0;");
+            n = run("deformer -type Morvek head");
+            on("connectAttr -f time1.outTime $n.inTime; select -cl;" + code(MorvekLegacyCode::eAddGroup, 0));
+        } else {
+            bare();
+            on("select -r $n; MorvekGroups -ng;");
+        }
+        // The pad points (0.5, 0.25) and (0.25, -0.5).
+        on("setKeyframe -t 5 -v 1.1920931752840147e-07 $n.groupTracks[0];"
+           "setKeyframe -t 12 -v -3.051758523042736e-05 $n.groupTracks[0]; currentTime 3;");
+        for (const char* edit : kEdits) {
+            SCOPED_TRACE(edit);
+            undoRedoShow(edit);
+            run("undo");
+        }
+    }
+}

@@ -1,6 +1,9 @@
 #include "nodes/common/MorvekGroupControl.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <deque>
+#include <iterator>
 #include <unordered_map>
 #include <reze/MAnimMessage.h>
 #include <reze/MFnAnimCurve.h>
@@ -56,40 +59,60 @@ DorvantaSDK::KNode* liveOwner(const void* control, int& row) {
     return nullptr;
 }
 
+// A key taken from a group's list by an edit of its curve, with the value (the pass it was made
+// in) it held: the undo of the edit, or its redo, puts the same key back, which takes that value
+// again rather than a new one, so that the group's keys are exactly what they were. The newest
+// few are kept.
+struct TakenKey {
+    const MorvekGroupControl* control;
+    int time;
+    float x, y;
+    int value;
+    unsigned call;
+};
+std::deque<TakenKey>& takenKeys() {
+    static std::deque<TakenKey> keys;
+    return keys;
+}
+const size_t kTakenKeysKept = 256;
+
 class GroupEdits : public KeyEditHandler {
 public:
     // Every key made during one call takes the same value, drawn once.
-    explicit GroupEdits(MorvekGroupControl& control) : m_control(control), m_value(std::rand() % 32768) {}
+    explicit GroupEdits(MorvekGroupControl& control) : m_control(control), m_value(std::rand() % 32768) {
+        static unsigned calls = 0;
+        m_call = ++calls;
+    }
 
     bool moveKey(const MTime& from, const MTime& to, double value) override {
         DorvantaSDK::KGroupKey* key = m_control.FindKey(from, kFindTolerance);
         if (!key) return false;
         m_control.RemoveKey(key);
         key->SetTime(MKKeyTime::Ceiling(to));
-        // The new pad point, held to the pad as a key added there is.
-        float x, y;
-        MorvekUnpackPadPoint(value, x, y);
-        key->x = MKGroupKey::Limit(x);
-        key->y = MKGroupKey::Limit(y);
+        setPoint(*key, value);
         m_control.InsertKey(key);
         return true;
     }
     void addKey(const MTime& time, double value) override {
-        float x, y;
-        MorvekUnpackPadPoint(value, x, y);
-        m_control.InsertKey(new MKGroupKey(time, x, y, m_value));
+        auto* key = new MKGroupKey(time, 0.0f, 0.0f, m_value);
+        setPoint(*key, value);
+        key->value = takenValue(*key);
+        m_control.InsertKey(key);
     }
     bool removeKey(const MTime& time) override {
         DorvantaSDK::KGroupKey* key = m_control.FindKey(time, kFindTolerance);
         if (!key) return false;
         m_control.RemoveKey(key);
+        std::deque<TakenKey>& taken = takenKeys();
+        taken.push_back({&m_control, key->time, key->x, key->y, key->value, m_call});
+        if (taken.size() > kTakenKeysKept) taken.pop_front();
         delete key;
         return true;
     }
-    // The key at the time gives way to one at the new pad point.
+    // The key at the time takes the new pad point and stays the key it was.
     void replaceKey(const MTime& time, double value) override {
-        removeKey(time);
-        addKey(time, value);
+        if (DorvantaSDK::KGroupKey* key = m_control.FindKey(time, kFindTolerance)) setPoint(*key, value);
+        else addKey(time, value);
     }
     void addBlock(const MTimeArray& times, const MDoubleArray& values) override {
         for (unsigned int i = 0; i < times.length() && i < values.length(); ++i) addKey(times[i], values[i]);
@@ -101,8 +124,32 @@ public:
     void afterAddOrRemove() override { MGlobal::executeCommand("MorvekUpdateGrpButtons", false, false); }
 
 private:
+    // The pad point a curve value packs, held to the pad.
+    static void setPoint(DorvantaSDK::KGroupKey& key, double value) {
+        float x, y;
+        MorvekUnpackPadPoint(value, x, y);
+        key.x = MKGroupKey::Limit(x);
+        key.y = MKGroupKey::Limit(y);
+    }
+    // The value of a key taken from this group at the key's time with its pad point (an undone cut,
+    // a redone set), else of one taken in this same call with its pad point (an undone move, which
+    // the host tells as the key taken at one time and put at another); the value drawn for the call
+    // when no key was taken.
+    int takenValue(const DorvantaSDK::KGroupKey& key) {
+        std::deque<TakenKey>& taken = takenKeys();
+        auto same = [&](const TakenKey& t) { return t.control == &m_control && t.x == key.x && t.y == key.y; };
+        auto it = std::find_if(taken.rbegin(), taken.rend(), [&](const TakenKey& t) { return same(t) && t.time == key.time; });
+        if (it == taken.rend())
+            it = std::find_if(taken.rbegin(), taken.rend(), [&](const TakenKey& t) { return same(t) && t.call == m_call; });
+        if (it == taken.rend()) return m_value;
+        const int value = it->value;
+        taken.erase(std::next(it).base());
+        return value;
+    }
+
     MorvekGroupControl& m_control;
     int m_value;
+    unsigned m_call = 0;
 };
 
 }  // namespace
