@@ -171,6 +171,22 @@ TEST_F(CurveMatchesTrack, AValueChangedOnTheCurvePlaysAndAnOddOneIsRefused) {
     keysPlay("n.subTracks[0]");
 }
 
+// A key set on an element of "subTracks" past the node's tracks makes a curve that drives no track:
+// its keys reach no track's list, and the active track's own curve still reaches it afterwards.
+// The new curve's keys went into the active track, and that track's own curve lost its say.
+TEST_F(CurveMatchesTrack, ACurveOnAnElementPastTheTracksReachesNoTrack) {
+    const std::pair<double, double> shown = cornersAt(3);
+    run("setKeyframe -t 3 -v 1 n.subTracks[5]");
+    // Frame 3 plays as before: between track 0's keys at 0 and 12.
+    const std::pair<double, double> now = cornersAt(3);
+    EXPECT_NEAR(now.first, shown.first, 1e-6);
+    EXPECT_NEAR(now.second, shown.second, 1e-6);
+    run("setKeyframe -t 20 -v 0 n.subTracks[0]");
+    EXPECT_EQ(curve("n.subTracks[0]"), (std::vector<std::string>{"0=0", "12=1", "20=0"}));
+    keysPlay("n.subTracks[0]");
+    curvesHoldTheLists(1);
+}
+
 // At 24 frames a second most frames are no whole number of ticks: a key at such a frame plays
 // there, set through the node or on the curve, and moved there.
 TEST_F(CurveMatchesTrack, AKeyAtAFrameThatIsNoWholeTickPlaysThere) {

@@ -74,8 +74,7 @@ MPlug MorvekElementDriver(const MPlug& array, int logical) {
 
 DorvantaSDK::KMorphControl2* MorvekTrackOfElement(const DorvantaSDK::KControlCollection* tracks, int index) {
     if (!tracks || index < 0) return nullptr;
-    if (index < tracks->GetCount()) return tracks->GetControl(index);
-    return tracks->GetActive() >= 0 ? tracks->GetActiveControl() : nullptr;
+    return index < tracks->GetCount() ? tracks->GetControl(index) : nullptr;
 }
 
 bool MorvekCurveDrivesTrack(const MObject& curve, const DorvantaSDK::KNode& node,

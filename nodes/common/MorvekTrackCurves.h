@@ -26,8 +26,10 @@ MPlug MorvekDrivenElement(const MPlug& array, int logical);
 // curve is evaluated again, as a value set on a keyed attribute does.
 MPlug MorvekElementDriver(const MPlug& array, int logical);
 
-// The track whose keys the curve on "subTracks" element `index` carries: track `index`, or the
-// active track for an element past the last one; null when there is none.
+// The track whose keys the curve on "subTracks" element `index` carries: track `index`; null for
+// an element past the last track, whose curve carries no track's keys (were it given to the active
+// track, the active track's own curve would no longer reach it, and keys set on a plug that
+// drives nothing would play).
 DorvantaSDK::KMorphControl2* MorvekTrackOfElement(const DorvantaSDK::KControlCollection* tracks, int index);
 
 // Whether anim curve `curve` drives, on `node` (a host node of either class), an element of

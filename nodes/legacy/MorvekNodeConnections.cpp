@@ -28,7 +28,7 @@ MStatus MorvekNode::connectionMade(const MPlug& own, const MPlug& other, bool as
         InitTransform();
     } else if (isElementOf(own, aSubTracks)) {
         // Element i is track i's: its curve's key edits go to that track (every track plays, so
-        // each curve holds its own track's keys). An element past the tracks goes to the active one.
+        // each curve holds its own track's keys). An element past the tracks goes to none.
         DorvantaSDK::KMorphControl2* control = MorvekTrackOfElement(GetControls(), static_cast<int>(own.logicalIndex()));
         if (control && MorvekNodeServiceSlots().addTrackKeyEditCallback)
             MorvekNodeServiceSlots().addTrackKeyEditCallback(control, own);

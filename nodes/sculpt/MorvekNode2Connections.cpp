@@ -32,7 +32,7 @@ MStatus MorvekNode2::connectionMade(const MPlug& plug, const MPlug& otherPlug, b
         }
     } else if (isElementOf(plug, aSubTracks)) {
         // Element i is track i's: its curve's key edits go to that track (every track plays, so
-        // each curve holds its own track's keys). An element past the tracks goes to the active one.
+        // each curve holds its own track's keys). An element past the tracks goes to none.
         DorvantaSDK::KMorphControl2* track = MorvekTrackOfElement(GetControls(), static_cast<int>(plug.logicalIndex()));
         if (track && MorvekNodeServiceSlots().addTrackKeyEditCallback)
             MorvekNodeServiceSlots().addTrackKeyEditCallback(track, plug);

@@ -36,12 +36,13 @@ struct Connections : Registered {
 
 }  // namespace
 
-// A track element takes the active track's callback; other plugs whose short names begin like a
-// track element ("sten", "stX") take none, and without an active track nothing is attached.
-TEST_F(Connections, OnlyTrackElementsTakeTheActiveTrack) {
+// A track element takes the callback of the track its index names: an element past the tracks
+// takes none (given to the active track, it would take that track's callback from the track's own
+// curve), nor do other plugs whose short names begin like a track element ("sten", "stX").
+TEST_F(Connections, TrackElementsGoByTheirIndex) {
     MorvekNode& n = deformedPlane("n");
     run("createNode animCurveTU -n c0; createNode animCurveTU -n c1; createNode animCurveTU -n c2;"
-        "createNode animCurveTU -n c3");
+        "createNode animCurveTU -n c3; createNode animCurveTU -n c4");
     run("connectAttr c0.output n.subTracks[3]");
     EXPECT_TRUE(g_attached.empty());
 
@@ -49,12 +50,12 @@ TEST_F(Connections, OnlyTrackElementsTakeTheActiveTrack) {
     ASSERT_NE(tracks, nullptr);
     tracks->AddControl(tracks->CreateControl());
     tracks->Activate(0);
-    run("connectAttr c1.output n.useStencil; connectAttr c2.output n.startX");
+    run("connectAttr c1.output n.useStencil; connectAttr c2.output n.startX; connectAttr c3.output n.subTracks[5]");
     EXPECT_TRUE(g_attached.empty());
-    run("connectAttr c3.output n.subTracks[5]");
+    run("connectAttr c4.output n.subTracks[0]");
     ASSERT_EQ(g_attached.size(), 1u);
-    EXPECT_EQ(g_attached[0].first, tracks->GetActiveControl());
-    EXPECT_EQ(g_attached[0].second, "st[5]");
+    EXPECT_EQ(g_attached[0].first, tracks->GetControl(0));
+    EXPECT_EQ(g_attached[0].second, "st[0]");
 }
 
 // A group-track element takes the callback of the group control its index names; an index

@@ -33,8 +33,9 @@ struct Connections : Bound {
     }
 };
 
-// A curve on a group element goes to that group's control; one on a track element to the
-// active track or nowhere; curves on other plugs whose names begin alike reach no track.
+// A curve on a group element goes to that group's control and one on a track element to that
+// track: an element past the groups or the tracks reaches none (not the active track, whose own
+// curve would lose its callback), nor do curves on other plugs whose names begin alike.
 TEST_F(Connections, CurvesReachOnlyTheControlsOfTheirTrackElements) {
     ASSERT_NE(n->GetGroupControl(0), nullptr);
     ASSERT_EQ(n->GetGroupControl(3), nullptr);
@@ -54,9 +55,11 @@ TEST_F(Connections, CurvesReachOnlyTheControlsOfTheirTrackElements) {
     run("createNode animCurveTU -n s2; connectAttr s2.output n.subTracks[5]");
     run("createNode animCurveTU -n u; connectAttr u.output n.useStencil");
     run("createNode animCurveTU -n x; connectAttr x.output n.startX");
+    EXPECT_TRUE(g_attached.empty());
+    run("createNode animCurveTU -n s0; connectAttr s0.output n.subTracks[0]");
     ASSERT_EQ(g_attached.size(), 1u);
-    EXPECT_EQ(g_attached[0].first, tracks->GetActiveControl());
-    EXPECT_EQ(g_attached[0].second, "st[5]");
+    EXPECT_EQ(g_attached[0].first, tracks->GetControl(0));
+    EXPECT_EQ(g_attached[0].second, "st[0]");
 }
 
 TEST_F(Connections, TheLocatorsReceiveTheEngine) {
