@@ -584,6 +584,14 @@ std::vector<Row> flagRows() {
          "MorvekTracks -rc 0"},
         {"track activated", "", "MorvekTracks -ac 1"},
         {"track disabled", "", "MorvekTracks -en 1 0"},
+        // The host's key commands on the curves of a track and of a group.
+        {"key set on a track's curve", "", "setKeyframe -t 18 -v 2 $n.subTracks[0]"},
+        {"key moved on a track's curve", "", "keyframe -e -t 18 -tc 20 $n.subTracks[0]"},
+        {"key pasted on a track's curve", "copyKey -t 12 $n.subTracks[0];", "pasteKey -t 40 $n.subTracks[0]"},
+        {"key cut from a track's curve", "", "cutKey -t 20 $n.subTracks[0]"},
+        {"key set on a group's curve", "", std::string("setKeyframe -t 30 -v ") + kMember0 + " $n.groupTracks[0]"},
+        {"key moved on a group's curve", "", "keyframe -e -t 30 -tc 33 $n.groupTracks[0]"},
+        {"key cut from a group's curve", "", "cutKey -t 33 $n.groupTracks[0]"},
         // Run on the follower (which holds fewer tracks than its lead here), these go to the top of
         // its lead chain, which hands them on.
         {"target added through a follower", "select -r $f;", "MorvekTarget -nt"},
