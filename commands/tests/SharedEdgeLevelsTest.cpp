@@ -1,9 +1,10 @@
 // Meshes whose quads meet along one edge in threes or more, as users bring them in from files: in
 // rezebatch with the module loaded, a sculpt node's levels keep the quads joined along that edge,
 // shown at levels 1 and 2 and after a stroke across it.
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,14 +36,13 @@ std::string writeBook(const std::string& name, const std::vector<float>& angle) 
     return path;
 }
 
-// "@tag V E F x y z ..." lines: the output mesh's counts and points.
+// "@tag V E F" lines, each followed by the output mesh's coordinates, one a line (a print per
+// coordinate in MEL took seconds on the finer levels under the sanitizers).
 const char* const kReport =
     "global proc report(string $tag, string $shape) {"
     "  int $n[] = `polyEvaluate -v -e -f $shape`;"
     "  float $p[] = `getAttr ($shape + \".vt[0:\" + ($n[0] - 1) + \"]\")`;"
-    "  print(\"@\" + $tag + \" \" + $n[0] + \" \" + $n[1] + \" \" + $n[2]);"
-    "  for ($x in $p) print(\" \" + $x);"
-    "  print(\"\\n\"); }";
+    "  print(\"@\" + $tag + \" \" + $n[0] + \" \" + $n[1] + \" \" + $n[2] + \"\\n\"); print $p; }";
 
 struct Output {
     int verts = 0, edges = 0, faces = 0;
@@ -57,11 +57,19 @@ struct Output {
     }
 };
 
-Output parse(const std::string& words) {
+// The report tagged `tag` in a process's output: its counts, then the 3V coordinates on the lines
+// after it.
+Output parse(const std::string& out, const std::string& tag) {
     Output o;
-    std::istringstream in(words);
-    in >> o.verts >> o.edges >> o.faces;
-    for (float x; in >> x;) o.p.push_back(x);
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find("@" + tag + " ");
+        if (at == std::string::npos) continue;
+        std::istringstream(line.substr(at + tag.size() + 2)) >> o.verts >> o.edges >> o.faces;
+        for (std::string number; o.p.size() < 3 * size_t(std::max(o.verts, 0)) && std::getline(lines, number);)
+            o.p.push_back(std::strtof(number.c_str(), nullptr));
+        break;
+    }
     return o;
 }
 
@@ -93,20 +101,23 @@ TEST(SharedEdgeLevels, QuadsStayJoinedAlongAnEdgeOfThreeOrMore) {
             "setAttr persp.translate 0.2 0.5 4; setAttr persp.rotate 0 0 0; setAttr ($nd + \".toolSize[0]\") 0.3;"
             "select -r " + mesh + "; MorvekSculpt -mode 0; viewStroke -steps 8 -0.6 0.5 0 0.6 0.5 0;"
             "setToolTo selectSuperContext; report(\"stroked\", \"" + shape + "\");";
-        std::map<std::string, std::string> r = shelltest::taggedReports(shelltest::rezebatchOutput(
-            "-interactive -plugin " + std::string(MORVEK_MODULE) + " -command '" + script + "'"));
-        ASSERT_EQ(r.count("stroked"), 1u) << r["output"];
-        const Output level1 = parse(r["level1"]), level2 = parse(r["level2"]), stroked = parse(r["stroked"]);
+        const std::string out =
+            shelltest::rezebatchOutput("-interactive -plugin " + std::string(MORVEK_MODULE) + " -command '" + script + "'");
+        const Output level1 = parse(out, "level1"), level2 = parse(out, "level2"), stroked = parse(out, "stroked");
+        ASSERT_GT(stroked.verts, 0) << out;
         EXPECT_EQ(level1.verts, v1);
         EXPECT_EQ(level1.faces, f1);
         EXPECT_EQ(level1.edges, e1);
         EXPECT_EQ(level2.verts, v1 + e1 + f1);
         EXPECT_EQ(stroked.verts, v1 + e1 + f1);
-        for (const Output* o : {&level1, &level2, &stroked}) EXPECT_GT(o->closest(), 1e-6f);
+        for (const Output* o : {&level1, &level2, &stroked}) {
+            EXPECT_EQ(o->p.size(), 3 * size_t(o->verts));
+            EXPECT_GT(o->closest(), 1e-6f);
+        }
         // The stroke moved the surface.
         float moved = 0.0f;
         for (size_t i = 0; i < stroked.p.size() && i < level2.p.size(); ++i)
             moved = std::max(moved, std::fabs(stroked.p[i] - level2.p[i]));
-        EXPECT_GT(moved, 0.01f) << r["output"];
+        EXPECT_GT(moved, 0.01f) << out;
     }
 }
