@@ -146,7 +146,11 @@ using Curve = NodeState::Curve;
 
 std::vector<NodeState::Setting> NodeState::settingsWhere(const MObject& node,
                                                          const std::function<bool(const MObject&)>& take) {
+    // Room for as many as the last walk found: a node's settings run to hundreds, and each one
+    // moved as the vector grows copies its plug.
+    static thread_local size_t lastCount = 0;
     std::vector<Setting> out;
+    out.reserve(lastCount);
     MFnDependencyNode fn(node);
     const unsigned int count = fn.attributeCount();
     for (unsigned int i = 0; i < count; ++i) {
@@ -157,6 +161,7 @@ std::vector<NodeState::Setting> NodeState::settingsWhere(const MObject& node,
         if (!take(attribute)) continue;
         settingsUnder(MPlug(node, attribute), out);
     }
+    lastCount = out.size();
     return out;
 }
 

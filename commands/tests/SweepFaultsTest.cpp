@@ -1696,7 +1696,13 @@ TEST_F(SweepFaultsInteractive, ATargetPlaysItsFrameAsBeforeASpaceChangeAtAMiddle
     };
     const std::string folder = shelltest::tempDir() + "/middleLevel" + std::to_string(getpid());
     run("sysFile -makeDir \"" + folder + "\"");
-    for (const MiddleLevelCase& c : kCases) {
+    // Each case's scene is opened, each in its own step, by one new process after the last case
+    // (one start of the host and the module serves them all): what each case played, and the steps
+    // that open its scene and write what it plays there.
+    std::vector<std::vector<MPoint>> playedIn(std::size(kCases));
+    std::string opens;
+    for (size_t k = 0; k < std::size(kCases); ++k) {
+        const MiddleLevelCase& c = kCases[k];
         SCOPED_TRACE(c.name);
         build();
         std::string levels;
@@ -1708,16 +1714,24 @@ TEST_F(SweepFaultsInteractive, ATargetPlaysItsFrameAsBeforeASpaceChangeAtAMiddle
         ASSERT_EQ(played.size(), size_t(NodeState::engineOf(sculpttest::obj(n))->GetDeltaMesh()->GetLevelVertCount(c.output)))
             << "the head is put out at the output level";
         spaceChangesPlayTheStoredFrame(*this, c.changes, played);
-        const std::string scene = folder + "/scene.rzb";
+        playedIn[k] = played;
+        const std::string scene = folder + "/scene" + std::to_string(k) + ".rzb";
         on("file -rename \"" + scene + "\"; file -save;");
-        shelltest::rezebatchOutput("-interactive -plugin " + std::string(MORVEK_MODULE) + " -file \"" + scene +
-                                   "\" -command '" + commandtest::uiStubs() + kWritePoints + "select -r " + n + ";" +
-                                   output + "currentTime 6; currentTime 24; writePoints \"" + folder + "/opened.txt\";'");
-        const std::vector<double> opened = numbersIn(folder + "/opened.txt");
-        ASSERT_EQ(opened.size(), 3 * played.size()) << "opened in a new process";
+        // The open and the reads in one step, so that the opened scene's idle work runs after them,
+        // as after the first command in a process that opens the scene with -file.
+        opens += " -command 'file -f -open \"" + scene + "\"; select -r " + n + ";" + output +
+                 "currentTime 6; currentTime 24; writePoints \"" + folder + "/opened" + std::to_string(k) + ".txt\";'";
+    }
+    const std::string out = shelltest::rezebatchOutput("-interactive -plugin " + std::string(MORVEK_MODULE) + " -command '" +
+                                                       commandtest::uiStubs() + kWritePoints + "'" + opens);
+    for (size_t k = 0; k < std::size(kCases); ++k) {
+        SCOPED_TRACE(kCases[k].name);
+        const std::vector<MPoint>& played = playedIn[k];
+        const std::vector<double> opened = numbersIn(folder + "/opened" + std::to_string(k) + ".txt");
+        ASSERT_EQ(opened.size(), 3 * played.size()) << "opened in a new process\n" << out;
         double most = 0;
         for (size_t v = 0; v < played.size(); ++v)
-            for (int k = 0; k < 3; ++k) most = std::max(most, std::abs(opened[3 * v + k] - played[v][k]));
+            for (int i = 0; i < 3; ++i) most = std::max(most, std::abs(opened[3 * v + i] - played[v][i]));
         EXPECT_LE(most, 1e-5) << "opened in a new process";
     }
     std::system(("rm -rf \"" + folder + "\"").c_str());
