@@ -87,23 +87,28 @@ TEST(SharedEdgeLevels, QuadsStayJoinedAlongAnEdgeOfThreeOrMore) {
     std::vector<Book> books = {{"tee", {0.0f, kPi, 0.5f * kPi}}, {"four", {}}, {"fan", {}}};
     for (int k = 0; k < 4; ++k) books[1].angle.push_back(0.5f * kPi * k);
     for (int k = 0; k < 100; ++k) books[2].angle.push_back(2.0f * kPi * k / 100);
+    // Each book in a new scene of its own, all in one process: one start of the host and the
+    // module serves them all.
+    std::string steps = " -command '" + std::string(kReport) + "'";
+    for (const Book& b : books) {
+        const std::string mesh = b.name, shape = mesh + "Shape", tag = "\"" + mesh + ".";
+        steps += " -command 'file -f -new; { file -import \"" + writeBook(mesh, b.angle) + "\";" +
+                 "string $nd = `Morvek -create -node " + mesh + "`; select -r $nd; MorvekSubdivs -newsubdiv;"
+                 "MorvekSubdivs -outputLevel 1; report(" + tag + "level1\", \"" + shape + "\"); select -r $nd;"
+                 "MorvekSubdivs -newsubdiv; MorvekSubdivs -outputLevel 2; report(" + tag + "level2\", \"" + shape + "\");"
+                 "setAttr persp.translate 0.2 0.5 4; setAttr persp.rotate 0 0 0; setAttr ($nd + \".toolSize[0]\") 0.3;"
+                 "select -r " + mesh + "; MorvekSculpt -mode 0; viewStroke -steps 8 -0.6 0.5 0 0.6 0.5 0;"
+                 "setToolTo selectSuperContext; report(" + tag + "stroked\", \"" + shape + "\"); }'";
+    }
+    const std::string out = shelltest::rezebatchOutput("-interactive -plugin " + std::string(MORVEK_MODULE) + steps);
     for (const Book& b : books) {
         SCOPED_TRACE(b.name);
         const int n = (int)b.angle.size();
         const int v0 = 2 + 2 * n, e0 = 1 + 3 * n, f0 = n;
         const int v1 = v0 + e0 + f0, e1 = 2 * e0 + 4 * f0, f1 = 4 * f0;
-        const std::string mesh = b.name, shape = mesh + "Shape";
-        const std::string script =
-            std::string(kReport) + "file -import \"" + writeBook(mesh, b.angle) + "\";" +
-            "string $nd = `Morvek -create -node " + mesh + "`; select -r $nd; MorvekSubdivs -newsubdiv;"
-            "MorvekSubdivs -outputLevel 1; report(\"level1\", \"" + shape + "\"); select -r $nd;"
-            "MorvekSubdivs -newsubdiv; MorvekSubdivs -outputLevel 2; report(\"level2\", \"" + shape + "\");"
-            "setAttr persp.translate 0.2 0.5 4; setAttr persp.rotate 0 0 0; setAttr ($nd + \".toolSize[0]\") 0.3;"
-            "select -r " + mesh + "; MorvekSculpt -mode 0; viewStroke -steps 8 -0.6 0.5 0 0.6 0.5 0;"
-            "setToolTo selectSuperContext; report(\"stroked\", \"" + shape + "\");";
-        const std::string out =
-            shelltest::rezebatchOutput("-interactive -plugin " + std::string(MORVEK_MODULE) + " -command '" + script + "'");
-        const Output level1 = parse(out, "level1"), level2 = parse(out, "level2"), stroked = parse(out, "stroked");
+        const std::string tag = std::string(b.name) + ".";
+        const Output level1 = parse(out, tag + "level1"), level2 = parse(out, tag + "level2"),
+                     stroked = parse(out, tag + "stroked");
         ASSERT_GT(stroked.verts, 0) << out;
         EXPECT_EQ(level1.verts, v1);
         EXPECT_EQ(level1.faces, f1);

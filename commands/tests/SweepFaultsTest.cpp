@@ -1222,6 +1222,22 @@ std::vector<double> numbersIn(const std::string& file) {
     return out;
 }
 
+// Scenes a test's cases saved, each opened in a step of its own by one new process once the cases
+// are done: one start of the host and the module serves them all. The open and the MEL after it
+// are one step, so that the opened scene's idle work runs after that MEL, as after the first
+// command of a process that opens its scene with -file.
+struct OpenedInANewProcess {
+    std::string steps;
+    void add(const std::string& scene, const std::string& mel) {
+        steps += " -command 'file -f -open \"" + scene + "\"; " + mel + "'";
+    }
+    // Runs the steps after `procs`; what the process printed.
+    std::string run(const std::string& procs) const {
+        return shelltest::rezebatchOutput("-interactive -plugin " + std::string(MORVEK_MODULE) + " -command '" +
+                                          commandtest::uiStubs() + procs + "'" + steps);
+    }
+};
+
 // A second UV set, a quarter turn of the first, read by the node, which puts out its second level
 // (so that its UV sets give the output's). The switch to that set re-expresses the targets over its
 // frames, showing the sculpt as it was; the set turned back on the mesh and read again brings its
@@ -1246,6 +1262,9 @@ TEST_F(SweepFaults, UVSetsSwitchedAndReadAgainAreUndoneRedoneAndKeptBySaves) {
             if (std::abs(a[i] - b[i]) > 1e-5) return ::testing::AssertionFailure() << "number " << i << ": " << a[i] << " against " << b[i];
         return ::testing::AssertionSuccess();
     };
+    // Each command's scene, opened after the last, and what the live node showed after it.
+    OpenedInANewProcess reopen;
+    std::vector<std::pair<std::string, std::vector<double>>> saved;
     for (const char* command : {"Morvek -activeuvset 1", "Morvek -updateuvsets"}) {
         SCOPED_TRACE(command);
         if (std::string(command) == "Morvek -updateuvsets") on("polyEditUV -uvSetName map2 -angle -90 headShapeOrig;");
@@ -1263,15 +1282,20 @@ TEST_F(SweepFaults, UVSetsSwitchedAndReadAgainAreUndoneRedoneAndKeptBySaves) {
         EXPECT_TRUE(near(head("undone"), before));
         run("redo");
         EXPECT_TRUE(near(head("redone"), after));
-        const std::string scene = folder + "/scene.rzb";
+        const std::string scene = folder + "/scene" + std::to_string(saved.size()) + ".rzb";
         on("file -rename \"" + scene + "\"; file -save;");
         // An open puts the output out at the base level: the user asks for the second again.
-        shelltest::rezebatchOutput("-interactive -plugin " + std::string(MORVEK_MODULE) + " -file \"" + scene +
-                                   "\" -command '" + commandtest::uiStubs() + kWriteHead + "select -r " + n +
-                                   "; MorvekSubdivs -outputLevel 1; writeHead \"" + folder + "/reopened.txt\";'");
-        EXPECT_TRUE(near(numbersIn(folder + "/reopened.txt"), after)) << "opened in a new process";
+        reopen.add(scene, "select -r " + n + "; MorvekSubdivs -outputLevel 1; writeHead \"" + folder + "/reopened" +
+                              std::to_string(saved.size()) + ".txt\";");
+        saved.push_back({command, after});
     }
     EXPECT_EQ(run("Morvek -q -activeuvset"), "1");
+    const std::string out = reopen.run(kWriteHead);
+    for (size_t k = 0; k < saved.size(); ++k) {
+        SCOPED_TRACE(saved[k].first);
+        EXPECT_TRUE(near(numbersIn(folder + "/reopened" + std::to_string(k) + ".txt"), saved[k].second))
+            << "opened in a new process\n" << out;
+    }
     std::system(("rm -rf \"" + folder + "\"").c_str());
 }
 
@@ -1624,6 +1648,9 @@ TEST_F(SweepFaultsLegacy, ASwitchToASecondUVSetPlaysAsBeforeAndIsOpenedAsItPlays
 TEST_F(SweepFaults, ASwitchToATurnedUVSetPlaysTheRestFrameAsBeforeAndIsOpenedAsItPlays) {
     const std::string folder = shelltest::tempDir() + "/turnedSetOpened" + std::to_string(getpid());
     run("sysFile -makeDir \"" + folder + "\"");
+    // Each level's scene, opened after the last, and what the live node played at each frame.
+    OpenedInANewProcess reopen;
+    std::vector<std::vector<std::vector<MPoint>>> played;
     for (const char* level : {"0", "1"}) {
         SCOPED_TRACE(std::string("output level ") + level);
         build();
@@ -1631,19 +1658,23 @@ TEST_F(SweepFaults, ASwitchToATurnedUVSetPlaysTheRestFrameAsBeforeAndIsOpenedAsI
                        "MorvekSubdivs -outputLevel ") +
            level + "; polyUVSet -copy -newUVSet map2 headShapeOrig; polyEditUV -uvSetName map2 -angle 90 headShapeOrig;"
            "select -r $n; Morvek -updateuvsets;");
-        const auto live = switchedPlaysAsBefore(*this, "select -r $n; Morvek -activeuvset 1", 5e-3);
-        const std::string scene = folder + "/scene.rzb";
+        played.push_back(switchedPlaysAsBefore(*this, "select -r $n; Morvek -activeuvset 1", 5e-3));
+        const std::string scene = folder + "/scene" + level + ".rzb";
         on("file -rename \"" + scene + "\"; file -save;");
         std::string writes;
         for (int frame : kSwitchFrames)
-            writes += "currentTime " + std::to_string(frame) + "; writeHead \"" + folder + "/frame" +
+            writes += "currentTime " + std::to_string(frame) + "; writeHead \"" + folder + "/level" + level + "frame" +
                       std::to_string(frame) + ".txt\";";
-        shelltest::rezebatchOutput("-interactive -plugin " + std::string(MORVEK_MODULE) + " -file \"" + scene +
-                                   "\" -command '" + commandtest::uiStubs() + kWriteHead + "select -r " + n +
-                                   "; MorvekSubdivs -outputLevel " + level + ";" + writes + "'");
+        reopen.add(scene, "select -r " + n + "; MorvekSubdivs -outputLevel " + level + ";" + writes);
+    }
+    const std::string out = reopen.run(kWriteHead);
+    for (const char* level : {"0", "1"}) {
+        SCOPED_TRACE(std::string("output level ") + level);
+        const auto& live = played[level[0] - '0'];
         for (size_t i = 0; i < live.size(); ++i) {
-            const std::vector<double> opened = numbersIn(folder + "/frame" + std::to_string(kSwitchFrames[i]) + ".txt");
-            ASSERT_GE(opened.size(), 1 + 3 * live[i].size()) << "opened, at frame " << kSwitchFrames[i];
+            const std::vector<double> opened =
+                numbersIn(folder + "/level" + level + "frame" + std::to_string(kSwitchFrames[i]) + ".txt");
+            ASSERT_GE(opened.size(), 1 + 3 * live[i].size()) << "opened, at frame " << kSwitchFrames[i] << "\n" << out;
             double most = 0;
             for (size_t v = 0; v < live[i].size(); ++v)
                 for (int k = 0; k < 3; ++k)
@@ -1696,11 +1727,9 @@ TEST_F(SweepFaultsInteractive, ATargetPlaysItsFrameAsBeforeASpaceChangeAtAMiddle
     };
     const std::string folder = shelltest::tempDir() + "/middleLevel" + std::to_string(getpid());
     run("sysFile -makeDir \"" + folder + "\"");
-    // Each case's scene is opened, each in its own step, by one new process after the last case
-    // (one start of the host and the module serves them all): what each case played, and the steps
-    // that open its scene and write what it plays there.
+    // What each case played, and its scene, opened after the last case.
     std::vector<std::vector<MPoint>> playedIn(std::size(kCases));
-    std::string opens;
+    OpenedInANewProcess reopen;
     for (size_t k = 0; k < std::size(kCases); ++k) {
         const MiddleLevelCase& c = kCases[k];
         SCOPED_TRACE(c.name);
@@ -1717,13 +1746,10 @@ TEST_F(SweepFaultsInteractive, ATargetPlaysItsFrameAsBeforeASpaceChangeAtAMiddle
         playedIn[k] = played;
         const std::string scene = folder + "/scene" + std::to_string(k) + ".rzb";
         on("file -rename \"" + scene + "\"; file -save;");
-        // The open and the reads in one step, so that the opened scene's idle work runs after them,
-        // as after the first command in a process that opens the scene with -file.
-        opens += " -command 'file -f -open \"" + scene + "\"; select -r " + n + ";" + output +
-                 "currentTime 6; currentTime 24; writePoints \"" + folder + "/opened" + std::to_string(k) + ".txt\";'";
+        reopen.add(scene, "select -r " + n + ";" + output + "currentTime 6; currentTime 24; writePoints \"" + folder +
+                              "/opened" + std::to_string(k) + ".txt\";");
     }
-    const std::string out = shelltest::rezebatchOutput("-interactive -plugin " + std::string(MORVEK_MODULE) + " -command '" +
-                                                       commandtest::uiStubs() + kWritePoints + "'" + opens);
+    const std::string out = reopen.run(kWritePoints);
     for (size_t k = 0; k < std::size(kCases); ++k) {
         SCOPED_TRACE(kCases[k].name);
         const std::vector<MPoint>& played = playedIn[k];
