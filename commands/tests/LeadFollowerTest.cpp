@@ -419,34 +419,53 @@ struct LeadFollower : ::testing::Test {
         for (size_t i = 0; same && i < a.size(); ++i) same = std::fabs(a[i] - b[i]) <= (i < 3 ? 0.0 : 1e-3);
         EXPECT_TRUE(same) << got.report.substr(0, 160) << "\nagainst: " << want.report.substr(0, 160);
     }
-    // The states of `nodes` in a new process that opens `scene`, as lfPrintState prints them.
-    std::map<std::string, State> reopened(const std::string& scene, const std::vector<std::string>& nodes) {
-        std::string print;
-        for (const std::string& n : nodes)
-            print += "lfPrintState(\"" + n + "\", " + std::to_string(kind->workArea) + ", " + itemCodes() + ");";
-        const std::string out = commandtest::rezebatch(std::string(kProcs) + "' -file '" + scene + "' -command '" + print);
-        std::map<std::string, State> states;
-        for (const std::string& n : nodes) {
-            const std::string tag = "@" + n + "@";
-            const size_t report = out.find(tag + "report "), area = out.find(tag + "area"),
-                         items = out.find(tag + "items\n"), end = out.find(tag + "end");
-            if (report == std::string::npos || area == std::string::npos || items == std::string::npos ||
-                end == std::string::npos) {
-                ADD_FAILURE() << n << " not reported by the process that opened " << scene << ":\n" << out;
-                continue;
-            }
-            State& st = states[n];
-            st.report = out.substr(report + tag.size() + 7, out.find('\n', report) - report - tag.size() - 7);
-            const std::vector<double> w = numbers(out.substr(area + tag.size() + 4, out.find('\n', area) - area - tag.size() - 4));
-            for (size_t i = 0; i + 3 < w.size(); i += 4) st.area.push_back(MPoint(w[i], w[i + 1], w[i + 2]));
-            st.items = unnamed(out.substr(items + tag.size() + 6, end - items - tag.size() - 6), n);
+    // Scenes each opened in turn by one new process (one start of the host and the module serves
+    // them all), with the nodes to ask in each: the states of those nodes there, as lfPrintState
+    // prints them, a map a scene. Each open is a step of its own, so that the opened scene's idle
+    // work runs before the nodes are asked, as in a process that opens its scene with -file.
+    std::vector<std::map<std::string, State>> reopened(
+        const std::vector<std::pair<std::string, std::vector<std::string>>>& scenes) {
+        std::string steps;
+        for (const auto& [scene, nodes] : scenes) {
+            steps += "' -command 'file -f -open \"" + scene + "\"' -command '";
+            for (const std::string& n : nodes)
+                steps += "lfPrintState(\"" + n + "\", " + std::to_string(kind->workArea) + ", " + itemCodes() + ");";
         }
-        return states;
+        const std::string out = commandtest::rezebatch(std::string(kProcs) + steps);
+        std::vector<std::map<std::string, State>> found;
+        for (const auto& [scene, nodes] : scenes) {
+            std::map<std::string, State>& states = found.emplace_back();
+            for (const std::string& n : nodes) {
+                const std::string tag = "@" + n + "@";
+                const size_t report = out.find(tag + "report "), area = out.find(tag + "area"),
+                             items = out.find(tag + "items\n"), end = out.find(tag + "end");
+                if (report == std::string::npos || area == std::string::npos || items == std::string::npos ||
+                    end == std::string::npos) {
+                    ADD_FAILURE() << n << " not reported by the process that opened " << scene << ":\n" << out;
+                    continue;
+                }
+                State& st = states[n];
+                st.report = out.substr(report + tag.size() + 7, out.find('\n', report) - report - tag.size() - 7);
+                const std::vector<double> w =
+                    numbers(out.substr(area + tag.size() + 4, out.find('\n', area) - area - tag.size() - 4));
+                for (size_t i = 0; i + 3 < w.size(); i += 4) st.area.push_back(MPoint(w[i], w[i + 1], w[i + 2]));
+                st.items = unnamed(out.substr(items + tag.size() + 6, end - items - tag.size() - 6), n);
+            }
+        }
+        return found;
     }
     // Runs each row of the fourth sweep (see PathRow) on new nodes, with the path in the lead's
     // session and just after it.
     void pathSweep(const PathRow* rows, size_t count) {
         int k = 0;
+        // The leads' scenes saved in their sessions, opened in a new process after the last row,
+        // and the states of their nodes opened here. (Each row's nodes have names of their own.)
+        struct Later {
+            std::string row;
+            std::pair<std::string, std::vector<std::string>> scene;
+            std::map<std::string, State> here;
+        };
+        std::vector<Later> later;
         for (size_t r = 0; r < count; ++r)
             for (const bool open : {true, false}) {
                 const PathRow& row = rows[r];
@@ -503,11 +522,8 @@ struct LeadFollower : ::testing::Test {
                     run("file -f -open \"" + f.scene + "\"");
                     for (const std::string& n : f.nodes) states[n] = state(n);
                     if (!open || !f.lead) continue;
-                    std::map<std::string, State> fresh = reopened(f.scene, f.nodes);
-                    for (const std::string& n : f.nodes) {
-                        SCOPED_TRACE(n + " in a new process");
-                        expectSameState(fresh[n], states[n]);
-                    }
+                    Later& l = later.emplace_back(Later{row.name, {f.scene, f.nodes}, {}});
+                    for (const std::string& n : f.nodes) l.here[n] = states[n];
                 }
                 const std::pair<std::string, std::string> twins[] = {{lead, soloLead}, {follower, soloFollower}};
                 for (const auto& [n, solo] : twins) {
@@ -531,6 +547,18 @@ struct LeadFollower : ::testing::Test {
                     EXPECT_EQ(shelltest::differingPixels(mine, twin, 1), 0u) << n << ": " << on(row.writes, n);
                 }
             }
+        if (later.empty()) return;
+        std::vector<std::pair<std::string, std::vector<std::string>>> scenes;
+        for (const Later& l : later) scenes.push_back(l.scene);
+        const std::vector<std::map<std::string, State>> fresh = reopened(scenes);
+        for (size_t i = 0; i < later.size() && i < fresh.size(); ++i) {
+            SCOPED_TRACE(later[i].row + ", in the session");
+            for (const std::string& n : later[i].scene.second) {
+                SCOPED_TRACE(n + " in a new process");
+                const auto got = fresh[i].find(n);
+                if (got != fresh[i].end()) expectSameState(got->second, later[i].here.at(n));
+            }
+        }
     }
     // Two mouse strokes seen from the left of the head, each with a small brush that moves what it
     // presses: one down the head's side, far from the eye; one over the part of the eye that stands
