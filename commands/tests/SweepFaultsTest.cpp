@@ -2194,3 +2194,22 @@ TEST_F(SweepFaultsLegacy, AGroupCurvesKeyEditsAreUndoneAndRedoneExactly) {
         }
     }
 }
+
+// Corrective keys edited on their curve, with a second corrective after the first in the node's
+// list: the key cut or moved, its value changed to name no sculpt, and a key set over it. The
+// undo of each gives back exactly the node it found: the sculpt the key named, not a copy of it
+// under a new id, in the place it had among the sculpts (which a save keeps in order); the redo
+// exactly the node it left.
+TEST_F(SweepFaults, ACorrectiveKeysEditsAreUndoneToTheSculptsTheyFound) {
+    build();
+    on("currentTime 30; select -r $n; MorvekTarget -d 2; MorvekFlexor -kf; currentTime 36; MorvekTarget -d 2;"
+       "MorvekFlexor -kf; select -r $n;");
+    // The node's one track is its corrective track: two keys, at 30 and 36.
+    ASSERT_EQ(keysOf(n + ".subTracks[0]").size(), 4u);
+    for (const char* edit : {"cutKey -t 30 $n.subTracks[0]", "keyframe -e -t 30 -tc 31 $n.subTracks[0]",
+                             "keyframe -e -t 30 -vc 5 $n.subTracks[0]", "setKeyframe -t 30 -v 7 $n.subTracks[0]"}) {
+        SCOPED_TRACE(edit);
+        undoRedoShow(edit);
+        run("undo");
+    }
+}

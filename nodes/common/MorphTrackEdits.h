@@ -4,8 +4,8 @@
 // block removes take the keys strictly inside the block. With a node given (a corrective-sculpt
 // track) a key's value names a flexor target: a pasted key copies its target under a new id (which
 // its curve key takes too, so that a later edit of the key names the copy), a deleted key sets its
-// target aside, and a key put back with the id of a target set aside (the
-// undo of the delete) takes that target back. A key's value is a target id only where an int
+// target aside, as a key whose value changes sets aside the target it named, and a key put back
+// with the id of a target set aside (the undo of the delete or the change) takes that target back. A key's value is a target id only where an int
 // holds it: a key of any other value (1e30, 2^31, not a number) names no target, so the list
 // leaves it out, says so, and the key goes from the curve again (a key it replaced gets its value
 // back), so that the curve and the list stay one.
@@ -79,7 +79,7 @@ public:
         m_track.UnlinkKey(key);
         key->SetTime(MKKeyTime::Ceiling(to));
         const int id = static_cast<int>(value);
-        if (m_node && id != key->GetValue()) RestoreNodeFlexor(*m_node, id);
+        if (id != key->GetValue()) renameTarget(*key, id);
         key->SetValue(id);
         m_track.InsertKey(key);
         return true;
@@ -101,6 +101,7 @@ public:
                 RestoreNodeFlexor(*m_node, id);
             }
         }
+        if (existing) renameTarget(*existing, id);
         if (existing) existing->SetValue(id);
         else m_track.InsertKey(new MKMorphKey(time, id));
     }
@@ -136,6 +137,21 @@ public:
     const std::vector<CopiedKey>& copied() const { return m_copied; }
 
 private:
+    // A key's value changed from the target it named to `id` (on the curve, or by the undo of such
+    // a change): on a corrective track the sculpt it named no longer plays there and is set aside,
+    // as a cut key's is, unless another key of the track names it, and the sculpt `id` names comes
+    // back when it was set aside, so that the change's undo names the sculpt the key named before,
+    // not a copy of it.
+    template <class Key>
+    void renameTarget(const Key& key, int id) {
+        if (!m_node) return;
+        const int was = key.GetValue();
+        bool named = false;
+        for (const auto* k = m_track.GetFirst(); k && !named; k = k->next)
+            named = static_cast<const void*>(k) != static_cast<const void*>(&key) && k->GetValue() == was;
+        if (!named) SetNodeFlexorAside(*m_node, was);
+        RestoreNodeFlexor(*m_node, id);
+    }
     // A key found this many ticks from the time the host names is the same key.
     static const int kFindTolerance = 1;
     Track& m_track;

@@ -290,8 +290,13 @@ public:
     void SettleReadContentTime();
 
     // ---------------------------------------------------------- state
-    // Flexors set aside by key edits, for the life of the node.
-    std::vector<std::unique_ptr<DorvantaSDK::KFlexorTarget>> flexorsSetAside;
+    // Flexors set aside by key edits, for the life of the node, each with the place it had in the
+    // list: put back there, the list is as it was (a save writes the flexors in its order).
+    struct FlexorSetAside {
+        std::unique_ptr<DorvantaSDK::KFlexorTarget> flexor;
+        size_t place = 0;
+    };
+    std::vector<FlexorSetAside> flexorsSetAside;
     MTime sculptStartTime;
     MTime changeStamp;
     // See TakeUpContentReadBack.

@@ -2,8 +2,10 @@
 // the default content, adding and removing targets, poses and flexors, their
 // names, and shapes taken from host meshes.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "core/engine/KMeshObject.h"
 #include "core/morph/KGroupControl.h"
@@ -127,8 +129,8 @@ KFlexorTarget* MKNode::AddFlexor()
 
 bool MKNode::HasFlexorSetAside(int flexorNumber) const
 {
-    for (const auto& flexor : flexorsSetAside)
-        if (flexor->GetFlexorId() == flexorNumber) return true;
+    for (const FlexorSetAside& aside : flexorsSetAside)
+        if (aside.flexor->GetFlexorId() == flexorNumber) return true;
     return false;
 }
 
@@ -157,17 +159,25 @@ bool MKNode::DeleteFlexor(int flexorNumber)
 
 bool MKNode::SetFlexorAside(int flexorNumber)
 {
-    KFlexorTarget* flexor = takeFlexor(GetFlexors(), flexorNumber);
-    if (flexor) flexorsSetAside.emplace_back(flexor);
-    return flexor != nullptr;
+    std::vector<KFlexorTarget*>& flexors = GetFlexors();
+    for (size_t k = 0; k < flexors.size(); ++k) {
+        if (!flexors[k] || flexors[k]->GetFlexorId() != flexorNumber) continue;
+        flexorsSetAside.push_back({std::unique_ptr<KFlexorTarget>(flexors[k]), k});
+        flexors.erase(flexors.begin() + static_cast<long>(k));
+        return true;
+    }
+    return false;
 }
 
 bool MKNode::RestoreFlexorSetAside(int flexorNumber)
 {
-    for (auto it = flexorsSetAside.begin(); it != flexorsSetAside.end(); ++it) {
-        if ((*it)->GetFlexorId() != flexorNumber) continue;
-        GetFlexors().push_back(it->release());
-        flexorsSetAside.erase(it);
+    // The newest first: undone edits put their flexors back in the order opposite to the one they
+    // were set aside in, so that each goes back to the place it had.
+    for (auto it = flexorsSetAside.rbegin(); it != flexorsSetAside.rend(); ++it) {
+        if (it->flexor->GetFlexorId() != flexorNumber) continue;
+        std::vector<KFlexorTarget*>& flexors = GetFlexors();
+        flexors.insert(flexors.begin() + static_cast<long>(std::min(it->place, flexors.size())), it->flexor.release());
+        flexorsSetAside.erase(std::next(it).base());
         return true;
     }
     return false;
