@@ -33,7 +33,7 @@ struct Store {
     }
 };
 
-constexpr size_t kCornerBytes = sizeof(KFrameCache::Corner) + sizeof(KXform);
+constexpr size_t kCornerBytes = sizeof(KFrameCache::Corner);
 
 }  // namespace
 
@@ -57,8 +57,7 @@ bool KFrameCache::Fits(int corners)
 
 void KFrameCache::Keep(const Key& key, std::shared_ptr<const Frames> frames)
 {
-    if (!frames || frames->corners.size() != (size_t)key.count || frames->frames.size() != (size_t)key.count ||
-        !Fits(key.count))
+    if (!frames || frames->corners.size() != (size_t)key.count || !Fits(key.count))
         return;
     Store& s = Store::Get();
     std::lock_guard<std::mutex> lock(s.mutex);

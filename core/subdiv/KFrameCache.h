@@ -8,7 +8,6 @@
 
 #include "core/foundation/KContentHash.h"
 #include "core/foundation/KPoint3.h"
-#include "core/foundation/KXform.h"
 
 namespace DorvantaSDK {
 
@@ -29,10 +28,11 @@ public:
         KPoint3 n, r, b;
         bool made = false;
     };
+    // The frame of a made corner is put together again from its normal, tangent and bitangent
+    // and the corner's point: what a block keeps is its corners alone.
     struct Frames {
         std::vector<Corner> corners;
-        std::vector<KXform> frames;
-        size_t Bytes() const { return corners.size() * sizeof(Corner) + frames.size() * sizeof(KXform); }
+        size_t Bytes() const { return corners.size() * sizeof(Corner); }
     };
     struct Key {
         KContentKey level;    // the level's inputs

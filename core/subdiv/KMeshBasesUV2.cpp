@@ -375,8 +375,14 @@ void KMeshBasesUV2::GetFrames(int L, const int* faces, const unsigned char* corn
     const bool keyed = BlockKey(w, faces, corners, count, key);
     if (keyed) {
         if (std::shared_ptr<const KFrameCache::Frames> made = KFrameCache::Find(key)) {
-            const KXform* frames = made->frames.data();
-            KParallelFor(count, 8192, [&](int begin, int end) { std::copy(frames + begin, frames + end, out + begin); });
+            // Each frame put together again from what its corner keeps, as Frame put it together.
+            const Kept* kept = made->corners.data();
+            KParallelFor(count, 4096, [&](int begin, int end) {
+                for (int i = begin; i < end; ++i) {
+                    const Kept& c = kept[i];
+                    out[i] = c.made ? FrameOf(c.r, c.b, c.n, Vert(w, Face(w, faces[i])->v[corners[i]])) : KXform::Null();
+                }
+            });
             RecordBatch(w, faces, corners, made->corners);
             return;
         }
@@ -384,9 +390,11 @@ void KMeshBasesUV2::GetFrames(int L, const int* faces, const unsigned char* corn
     if (turn && normalsLevel != L) MakeTerms(w);
     // What each corner records, kept until every frame is done so that the
     // records are made in the corners' order, as one GetFrame after another.
-    // A level's turn keeps the vector from block to block; every entry is written below.
+    // A block the cache is to keep is made in the list the cache keeps; otherwise a level's turn
+    // keeps the vector from block to block. Every entry is written below.
+    const std::shared_ptr<KFrameCache::Frames> made = keyed ? std::make_shared<KFrameCache::Frames>() : nullptr;
     std::vector<Kept> own;
-    std::vector<Kept>& kept = turn ? turnKept : own;
+    std::vector<Kept>& kept = made ? made->corners : turn ? turnKept : own;
     KResizeFresh(kept, (size_t)count);
     KParallelFor(count, 2048, [&](int begin, int end) {
         for (int i = begin; i < end; ++i) {
@@ -398,13 +406,8 @@ void KMeshBasesUV2::GetFrames(int L, const int* faces, const unsigned char* corn
             c.made = Frame(w, faces[i], corners[i], c.n, out[i], c.r, c.b);
         }
     });
-    if (keyed) {
-        auto made = std::make_shared<KFrameCache::Frames>();
-        made->corners = kept;
-        made->frames.assign(out, out + count);
-        KFrameCache::Keep(key, std::move(made));
-    }
     RecordBatch(w, faces, corners, kept);
+    if (made) KFrameCache::Keep(key, made);
 }
 
 void KMeshBasesUV2::RecordBatch(const LevelView& w, const int* faces, const unsigned char* corners,
@@ -506,9 +509,15 @@ bool KMeshBasesUV2::Frame(const LevelView& w, int k, int j, const KPoint3& n, KX
     r.Normalize();
     b.Normalize();
 
-    out = KXform(r, b, n, P[j]);
-    if (mode == 1) out.Invert();
+    out = FrameOf(r, b, n, P[j]);
     return true;
+}
+
+KXform KMeshBasesUV2::FrameOf(const KPoint3& r, const KPoint3& b, const KPoint3& n, const KPoint3& p) const
+{
+    KXform out(r, b, n, p);
+    if (mode == 1) out.Invert();
+    return out;
 }
 
 bool KMeshBasesUV2::WriteFrameObj(const char* path, int L)

@@ -157,6 +157,8 @@ private:
     // bitangent it records; false for the null frame (nothing recorded).
     bool Frame(const LevelView& view, int face, int corner, const KPoint3& n, KXform& out, KPoint3& r,
                KPoint3& b) const;
+    // The frame of a corner at p from the tangent r, bitangent b and normal n Frame made for it.
+    KXform FrameOf(const KPoint3& r, const KPoint3& b, const KPoint3& n, const KPoint3& p) const;
     void Record(int level, int face, int vertex, const KPoint3& n, const KPoint3& t, const KPoint3& b);
     // A corner's frame as a batch keeps it until it records it.
     using Kept = KFrameCache::Corner;
