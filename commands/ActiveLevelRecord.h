@@ -7,20 +7,25 @@
 //   - the detail the sculpt delta keeps for the levels above it (for the node's own mesh and, in a
 //     lead's multi-mesh session, for each follower's share), and whether it still has to be
 //     carried across levels, with the delta's edited mark;
-//   - the subdivision records of the sculpt object and of each follower's (a save writes them, and
-//     they hold the points of whichever mesh was last subdivided again through them);
-//   - where the change carries the detail up the levels, the delta's points (of every share).
-// Nothing else is kept: a change that carries no detail keeps no points.
+//   - where the change carries the detail up the levels, the delta's points (of every share);
+//   - the colour delta's mark of paint not yet pushed to the finer levels and, where the change
+//     pushes that paint, the painted values it alters with the level's snapshot the paint is
+//     measured against.
+// Nothing else is kept: a change that carries no detail keeps no points, one that pushes no paint
+// keeps no colours. The subdivision records' points are scratch every rebuild writes before it
+// reads them (and a save writes the object's own points there), so they are not kept.
 //
-//     const bool carries = ActiveLevelRecord::carriesDetail(node);
+//     const ActiveLevelRecord::Carries carries = ActiveLevelRecord::carriesAcross(node);
 //     ActiveLevelRecord before = ActiveLevelRecord::capture(node, carries);
 //     ... the level change ...
 //     ActiveLevelRecord after = ActiveLevelRecord::capture(node, carries);
+//     ActiveLevelRecord::keepAltered(before, after);
 //     before.putBack();   // the undo
 #include <memory>
 #include <vector>
 #include <reze/MObject.h>
 #include "core/foundation/KPoint3.h"
+#include "core/subdiv/KColorDelta.h"
 
 namespace DorvantaSDK {
 class KSubdivMesh;
@@ -28,13 +33,19 @@ class KSubdivMesh;
 
 class ActiveLevelRecord {
 public:
-    // Whether a level change about to run on the node carries the detail up the levels, which
-    // moves the delta's points.
-    static bool carriesDetail(const MObject& node);
+    // What a level change about to run on the node moves across levels: the detail carried up
+    // the levels, which moves the delta's points, and the paint pushed to the finer levels.
+    struct Carries {
+        bool detail = false;
+        bool colours = false;
+    };
+    static Carries carriesAcross(const MObject& node);
 
-    // The node's record now, with the delta's points where `withPoints`; not valid for a node that
-    // is no sculpt node or holds no levels.
-    static ActiveLevelRecord capture(const MObject& node, bool withPoints);
+    // The node's record now, with the delta's points and the painted values where `carries` says
+    // the change moves them; not valid for a node that is no sculpt node or holds no levels.
+    static ActiveLevelRecord capture(const MObject& node, Carries carries);
+    // Keeps, in a change's records, only the painted values the change altered.
+    static void keepAltered(ActiveLevelRecord& before, ActiveLevelRecord& after);
     bool valid() const { return m_level >= 0; }
 
     // Puts the node back to the record: the level made current again with what the record holds,
@@ -63,8 +74,10 @@ private:
     bool m_dirty = false;
     std::unique_ptr<DorvantaSDK::KSubdivMesh> m_leaderDetail;
     std::vector<std::unique_ptr<DorvantaSDK::KSubdivMesh>> m_followerDetails;
-    // The sculpt object's records, then each follower's object's: the points of each record.
-    std::vector<std::vector<Points>> m_records;
     // The delta's points, of each piece; empty where the change carries none.
     std::vector<Points> m_points;
+    // The colour delta's part; none in a lead's multi-mesh session, whose level change leaves
+    // the colours' level as it is.
+    bool m_colourLevel = false;
+    DorvantaSDK::KColorDelta::LevelRecord m_colours;
 };

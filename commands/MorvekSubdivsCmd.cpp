@@ -226,7 +226,9 @@ MStatus MorvekSubdivsCmd::doIt(const MArgList& args) {
             const MKNode* engine = NodeState::engineOf(node);
             const bool strokesKept = engine && MorvekStrokeCmd::StrokeRecordKept(*engine);
             // An active level change keeps what it finds and leaves for its undo and redo.
-            const bool carries = f.code == MorvekCode::eSetActiveLevel && ActiveLevelRecord::carriesDetail(node);
+            const ActiveLevelRecord::Carries carries = f.code == MorvekCode::eSetActiveLevel
+                                                           ? ActiveLevelRecord::carriesAcross(node)
+                                                           : ActiveLevelRecord::Carries{};
             if (f.code == MorvekCode::eSetActiveLevel) m_levelBefore = ActiveLevelRecord::capture(node, carries);
             if (f.code != MorvekCode::eSetActiveLevel) {
                 fn.findPlug("numRenderSubdivLvls").getValue(m_outputLevel);
@@ -250,7 +252,10 @@ MStatus MorvekSubdivsCmd::doIt(const MArgList& args) {
             if (strokesKept && !MorvekStrokeCmd::StrokeRecordKept(*engine))
                 MGlobal::displayWarning(kStrokesForgotten);
             m_node = node;
-            if (f.code == MorvekCode::eSetActiveLevel) m_levelAfter = ActiveLevelRecord::capture(node, carries);
+            if (f.code == MorvekCode::eSetActiveLevel) {
+                m_levelAfter = ActiveLevelRecord::capture(node, carries);
+                ActiveLevelRecord::keepAltered(m_levelBefore, m_levelAfter);
+            }
             return st;
         }
     }

@@ -2213,3 +2213,41 @@ TEST_F(SweepFaults, ACorrectiveKeysEditsAreUndoneToTheSculptsTheyFound) {
         run("undo");
     }
 }
+
+namespace {
+
+// Colours painted with the tool up at the base of a node with a level above it have the move back
+// up push them onto the top level and smooth them in; the move's undo gives back the colours and
+// the mark of the paint not yet pushed, so that the move made again pushes them as the first did,
+// and the redo gives back the colours the move left.
+TEST_F(SweepFaultsLevelsInteractive, AMoveUpOverColoursPaintedAtTheBaseIsUndoneAndRedoneExactly) {
+    run("polySphere -n head -r 1 -sx 12 -sy 8; currentTime 0;");
+    const std::string n = run("Morvek -create -node head");
+    run("select -r " + n + "; MorvekSubdivs -newsubdiv; select -r " + n + ";" + kStrokeView +
+        "MorvekToolContext -e -affectgeometry 0 MorvekToolContext1; MorvekToolContext -e -affectvertcolor 1 "
+        "MorvekToolContext1; MorvekToolContext -e -vertexcolor 0.2 0.4 0.6 MorvekToolContext1;"
+        "MorvekToolContext -e -brushMode 8 MorvekToolContext1; select -r " + n + "; MorvekSubdivs -active 0;");
+    toolsession::dragAcross(0.1);
+    run("flushUndo");
+    const MObject node = commandtest::obj(n);
+    const KColorDelta* colours = NodeState::engineOf(node)->GetColorDelta();
+    ASSERT_TRUE(colours->IsEdited()) << "the paint is pushed up the levels only as the level changes";
+    const NodeState was = NodeState::capture(node);
+    run("select -r " + n + "; MorvekSubdivs -active 1");
+    const NodeState done = NodeState::capture(node);
+    ASSERT_NE(NodeState::difference(was, done), "") << "the move pushed no paint";
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        run("undo");
+        EXPECT_EQ(NodeState::difference(was, NodeState::capture(node)), "") << "after the undo";
+        EXPECT_TRUE(colours->IsEdited()) << "after the undo";
+        run("redo");
+        EXPECT_EQ(NodeState::difference(done, NodeState::capture(node)), "") << "after the redo";
+        EXPECT_FALSE(colours->IsEdited()) << "after the redo";
+    }
+    run("undo; select -r " + n + "; MorvekSubdivs -active 1");
+    EXPECT_EQ(NodeState::difference(done, NodeState::capture(node)), "") << "the move made again after its undo";
+    run("setToolTo selectSuperContext;");
+}
+
+}  // namespace

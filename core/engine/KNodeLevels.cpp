@@ -377,7 +377,11 @@ bool KNode::PutBackLevel(int level, int objectLevels, const std::function<void()
     while (objectMesh->GetLevelCount() > objectLevels && objectMesh->RemoveTopLevel()) {
     }
     if (!meshObject->SetCurrentLevel(level) || !morphDelta->SetLevel(level, false)) return false;
-    if (!deltaLevels->IsComposite()) colorDelta->SetLevel(level);
+    // The colours are put back as the change found or left them: nothing is pushed again.
+    if (!deltaLevels->IsComposite()) {
+        colorDelta->SetEdited(false);
+        colorDelta->SetLevel(level);
+    }
     putBack();
     if (sculpting) {
         UpdateOctTreeRebuild();

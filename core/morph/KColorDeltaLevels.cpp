@@ -447,4 +447,72 @@ bool KColorDelta::Propagate()
     return true;
 }
 
+KColorDelta::LevelRecord KColorDelta::KeepLevel(bool withValues) const
+{
+    LevelRecord r;
+    r.edited = IsEdited();
+    r.withValues = withValues;
+    r.levelCount = GetLevelCount();
+    r.storeVerts = StoreVertTotal();
+    if (!withValues) return r;
+    r.verts.reserve((size_t)r.storeVerts);
+    for (int v = 0; v < r.storeVerts; ++v) {
+        const KPoint3* c = ColorPtr(v);
+        const float* a = AlphaPtr(v);
+        const float* s = StencilPtr(v);
+        const KPoint3 colour = c ? *c : KPoint3();
+        r.verts.push_back({v, colour.x, colour.y, colour.z, a ? *a : 0.0f, s ? *s : 0.0f});
+    }
+    if (snapshotColors && snapshotAlphas) {
+        const int n = GetVertCount(-1);
+        r.snapshotColors.assign(snapshotColors, snapshotColors + n);
+        r.snapshotAlphas.assign(snapshotAlphas, snapshotAlphas + n);
+    }
+    return r;
+}
+
+void KColorDelta::KeepAltered(LevelRecord& before, LevelRecord& after)
+{
+    if (!before.withValues || !after.withValues || before.verts.size() != after.verts.size()) return;
+    size_t kept = 0;
+    for (size_t k = 0; k < before.verts.size(); ++k)
+        if (std::memcmp(&before.verts[k], &after.verts[k], sizeof(UndoVert)) != 0) {
+            before.verts[kept] = before.verts[k];
+            after.verts[kept] = after.verts[k];
+            ++kept;
+        }
+    before.verts.resize(kept);
+    after.verts.resize(kept);
+    before.verts.shrink_to_fit();
+    after.verts.shrink_to_fit();
+}
+
+bool KColorDelta::PutBackLevel(const LevelRecord& r)
+{
+    if (!Fits(r)) return false;
+    if (r.withValues) {
+        const size_t n = (size_t)std::max(GetVertCount(-1), 0);
+        const bool snapshot = !r.snapshotColors.empty();
+        if (snapshot && (r.snapshotColors.size() != n || r.snapshotAlphas.size() != n)) return false;
+        for (const UndoVert& e : r.verts) {
+            if (KPoint3* c = ColorPtr(e.index)) *c = KPoint3(e.r, e.g, e.b);
+            if (float* a = AlphaPtr(e.index)) *a = e.alpha;
+            if (float* s = StencilPtr(e.index)) *s = e.stencil;
+        }
+        FreeSnapshot();
+        if (snapshot) {
+            snapshotColors = static_cast<KPoint3*>(std::malloc(sizeof(KPoint3) * n));
+            snapshotAlphas = static_cast<float*>(std::malloc(sizeof(float) * n));
+            if (snapshotColors && snapshotAlphas) {
+                std::copy(r.snapshotColors.begin(), r.snapshotColors.end(), snapshotColors);
+                std::copy(r.snapshotAlphas.begin(), r.snapshotAlphas.end(), snapshotAlphas);
+            } else {
+                FreeSnapshot();
+            }
+        }
+    }
+    SetEdited(r.edited);
+    return true;
+}
+
 }  // namespace DorvantaSDK

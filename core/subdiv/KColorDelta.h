@@ -250,6 +250,33 @@ public:
     // Drops the finest level; false without one.
     bool RemoveTopLevel();
 
+    // What a change of the current level alters in the store, kept before and after the change
+    // for its undo and redo: the edited mark, and where the change pushes edits (see
+    // PushesEdits), the painted values of the store's vertices with the snapshot of the level
+    // current then. Base colours are never pushed, so they are not kept.
+    struct LevelRecord {
+        bool edited = false;
+        bool withValues = false;
+        int levelCount = 0;
+        int storeVerts = 0;
+        // Store vertices (UndoVert::index is the store index), ascending.
+        std::vector<UndoVert> verts;
+        // The snapshot; empty where the level had none (the finest level).
+        std::vector<KPoint3> snapshotColors;
+        std::vector<float> snapshotAlphas;
+    };
+    // Whether a change of the current level would push the current level's edits now.
+    bool PushesEdits() const { return snapshotColors && snapshotAlphas && IsEdited(); }
+    // The store's record now, with the values and the snapshot where `withValues`.
+    LevelRecord KeepLevel(bool withValues) const;
+    // Keeps, in a change's two records, only the vertices whose values the change altered.
+    static void KeepAltered(LevelRecord& before, LevelRecord& after);
+    // Whether a record fits the store's levels and vertices as they are now.
+    bool Fits(const LevelRecord& r) const { return r.levelCount == GetLevelCount() && r.storeVerts == StoreVertTotal(); }
+    // Puts a record back, once the level it was kept at is current: the values, the snapshot
+    // and the mark. False, changing nothing, where it does not fit the store.
+    bool PutBackLevel(const LevelRecord& r);
+
     // --- undo
     void RecordUndoVertex(int i);
     // RecordUndoVertex for every listed vertex, in list order (the same
