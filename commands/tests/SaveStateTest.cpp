@@ -233,9 +233,10 @@ struct SameStateSaves : shelltest::Loaded {
     // A new scene with a sculpt node "$n" on a small sphere, made on by `mel` and saved as `name`;
     // the points it shows then. A new node names its reference pictures from the process's random
     // numbers: each scene starts them from the same seed, so that the names match.
-    std::vector<MPoint> made(const std::string& mel, const std::string& name) {
+    // `rig` runs before the node is made.
+    std::vector<MPoint> made(const std::string& mel, const std::string& name, const std::string& rig = "") {
         std::srand(1);
-        run("file -f -new; polySphere -n head -r 1 -sx 6 -sy 4; currentTime 0;");
+        run("file -f -new; polySphere -n head -r 1 -sx 6 -sy 4; currentTime 0;" + rig);
         run(playtest::replaced(mel, "$n", run("Morvek -create -node head")));
         run("file -rename \"" + file(name) + "\"; file -save -type \"rezeBinary\"");
         return playtest::pulledPoints(s, "head");
@@ -243,26 +244,39 @@ struct SameStateSaves : shelltest::Loaded {
 };
 
 TEST_F(SameStateSaves, TwoPathsToOneNodeSaveTheSameBytes) {
+    // A pose of a raised vertex's shape stored at the open jaw of the rigged head.
+    const std::string pose =
+        "getAttr head.vt[0]; polySphere -n src -r 1 -sx 6 -sy 4; createNode tweak -n raise;"
+        "connectAttr srcShape.outMesh raise.input[0].inputGeometry; setAttr raise.vlist[0].vertex[7] 0.1 0.4 -0.2;"
+        "select -r $n; MorvekNeutral -l 0; connectAttr -f raise.outputGeometry[0] $n.param2; setAttr $n.param0 1;"
+        "setAttr $n.commnad 16; setAttr $n.execute 1; disconnectAttr raise.outputGeometry[0] $n.param2;"
+        "currentTime 24; getAttr head.vt[0]; select -r $n; MorvekTarget -d 1; setAttr $n.sculptMode 0;"
+        "setAttr $n.commnad 0; setAttr $n.execute 1; MorvekPose -l 0; setAttr $n.commnad 1; setAttr $n.execute 1;"
+        "MorvekTarget -d 5; getAttr head.vt[0];";
     const struct {
-        const char* what;
-        const char* first;
-        const char* second;
+        std::string what, first, second, rig;
     } rows[] = {
         // A level added, saved before and after its output was pulled.
         {"pulled", "select -r $n; MorvekSubdivs -newsubdiv;",
-         "select -r $n; MorvekSubdivs -newsubdiv; getAttr head.vt[0];"},
+         "select -r $n; MorvekSubdivs -newsubdiv; getAttr head.vt[0];", ""},
+        // The same over a pose the joints drive, whose driver the level add drops.
+        {"posed", pose + "select -r $n; MorvekSubdivs -newsubdiv;",
+         pose + "select -r $n; MorvekSubdivs -newsubdiv; getAttr head.vt[0];", playtest::kRig},
     };
     std::string reopen;
     std::vector<MPoint> shown;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        const std::string a = std::string(row.what) + "-a.rzb", b = std::string(row.what) + "-b.rzb";
-        const std::vector<MPoint> first = made(row.first, a), second = made(row.second, b);
+        const std::string a = row.what + "-a.rzb", b = row.what + "-b.rzb";
+        const std::vector<MPoint> first = made(row.first, a, row.rig), second = made(row.second, b, row.rig);
         EXPECT_EQ(savetest::fileDifference(file(a), file(b)), "");
         EXPECT_EQ(first, second);
         for (const std::string& f : {a, b}) {
-            reopen += "file -f -open \"" + file(f) + "\"; print(\"@points " + std::to_string(first.size()) +
-                      "\\n\"); print `getAttr headShape.vt[0:" + std::to_string(first.size() - 1) + "]`;";
+            // Pulled once before the points are printed: the node's words as it evaluates (the
+            // joints it drives, the level set) come before them.
+            reopen += "file -f -open \"" + file(f) + "\"; getAttr headShape.vt[0]; print(\"@points " +
+                      std::to_string(first.size()) + "\\n\"); print `getAttr headShape.vt[0:" +
+                      std::to_string(first.size() - 1) + "]`;";
             shown.insert(shown.end(), first.begin(), first.end());
         }
     }

@@ -986,6 +986,10 @@ public:
     void storeSessionMatrices();
     void strikeMaterialIds();
     void dropRbfDelta();
+    // Builds the pose driver that the next evaluation would build (one dropped by a level change
+    // or a setting and not built again yet), at the level that evaluation would weigh the poses
+    // on: a save then writes the node as it shows, whether or not its outputs were pulled since.
+    void buildDroppedPoseDriver();
     void refreshHandOff();
     void prepareMaterials();
     void resetDynMaskAtStart();

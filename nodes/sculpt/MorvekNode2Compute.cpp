@@ -73,6 +73,17 @@ int OutputLevelOf(int setting, bool top, int levels) {
 
 }  // namespace
 
+void MorvekNode2::buildDroppedPoseDriver() {
+    if (GetRbfDelta() || !m_initialized || m_restored || !getPoseAnimOn() || !HasPoseDeltas()) return;
+    // A session weighs the poses on the level it shows; outside one, the output level.
+    const KSubdivMesh* deltaMesh = GetDeltaMesh();
+    const int levels = deltaMesh ? deltaMesh->GetLevelCount() : 0;
+    int level = IsSculpting() ? (deltaMesh ? deltaMesh->GetCurrentLevel() : 0)
+                              : OutputLevelOf(plugInt(aNumRenderSubdivLvls), plugBool(aForceRenderTopLevel), levels);
+    if (m_scrubbing || m_timeScrubbed) level = 0;
+    MorvekUpdatePoseDriver(*this, thisMObject(), true, level);
+}
+
 MStatus MorvekNode2::compute(const MPlug& pulled, MDataBlock& data) {
     if (GetLogFile()) LogStepIfOpen((std::string("MorvekNode2::compute(") + pulled.name().asChar() + ") \n").c_str());
     MStatus result = MStatus::kUnknownParameter;

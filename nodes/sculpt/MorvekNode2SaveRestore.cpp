@@ -117,6 +117,7 @@ void MorvekNode2::SaveNode(MorvekCodeCall&) {
     plug(aVersionInt).setValue(GetVersionInt());
     plug(aVersionStr).setValue(MString(GetVersionStr()));
     if (saveUnreadState()) return;
+    buildDroppedPoseDriver();
     try {
         MObject value;
         MorvekBlindData* data = newOwnedValue(this, value);
