@@ -2251,3 +2251,74 @@ TEST_F(SweepFaultsLevelsInteractive, AMoveUpOverColoursPaintedAtTheBaseIsUndoneA
 }
 
 }  // namespace
+
+namespace {
+
+// A level changed in a lead's multi-mesh session that the tool's putting down has ended since: the
+// composite the change worked on is gone, so its undo and redo leave the level as it is and say so,
+// and each node stays as the tool left it; nothing runs the level code again.
+TEST_F(SweepFaultsLevels, AnActiveLevelChangeInALeadsSessionEndedSinceSaysItStays) {
+    run("polySphere -n head -r 1 -sx 12 -sy 8; polySphere -n eye -r 0.5 -sx 8 -sy 6; currentTime 0;");
+    const std::string n = run("Morvek -create -node head"), f = run("Morvek -create -node eye");
+    run("select -r " + f + "; MorvekSubdivs -newsubdiv; select -r " + n + "; MorvekSubdivs -newsubdiv;"
+        "MorvekFollow -connect " + n + " " + f + "; MorvekFollow -multiSculpt 1 " + n + ";"
+        "select -r head; MorvekSculpt -mode 1; flushUndo;");
+    run("select -r " + n + "; MorvekSubdivs -active 0; setToolTo selectSuperContext;");
+    auto states = [&] {
+        std::vector<NodeState> out;
+        for (const std::string& node : {n, f}) out.push_back(NodeState::capture(commandtest::obj(node)));
+        return out;
+    };
+    const std::vector<NodeState> down = states();
+    for (const char* step : {"undo", "redo"}) {
+        SCOPED_TRACE(step);
+        s.clearJournal();
+        run(step);
+        EXPECT_TRUE(s.saw(reze::testing::Line::kWarning, MorvekSubdivsCmd::kLevelNotPutBack));
+        const std::vector<NodeState> now = states();
+        for (size_t i = 0; i < now.size(); ++i) EXPECT_EQ(NodeState::difference(down[i], now[i]), "") << i;
+        EXPECT_FALSE(levelCodeRan());
+        EXPECT_EQ(NodeState::engineOf(commandtest::obj(n))->GetDeltaMesh()->GetCurrentLevel(), 0);
+    }
+    EXPECT_EQ(s.lines(reze::testing::Line::kError), std::vector<std::string>{});
+}
+
+// On a node whose tracks are keyed, a level change undone after the time moved on gives back the
+// node the frame it moved to shows without the change, and its redo the change at that frame.
+TEST_F(SweepFaults, AnActiveLevelChangeOnAKeyedNodeIsUndoneAfterATimeChange) {
+    build();
+    on("select -r $n; MorvekTarget -keyframe 2 0; MorvekTarget -keyframe 1 24; currentTime 24;");
+    const std::vector<MPoint> at24 = playtest::pulledPoints(s, "head");
+    const NodeState was = NodeState::capture(sculpttest::obj(n));
+    on("currentTime 12; select -r $n; MorvekSubdivs -active 0; currentTime 24;");
+    ASSERT_EQ(NodeState::engineOf(sculpttest::obj(n))->GetDeltaMesh()->GetCurrentLevel(), 0);
+    const std::vector<MPoint> changed = playtest::pulledPoints(s, "head");
+    const NodeState done = NodeState::capture(sculpttest::obj(n));
+    run("undo");
+    EXPECT_EQ(off(at24), "") << "after the undo";
+    EXPECT_EQ(NodeState::difference(was, NodeState::capture(sculpttest::obj(n))), "") << "after the undo";
+    run("redo");
+    EXPECT_EQ(off(changed), "") << "after the redo";
+    EXPECT_EQ(NodeState::difference(done, NodeState::capture(sculpttest::obj(n))), "") << "after the redo";
+}
+
+// A scene saved after a level change and opened in a new process holds no undo step, and its node
+// sculpts at the level it sculpted at when saved.
+TEST_F(SweepFaultsLevels, ASceneSavedAfterALevelChangeOpensAtThatLevelWithNothingToUndo) {
+    run("polySphere -n head -r 1 -sx 6 -sy 4; currentTime 0;");
+    const std::string n = run("Morvek -create -node head");
+    const std::string scene = shelltest::tempDir() + "/levelChanged" + std::to_string(getpid()) + ".rzb";
+    run("select -r " + n + "; MorvekSubdivs -newsubdiv; MorvekSubdivs -newsubdiv; MorvekSubdivs -active 1;"
+        "file -rename \"" + scene + "\"; file -save;");
+    const std::string out = shelltest::rezebatchOutput(
+        "-plugin " + std::string(MORVEK_MODULE) + " -file \"" + scene + "\" -command '" + commandtest::uiStubs() +
+        "undo; select -r " + n + "; print(\"@active \" + `MorvekSubdivs -q -active` + \"\\n\");'");
+    std::remove(scene.c_str());
+    std::vector<std::string> active;
+    for (size_t at = out.find("@active "); at != std::string::npos; at = out.find("@active ", at + 1))
+        active.push_back(out.substr(at + 8, out.find('\n', at) - at - 8));
+    EXPECT_EQ(active, std::vector<std::string>{"1"}) << out;
+    EXPECT_NE(out.find("There are no more commands to undo."), std::string::npos) << out;
+}
+
+}  // namespace
