@@ -74,7 +74,9 @@ int OutputLevelOf(int setting, bool top, int levels) {
 }  // namespace
 
 void MorvekNode2::buildDroppedPoseDriver() {
-    if (GetRbfDelta() || !m_initialized || m_restored || !getPoseAnimOn() || !HasPoseDeltas()) return;
+    // Only where the next evaluation sets the node up again from its input, which builds it.
+    if (!m_initialized || m_restored || !m_rebuildInput) return;
+    if (GetRbfDelta() || !getPoseAnimOn() || !HasPoseDeltas()) return;
     // A session weighs the poses on the level it shows; outside one, the output level.
     const KSubdivMesh* deltaMesh = GetDeltaMesh();
     const int levels = deltaMesh ? deltaMesh->GetLevelCount() : 0;
