@@ -1831,6 +1831,16 @@ TEST_F(SweepFaults, ContentPutBackPlaysTheFrameTheSceneMovedTo) {
 // Neither the undo nor the redo sends the node its level code again: each puts back what the
 // change found or left, and the node says nothing of a level set.
 struct SweepFaultsLevels : shelltest::Loaded {
+    // A lead `n` on the sphere "head" and its follower `f` on "eye", each of two levels, in the
+    // lead's multi-mesh session with the tool up; nothing to undo.
+    void leadsSession(std::string& n, std::string& f) {
+        run("polySphere -n head -r 1 -sx 12 -sy 8; polySphere -n eye -r 0.5 -sx 8 -sy 6; currentTime 0;");
+        n = run("Morvek -create -node head");
+        f = run("Morvek -create -node eye");
+        run("select -r " + f + "; MorvekSubdivs -newsubdiv; select -r " + n + "; MorvekSubdivs -newsubdiv;"
+            "MorvekFollow -connect " + n + " " + f + "; MorvekFollow -multiSculpt 1 " + n + ";"
+            "select -r head; MorvekSculpt -mode 1; flushUndo;");
+    }
     // The node's own words as it runs its level code.
     bool levelCodeRan() {
         for (const std::string& line : s.lines(reze::testing::Line::kInfo))
@@ -2076,11 +2086,8 @@ TEST_F(SweepFaultsLevels, AnActiveLevelChangeWhoseLevelsChangedSinceSaysItStays)
 // redo give the follower back as the change found and left it too, and a save after the redo
 // writes what a save after the change wrote.
 TEST_F(SweepFaultsLevels, AnActiveLevelChangeInALeadsSessionIsUndoneOnTheFollowerToo) {
-    run("polySphere -n head -r 1 -sx 12 -sy 8; polySphere -n eye -r 0.5 -sx 8 -sy 6; currentTime 0;");
-    const std::string n = run("Morvek -create -node head"), f = run("Morvek -create -node eye");
-    run("select -r " + f + "; MorvekSubdivs -newsubdiv; select -r " + n + "; MorvekSubdivs -newsubdiv;"
-        "MorvekFollow -connect " + n + " " + f + "; MorvekFollow -multiSculpt 1 " + n + ";"
-        "select -r head; MorvekSculpt -mode 1; flushUndo;");
+    std::string n, f;
+    leadsSession(n, f);
     movedDownAndUp(n, {n, f});
 
     const std::string dir = shelltest::tempDir();
@@ -2258,11 +2265,8 @@ namespace {
 // composite the change worked on is gone, so its undo and redo leave the level as it is and say so,
 // and each node stays as the tool left it; nothing runs the level code again.
 TEST_F(SweepFaultsLevels, AnActiveLevelChangeInALeadsSessionEndedSinceSaysItStays) {
-    run("polySphere -n head -r 1 -sx 12 -sy 8; polySphere -n eye -r 0.5 -sx 8 -sy 6; currentTime 0;");
-    const std::string n = run("Morvek -create -node head"), f = run("Morvek -create -node eye");
-    run("select -r " + f + "; MorvekSubdivs -newsubdiv; select -r " + n + "; MorvekSubdivs -newsubdiv;"
-        "MorvekFollow -connect " + n + " " + f + "; MorvekFollow -multiSculpt 1 " + n + ";"
-        "select -r head; MorvekSculpt -mode 1; flushUndo;");
+    std::string n, f;
+    leadsSession(n, f);
     run("select -r " + n + "; MorvekSubdivs -active 0; setToolTo selectSuperContext;");
     auto states = [&] {
         std::vector<NodeState> out;
