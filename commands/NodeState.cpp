@@ -372,6 +372,9 @@ NodeState NodeState::capture(const MObject& node) {
     MKNode* n = engineOf(node);
     if (!n) return state;
     state.m_node = node;
+    // In a lead's multi-mesh session the brush works on the lead's composites: the node's own
+    // delta is the one last handed back until its share is handed back again.
+    n->HandBackOwnShare();
     state.m_content = contentOf(*n);
     state.m_highlight = n->ShownHighlight();
     state.m_members = n->HeldMembers();

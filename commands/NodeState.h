@@ -14,7 +14,8 @@
 //     up from (its sculpt object, which an interactive session may have built from an older
 //     input than the one now, is built from it again).
 // Capturing reads only: it evaluates nothing and changes nothing (neither the pattern list file a
-// save writes beside the content nor a save's progress).
+// save writes beside the content nor a save's progress). A node of a lead's multi-mesh session is
+// read with its share of the session's composites, as it stands at that moment.
 //
 //     NodeState before = NodeState::capture(node);
 //     ... an operation, its undo ...

@@ -2326,3 +2326,54 @@ TEST_F(SweepFaultsLevels, ASceneSavedAfterALevelChangeOpensAtThatLevelWithNothin
 }
 
 }  // namespace
+
+namespace {
+
+// The points of the mesh shape `shape`, written to a file.
+const char* const kWriteShape =
+    "global proc writeShape(string $s, string $file) {"
+    "  int $v[] = `polyEvaluate -v $s`; float $p[] = `getAttr ($s + \".vt[0:\" + ($v[0] - 1) + \"]\")`;"
+    "  int $f = `fopen $file \"w\"`; fprint $f $p; fclose $f; }";
+
+// The largest difference between the points in `file` and `points`, coordinate by coordinate;
+// infinity when their counts differ.
+double farthestFrom(const std::string& file, const std::vector<MPoint>& points) {
+    const std::vector<double> read = numbersIn(file);
+    if (read.size() != 3 * points.size() || points.empty()) return INFINITY;
+    double most = 0;
+    for (size_t v = 0; v < points.size(); ++v)
+        for (int k = 0; k < 3; ++k) most = std::max(most, std::abs(read[3 * v + k] - points[v][k]));
+    return most;
+}
+
+// A stroke of a lead's multi-mesh session over the lead's mesh and the follower's in front of it:
+// the follower's state, read at once with nothing evaluated or asked in between, holds the
+// stroke's share as a read after the follower's output was pulled does (it read the follower as
+// the session found it until the module's code or evaluation next handed the shares back). The
+// scene saved with the session up and nothing pulled opens in a new process showing the follower
+// as this process shows it.
+TEST_F(SweepFaultsInteractive, AFollowersStateInALeadsSessionHoldsItsShareOfAStrokeAtOnce) {
+    const std::string folder = shelltest::tempDir() + "/followerAtOnce" + std::to_string(getpid());
+    run("sysFile -makeDir \"" + folder + "\"");
+    const std::string scene = folder + "/scene.rzb";
+    run("polySphere -n head -r 1 -sx 12 -sy 8; polySphere -n eye -r 0.3 -sx 8 -sy 6;"
+        "setAttr eye.translate 0.25 -0.3 0.9; currentTime 0;");
+    n = run("Morvek -create -node head");
+    f = run("Morvek -create -node eye");
+    on("MorvekFollow -connect $n " + f + "; MorvekFollow -multiSculpt 1 $n; select -r $n;" + kStrokeView);
+    const MObject follower = sculpttest::obj(f);
+    const NodeState rest = NodeState::capture(follower);
+    toolsession::dragAcross(-0.3);
+    const NodeState stroked = NodeState::capture(follower);
+    EXPECT_NE(NodeState::difference(rest, stroked), "") << "the stroke's share of the follower";
+    on("file -rename \"" + scene + "\"; file -save;");
+    const std::vector<MPoint> shown = playtest::pulledPoints(s, "eye");
+    EXPECT_EQ(NodeState::difference(stroked, NodeState::capture(follower)), "") << "read after a pull";
+    shelltest::rezebatchOutput("-interactive -plugin " + std::string(MORVEK_MODULE) + " -file \"" + scene +
+                               "\" -command '" + commandtest::uiStubs() + kWriteShape + "writeShape eyeShape \"" +
+                               folder + "/eye.txt\";'");
+    EXPECT_LE(farthestFrom(folder + "/eye.txt", shown), 1e-5) << "opened in a new process";
+    std::system(("rm -rf \"" + folder + "\"").c_str());
+}
+
+}  // namespace

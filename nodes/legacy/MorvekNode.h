@@ -153,6 +153,7 @@ public:
     void refreshComposition();
     // The link's hand-back (see MorvekLinkShares.h).
     DorvantaSDK::KNode& linkEngine() override { return *this; }
+    void HandBackOwnShare() override { const MorvekOwnShares own(this); }
     void handBackShares() override { splitCompositionQuiet(); }
     void takeUpShares() override;
     void showFollowers(bool shown) override;

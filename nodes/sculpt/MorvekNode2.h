@@ -285,6 +285,7 @@ public:
     bool composed() const;
     // The link's hand-back (see MorvekLinkShares.h).
     DorvantaSDK::KNode& linkEngine() override { return *this; }
+    void HandBackOwnShare() override { const MorvekOwnShares own(this); }
     void handBackShares() override { distributeFollowerDeltas(); }
     void takeUpShares() override;
     void showFollowers(bool shown) override;

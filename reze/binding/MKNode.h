@@ -277,6 +277,11 @@ public:
         MObject kept = std::exchange(readBackInput, MObject());
         return kept.isNull() ? now : kept;
     }
+    // A node of a lead's multi-mesh session, whose brush works on the lead's composites, takes its
+    // share of them, so that its own content is the session's work as it stands; a node no session
+    // holds is left as it is. A virtual, so that the sessions asked are those of the module that
+    // made the node.
+    virtual void HandBackOwnShare() {}
     // The tracks and groups of content read back take the key edits of the curves on their plugs
     // again, as an opened scene's do.
     virtual void AttachKeyEditsAgain() {}
