@@ -2377,3 +2377,39 @@ TEST_F(SweepFaultsInteractive, AFollowersStateInALeadsSessionHoldsItsShareOfAStr
 }
 
 }  // namespace
+
+// Content an undo put back waits to be set up from the input it was kept with; where the time
+// moved before anything evaluated the node (and the skin moved with it), the set-up follows the
+// input now. An operation run first thing after that time change sets the node up before it runs:
+// the work area stored as a target there and loaded back, and a level added there by its code,
+// show the frame that the same steps show with the frame pulled before them, and play every frame
+// after as those steps do (the load showed 0.03 off at the raised vertex: the node still took
+// itself as evaluated at the frame the undo was made at, and had the time change give the load
+// way at once).
+TEST_F(SweepFaults, AnOperationRightAfterAnUndoAndATimeChangeWorksOnTheFrameMovedTo) {
+    // The level added by its code written by a script: the command shows the frame first.
+    const std::string kOperations[] = {"select -r $n; MorvekTarget -l 4; MorvekTarget -d 4",
+                                       code(MorvekCode::eSubdivide, 0)};
+    for (const std::string& operation : kOperations) {
+        SCOPED_TRACE(operation);
+        std::vector<std::vector<MPoint>> played[2];
+        for (int shown = 0; shown < 2; ++shown) {
+            build();
+            on("currentTime 24; select -r $n; MorvekTarget -d 2;");
+            playtest::pulledPoints(s, "head");
+            on("select -r $n; MorvekTarget -l 3");
+            run("undo");
+            run("currentTime 12");
+            if (shown) playtest::pulledPoints(s, "head");
+            on(operation);
+            played[shown] = {playtest::pulledPoints(s, "head")};
+            for (const std::vector<MPoint>& frame : switchFramesPlayed(*this)) played[shown].push_back(frame);
+        }
+        for (size_t i = 0; i < played[0].size(); ++i) {
+            size_t at = 0;
+            EXPECT_LE(playtest::apart(played[0][i], played[1][i], at), 1e-5)
+                << (i == 0 ? "the frame shown first, 12" : "frame " + std::to_string(kSwitchFrames[i - 1]))
+                << ", at vertex " << at;
+        }
+    }
+}

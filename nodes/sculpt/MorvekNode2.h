@@ -73,6 +73,8 @@ public:
     // the input (`now`) changed since the read, so that the set-up follows it as any input change
     // is followed. Taken once.
     bool inputMovedOnSinceKept(const MObject& now);
+    // The same, leaving the note in place.
+    bool inputMovedOn(const MObject& now) const;
     // The mesh the evaluation reads as its input: the pre-deformation input while pose animation
     // runs from the pose cache, else the input geometry; null when nothing is connected.
     MObject currentInputMesh();

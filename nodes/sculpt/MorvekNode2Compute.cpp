@@ -10,7 +10,6 @@
 #include <climits>
 #include <optional>
 #include <string>
-#include <utility>
 #include <reze/MDataBlock.h>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MGlobal.h>
@@ -428,6 +427,15 @@ void MorvekNode2::initBeforeCode(int code) {
     MObject mesh = currentInputMesh();
     // Without an input the evaluation has nothing to set up from either.
     if (mesh.isNull()) return;
+    // Content an undo or redo put back whose input has moved on since (the time moved, and a skin
+    // with it) is set up by the evaluation at the frame the scene shows, as a pull before the code
+    // would: the code works on that frame, and the next evaluation does not take the time as
+    // changed over what the code did (a load made there gave way to the tracks at once).
+    if (m_restored && inputMovedOn(mesh)) {
+        MObject evaluated;
+        plug(aOutputGeom).getValue(evaluated);
+        if (m_initialized && !m_restored) return;
+    }
     const bool movedOn = inputMovedOnSinceKept(mesh);
     m_inputMesh = TakeSetUpInput(mesh);
     uint8_t changed = 0;
@@ -443,8 +451,14 @@ void MorvekNode2::initBeforeCode(int code) {
     if (movedOn && object && !object->HoldsPointsOf(mesh)) m_rebuildInput = true;
 }
 
+bool MorvekNode2::inputMovedOn(const MObject& now) const {
+    return m_inputChangedSinceReadBack && !readBackInput.isNull() && readBackInput != now;
+}
+
 bool MorvekNode2::inputMovedOnSinceKept(const MObject& now) {
-    return std::exchange(m_inputChangedSinceReadBack, false) && !readBackInput.isNull() && readBackInput != now;
+    const bool movedOn = inputMovedOn(now);
+    m_inputChangedSinceReadBack = false;
+    return movedOn;
 }
 
 MObject MorvekNode2::currentInputMesh() {
