@@ -2126,27 +2126,35 @@ TEST_F(SweepFaultsLevelsInteractive, AMoveUpOverAStrokeAtTheBaseIsUndoneAndRedon
 
 namespace {
 
-// A level added at the open jaw, then the time moved to 12 and the scene saved with nothing
-// evaluated in between: the sculpt object a save writes holds the levels and the input as they
-// were at the open jaw. The scene opened from that save plays every frame as the live scene does,
-// the first one shown too, whichever frame that is: in this process from each of frames 12 (the
-// frame saved), 0 and 24, and in a new process frames 12, 0 and 24 in turn (the first frame shown
-// was 0.035 to 0.056 off at the raised vertex of the pose's target, until the input next changed).
-TEST_F(SweepFaultsInteractive, ASceneSavedAfterALevelAddedAndATimeChangeOpensPlayingAsTheLiveScene) {
+// The largest difference between the points in `file` and `points`, coordinate by coordinate;
+// infinity when their counts differ.
+double farthestFrom(const std::string& file, const std::vector<MPoint>& points) {
+    const std::vector<double> read = numbersIn(file);
+    if (read.size() != 3 * points.size() || points.empty()) return INFINITY;
+    double most = 0;
+    for (size_t v = 0; v < points.size(); ++v)
+        for (int k = 0; k < 3; ++k) most = std::max(most, std::abs(read[3 * v + k] - points[v][k]));
+    return most;
+}
+
+// The scene as it stands saved, with nothing evaluated since its last change: the scene opened
+// from that save plays every frame as the live scene does, the first one shown too, whichever
+// frame that is: in this process from each of frames 12, 0 and 24, and in a new process frames
+// 12, 0 and 24 in turn. `name` names the test's folder.
+void savedSceneOpensPlayingAsLive(SweepFaults& t, const std::string& name) {
     const int kFrames[] = {12, 0, 24};
-    const std::string folder = shelltest::tempDir() + "/levelThenTime" + std::to_string(getpid());
-    run("sysFile -makeDir \"" + folder + "\"");
+    const std::string folder = shelltest::tempDir() + "/" + name + std::to_string(getpid());
+    t.run("sysFile -makeDir \"" + folder + "\"");
     const std::string scene = folder + "/scene.rzb";
-    build();
-    on("file -rename \"" + scene + "\"; file -save;");
+    t.on("file -rename \"" + scene + "\"; file -save;");
     std::map<int, std::vector<MPoint>> live;
     for (int frame : kFrames) {
-        run("currentTime " + std::to_string(frame));
-        live[frame] = playtest::pulledPoints(s, "head");
+        t.run("currentTime " + std::to_string(frame));
+        live[frame] = playtest::pulledPoints(t.s, "head");
     }
     for (int first : kFrames) {
-        on("file -f -open \"" + scene + "\"; currentTime " + std::to_string(first) + ";");
-        EXPECT_EQ(off(live[first]), "") << "the first frame shown after the open, " << first;
+        t.on("file -f -open \"" + scene + "\"; currentTime " + std::to_string(first) + ";");
+        EXPECT_EQ(t.off(live[first]), "") << "the first frame shown after the open, " << first;
     }
     std::string writes;
     for (int frame : kFrames)
@@ -2154,15 +2162,20 @@ TEST_F(SweepFaultsInteractive, ASceneSavedAfterALevelAddedAndATimeChangeOpensPla
                   std::to_string(frame) + ".txt\";";
     shelltest::rezebatchOutput("-interactive -plugin " + std::string(MORVEK_MODULE) + " -file \"" + scene +
                                "\" -command '" + commandtest::uiStubs() + kWritePoints + writes + "'");
-    for (int frame : kFrames) {
-        const std::vector<double> opened = numbersIn(folder + "/frame" + std::to_string(frame) + ".txt");
-        ASSERT_EQ(opened.size(), 3 * live[frame].size()) << "opened in a new process, at frame " << frame;
-        double most = 0;
-        for (size_t v = 0; v < live[frame].size(); ++v)
-            for (int k = 0; k < 3; ++k) most = std::max(most, std::abs(opened[3 * v + k] - live[frame][v][k]));
-        EXPECT_LE(most, 1e-5) << "opened in a new process, at frame " << frame;
-    }
+    for (int frame : kFrames)
+        EXPECT_LE(farthestFrom(folder + "/frame" + std::to_string(frame) + ".txt", live[frame]), 1e-5)
+            << "opened in a new process, at frame " << frame;
     std::system(("rm -rf \"" + folder + "\"").c_str());
+}
+
+// A level added at the open jaw, then the time moved to 12 and the scene saved with nothing
+// evaluated in between: the sculpt object a save writes holds the levels and the input as they
+// were at the open jaw. The scene opened from that save plays every frame as the live scene does
+// (the first frame shown was 0.035 to 0.056 off at the raised vertex of the pose's target, until
+// the input next changed).
+TEST_F(SweepFaultsInteractive, ASceneSavedAfterALevelAddedAndATimeChangeOpensPlayingAsTheLiveScene) {
+    build();
+    savedSceneOpensPlayingAsLive(*this, "levelThenTime");
 }
 
 }  // namespace
@@ -2335,17 +2348,6 @@ const char* const kWriteShape =
     "  int $v[] = `polyEvaluate -v $s`; float $p[] = `getAttr ($s + \".vt[0:\" + ($v[0] - 1) + \"]\")`;"
     "  int $f = `fopen $file \"w\"`; fprint $f $p; fclose $f; }";
 
-// The largest difference between the points in `file` and `points`, coordinate by coordinate;
-// infinity when their counts differ.
-double farthestFrom(const std::string& file, const std::vector<MPoint>& points) {
-    const std::vector<double> read = numbersIn(file);
-    if (read.size() != 3 * points.size() || points.empty()) return INFINITY;
-    double most = 0;
-    for (size_t v = 0; v < points.size(); ++v)
-        for (int k = 0; k < 3; ++k) most = std::max(most, std::abs(read[3 * v + k] - points[v][k]));
-    return most;
-}
-
 // A stroke of a lead's multi-mesh session over the lead's mesh and the follower's in front of it:
 // the follower's state, read at once with nothing evaluated or asked in between, holds the
 // stroke's share as a read after the follower's output was pulled does (it read the follower as
@@ -2412,4 +2414,26 @@ TEST_F(SweepFaults, AnOperationRightAfterAnUndoAndATimeChangeWorksOnTheFrameMove
                 << ", at vertex " << at;
         }
     }
+}
+
+// The same on the legacy node, in an interactive session: a pose of a target's shape over an
+// imported NEUTRAL stored at the open jaw, a level added there and put out (the output is made
+// from the sculpt object), then the time moved to 12 and the scene saved with nothing evaluated
+// in between.
+struct SweepFaultsLegacyInteractive : SweepFaultsLegacy {
+    void SetUp() override {
+        s.host().interactive = true;
+        SweepFaultsLegacy::SetUp();
+    }
+};
+TEST_F(SweepFaultsLegacyInteractive, ASceneSavedAfterALevelAddedAndATimeChangeOpensPlayingAsTheLiveScene) {
+    namespace L = MorvekLegacyCode;
+    legacy();
+    on(raised(32) + "connectAttr -f raise32.outputGeometry[0] $n.param2;" + code(L::eImportNeutral, 0) +
+       "disconnectAttr raise32.outputGeometry[0] $n.param2; currentTime 24; getAttr head.vt[0];" + raised(20) +
+       "connectAttr -f raise20.outputGeometry[0] $n.param2;" + code(L::eImportTarget, 2) +
+       "disconnectAttr raise20.outputGeometry[0] $n.param2;" + code(L::eLoadTargetToWorkArea, 2) +
+       code(L::eCreatePose, 0) + code(L::eLoadTargetToWorkArea, 5));
+    on(code(L::eSubdivide, 0) + "setAttr $n.numRenderSubdivLvls 1; currentTime 12;");
+    savedSceneOpensPlayingAsLive(*this, "legacyLevelThenTime");
 }
