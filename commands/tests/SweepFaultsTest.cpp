@@ -2380,6 +2380,51 @@ TEST_F(SweepFaultsInteractive, AFollowersStateInALeadsSessionHoldsItsShareOfAStr
 
 }  // namespace
 
+namespace {
+
+// `scene` built (at frame 24, the work area holding target 2's shape, the pose of that shape stored
+// there); `keep` run there and undone, then the time moved to 12; then each of `operations`, first
+// with nothing evaluated since the time change and then in the same steps with the frame pulled
+// before it: both show the same frame after it and play frames 0, 12 and 24 the same after.
+void operatedOnAfterAnUndoAndATimeChange(SweepFaults& t, const std::function<void()>& scene, const std::string& keep,
+                                         const std::vector<std::string>& operations) {
+    for (const std::string& operation : operations) {
+        SCOPED_TRACE(operation);
+        std::vector<std::vector<MPoint>> played[2];
+        for (int shown = 0; shown < 2; ++shown) {
+            scene();
+            playtest::pulledPoints(t.s, "head");
+            t.on(keep);
+            t.run("undo");
+            t.run("currentTime 12");
+            if (shown) playtest::pulledPoints(t.s, "head");
+            t.on(operation);
+            played[shown] = {playtest::pulledPoints(t.s, "head")};
+            for (const std::vector<MPoint>& frame : switchFramesPlayed(t)) played[shown].push_back(frame);
+        }
+        for (size_t i = 0; i < played[0].size(); ++i) {
+            size_t at = 0;
+            EXPECT_LE(playtest::apart(played[0][i], played[1][i], at), 1e-5)
+                << (i == 0 ? "the frame shown first, 12" : "frame " + std::to_string(kSwitchFrames[i - 1]))
+                << ", at vertex " << at;
+        }
+    }
+}
+
+// The legacy node over an imported NEUTRAL raised at vertex 32, with a target raised at vertex 20
+// and a pose of that shape stored at the open jaw, frame 24, the work area emptied again.
+void legacyPosed(SweepFaultsLegacy& t) {
+    namespace L = MorvekLegacyCode;
+    t.legacy();
+    t.on(t.raised(32) + "connectAttr -f raise32.outputGeometry[0] $n.param2;" + SweepFaults::code(L::eImportNeutral, 0) +
+         "disconnectAttr raise32.outputGeometry[0] $n.param2; currentTime 24; getAttr head.vt[0];" + t.raised(20) +
+         "connectAttr -f raise20.outputGeometry[0] $n.param2;" + SweepFaults::code(L::eImportTarget, 2) +
+         "disconnectAttr raise20.outputGeometry[0] $n.param2;" + SweepFaults::code(L::eLoadTargetToWorkArea, 2) +
+         SweepFaults::code(L::eCreatePose, 0) + SweepFaults::code(L::eLoadTargetToWorkArea, 5));
+}
+
+}  // namespace
+
 // Content an undo put back waits to be set up from the input it was kept with; where the time
 // moved before anything evaluated the node (and the skin moved with it), the set-up follows the
 // input now. An operation run first thing after that time change sets the node up before it runs:
@@ -2390,30 +2435,27 @@ TEST_F(SweepFaultsInteractive, AFollowersStateInALeadsSessionHoldsItsShareOfAStr
 // way at once).
 TEST_F(SweepFaults, AnOperationRightAfterAnUndoAndATimeChangeWorksOnTheFrameMovedTo) {
     // The level added by its code written by a script: the command shows the frame first.
-    const std::string kOperations[] = {"select -r $n; MorvekTarget -l 4; MorvekTarget -d 4",
-                                       code(MorvekCode::eSubdivide, 0)};
-    for (const std::string& operation : kOperations) {
-        SCOPED_TRACE(operation);
-        std::vector<std::vector<MPoint>> played[2];
-        for (int shown = 0; shown < 2; ++shown) {
+    operatedOnAfterAnUndoAndATimeChange(
+        *this,
+        [this] {
             build();
             on("currentTime 24; select -r $n; MorvekTarget -d 2;");
-            playtest::pulledPoints(s, "head");
-            on("select -r $n; MorvekTarget -l 3");
-            run("undo");
-            run("currentTime 12");
-            if (shown) playtest::pulledPoints(s, "head");
-            on(operation);
-            played[shown] = {playtest::pulledPoints(s, "head")};
-            for (const std::vector<MPoint>& frame : switchFramesPlayed(*this)) played[shown].push_back(frame);
-        }
-        for (size_t i = 0; i < played[0].size(); ++i) {
-            size_t at = 0;
-            EXPECT_LE(playtest::apart(played[0][i], played[1][i], at), 1e-5)
-                << (i == 0 ? "the frame shown first, 12" : "frame " + std::to_string(kSwitchFrames[i - 1]))
-                << ", at vertex " << at;
-        }
-    }
+        },
+        "select -r $n; MorvekTarget -l 3",
+        {"select -r $n; MorvekTarget -l 4; MorvekTarget -d 4", code(MorvekCode::eSubdivide, 0)});
+}
+
+// The same on the legacy node, by its codes.
+TEST_F(SweepFaultsLegacy, AnOperationRightAfterAnUndoAndATimeChangeWorksOnTheFrameMovedTo) {
+    namespace L = MorvekLegacyCode;
+    operatedOnAfterAnUndoAndATimeChange(
+        *this,
+        [this] {
+            legacyPosed(*this);
+            on(code(L::eLoadTargetToWorkArea, 2));
+        },
+        code(L::eCreateTargetFromDelta, 3),
+        {code(L::eCreateTargetFromDelta, 4) + code(L::eLoadTargetToWorkArea, 4), code(L::eSubdivide, 0)});
 }
 
 // The same on the legacy node, in an interactive session: a pose of a target's shape over an
@@ -2427,13 +2469,7 @@ struct SweepFaultsLegacyInteractive : SweepFaultsLegacy {
     }
 };
 TEST_F(SweepFaultsLegacyInteractive, ASceneSavedAfterALevelAddedAndATimeChangeOpensPlayingAsTheLiveScene) {
-    namespace L = MorvekLegacyCode;
-    legacy();
-    on(raised(32) + "connectAttr -f raise32.outputGeometry[0] $n.param2;" + code(L::eImportNeutral, 0) +
-       "disconnectAttr raise32.outputGeometry[0] $n.param2; currentTime 24; getAttr head.vt[0];" + raised(20) +
-       "connectAttr -f raise20.outputGeometry[0] $n.param2;" + code(L::eImportTarget, 2) +
-       "disconnectAttr raise20.outputGeometry[0] $n.param2;" + code(L::eLoadTargetToWorkArea, 2) +
-       code(L::eCreatePose, 0) + code(L::eLoadTargetToWorkArea, 5));
-    on(code(L::eSubdivide, 0) + "setAttr $n.numRenderSubdivLvls 1; currentTime 12;");
+    legacyPosed(*this);
+    on(code(MorvekLegacyCode::eSubdivide, 0) + "setAttr $n.numRenderSubdivLvls 1; currentTime 12;");
     savedSceneOpensPlayingAsLive(*this, "legacyLevelThenTime");
 }

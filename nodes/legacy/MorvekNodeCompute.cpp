@@ -207,6 +207,15 @@ void MorvekNode::initBeforeCode(int code) {
     if (st && !first.isNull()) first.child(inputGeom).getValue(mesh);
     // Without an input the evaluation has nothing to set up from either.
     if (mesh.isNull()) return;
+    // Content an undo or redo put back whose input has moved on since (the time moved, and a skin
+    // with it) is set up by the evaluation at the frame the scene shows, as a pull before the code
+    // would: the code works on that frame, and the next evaluation does not take the time as
+    // changed over what the code did.
+    if (reinitPending && !readBackInput.isNull() && readBackInput != mesh) {
+        MObject evaluated;
+        MPlug(thisMObject(), outputGeom).elementByLogicalIndex(0).getValue(evaluated);
+        if (initDone && !reinitPending) return;
+    }
     inputMesh = TakeSetUpInput(mesh);
     const bool keptInput = inputMesh != mesh;
     initFromInput();
