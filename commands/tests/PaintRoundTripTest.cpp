@@ -487,3 +487,36 @@ TEST_F(PaintRoundTrip, ATextureStencilClearIsUndoneAndRedone) {
 }
 
 }  // namespace paintroundtrip
+
+namespace paintroundtrip {
+
+// A scene saved with the texture tool still up holds the paint the view shows: the picture file
+// written at the save holds the texels the node paints (a lossless file, texel for texel), and
+// the scene opened again paints and shows those texels.
+TEST_F(PaintRoundTrip, ASceneSavedWithTheTextureToolUpHoldsThePaintShown) {
+    auto texels = [this] {
+        MKNode* engine = NodeState::engineOf(commandtest::obj(run("ballNode")));
+        DorvantaSDK::KMaterialSet* set = engine ? engine->GetMtlSet() : nullptr;
+        DorvantaSDK::KTexture* t = set && set->GetMaterialCount() > 0 ? set->GetMaterial(0)->GetTexture(0) : nullptr;
+        return t && t->GetPixels() ? std::vector<unsigned char>(t->GetPixels(), t->GetPixels() + t->GetByteCount())
+                                   : std::vector<unsigned char>();
+    };
+    run("ball(); tool(2)");
+    stroke(0.0, -0.3, 0.3, 2);
+    const std::vector<unsigned char> painted = texels();
+    ASSERT_EQ(painted.size(), 64u * 64 * 4);
+    ASSERT_GT(red(view("savedUpLive")), 1000);
+    const std::string scene = saveAs("savedUp.rza");
+    ASSERT_EQ(run("objExists file1"), "1");
+    MImage written;
+    ASSERT_TRUE(written.readFromFile(MString(fileOf("file1").c_str()), MImage::kByte));
+    EXPECT_EQ(std::vector<unsigned char>(written.pixels(), written.pixels() + painted.size()), painted);
+    EXPECT_EQ(said(""), 0) << s.lastError();
+
+    run("setToolTo selectSuperContext; file -f -new; file -open \"" + scene + "\"; tool(2)");
+    EXPECT_EQ(texels(), painted);
+    EXPECT_GT(red(view("savedUpOpened")), 1000);
+    run("setToolTo selectSuperContext");
+}
+
+}  // namespace paintroundtrip

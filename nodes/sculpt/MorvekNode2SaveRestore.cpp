@@ -114,6 +114,10 @@ void MorvekNode2::SaveNode(MorvekCodeCall&) {
         SculptCacheRef() = nullptr;
         SetPoseSkin(nullptr);
     }
+    // A painting session's textures are in the node alone until the tool is put down: they go to
+    // their files (new ones given file textures) with the node's state, so that the scene saved
+    // refers to pictures that hold what the view shows.
+    saveTextures();
     plug(aVersionInt).setValue(GetVersionInt());
     plug(aVersionStr).setValue(MString(GetVersionStr()));
     if (saveUnreadState()) return;
