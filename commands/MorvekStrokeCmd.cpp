@@ -56,6 +56,12 @@ MStatus putImages(const MObject& node, const std::vector<unsigned char>& bytes) 
     return MStatus::kSuccess;
 }
 
+// The number of a new stroke entry, which the node's records of the stroke carry.
+long long nextEntry() {
+    static long long entries = 0;
+    return ++entries;
+}
+
 }  // namespace
 
 // Every stroke pushes one record to the sculpt history and one to the colour history.
@@ -130,7 +136,8 @@ MStatus MorvekStrokeCmd::doIt(const MArgList& args) {
         }
         return MStatus::kSuccess;
     }
-    const bool filled = args.length() >= 2 && args.asString(0) == "-filled";
+    const bool edited = args.length() == 2 && args.asString(0) == "-edited";
+    const bool filled = edited || (args.length() >= 2 && args.asString(0) == "-filled");
     if (filled || (args.length() == 2 && args.asString(0) == "-replaced")) {
         m_fill = filled;
         for (unsigned int i = 1; i < args.length(); ++i) {
@@ -143,6 +150,15 @@ MStatus MorvekStrokeCmd::doIt(const MArgList& args) {
                 return MStatus::kFailure;
             }
             m_kept.push_back(std::move(k));
+        }
+        // An edit in place of the work area may change painted channels beside it: the node
+        // keeps them under this entry's number, as under a stroke's.
+        if (edited) {
+            m_node = m_kept[0].node;
+            MKNode* engine = NodeState::engineOf(m_node);
+            m_entry = nextEntry();
+            m_texture = engine->getAffectTexture(false);
+            engine->BeginStrokeEntry(m_entry);
         }
         return MStatus::kSuccess;
     }
@@ -162,8 +178,7 @@ MStatus MorvekStrokeCmd::doIt(const MArgList& args) {
     // The stroke's texture copies carry the entry's number, so that its undo takes back this
     // stroke's paint and no other's.
     if (MKNode* engine = NodeState::engineOf(m_node)) {
-        static long long entries = 0;
-        m_entry = ++entries;
+        m_entry = nextEntry();
         m_texture = engine->getAffectTexture(false);
         engine->BeginStrokeEntry(m_entry);
     }
@@ -197,6 +212,12 @@ MStatus MorvekStrokeCmd::redoIt() {
                 MGlobal::displayError(kFillLost);
                 st = MStatus::kFailure;
             }
+        }
+        // The painted channels the edit changed beside the work area come back as it left them.
+        if (m_paintEdit && !m_recordTaken) {
+            MKNode* engine = NodeState::engineOf(m_node);
+            m_recordTaken = !engine || !MorvekRedoPaintEdit(*engine, m_node, m_entry, *m_paintEdit);
+            if (m_recordTaken) st = MStatus::kFailure;
         }
         return st;
     }
@@ -245,6 +266,8 @@ MStatus MorvekStrokeCmd::undoIt() {
     }
     if (!m_kept.empty()) {
         MStatus st;
+        // The painted channels an edit in place changed beside the work area go back first.
+        if (m_entry != 0 && !m_recordTaken && !sendUndo()) st = MStatus::kFailure;
         for (Kept& k : m_kept) {
             MKNode* engine = NodeState::engineOf(k.node);
             // A fill's entry takes what the work area holds then, for its redo.
@@ -261,18 +284,8 @@ MStatus MorvekStrokeCmd::undoIt() {
         MGlobal::displayError("MorvekStrokeCmd: can not undo - null node\n");
         return MStatus::kFailure;
     }
+    if (!undoPlugs()) return MStatus::kFailure;
     MFnDependencyNode fn(m_node);
-    MStatus st;
-    MPlug commnad = fn.findPlug("commnad", &st);
-    if (!st || commnad.isNull()) {
-        MGlobal::displayError("MorvekStrokeCmd: (undo) can not find command plug\n");
-        return MStatus::kFailure;
-    }
-    MPlug execute = fn.findPlug("execute", &st);
-    if (!st || execute.isNull()) {
-        MGlobal::displayError("MorvekStrokeCmd: (undo) can not find exe plug\n");
-        return MStatus::kFailure;
-    }
     MKNode* undone = NodeState::engineOf(m_node);
     // An earlier undo took the stroke's record, and the redo since left the stroke undone: the
     // node's newest record now is another edit's. Only what the release keyed, which the redo
@@ -292,13 +305,8 @@ MStatus MorvekStrokeCmd::undoIt() {
     }
     // What the release keyed goes first, so that the frame the undo shows plays without it.
     m_keying.undo();
-    if (undone) undone->UndoStrokeEntry(m_entry, m_texture);
-    if (undone) m_paintEdit = MorvekKeepPaintEditResult(*undone, m_entry);
     const MorvekCodeUndo::ReplaySend undoing;
-    commnad.setValue(static_cast<int>(MorvekCode::eUndo));
-    execute.setValue(kUndoChange);
-    if (undone) undone->UndoStrokeEntry(0, false);
-    if (undone && m_paintEdit) MorvekNotePaintEditUndone(*undone, m_entry, *m_paintEdit);
+    sendUndo(true);
     // A texture stroke's paint is found by its entry number, not as the newest record.
     m_recordTaken = !m_texture;
     // The stencil's use goes back with the stencil the stroke painted.
@@ -310,4 +318,36 @@ MStatus MorvekStrokeCmd::undoIt() {
     // Taken back at another time, what the stroke was made on may be another frame's shape.
     if (MKNode* engine = NodeState::engineOf(m_node)) MorvekShowStrokeUndone(*engine, m_node, m_time);
     return m_modifier.undoIt();
+}
+
+bool MorvekStrokeCmd::undoPlugs() const {
+    MFnDependencyNode fn(m_node);
+    MStatus st;
+    MPlug commnad = fn.findPlug("commnad", &st);
+    if (!st || commnad.isNull()) {
+        MGlobal::displayError("MorvekStrokeCmd: (undo) can not find command plug\n");
+        return false;
+    }
+    MPlug execute = fn.findPlug("execute", &st);
+    if (!st || execute.isNull()) {
+        MGlobal::displayError("MorvekStrokeCmd: (undo) can not find exe plug\n");
+        return false;
+    }
+    return true;
+}
+
+bool MorvekStrokeCmd::sendUndo(bool always) {
+    MKNode* undone = NodeState::engineOf(m_node);
+    if (undone) m_paintEdit = MorvekKeepPaintEditResult(*undone, m_entry);
+    // An edit of the work area alone left no record of the entry's in the node.
+    if (!always && !m_paintEdit) return true;
+    if (!undoPlugs()) return false;
+    MFnDependencyNode fn(m_node);
+    if (undone) undone->UndoStrokeEntry(m_entry, m_texture);
+    const MorvekCodeUndo::ReplaySend undoing;
+    fn.findPlug("commnad").setValue(static_cast<int>(MorvekCode::eUndo));
+    fn.findPlug("execute").setValue(kUndoChange);
+    if (undone) undone->UndoStrokeEntry(0, false);
+    if (undone && m_paintEdit) MorvekNotePaintEditUndone(*undone, m_entry, *m_paintEdit);
+    return true;
 }

@@ -13,7 +13,9 @@
 // "MorvekStroke -filled NODE..." is the entry of such strokes that an operation (a load, a clear,
 // a blend) replaced with what it filled the work area with, on each node it names (a lead's blend
 // fills its followers' work areas too): undo puts each node's strokes back, redo what its work
-// area held before that undo.
+// area held before that undo. "MorvekStroke -edited NODE" is that of an edit of the node's work
+// area in place (the tool's invert), which also keeps the painted channels the same edit changes,
+// as the entry of the tool's invert of a painted channel does.
 // "MorvekStroke -content NODE" is the entry of a code that changes the node, written by a script
 // (see MorvekCodeUndo): the node runs it as the code starts, and it keeps the node's state (see
 // NodeContentUndo) and the graph edits the operation makes, which it runs then; undo puts all of it
@@ -120,6 +122,12 @@ private:
     // For the entry of a setting's write, the setting, which it leaves to the write.
     MPlug m_written;
     MStatus contentStep(bool undo);
+    // Whether the node has the plugs the undo code is sent through; each one missing is named.
+    bool undoPlugs() const;
+    // Sends the node the undo code of the entry's records, keeping what a whole edit of a painted
+    // channel left for the redo; without `always` only where the node kept such an edit under the
+    // entry's number. False where the plugs are missing.
+    bool sendUndo(bool always = false);
     // For the entry of a whole edit of a painted channel (a clear, a fill, an invert), what the
     // edit left, kept at its undo for its redo.
     std::shared_ptr<MorvekPaintEditResult> m_paintEdit;

@@ -533,7 +533,7 @@ std::vector<Row> sculptRows() {
          "MorvekTarget -d 1; if (!`MorvekToolContext -exists MorvekToolContext1`) MorvekToolContext MorvekToolContext1;"
          "setToolTo MorvekToolContext1;",
          "MorvekToolContext -e -invertdelta MorvekToolContext1", {}, "", "", "setToolTo selectSuperContext;",
-         "MorvekStroke -filled $n"},
+         "MorvekStroke -edited $n"},
         {"track deleted", "MorvekTracks -nt 1;", "MorvekTracks -dt 1"},
         {"mix target renamed", "", "MorvekMixTarget -n 0 \"Wide\""},
         {"corrective keyed", "currentTime 30; MorvekTarget -d 3;", "MorvekFlexor -kf"},

@@ -147,6 +147,15 @@ struct PaintRoundTrip : ::testing::Test {
         return n;
     }
     static int blue(const std::string& file) { return shelltest::pixelsStandingOut(file, 2); }
+    // The texels the node paints in its first texture, as the view shows them (none with the
+    // tool put down).
+    std::vector<unsigned char> texels() {
+        MKNode* engine = NodeState::engineOf(commandtest::obj(run("ballNode")));
+        DorvantaSDK::KMaterialSet* set = engine ? engine->GetMtlSet() : nullptr;
+        DorvantaSDK::KTexture* t = set && set->GetMaterialCount() > 0 ? set->GetMaterial(0)->GetTexture(0) : nullptr;
+        return t && t->GetPixels() ? std::vector<unsigned char>(t->GetPixels(), t->GetPixels() + t->GetByteCount())
+                                   : std::vector<unsigned char>();
+    }
 };
 
 // Two scenes, each a ball with a new material painted and saved: each keeps its own texture file
@@ -494,13 +503,6 @@ namespace paintroundtrip {
 // written at the save holds the texels the node paints (a lossless file, texel for texel), and
 // the scene opened again paints and shows those texels.
 TEST_F(PaintRoundTrip, ASceneSavedWithTheTextureToolUpHoldsThePaintShown) {
-    auto texels = [this] {
-        MKNode* engine = NodeState::engineOf(commandtest::obj(run("ballNode")));
-        DorvantaSDK::KMaterialSet* set = engine ? engine->GetMtlSet() : nullptr;
-        DorvantaSDK::KTexture* t = set && set->GetMaterialCount() > 0 ? set->GetMaterial(0)->GetTexture(0) : nullptr;
-        return t && t->GetPixels() ? std::vector<unsigned char>(t->GetPixels(), t->GetPixels() + t->GetByteCount())
-                                   : std::vector<unsigned char>();
-    };
     run("ball(); tool(2)");
     stroke(0.0, -0.3, 0.3, 2);
     const std::vector<unsigned char> painted = texels();
@@ -516,6 +518,25 @@ TEST_F(PaintRoundTrip, ASceneSavedWithTheTextureToolUpHoldsThePaintShown) {
     run("setToolTo selectSuperContext; file -f -new; file -open \"" + scene + "\"; tool(2)");
     EXPECT_EQ(texels(), painted);
     EXPECT_GT(red(view("savedUpOpened")), 1000);
+    run("setToolTo selectSuperContext");
+}
+
+// The tool's invert with the geometry on beside the texture inverts both in one undo entry: one
+// undo gives back the texture as it was, one redo as the invert left it.
+TEST_F(PaintRoundTrip, AnInvertOfTheGeometryWithTheTextureIsUndoneWhole) {
+    run("ball(); tool(2)");
+    stroke(0.0, -0.3, 0.3, 2);
+    run("MorvekToolContext -e -affectgeometry 1 MorvekToolContext1");
+    const std::vector<unsigned char> before = texels();
+    said("");
+    run("MorvekToolContext -e -invertdelta MorvekToolContext1");
+    const std::vector<unsigned char> after = texels();
+    ASSERT_NE(after, before);
+    run("undo");
+    EXPECT_EQ(texels(), before);
+    run("redo");
+    EXPECT_EQ(texels(), after);
+    EXPECT_EQ(said(""), 0) << s.lastError();
     run("setToolTo selectSuperContext");
 }
 

@@ -2473,3 +2473,61 @@ TEST_F(SweepFaultsLegacyInteractive, ASceneSavedAfterALevelAddedAndATimeChangeOp
     on(code(MorvekLegacyCode::eSubdivide, 0) + "setAttr $n.numRenderSubdivLvls 1; currentTime 12;");
     savedSceneOpensPlayingAsLive(*this, "legacyLevelThenTime");
 }
+
+namespace {
+
+// The tool's invert with the geometry on and a painted channel on beside it inverts both, in one
+// undo entry: one undo gives back the work area and the colours and stencil as they were on every
+// level, with their marks, one redo both as the invert left them.
+TEST_F(SweepFaultsInteractive, AnInvertOfTheGeometryWithAPaintedChannelIsUndoneWhole) {
+    build();
+    on("select -r $n; MorvekTarget -d 1;" + std::string(kStrokeView) +
+       "MorvekToolContext -e -vertexcolor 0.2 0.4 0.6 MorvekToolContext1;");
+    const MObject node = sculpttest::obj(n);
+    auto painted = [&] {
+        std::vector<float> out;
+        const KColorDelta* c = NodeState::engineOf(node)->GetColorDelta();
+        if (!c) return out;
+        out = {c->IsColorsEmpty() ? 1.0f : 0.0f, c->IsStencilEmpty() ? 1.0f : 0.0f};
+        for (int level = 0; level < c->GetLevelCount(); ++level)
+            for (int v = 0; v < c->GetVertCount(level); ++v) {
+                const KPoint3 colour = c->GetColorAt(v, level);
+                out.insert(out.end(), {colour.x, colour.y, colour.z, c->GetAlphaAt(v, level), c->GetStencilAt(v, level)});
+            }
+        return out;
+    };
+    auto set = [&](const char* setting, int value) {
+        run(std::string("MorvekToolContext -e -") + setting + " " + std::to_string(value) + " MorvekToolContext1");
+    };
+    // Colours and a stencil to invert, and strokes in the work area.
+    set("affectgeometry", 0);
+    set("affectvertcolor", 1);
+    set("affectstencil", 1);
+    on("MorvekToolContext -e -filldelta MorvekToolContext1");
+    set("affectgeometry", 1);
+    toolsession::dragAcross(0.0);
+    for (const char* channel : {"affectstencil", "affectvertcolor"}) {
+        SCOPED_TRACE(channel);
+        set("affectvertcolor", 0);
+        set("affectstencil", 0);
+        set(channel, 1);
+        const std::vector<double> workBefore = toolsession::workAreaShown(n);
+        const std::vector<float> before = painted();
+        s.clearJournal();
+        on("MorvekToolContext -e -invertdelta MorvekToolContext1");
+        const std::vector<double> workAfter = toolsession::workAreaShown(n);
+        const std::vector<float> after = painted();
+        ASSERT_NE(after, before);
+        ASSERT_NE(workAfter, workBefore);
+        run("undo");
+        EXPECT_EQ(painted(), before) << "after the undo";
+        EXPECT_EQ(toolsession::workAreaShown(n), workBefore) << "after the undo";
+        run("redo");
+        EXPECT_EQ(painted(), after) << "after the redo";
+        EXPECT_EQ(toolsession::workAreaShown(n), workAfter) << "after the redo";
+        EXPECT_TRUE(s.lines(Line::kError).empty()) << s.lastError();
+    }
+    run("setToolTo selectSuperContext;");
+}
+
+}  // namespace

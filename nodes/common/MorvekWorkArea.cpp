@@ -36,7 +36,7 @@ void dirtyOutputs(const MObject& node) {
     if (!input.isNull()) input.setValue(input.asFloat());
 }
 
-// Puts the "MorvekStroke -replaced" (or "-filled") entry for the node on the undo queue: false
+// Puts the "MorvekStroke -replaced" (or "-filled", "-edited") entry for the node on the undo queue: false
 // where the queue does not record, and the entry (with its copy) is dropped at once.
 bool keepWorkInEntry(const MString& name, const char* flag = "-replaced") {
     g_lastEntryCopy.reset();
@@ -203,7 +203,7 @@ void MorvekKeepWorkBeforeClear(const MObject& node, const char* who) {
 
 void MorvekKeepWorkBeforeEdit(const MObject& node) {
     if (node.isNull() || g_fillSender != kNoSay) return;
-    keepWorkInEntry(MFnDependencyNode(node).name(), "-filled");
+    keepWorkInEntry(MFnDependencyNode(node).name(), "-edited");
 }
 
 void MorvekKeepWorkBeforeFill(const MObjectArray& nodes, const char* who, const char* what) {

@@ -51,8 +51,9 @@ void MorvekKeepWorkBeforeFill(const MObject& node, const char* who, const char* 
 void MorvekKeepWorkBeforeClear(const MObject& node, const char* who);
 // Before an operation edits the work area of `node` in place (its strokes negated): the undo
 // entry that copies it, whatever it holds, so that one undo takes the edit back and one redo
-// makes it again, in a sculpt session too. Nothing where the command that sends the edit keeps
-// the node's content, or where the undo queue does not record.
+// makes it again, in a sculpt session too; the entry's number is the node's stroke entry, so that
+// the painted channels the same edit changes are kept in it too. Nothing where the command that
+// sends the edit keeps the node's content, or where the undo queue does not record.
 void MorvekKeepWorkBeforeEdit(const MObject& node);
 // The same before an operation that fills the work areas of several nodes at once (a lead's blend,
 // which every follower repeats on its own): each node whose strokes it replaces warns, and one undo

@@ -153,15 +153,16 @@ void MorvekNode2::ClearDelta(MorvekCodeCall& call) {
 
 void MorvekNode2::InvertDelta(MorvekCodeCall& call) {
     KColorDelta* colors = GetColorDelta();
+    // With the geometry on, the entry that keeps the work area is the invert's one entry, and it
+    // keeps the painted channels inverted beside the geometry as the tool's own entry does.
+    if (getAffectGeometry()) MorvekKeepWorkBeforeEdit(thisMObject());
     const long long entry = TakeStrokeEntry();
-    const bool painted = !getAffectGeometry() && ((getAffectStencil() && colors) || getAffectVertColor());
-    const bool texture = !getAffectGeometry() && !getAffectVertColor() && getAffectTexture(false);
-    MorvekKeepBeforePaintEdit(*this, entry, painted, texture, "the invert",
-                              !getAffectGeometry() && !getAffectVertColor() && !texture && getAffectTexStencil(false));
-    if (getAffectGeometry()) {
-        MorvekKeepWorkBeforeEdit(thisMObject());
-        rewriteGeometry(*this, true);
-    }
+    const bool painted = (getAffectStencil() && colors) || getAffectVertColor();
+    const bool texture = !getAffectVertColor() && getAffectTexture(false);
+    const bool textureStencils = !getAffectVertColor() && !texture && getAffectTexStencil(false);
+    if (!getAffectGeometry() || painted || texture || textureStencils)
+        MorvekKeepBeforePaintEdit(*this, entry, painted, texture, "the invert", textureStencils);
+    if (getAffectGeometry()) rewriteGeometry(*this, true);
     if (getAffectStencil() && colors) colors->InvertStencil();
     if (getAffectVertColor()) {
         if (colors) colors->InvertColors();
