@@ -307,8 +307,9 @@ MStatus MorvekStrokeCmd::undoIt() {
     m_keying.undo();
     const MorvekCodeUndo::ReplaySend undoing;
     sendUndo(true);
-    // A texture stroke's paint is found by its entry number, not as the newest record.
-    m_recordTaken = !m_texture;
+    // The stroke's records are taken, a texture stroke's too (its undo drops the newest sculpt
+    // and colour records, which an undo again would take from another edit).
+    m_recordTaken = true;
     // The stencil's use goes back with the stencil the stroke painted.
     MPlug useStencil = fn.findPlug("useStencil");
     if (!useStencil.isNull() && useStencil.asBool() != m_usedStencil) {

@@ -17,6 +17,7 @@
 
 #include "commands/NodeState.h"
 #include "commands/tests/CommandFixture.h"
+#include "core/subdiv/KColorDelta.h"
 #include "maps/core/KMaterial.h"
 #include "maps/core/KMaterialSet.h"
 #include "maps/core/KTexture.h"
@@ -536,6 +537,40 @@ TEST_F(PaintRoundTrip, AnInvertOfTheGeometryWithTheTextureIsUndoneWhole) {
     EXPECT_EQ(texels(), before);
     run("redo");
     EXPECT_EQ(texels(), after);
+    EXPECT_EQ(said(""), 0) << s.lastError();
+    run("setToolTo selectSuperContext");
+}
+
+// A texture stroke its redo left undone takes nothing back when it is undone again and says
+// nothing: the colours the tool filled before it, in the same session, are then undone by their
+// own entry.
+TEST_F(PaintRoundTrip, ATextureStrokeUndoneAgainLeavesTheEditBeforeIt) {
+    // The painted colour and alpha of every vertex of the current level.
+    auto painted = [this] {
+        std::vector<float> out;
+        const DorvantaSDK::KColorDelta* c = NodeState::engineOf(commandtest::obj(run("ballNode")))->GetColorDelta();
+        for (int v = 0; c && v < c->GetVertCount(-1); ++v) {
+            const DorvantaSDK::KPoint3 colour = c->GetColor(v);
+            out.insert(out.end(), {colour.x, colour.y, colour.z, c->GetAlpha(v)});
+        }
+        return out;
+    };
+    run("ball(); tool(4)");
+    const std::vector<float> plain = painted();
+    run("MorvekToolContext -e -filldelta MorvekToolContext1; MorvekSculpt -mode 2");
+    const std::vector<float> filled = painted();
+    ASSERT_NE(filled, plain);
+    const std::vector<unsigned char> unpainted = texels();
+    stroke(0.0, -0.3, 0.3, 2);
+    ASSERT_NE(texels(), unpainted);
+    said("");
+    run("undo; redo; undo");
+    EXPECT_EQ(texels(), unpainted);
+    EXPECT_EQ(painted(), filled);
+    EXPECT_EQ(said(""), 0) << s.lastError();
+    // The switch to texture painting, then the fill.
+    run("undo; undo");
+    EXPECT_EQ(painted(), plain);
     EXPECT_EQ(said(""), 0) << s.lastError();
     run("setToolTo selectSuperContext");
 }
