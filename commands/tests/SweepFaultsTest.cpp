@@ -986,6 +986,26 @@ TEST_F(SweepFaults, AUVSetSwitchIsUndoneAndRedone) {
     EXPECT_EQ(run("Morvek -q -activeuvset"), "0");
 }
 
+// The marks of the node's colour store (whether anything is painted, whether the stencil holds
+// anything), then colour, alpha and stencil of every vertex of its finest level, or of every level.
+std::vector<float> paintedOf(const MObject& node, bool everyLevel) {
+    std::vector<float> out;
+    const KColorDelta* c = NodeState::engineOf(node)->GetColorDelta();
+    if (!c) return out;
+    out = {c->IsColorsEmpty() ? 1.0f : 0.0f, c->IsStencilEmpty() ? 1.0f : 0.0f};
+    for (int level = everyLevel ? 0 : c->GetLevelCount() - 1; level < c->GetLevelCount(); ++level)
+        for (int v = 0; v < c->GetVertCount(level); ++v) {
+            const KPoint3 colour = c->GetColorAt(v, level);
+            out.insert(out.end(), {colour.x, colour.y, colour.z, c->GetAlphaAt(v, level), c->GetStencilAt(v, level)});
+        }
+    return out;
+}
+
+// Sets a channel switch of the sculpt tool.
+void toolSwitch(SweepFaults& t, const char* setting, int on) {
+    t.run(std::string("MorvekToolContext -e -") + setting + " " + std::to_string(on) + " MorvekToolContext1");
+}
+
 // In a sculpt session each whole edit of the painted channels by the tool (its fill, clear and
 // invert, its copies between the colours and the stencil) takes an undo entry of its own: one undo
 // gives back the colours and the stencil as they were on every level, with the marks of whether
@@ -998,22 +1018,8 @@ TEST_F(SweepFaultsInteractive, TheToolsEditsOfColoursAndStencilAreUndoneOneByOne
        "MorvekToolContext1; setToolTo MorvekToolContext1; MorvekToolContext -e -vertexcolor 0.2 0.4 0.6 MorvekToolContext1;");
     const MObject node = sculpttest::obj(n);
     auto colours = [&] { return NodeState::engineOf(node)->GetColorDelta(); };
-    // The marks, then colour, alpha and stencil of every vertex of the finest level.
-    auto painted = [&] {
-        std::vector<float> out;
-        const KColorDelta* c = colours();
-        if (!c) return out;
-        out = {c->IsColorsEmpty() ? 1.0f : 0.0f, c->IsStencilEmpty() ? 1.0f : 0.0f};
-        const int finest = c->GetLevelCount() - 1;
-        for (int v = 0; v < c->GetVertCount(finest); ++v) {
-            const KPoint3 colour = c->GetColorAt(v, finest);
-            out.insert(out.end(), {colour.x, colour.y, colour.z, c->GetAlphaAt(v, finest), c->GetStencilAt(v, finest)});
-        }
-        return out;
-    };
-    auto set = [&](const char* setting, int on) {
-        run(std::string("MorvekToolContext -e -") + setting + " " + std::to_string(on) + " MorvekToolContext1");
-    };
+    auto painted = [&] { return paintedOf(node, false); };
+    auto set = [&](const char* setting, int on) { toolSwitch(*this, setting, on); };
     const struct {
         int vertexColour, stencil;   // the tool's switches for the edit
         const char* edit;
@@ -2484,21 +2490,8 @@ TEST_F(SweepFaultsInteractive, AnInvertOfTheGeometryWithAPaintedChannelIsUndoneW
     on("select -r $n; MorvekTarget -d 1;" + std::string(kStrokeView) +
        "MorvekToolContext -e -vertexcolor 0.2 0.4 0.6 MorvekToolContext1;");
     const MObject node = sculpttest::obj(n);
-    auto painted = [&] {
-        std::vector<float> out;
-        const KColorDelta* c = NodeState::engineOf(node)->GetColorDelta();
-        if (!c) return out;
-        out = {c->IsColorsEmpty() ? 1.0f : 0.0f, c->IsStencilEmpty() ? 1.0f : 0.0f};
-        for (int level = 0; level < c->GetLevelCount(); ++level)
-            for (int v = 0; v < c->GetVertCount(level); ++v) {
-                const KPoint3 colour = c->GetColorAt(v, level);
-                out.insert(out.end(), {colour.x, colour.y, colour.z, c->GetAlphaAt(v, level), c->GetStencilAt(v, level)});
-            }
-        return out;
-    };
-    auto set = [&](const char* setting, int value) {
-        run(std::string("MorvekToolContext -e -") + setting + " " + std::to_string(value) + " MorvekToolContext1");
-    };
+    auto painted = [&] { return paintedOf(node, true); };
+    auto set = [&](const char* setting, int on) { toolSwitch(*this, setting, on); };
     // Colours and a stencil to invert, and strokes in the work area.
     set("affectgeometry", 0);
     set("affectvertcolor", 1);
