@@ -181,6 +181,8 @@ MStatus MorvekStrokeCmd::doIt(const MArgList& args) {
         m_entry = nextEntry();
         m_texture = engine->getAffectTexture(false);
         engine->BeginStrokeEntry(m_entry);
+        // The node's records of a stroke hold no texture stencil: the entry keeps a copy.
+        if (engine->getAffectTexStencil(true)) MorvekKeepStencilsBeforeStroke(*engine, m_entry);
     }
     m_keying.open();
     return MorvekModifierCmd::redoIt();

@@ -468,7 +468,8 @@ TEST_F(PaintRoundTrip, RedoGivesBackWhatATextureClearLeft) {
 }
 
 // The tool's clear of the texture stencil: its undo gives back the stencil painted before it, its
-// redo the cleared one (the stencil's texels, read from the node's texture).
+// redo the cleared one (the stencil's texels, read from the node's texture). So do the undo and
+// redo of the stroke that painted it.
 TEST_F(PaintRoundTrip, ATextureStencilClearIsUndoneAndRedone) {
     auto stencil = [this] {
         DorvantaSDK::KMaterialSet* set = NodeState::engineOf(commandtest::obj(run("ballNode")))->GetMtlSet();
@@ -492,6 +493,11 @@ TEST_F(PaintRoundTrip, ATextureStencilClearIsUndoneAndRedone) {
     EXPECT_EQ(stencil(), painted);
     run("redo");
     EXPECT_EQ(stencil(), cleared);
+    EXPECT_EQ(said(""), 0) << s.lastError();
+    run("undo; undo");
+    EXPECT_EQ(stencil(), plain);
+    run("redo");
+    EXPECT_EQ(stencil(), painted);
     EXPECT_EQ(said(""), 0) << s.lastError();
     run("setToolTo selectSuperContext");
 }

@@ -308,9 +308,12 @@ void MorvekNotePaintEditUndone(KNode& node, long long entry, MorvekPaintEditResu
     auto found = paintEdits().find(entry);
     if (found != paintEdits().end() && found->second.stencilsKept) {
         const bool kept = !found->second.stencils.empty() || result.stencils.empty();
-        if (!kept || !putStencils(node, found->second.stencils))
+        if (!kept)
             MGlobal::displayError(MString("MorvekStroke: ") + found->second.what.c_str() +
                                   " of the texture stencil is not undone: no copy of the stencil from before it is kept.");
+        else if (!putStencils(node, found->second.stencils))
+            MGlobal::displayError(MString("MorvekStroke: ") + found->second.what.c_str() +
+                                  " of the texture stencil is not undone: its texture is gone.");
     }
     for (MorvekPaintEditResult::Picture& p : result.pictures) {
         if (!p.before.empty()) continue;
@@ -388,18 +391,32 @@ bool MorvekRedoPaintEdit(KNode& node, const MObject& object, long long entry, co
     return whole;
 }
 
+namespace {
+
+// Keeps what entry `entry` takes back of an edit named `what`: with `textureStencils` a copy of
+// each texture's stencil, which copies are kept for the newest few such edits, as a texture keeps
+// its undo copies.
+void keepPaintEdit(KNode& node, long long entry, bool colours, bool textures, const char* what,
+                   bool textureStencils) {
+    PaintEdit& edit = paintEdits()[entry];
+    edit = PaintEdit{colours, textures, what ? what : "the edit", {}, textureStencils};
+    if (!textureStencils) return;
+    edit.stencils = stencilsOf(node);
+    int newer = 0;
+    for (auto it = paintEdits().rbegin(); it != paintEdits().rend(); ++it)
+        if (!it->second.stencils.empty() && ++newer > MKTexture::kUndoLevels) it->second.stencils.clear();
+}
+
+}  // namespace
+
+void MorvekKeepStencilsBeforeStroke(KNode& node, long long entry) {
+    if (entry != 0) keepPaintEdit(node, entry, false, false, "the stroke", true);
+}
+
 void MorvekKeepBeforePaintEdit(KNode& node, long long entry, bool colours, bool textures, const char* what,
                                bool textureStencils) {
     if (entry == 0) return;
-    PaintEdit& edit = paintEdits()[entry];
-    edit = PaintEdit{colours, textures, what ? what : "the edit", {}, textureStencils};
-    if (textureStencils) {
-        edit.stencils = stencilsOf(node);
-        // Copies are kept for the newest few such edits, as a texture keeps its undo copies.
-        int newer = 0;
-        for (auto it = paintEdits().rbegin(); it != paintEdits().rend(); ++it)
-            if (!it->second.stencils.empty() && ++newer > MKTexture::kUndoLevels) it->second.stencils.clear();
-    }
+    keepPaintEdit(node, entry, colours, textures, what, textureStencils);
     if (textures)
         if (KMaterialSet* set = node.GetMtlSet())
             for (int i = 0; i < set->GetMaterialCount(); ++i) {

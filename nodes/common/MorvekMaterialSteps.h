@@ -46,6 +46,9 @@ void MorvekUndoTextureStrokeEntry(DorvantaSDK::KNode& node, const MObject& objec
 // none), which the entry's undo puts back.
 void MorvekKeepBeforePaintEdit(DorvantaSDK::KNode& node, long long entry, bool colours, bool textures,
                                const char* what, bool textureStencils = false);
+// Before a stroke of undo entry `entry` paints the texture stencils: a copy of each, which the
+// entry's undo puts back as it does an edit's (the stroke keeps its own records).
+void MorvekKeepStencilsBeforeStroke(DorvantaSDK::KNode& node, long long entry);
 
 // What a whole edit of a painted channel left (the vertex colours and stencil, each painted
 // picture the entry's copies take back), kept by its undo entry as the undo begins, so that the
