@@ -1,5 +1,6 @@
 #include "core/morph/KMorphDelta.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -272,6 +273,11 @@ bool KMorphDelta::Undo()
     KSubdivMeshI* mesh = GetMesh();
     int n = mesh->GetVertCount();
     if (restored && !StillHolds(*snapshot)) return false;
+    // A rebuild since the stroke changed the finer levels and their details: they go back to what
+    // they held before it, which is what they held before the stroke; the entries then put back
+    // the vertices the stroke moved.
+    if (restored && snapshot->finerBefore && PutBackFinerLevels(*snapshot->finerBefore, snapshot->withLevel))
+        undoneOverKeptDetails = true;
     for (int k = 0; restored && k < snapshot->count; ++k) {
         const UndoVert& e = snapshot->entries[k];
         if (e.index >= 0 && e.index < n) mesh->SetVert(e.index, e.value);
@@ -282,6 +288,151 @@ bool KMorphDelta::Undo()
     // The first stroke over a load's work taken back: the work area holds that work again.
     if (restored && snapshot->before == KWorkArea::State::Loaded) workArea.On(KWorkArea::Event::Loaded);
     return restored;
+}
+
+// ------------------------------------------------ finer levels over rebuilds
+
+std::vector<KSubdivMesh*> KMorphDelta::SculptedMeshes() const
+{
+    std::vector<KSubdivMesh*> meshes;
+    if (meshComp)
+        for (int m = 0; m < meshComp->GetMeshCount(); ++m) meshes.push_back(meshComp->GetMesh(m));
+    else if (deltaMesh)
+        meshes.push_back(deltaMesh);
+    return meshes;
+}
+
+KSubdivMesh** KMorphDelta::DetailSlot(size_t mesh)
+{
+    if (mesh == 0) return &leaderCache;
+    return mesh - 1 < followerCaches.size() ? &followerCaches[mesh - 1] : nullptr;
+}
+
+namespace {
+
+// The global vertices [from, to) of a mesh, appended to `out`.
+void CopyGlobals(const KSubdivMesh& m, int from, int to, std::vector<KPoint3>& out)
+{
+    out.reserve(out.size() + static_cast<size_t>(to > from ? to - from : 0));
+    for (int i = from; i < to; ++i) out.push_back(m.GetGlobalVert(i));
+}
+
+int TopVertCount(const KSubdivMesh& m) { return m.GetLevelCount() > 0 ? m.GetLevelVertCount(m.GetLevelCount() - 1) : 0; }
+
+} // namespace
+
+size_t KMorphDelta::FinerLevels::Bytes() const
+{
+    size_t bytes = sizeof(FinerLevels) + meshes.capacity() * sizeof(Mesh);
+    for (const Mesh& m : meshes) bytes += (m.verts.capacity() + m.detail.capacity()) * sizeof(KPoint3);
+    return bytes;
+}
+
+size_t KMorphDelta::KeptFinerLevelBytes() const
+{
+    size_t bytes = 0;
+    const FinerLevels* counted = nullptr;
+    // Records made before the same rebuild share one copy, and they lie next to each other.
+    for (const UndoData* snapshot : undoList)
+        if (snapshot->finerBefore && snapshot->finerBefore.get() != counted) {
+            counted = snapshot->finerBefore.get();
+            bytes += counted->Bytes();
+        }
+    return bytes;
+}
+
+// A stroke on a coarser level moves that level only: until something rebuilds them, the finer
+// levels and their details are what they were before every stroke on the list. The first rebuild
+// after a stroke would lose that, and the stroke's undo could only rebuild them again from the level
+// it puts back, which does not give them back bit for bit. So the first rebuild after a stroke keeps
+// them once, for all the records that have no copy yet; the copy goes with the last record holding
+// it.
+KMorphDelta::UndoData* KMorphDelta::KeepFinerLevels()
+{
+    UndoData* newest = nullptr;
+    for (UndoData* snapshot : undoList)
+        if (snapshot->entries) {
+            newest = snapshot;
+            break;
+        }
+    if (!newest) return nullptr;
+    UndoData* held = StillHolds(*newest) ? newest : nullptr;
+    // The newest stroke needs a copy with its level as the rebuild finds it; the others only one of
+    // the finer levels, which an older copy gives as well.
+    const bool wanted = !newest->withLevel;
+    if (!wanted) return held;
+    std::shared_ptr<FinerLevels> kept;
+    try {
+        kept = std::make_shared<FinerLevels>();
+        const std::vector<KSubdivMesh*> meshes = SculptedMeshes();
+        bool finer = false;
+        for (size_t k = 0; k < meshes.size(); ++k) {
+            FinerLevels::Mesh part;
+            if (const KSubdivMesh* m = meshes[k]; m && m->GetLevelCount() > 0) {
+                const int nv = TopVertCount(*m);
+                part.from = m->GetLevelVertCount(m->GetCurrentLevel());
+                CopyGlobals(*m, 0, nv, part.verts);
+                KSubdivMesh** slot = DetailSlot(k);
+                part.cached = slot && *slot;
+                if (part.cached) CopyGlobals(**slot, 0, TopVertCount(**slot), part.detail);
+                finer = finer || part.from < nv || part.cached;
+            }
+            kept->meshes.push_back(std::move(part));
+        }
+        // At the top level there is nothing finer to keep, and nothing to rebuild.
+        if (!finer) return held;
+    } catch (const std::bad_alloc&) {
+        // Out of memory: those strokes' undo rebuilds the finer levels instead.
+        return held;
+    }
+    newest->finerBefore = kept;
+    newest->withLevel = true;
+    for (UndoData* snapshot : undoList)
+        if (snapshot->entries && !snapshot->finerBefore) snapshot->finerBefore = kept;
+    return held;
+}
+
+void KMorphDelta::NoteLeft(UndoData& snapshot) const
+{
+    if (snapshot.after.size() != static_cast<size_t>(snapshot.count)) return;
+    const KSubdivMeshI* mesh = GetMesh();
+    const int n = mesh->GetVertCount();
+    for (int32_t k = 0; k < snapshot.count; ++k)
+        if (const int32_t i = snapshot.entries[k].index; i >= 0 && i < n) snapshot.after[static_cast<size_t>(k)] = *mesh->GetVert(i);
+}
+
+bool KMorphDelta::PutBackFinerLevels(const FinerLevels& kept, bool withLevel)
+{
+    const std::vector<KSubdivMesh*> meshes = SculptedMeshes();
+    // A record kept past the end of a multi-mesh composite holds the own mesh first.
+    const size_t count = meshComp ? kept.meshes.size() : std::min<size_t>(kept.meshes.size(), 1);
+    if (meshes.size() != count) return false;
+    for (size_t k = 0; k < count; ++k) {
+        const FinerLevels::Mesh& part = kept.meshes[k];
+        const KSubdivMesh* m = meshes[k];
+        if (!m || m->GetLevelCount() < 1 || m->GetLevelVertCount(m->GetCurrentLevel()) != part.from ||
+            TopVertCount(*m) != static_cast<int>(part.verts.size()))
+            return false;
+        KSubdivMesh** slot = DetailSlot(k);
+        if (part.cached && (!slot || (*slot && TopVertCount(**slot) != static_cast<int>(part.detail.size()))))
+            return false;
+    }
+    for (size_t k = 0; k < count; ++k) {
+        const FinerLevels::Mesh& part = kept.meshes[k];
+        KSubdivMesh* m = meshes[k];
+        for (size_t i = withLevel ? 0 : static_cast<size_t>(part.from); i < part.verts.size(); ++i)
+            m->SetGlobalVert(static_cast<int>(i), part.verts[i]);
+        KSubdivMesh** slot = DetailSlot(k);
+        if (!slot) continue;
+        if (!part.cached) {
+            delete *slot;
+            *slot = nullptr;
+            continue;
+        }
+        if (!*slot) *slot = new KSubdivMesh(*m, false);
+        for (size_t i = 0; i < part.detail.size(); ++i) (*slot)->SetGlobalVert(static_cast<int>(i), part.detail[i]);
+    }
+    return true;
 }
 
 bool KMorphDelta::StillHolds(const UndoData& snapshot) const

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "core/foundation/KPoint3.h"
@@ -63,6 +64,21 @@ public:
         std::vector<UndoVert> entries;
     };
 
+    // What the levels of the sculpted meshes and the details kept for them held just before a
+    // rebuild, kept once for every stroke record made before it: such a stroke moved its own
+    // level only, so the finer levels and details are also what they held before the stroke. One
+    // entry per mesh: the delta mesh, or each member of the multi-mesh composite in order.
+    struct FinerLevels {
+        struct Mesh {
+            int32_t from = 0;              // the first global vertex above the active level
+            std::vector<KPoint3> verts;    // every global vertex
+            bool cached = false;           // whether a detail was kept for the mesh
+            std::vector<KPoint3> detail;   // its global vertices
+        };
+        std::vector<Mesh> meshes;
+        size_t Bytes() const;
+    };
+
     // One stroke's worth of restored vertices. An empty snapshot has no
     // entries and is ok; a snapshot whose entries could not be allocated is
     // not ok. `after` holds what the stroke left at each entry's vertex (in
@@ -82,6 +98,12 @@ public:
         KWorkArea::State before = KWorkArea::State::Unstored;
         // The rebuilds of the finer levels and their kept details done when the stroke ended.
         uint64_t detailRebuilds = 0;
+        // The levels and details as the first rebuild after the stroke found them (shared with the
+        // other records made before that rebuild); null while nothing rebuilt them. A rebuild
+        // may move the active level's vertices too: the newest stroke before it puts back that
+        // level as the copy holds it as well (`withLevel`), the older ones find it so already.
+        std::shared_ptr<const FinerLevels> finerBefore;
+        bool withLevel = false;
     };
 
     // No delta mesh: a delta about to read its chunk.
@@ -202,12 +224,15 @@ public:
     // another shape over what the work area shows. The undo of a stroke made
     // on a work area that held no strokes of its own leaves it holding none.
     bool Undo();
-    // Whether nothing rebuilt the finer levels or their kept details between the end of the
-    // stroke the last Undo took back and that undo. A stroke on a coarser level moves that
-    // level only; the finer levels and the details kept for them then still hold what they held
-    // before it, and rebuilt from the level put back they would come out differing in their last
-    // bits.
+    // Whether the last Undo left the finer levels and their kept details as they were before
+    // the stroke it took back: nothing rebuilt them since the stroke, or the undo put back what
+    // they held before the first rebuild since. A stroke on a coarser level moves that level
+    // only, so they need no rebuild from the level put back (which would not give them back
+    // bit for bit). False where a rebuild changed them and what they held could not be put back
+    // (the meshes are no longer those the stroke was made on).
     bool UndoneOverKeptDetails() const { return undoneOverKeptDetails; }
+    // The bytes the stroke records hold for finer levels kept over rebuilds (each copy once).
+    size_t KeptFinerLevelBytes() const;
     // Called while the multi-mesh composite is still attached, just before
     // it goes: each record keeps the entries of piece 0 (the own mesh, whose
     // indices the composite keeps on every level) and passes those of every
@@ -289,6 +314,21 @@ private:
     // (or where that was not kept).
     bool StillHolds(const UndoData& snapshot) const;
     UndoData* BuildSnapshot();
+    // Called before anything rebuilds the finer levels or replaces their kept details: the records
+    // that have no copy of them yet share one made now. Answers the newest record with entries
+    // while the work area still holds its stroke (else null): what the rebuild leaves at its
+    // vertices is then what the stroke left there.
+    UndoData* KeepFinerLevels();
+    // UpdateFullRes on every sculpted mesh.
+    bool updateAllFullRes();
+    // The values now at the record's vertices become what its stroke left.
+    void NoteLeft(UndoData& snapshot) const;
+    // The meshes the finer levels are kept for (the delta mesh, or the composite's members) and
+    // the detail slot of each.
+    std::vector<KSubdivMesh*> SculptedMeshes() const;
+    KSubdivMesh** DetailSlot(size_t mesh);
+    // Puts back a copy; false (nothing changed) where the meshes no longer match it.
+    bool PutBackFinerLevels(const FinerLevels& kept, bool withLevel);
 
     KSubdivMesh* deltaMesh;
     KSubdivMesh* fullResMesh;

@@ -158,6 +158,7 @@ KMeshObject* FollowerObject(KNode* owner, int i)
 
 bool KMorphDelta::CacheFullRes()
 {
+    KeepFinerLevels();
     KMeshObject* object = owner ? owner->GetMeshObject() : nullptr;
     if (meshComp) {
         const int n = meshComp->GetMeshCount();
@@ -179,6 +180,7 @@ bool KMorphDelta::CacheFullRes()
 
 bool KMorphDelta::RebuildCache()
 {
+    KeepFinerLevels();
     if (!deltaMesh) return false;
     delete leaderCache;
     leaderCache = cacheFullRes(deltaMesh, owner ? owner->GetMeshObject() : nullptr);
@@ -187,6 +189,15 @@ bool KMorphDelta::RebuildCache()
 }
 
 bool KMorphDelta::UpdateFullRes()
+{
+    // The rebuild is no edit: what it leaves at the newest stroke's vertices is what the stroke left.
+    UndoData* newest = KeepFinerLevels();
+    const bool ok = updateAllFullRes();
+    if (newest) NoteLeft(*newest);
+    return ok;
+}
+
+bool KMorphDelta::updateAllFullRes()
 {
     Log("KMorphDelta::UpdateFullRes\n");
     KMeshObject* object = owner ? owner->GetMeshObject() : nullptr;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -239,3 +240,131 @@ TEST(FullResDetails, DetailThroughTangentFramesRoundTrips)
 }
 
 }  // namespace
+
+namespace {
+
+// A node over a grid with a UV set and two quad levels, whose detail goes through the tangent
+// frames of the sculpted surface (so that a rebuild rounds), level 1 active with its detail kept.
+struct FramedSculpt {
+    EngineNode node;
+    KSubdivMesh* delta = nullptr;
+    KMorphDelta* d = nullptr;
+    int nv = 0;
+    FramedSculpt()
+    {
+        auto owned = GridObject(&node, 3);
+        TestMeshObject* object = owned.get();
+        AddGridUVs(*object, 3);
+        object->AddQuadLevel(true, true, true);
+        object->AddQuadLevel(true, true, true);
+        node.SetMeshObject(owned.release());
+        node.CreateMorphDelta();
+        object->RebuildBases();
+        delta = node.GetDeltaMesh();
+        d = node.GetMorphDelta();
+        nv = delta->GetLevelVertCount(2);
+        for (int i = 0; i < nv; ++i)
+            delta->SetGlobalVert(i, KPoint3(0.013f * (i % 7), 0.021f * (i % 5), 0.3f * std::sin(0.7f * i)));
+        delta->SetCurrentLevel(1);
+        d->CacheFullRes();
+    }
+    // Every global vertex of the delta and of the kept detail.
+    std::vector<KPoint3> State() const
+    {
+        std::vector<KPoint3> out;
+        for (int i = 0; i < nv; ++i) out.push_back(delta->GetGlobalVert(i));
+        if (const KSubdivMesh* cache = d->LeaderCache())
+            for (int i = 0; i < nv; ++i) out.push_back(cache->GetGlobalVert(i));
+        return out;
+    }
+    // A stroke moving every other vertex of the active level.
+    void Stroke(float dz)
+    {
+        std::vector<int> moved;
+        for (int i = 0; i < delta->GetVertCount(); i += 2) moved.push_back(i);
+        d->PrepareUndo();
+        d->StoreUndoVertices(moved);
+        for (int i : moved) delta->AddToVert(i, KPoint3(0.0f, 0.0f, dz));
+        d->PushUndo();
+    }
+    // The rebuild a time change makes: the detail laid back on the level, then kept anew.
+    void Rebuild()
+    {
+        ASSERT_TRUE(d->UpdateFullRes());
+        ASSERT_TRUE(d->CacheFullRes());
+    }
+};
+
+bool SameBits(const std::vector<KPoint3>& a, const std::vector<KPoint3>& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(KPoint3)) == 0;
+}
+
+// Strokes on a coarser level with the finer level rebuilt after each: each undo gives the delta on
+// every level and the kept detail back bit for bit as the stroke found them, and says that nothing
+// is left to rebuild. The strokes made before one rebuild share one copy of what it replaced, which
+// goes with the last of them.
+TEST(FullResDetails, AStrokeUndoneAcrossRebuildsGivesBackTheFinerLevelsExactly)
+{
+    FramedSculpt s;
+    ASSERT_NE(s.d->LeaderCache(), nullptr);
+    const std::vector<KPoint3> before = s.State();
+    s.Stroke(0.25f);
+    s.Stroke(-0.125f);
+    EXPECT_EQ(s.d->KeptFinerLevelBytes(), 0u) << "nothing is kept while nothing rebuilds";
+    s.Rebuild();
+    const size_t oneCopy = s.d->KeptFinerLevelBytes();
+    EXPECT_GT(oneCopy, 0u);
+    EXPECT_LT(oneCopy, 3 * s.nv * sizeof(KPoint3)) << "one copy for both strokes";
+    const std::vector<KPoint3> afterTwo = s.State();
+    ASSERT_FALSE(SameBits(afterTwo, before)) << "the rebuild carried the strokes to the finest level";
+    s.Stroke(0.5f);
+    s.Rebuild();
+    s.Rebuild();
+
+    ASSERT_TRUE(s.d->Undo());
+    EXPECT_TRUE(s.d->UndoneOverKeptDetails());
+    EXPECT_TRUE(SameBits(s.State(), afterTwo)) << "the third stroke undone";
+    ASSERT_TRUE(s.d->Undo());
+    EXPECT_TRUE(s.d->UndoneOverKeptDetails());
+    ASSERT_TRUE(s.d->Undo());
+    EXPECT_TRUE(s.d->UndoneOverKeptDetails());
+    EXPECT_TRUE(SameBits(s.State(), before)) << "the first two strokes undone";
+    EXPECT_EQ(s.d->KeptFinerLevelBytes(), 0u);
+}
+
+// In a multi-mesh composite a stroke over the leader and the follower, the finer levels of both
+// rebuilt, is undone on both bit for bit, the follower's kept detail too.
+TEST(FullResDetails, AStrokeUndoneAcrossARebuildGivesBackEveryMembersFinerLevels)
+{
+    FramedSculpt leader, follower;
+    leader.node.FollowersRef() = {&follower.node};
+    KSubdivMeshComp comp(leader.delta);
+    ASSERT_TRUE(comp.AddMesh(follower.delta));
+    comp.SetCurrentLevel(1);
+    leader.d->SetMeshComp(&comp);
+    ASSERT_TRUE(leader.d->CacheFullRes());
+    auto state = [&] {
+        std::vector<KPoint3> out = leader.State();
+        for (int i = 0; i < follower.nv; ++i) out.push_back(follower.delta->GetGlobalVert(i));
+        for (int i = 0; i < follower.nv; ++i) out.push_back(leader.d->FollowerCaches()[0]->GetGlobalVert(i));
+        return out;
+    };
+    const std::vector<KPoint3> before = state();
+    std::vector<int> moved;
+    for (int i = 0; i < comp.GetVertCount(); i += 3) moved.push_back(i);
+    leader.d->PrepareUndo();
+    leader.d->StoreUndoVertices(moved);
+    for (int i : moved) comp.AddToVert(i, KPoint3(0.1f, 0.0f, 0.2f));
+    leader.d->PushUndo();
+    ASSERT_TRUE(leader.d->UpdateFullRes());
+    ASSERT_TRUE(leader.d->CacheFullRes());
+    ASSERT_FALSE(SameBits(state(), before));
+
+    ASSERT_TRUE(leader.d->Undo());
+    EXPECT_TRUE(leader.d->UndoneOverKeptDetails());
+    EXPECT_TRUE(SameBits(state(), before));
+    leader.d->SetMeshComp(nullptr);
+}
+
+} // namespace
