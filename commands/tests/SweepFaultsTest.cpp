@@ -33,6 +33,9 @@
 #include "testing/ViewEvents.h"
 #include "nodes/legacy/MorvekNodeCodes.h"
 #include "nodes/sculpt/MorvekNode2Codes.h"
+#include "reze/binding/MKNode.h"
+#include "core/foundation/KChunkStream.h"
+#include "core/morph/KMorphDelta.h"
 
 namespace {
 
@@ -2524,3 +2527,71 @@ TEST_F(SweepFaultsInteractive, AnInvertOfTheGeometryWithAPaintedChannelIsUndoneW
 }
 
 }  // namespace
+
+// A stroke at the base of a node with two levels, made with the tool up and the base active, the
+// finest level holding detail of its own; the time slider then dragged to another frame and let go
+// (the session drops the detail kept for the finest level and goes on), and the stroke undone: the
+// work area on every level and the finest points are bit for bit as the stroke found them. On a
+// keyed node and on the lead and the follower of a multi-mesh session.
+TEST_F(SweepFaultsLevelsInteractive, AStrokeAtTheBaseUndoneAfterTheTimeSliderWasDraggedIsExact) {
+    struct Row {
+        const char* name;
+        bool keyed, follower;
+    } rows[] = {{"keyed", true, false}, {"multi-mesh", false, true}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        run("file -f -new; polySphere -n head -r 1 -sx 12 -sy 8; currentTime 0;");
+        const std::string n = run("Morvek -create -node head");
+        std::vector<std::string> nodes{n}, meshes{"head"};
+        run("select -r " + n + "; MorvekSubdivs -newsubdiv;");
+        if (r.keyed) run("select -r " + n + "; MorvekNeutral -keyframe 0; MorvekNeutral -keyframe 24;");
+        if (r.follower) {
+            run("polySphere -n eye -r 0.5 -sx 8 -sy 6; setAttr eye.translateZ 0.7;");
+            const std::string f = run("Morvek -create -node eye");
+            run("select -r " + f + "; MorvekSubdivs -newsubdiv; MorvekFollow -connect " + n + " " + f +
+                "; MorvekFollow -multiSculpt 1 " + n + ";");
+            nodes.push_back(f);
+            meshes.push_back("eye");
+        }
+        auto points = [&] {
+            std::vector<std::vector<MPoint>> out;
+            for (const std::string& m : meshes) out.push_back(playtest::pulledPoints(s, m));
+            return out;
+        };
+        // The work area of each node on every level, as a save writes it.
+        auto workAreas = [&] {
+            std::vector<std::string> out;
+            for (const std::string& node : nodes) {
+                DorvantaSDK::KChunkStream bytes;
+                const DorvantaSDK::KMorphDelta* delta = NodeState::engineOf(commandtest::obj(node))->GetMorphDelta();
+                EXPECT_EQ(bytes.BeginWrite(), 0);
+                EXPECT_EQ(delta->Write(bytes), 0);
+                EXPECT_EQ(bytes.EndWrite(), 0);
+                out.emplace_back(reinterpret_cast<const char*>(bytes.GetData()), bytes.GetSize());
+            }
+            return out;
+        };
+        // The first stroke gives the finest level detail of its own.
+        run(std::string(kStrokeView) + "select -r head; MorvekSculpt -mode 1;");
+        toolsession::dragAcross(0.2);
+        run("select -r " + n + "; MorvekSubdivs -active 0; flushUndo;");
+        const std::vector<std::vector<MPoint>> was = points();
+        const std::vector<std::string> wasWorkAreas = workAreas();
+        toolsession::dragAcross(0.1);
+        ASSERT_NE(workAreas(), wasWorkAreas) << "the stroke moved nothing";
+        // The time slider dragged: the time changes with a mouse button held.
+        using reze::testing::Mouse;
+        reze::testing::sendMouse(Mouse::Press, 5, 5, Qt::MiddleButton);
+        run("currentTime 6;");
+        reze::testing::sendMouse(Mouse::Release, 5, 5, Qt::MiddleButton);
+        points();
+        run("undo");
+        EXPECT_TRUE(workAreas() == wasWorkAreas) << "after the undo";
+        const std::vector<std::vector<MPoint>> now = points();
+        for (size_t m = 0; m < meshes.size(); ++m) {
+            size_t at = 0;
+            EXPECT_EQ(playtest::apart(now[m], was[m], at), 0.0) << meshes[m] << " at vertex " << at;
+        }
+        run("setToolTo selectSuperContext;");
+    }
+}

@@ -115,8 +115,9 @@ void MorvekNode2::codeUndo(MorvekCodeCall&) {
             restored = true;
             UpdateOctTree();
             if (IsSculpting()) {
-                // Finer levels nothing rebuilt since the stroke hold what they held before it:
-                // rebuilt from the level put back they would not come back exactly.
+                // The undo gives the finer levels back as they were before the stroke where
+                // nothing rebuilt them since, or where it kept what they held before the
+                // rebuild; rebuilt from the level put back they would not come back exactly.
                 if (!delta->UndoneOverKeptDetails()) {
                     delta->UpdateFullRes();
                     delta->CacheFullRes();
