@@ -355,12 +355,12 @@ KMorphDelta::UndoData* KMorphDelta::KeepFinerLevels()
             newest = snapshot;
             break;
         }
-    if (!newest) return nullptr;
-    UndoData* held = StillHolds(*newest) ? newest : nullptr;
+    // A work area that no longer holds the newest stroke (an operation filled it) has no stroke
+    // left to undo over the rebuild.
+    if (!newest || !StillHolds(*newest)) return nullptr;
     // The newest stroke needs a copy with its level as the rebuild finds it; the others only one of
     // the finer levels, which an older copy gives as well.
-    const bool wanted = !newest->withLevel;
-    if (!wanted) return held;
+    if (newest->withLevel) return newest;
     std::shared_ptr<FinerLevels> kept;
     try {
         kept = std::make_shared<FinerLevels>();
@@ -380,16 +380,16 @@ KMorphDelta::UndoData* KMorphDelta::KeepFinerLevels()
             kept->meshes.push_back(std::move(part));
         }
         // At the top level there is nothing finer to keep, and nothing to rebuild.
-        if (!finer) return held;
+        if (!finer) return newest;
     } catch (const std::bad_alloc&) {
         // Out of memory: those strokes' undo rebuilds the finer levels instead.
-        return held;
+        return newest;
     }
     newest->finerBefore = kept;
     newest->withLevel = true;
     for (UndoData* snapshot : undoList)
         if (snapshot->entries && !snapshot->finerBefore) snapshot->finerBefore = kept;
-    return held;
+    return newest;
 }
 
 void KMorphDelta::NoteLeft(UndoData& snapshot) const
