@@ -2595,3 +2595,31 @@ TEST_F(SweepFaultsLevelsInteractive, AStrokeAtTheBaseUndoneAfterTheTimeSliderWas
         run("setToolTo selectSuperContext;");
     }
 }
+
+// A stroke at the base of a node with two levels, made with the tool up after the base was made
+// active, then undone with the tool still up: the node is as the stroke found it, its sculpt object
+// with both levels too (the display shown at the base after the level went down had it dropped
+// the finer one, so that a save after the undo wrote 28,061 bytes fewer than one before the stroke).
+TEST_F(SweepFaultsLevelsInteractive, AStrokeAtTheBaseUndoneWithTheToolUpLeavesTheNodeAsItWas) {
+    run("file -f -new; polySphere -n head -r 1 -sx 12 -sy 8; currentTime 0;");
+    const std::string n = run("Morvek -create -node head");
+    run("select -r " + n + "; MorvekSubdivs -newsubdiv;" + std::string(kStrokeView) + "select -r head; MorvekSculpt -mode 1;");
+    toolsession::dragAcross(0.2);
+    run("select -r " + n + "; MorvekSubdivs -active 0; flushUndo;");
+    // The ray the pointer wrote last is no part of the stroke: it is set aside.
+    auto state = [&] {
+        MFnDependencyNode fn(commandtest::obj(n));
+        for (const char* ray : {"rayPosX", "rayPosY", "rayPosZ", "rayDirX", "rayDirY", "rayDirZ"})
+            fn.findPlug(ray).setValue(0.0f);
+        return NodeState::capture(commandtest::obj(n));
+    };
+    const NodeState was = state();
+    const std::vector<MPoint> shown = playtest::pulledPoints(s, "head");
+    toolsession::dragAcross(0.1);
+    ASSERT_NE(NodeState::difference(was, state()), "") << "the stroke changed nothing";
+    run("undo");
+    EXPECT_EQ(NodeState::difference(was, state()), "");
+    size_t at = 0;
+    EXPECT_EQ(playtest::apart(playtest::pulledPoints(s, "head"), shown, at), 0.0) << "at vertex " << at;
+    run("setToolTo selectSuperContext;");
+}

@@ -207,7 +207,13 @@ MStatus MorvekNode2::compute(const MPlug& pulled, MDataBlock& data) {
             if (!HasUpstreamTweaks()) {
                 m_refreshPending = false;
                 LogStepIfOpen("comp 10\n");
-                if (object && object->Update(changed, m_inputMesh, O, this)) {
+                // A session that went down a level keeps the sculpt object's finer levels: they are
+                // part of what the node holds (a save writes them, an undo compares them), and
+                // showing a coarser level is no change to them. A scrub shows the base alone.
+                int objectLevel = O;
+                if (IsSculpting() && wantsDisplay && !m_scrubbing && !m_timeScrubbed && object && object->GetMesh())
+                    objectLevel = std::max(O, object->GetMesh()->GetLevelCount() - 1);
+                if (object && object->Update(changed, m_inputMesh, objectLevel, this)) {
                     if (wantsDisplay) {
                         // Through the object, whose selection and masks follow its level: an
                         // octree built over the level reads the level's own face mask.
